@@ -1,0 +1,180 @@
+#include "app/ApiLib.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QThread>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace ApiLib {
+
+namespace {
+
+std::function<void(int)> &sleepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+QString &programPathOverride()
+{
+    static QString path;
+    return path;
+}
+
+// RAII wrapper around one iconv conversion descriptor.
+class Iconv
+{
+public:
+    Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (m_cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(m_cd);
+    }
+    Iconv(const Iconv &) = delete;
+    Iconv &operator=(const Iconv &) = delete;
+    bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_cd; }
+    void reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    iconv_t m_cd;
+};
+
+int utf8SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
+
+bool isSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isSjisTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// Runs iconv over the whole input; on a byte sequence it cannot convert, onError says how
+// many input bytes to skip and what to emit instead.
+template <typename OnError>
+QByteArray convert(const char *to, const char *from, const QByteArray &in, OnError onError)
+{
+    static thread_local Iconv cd(to, from);
+    QByteArray out;
+    if (in.isEmpty())
+        return out;
+    if (!cd.valid())
+        return out;
+    cd.reset();
+    out.reserve(in.size() * 2 + 8);
+    char *inPtr = const_cast<char *>(in.constData());
+    size_t inLeft = static_cast<size_t>(in.size());
+    char buffer[1024];
+    while (inLeft > 0) {
+        char *outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<qsizetype>(outPtr - buffer));
+        if (rc != static_cast<size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
+        // EILSEQ or EINVAL (incomplete sequence at the end): replace and go on.
+        const auto [skip, replacement] =
+            onError(reinterpret_cast<const unsigned char *>(inPtr), inLeft);
+        out.append(replacement);
+        inPtr += skip;
+        inLeft -= skip;
+        cd.reset();
+    }
+    return out;
+}
+
+} // namespace
+
+void Sleep(int ms)
+{
+    if (sleepHook()) {
+        sleepHook()(ms);
+        return;
+    }
+    if (ms <= 0)
+        QThread::yieldCurrentThread();
+    else
+        QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+void setSleepHook(std::function<void(int)> hook) { sleepHook() = std::move(hook); }
+
+void DoEvents() { QCoreApplication::processEvents(); }
+
+bool FileExist(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+QString ProgramFilePath()
+{
+    if (!programPathOverride().isEmpty())
+        return programPathOverride();
+    return QCoreApplication::applicationFilePath();
+}
+
+QString ProgramBaseName() { return QFileInfo(ProgramFilePath()).completeBaseName(); }
+
+QString ProgramDir() { return QFileInfo(ProgramFilePath()).absolutePath(); }
+
+void setProgramFilePath(const QString &path) { programPathOverride() = path; }
+
+QString JoinPath(const QString &dir, const QString &name)
+{
+    if (dir.isEmpty())
+        return name;
+    if (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
+        return dir.left(dir.size() - 1) + QLatin1Char('/') + name;
+    return dir + QLatin1Char('/') + name;
+}
+
+QByteArray toSjis(const QString &text)
+{
+    return convert("CP932", "UTF-8", text.toUtf8(), [](const unsigned char *p, size_t left) {
+        const size_t len = std::min<size_t>(utf8SequenceLength(*p), left);
+        return std::pair<size_t, QByteArray>(len, QByteArrayLiteral("?"));
+    });
+}
+
+QString fromSjis(const QByteArray &bytes)
+{
+    static const QByteArray replacement = QString(QChar(0xFFFD)).toUtf8();
+    const QByteArray utf8 =
+        convert("UTF-8", "CP932", bytes, [](const unsigned char *p, size_t left) {
+            // A lead byte with a proper trail byte is one broken character; anything else
+            // is a single broken byte, so the bytes after it keep their alignment.
+            const size_t len = (left >= 2 && isSjisLead(p[0]) && isSjisTrail(p[1])) ? 2 : 1;
+            return std::pair<size_t, QByteArray>(len, replacement);
+        });
+    return QString::fromUtf8(utf8);
+}
+
+bool fitsSjis(const QString &text) { return fromSjis(toSjis(text)) == text; }
+
+void InstallFontSubstitutes()
+{
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
+                               {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")});
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ 明朝"),
+                               {QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")});
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
+}
+
+} // namespace ApiLib

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+// The platform layer: pauses, event pumping, file checks, the program's own name and
+// folder, and the Shift-JIS (code page 932) text that every file and the resource
+// library speak.
+namespace ApiLib {
+
+// Blocks the calling thread for ms milliseconds (0 yields the processor once).
+void Sleep(int ms);
+// Tests may record pauses instead of waiting; an empty function restores real sleeping.
+void setSleepHook(std::function<void(int)> hook);
+
+// Lets pending window events run once.
+void DoEvents();
+
+// True when a regular file of that name exists; an empty name never exists.
+bool FileExist(const QString &path);
+
+// The executable's path, its base name without extension ("mirasel") and its folder
+// (without a final separator). Tests point them at a temporary folder.
+QString ProgramFilePath();
+QString ProgramBaseName();
+QString ProgramDir();
+void setProgramFilePath(const QString &path);
+
+// Joins a folder and a file name; a folder given with or without a final "/" (or "\")
+// gives the same path, and an empty folder leaves the name relative.
+QString JoinPath(const QString &dir, const QString &name);
+
+// Text to CP932 bytes: a character that CP932 cannot hold becomes "?".
+QByteArray toSjis(const QString &text);
+// CP932 bytes to text: bytes that are not valid CP932 become U+FFFD, one replacement per
+// broken character, without shifting what follows.
+QString fromSjis(const QByteArray &bytes);
+// True when every character of text survives the trip to CP932 and back.
+bool fitsSjis(const QString &text);
+
+// Maps the Windows face names that the program's layouts use to the installed
+// metric-compatible Japanese faces.
+void InstallFontSubstitutes();
+
+// Colours are stored as 0x00BBGGRR values throughout the program and its files.
+inline QColor OleColor(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+inline quint32 ToOleColor(const QColor &c)
+{
+    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+}
+
+// Conversions between twips and logical pixels (15 twips per pixel).
+constexpr int TwipsPerPixel = 15;
+constexpr int twipsToPx(int twips) { return twips / TwipsPerPixel; }
+constexpr int pxToTwips(int px) { return px * TwipsPerPixel; }
+
+} // namespace ApiLib

@@ -1,0 +1,34 @@
+#include "app/ApiLib.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt aborts with a long report when it cannot reach a display; say it in one line.
+bool haveDisplay()
+{
+    const auto set = [](const char *name) {
+        const char *value = std::getenv(name);
+        return value && *value;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!haveDisplay()) {
+        std::fputs("mirasel: no display found (DISPLAY and WAYLAND_DISPLAY are not set); "
+                   "start it from a desktop session.\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mirasel"));
+    ApiLib::InstallFontSubstitutes();
+    return 0;
+}

@@ -1,0 +1,1 @@
+# Sources of src/panel: pure parts go to mirasel_core, widgets and dialogs to mirasel_ui.

@@ -1,0 +1,2 @@
+target_sources(mirasel_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Zelk4Res.cpp)

@@ -1,0 +1,20 @@
+# mirasel_test(<name> <core|ui> <sources...>)
+# One Qt Test executable per unit, run offscreen with SDL's dummy audio driver.
+function(mirasel_test name layer)
+  add_executable(${name} ${ARGN})
+  if(layer STREQUAL "ui")
+    target_link_libraries(${name} PRIVATE mirasel_ui Qt6::Test)
+  else()
+    target_link_libraries(${name} PRIVATE mirasel_core Qt6::Test)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8"
+    TIMEOUT 120)
+endfunction()
+
+foreach(dir app widgets fare panel sound settings ticket)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${dir}/tests.cmake)
+    include(${CMAKE_CURRENT_LIST_DIR}/${dir}/tests.cmake)
+  endif()
+endforeach()

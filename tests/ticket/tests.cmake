@@ -1,0 +1,1 @@
+mirasel_test(tst_zelk4res_text core ${CMAKE_CURRENT_LIST_DIR}/tst_zelk4res_text.cpp)
