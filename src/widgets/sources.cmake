@@ -1,1 +1,2 @@
-# Sources of src/widgets: pure parts go to mirasel_core, widgets and dialogs to mirasel_ui.
+target_sources(mirasel_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PropertyBag.cpp)
