@@ -1,1 +1,2 @@
-# Sources of src/settings: pure parts go to mirasel_core, widgets and dialogs to mirasel_ui.
+target_sources(mirasel_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/frmOption.cpp)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Sound files on four playback channels, named by the executable's base name followed by
+// "S1".."S4". A new sound on a channel cuts off the one before it; channels overlap.
+namespace mdlSndAPI {
+
+// Plays strFileName (WAV or MID, chosen by its last three characters) on the channel
+// strAlias ("S1".."S4"). nSync non-zero: returns after the sound has ended, then pauses
+// nWait ms. An empty or missing file, an unknown ending or an unplayable file is silent.
+void SndPlay(const QString &strFileName, const QString &strAlias, qint16 nSync, qint16 nWait);
+
+// Closes the four channels; called once when the program ends.
+void SndCloseAll();
+
+} // namespace mdlSndAPI
