@@ -274,7 +274,7 @@ void ChimeiCtl_DX::applyScroll() {
     if (x == m_x)
         return;
     m_x = x;
-    update();
+    repaint();
 }
 
 void ChimeiCtl_DX::schedule() {
@@ -292,7 +292,11 @@ void ChimeiCtl_DX::schedule() {
     // A pause is waited out in one piece; a move is shown at most once per frame.
     if (!m_scroll.isPausing())
         interval = std::max<qint64>(interval, frameMs());
-    m_frameTimer.start(int(std::min<qint64>(interval, std::numeric_limits<int>::max())));
+    const int ms = int(std::min<qint64>(interval, std::numeric_limits<int>::max()));
+    // A running timer with the same period keeps its rhythm; restarting it every frame
+    // would cost a registration each time.
+    if (!m_frameTimer.isActive() || m_frameTimer.interval() != ms)
+        m_frameTimer.start(ms);
 }
 
 int ChimeiCtl_DX::frameMs() const {
@@ -303,17 +307,22 @@ int ChimeiCtl_DX::frameMs() const {
     return std::clamp(int(std::floor(1000.0 / rate)), 8, 50);
 }
 
-void ChimeiCtl_DX::paintEvent(QPaintEvent *event) {
+void ChimeiCtl_DX::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    // The viewport shows its background wherever the strip is not: beside a strip that
+    // has moved in part, and below it.
+    const QColor back = ApiLib::OleColor(m_backColor);
     const QRect placed(QPoint(m_x, StripTop), m_strip.size());
-    const QRect shown = placed.intersected(rect());
-    // The viewport shows its background wherever the strip is not.
-    const QRegion uncovered = QRegion(event->rect()) - QRegion(shown);
-    for (const QRect &r : uncovered)
-        painter.fillRect(r, ApiLib::OleColor(m_backColor));
-    const QRect target = shown.intersected(event->rect());
-    if (!target.isEmpty())
-        painter.drawImage(target.topLeft(), m_strip, target.translated(-placed.topLeft()));
+    if (placed.left() > 0)
+        painter.fillRect(QRect(0, 0, placed.left(), height()), back);
+    if (placed.right() < width() - 1)
+        painter.fillRect(QRect(placed.right() + 1, 0, width() - placed.right() - 1, height()),
+                         back);
+    if (placed.bottom() < height() - 1)
+        painter.fillRect(QRect(0, placed.bottom() + 1, width(), height() - placed.bottom() - 1),
+                         back);
+    // The raster engine clips the blit to what shows.
+    painter.drawImage(placed.topLeft(), m_strip);
 }
 
 void ChimeiCtl_DX::ReadProperties(const PropertyBag &bag) {
