@@ -2,8 +2,8 @@
 
 #include "app/ApiLib.h"
 
-frmOption::frmOption(QWidget *parent) : QDialog(parent)
-{
+frmOption::frmOption(QWidget *parent)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("オプション"));
     // A fixed dialog frame without a close box: OK is the only way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -11,8 +11,7 @@ frmOption::frmOption(QWidget *parent) : QDialog(parent)
     setStyleSheet(QStringLiteral("frmOption { background-color: #C0C0C0; }"));
 }
 
-void frmOption::attach(Form1 *display, frmCtl *controlPanel)
-{
+void frmOption::attach(Form1 *display, frmCtl *controlPanel) {
     m_display = display;
     m_ctl = controlPanel;
 }
