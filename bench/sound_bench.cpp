@@ -93,17 +93,23 @@ int main(int argc, char *argv[]) {
                 "first play, opening the mixer:", msSince(start, firstSoundNs),
                 output.sampleRate());
 
-    QList<double> warm;
-    for (int i = 0; i < 30; ++i) {
+    // Right after a mixed block is the worst moment to start a sound (it waits for the whole
+    // next buffer); starting at spread offsets into the block shows the usual case.
+    QList<double> worst;
+    QList<double> spread;
+    for (int i = 0; i < 60; ++i) {
         mdlSndAPI::SndCloseAll();
         waitFor([] { return lastBlockSilent.load(); });
+        if (i % 2)
+            std::this_thread::sleep_for(std::chrono::microseconds((i * 397) % 11000));
         firstSoundNs = 0;
         start = nowNs();
         mdlSndAPI::SndPlay(wav, QStringLiteral("S1"), 0, 0);
         if (waitFor([] { return firstSoundNs.load() != 0; }))
-            warm.append(msSince(start, firstSoundNs));
+            (i % 2 ? spread : worst).append(msSince(start, firstSoundNs));
     }
-    printStats("SndPlay (WAV) to first sample out:", warm);
+    printStats("SndPlay (WAV) to first sample, worst case:", worst);
+    printStats("SndPlay (WAV) to first sample, spread:", spread);
     mdlSndAPI::SndCloseAll();
 
     // Five seconds of a four-voice tune, as a MIDI sound might be.

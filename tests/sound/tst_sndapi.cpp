@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <SDL2/SDL_mixer.h>
 
 #include <atomic>
 
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void channelsOverlap();
     void synchronousPlayReturnsAfterTheEnd();
     void asynchronousPlayReturnsAtOnce();
+    void synchronousPlayEndsWhenTheOutputStalls();
     void closeAllSilencesEveryChannel();
 
     void fileEndingChoosesTheDevice_data();
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void emptyOrMissingNameSendsNothing_data();
     void emptyOrMissingNameSendsNothing();
 
+    void waveWithWrongRiffSizePlays();
     void damagedFilesAreSilent_data();
     void damagedFilesAreSilent();
     void japanesePathsPlay_data();
@@ -239,6 +242,30 @@ void TestSndApi::asynchronousPlayReturnsAtOnce() {
     QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, 3000);
 }
 
+void TestSndApi::synchronousPlayEndsWhenTheOutputStalls() {
+    // As soon as the sound is heard its channel freezes, as a stuck device would leave it.
+    std::atomic<bool> frozen{false};
+    SoundOutput::instance().setPostMixObserver(
+        [&frozen](const qint16 *s, int frames, int channels) {
+            meter.observe(s, frames, channels);
+            if (!frozen && meter.peak > 0) {
+                frozen = true;
+                Mix_Pause(-1);
+            }
+        });
+    const QString sound = fixture(QStringLiteral("stall.wav"), wav(level(6000, 300)));
+    meter.reset();
+    mdlSndAPI::SndPlay(sound, S2, 1, 0);
+
+    // The call came back although the sound never reached its end.
+    const bool stillPlaying = channel(S2).playing;
+    Mix_Resume(-1);
+    SoundOutput::instance().setPostMixObserver(
+        [](const qint16 *s, int frames, int channels) { meter.observe(s, frames, channels); });
+    QVERIFY(frozen);
+    QVERIFY(stillPlaying);
+}
+
 void TestSndApi::closeAllSilencesEveryChannel() {
     meter.reset();
     mdlSndAPI::SndPlay(m_level, S1, 0, 0);
@@ -323,6 +350,18 @@ void TestSndApi::emptyOrMissingNameSendsNothing() {
     meter.reset();
     QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
     QCOMPARE(channel(S1).fileName, m_loud);
+}
+
+void TestSndApi::waveWithWrongRiffSizePlays() {
+    // Writers that stream leave the outer size unset; only a data chunk shorter than it claims
+    // counts as damage.
+    QByteArray bytes = wav(level(7000, 500));
+    bytes.replace(4, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
+    const QString path = fixture(QStringLiteral("riffsize.wav"), bytes);
+    meter.reset();
+    mdlSndAPI::SndPlay(path, S2, 0, 0);
+    QVERIFY(channel(S2).open);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 6000, 3000);
 }
 
 void TestSndApi::damagedFilesAreSilent_data() {
