@@ -245,7 +245,10 @@ void frmCtl::buildControls()
     for (QLabel *l : Label1)
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Check2 = new QCheckBox(QStringLiteral("深夜料金"), Frame6);
-    Check2->setStyleSheet(QStringLiteral("QCheckBox { background: #000080; color: #FFFFC0; }"));
+    Check2->setStyleSheet(QStringLiteral(
+        "QCheckBox { background: #000080; color: #FFFFC0; spacing: 4px; padding-left: 2px; }"
+        "QCheckBox::indicator { width: 9px; height: 9px; background: white; border: 1px solid #808080; }"
+        "QCheckBox::indicator:checked { background: #000080; border: 3px solid white; }"));
     place(Check2, 105, 1125, 1515, 270);
 
     Command4 = new QPushButton(QStringLiteral("設定..."), this);

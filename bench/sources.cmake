@@ -1,0 +1,6 @@
+# Benchmarks: plain executables that print their figures.
+
+# sound_bench: time from SndPlay to the first sound out of the mixer, and MIDI rendering.
+add_executable(sound_bench ${CMAKE_CURRENT_LIST_DIR}/sound_bench.cpp)
+target_include_directories(sound_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/sound)
+target_link_libraries(sound_bench PRIVATE mirasel_core)
