@@ -64,6 +64,7 @@ frmCtl::frmCtl(Form1 *display, frmOption *options)
 
     buildEntryFrames();
     buildControls();
+    connectSettingsHandlers();
 }
 
 void frmCtl::buildEntryFrames()
