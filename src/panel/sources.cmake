@@ -1,1 +1,4 @@
-# Sources of src/panel: pure parts go to mirasel_core, widgets and dialogs to mirasel_ui.
+target_sources(mirasel_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/EntryFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SeirikenPreview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtl.cpp)

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDialog>
+#include <QRegion>
+#include <QString>
+
+#include <array>
+
+class EntryFrame;
+class Form1;
+class frmOption;
+class SeirikenPreview;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+// The control panel "集中操作盤": route entry, reset and data steps, backlight, display
+// clear, scroll sliders, late-night fares, the announcement tape, settings, version and
+// the fold-out ticket preview. Closing it ends the program.
+class frmCtl : public QDialog
+{
+    Q_OBJECT
+
+public:
+    frmCtl(Form1 *display, frmOption *options);
+
+    Form1 *display() const { return m_display; }
+    frmOption *options() const { return m_options; }
+
+    // The panel's load: the display window's title.
+    void Form_Load();
+
+    // Route entry with digit lists (0) and with the keypad (1), in the same place.
+    std::array<EntryFrame *, 2> Frame1{};
+    std::array<QListWidget *, 5> List2{};
+    std::array<QListWidget *, 3> List3{};
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QFrame *Picture1 = nullptr;
+    std::array<QPushButton *, 2> Command1{};
+    QLabel *Label9 = nullptr;
+    std::array<QLabel *, 3> Label2{};
+    std::array<QPushButton *, 12> CommandButton1{};
+
+    QPushButton *Check1 = nullptr;
+    std::array<QPushButton *, 2> Command2{};
+
+    QGroupBox *grpM_Tape = nullptr;
+    QPushButton *cmdTapeBack = nullptr;
+    QPushButton *cmdTapeNext = nullptr;
+    QPushButton *cmdTapeStop = nullptr;
+    QPushButton *cmdTapeSet = nullptr;
+
+    QGroupBox *Frame2 = nullptr;
+    std::array<QPushButton *, 3> Option4{};
+
+    QFrame *Frame6 = nullptr;
+    std::array<QLabel *, 2> Label3{};
+    std::array<QScrollBar *, 2> HScroll1{};
+    std::array<QLabel *, 2> Label1{};
+    QCheckBox *Check2 = nullptr;
+
+    QPushButton *Command4 = nullptr;
+    QPushButton *Command8 = nullptr;
+    QPushButton *Check4 = nullptr;
+    QLabel *Label4 = nullptr;
+    SeirikenPreview *picSeirikenPrev = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QMenu *MnuHide = nullptr;
+    QAction *MnuHideCopy = nullptr;
+
+    // Which route-entry frame was last sent behind the other (0 or 1).
+    qint16 nEntryPanel = 0;
+    // -1: keypad digits go to the route read-out; any other value: to the section.
+    qint16 nKeyTarget = 0;
+    // The ticket date held at the last reset.
+    QString strSeiriDate;
+    // The strip's prefix mode while a text is shown without it.
+    qint16 nTsugiwaSave = 0;
+
+Q_SIGNALS:
+    // A double-click on the background of Frame1(index).
+    void frameDoubleClicked(int index);
+
+private:
+    void buildEntryFrames();
+    void buildControls();
+
+    Form1 *m_display;
+    frmOption *m_options;
+};
