@@ -1,3 +1,10 @@
-# Benchmarks: each prints its figures; run them by hand (they are not part of ctest).
+# Benchmarks: plain executables that print their figures.
+
+# sound_bench: time from SndPlay to the first sound out of the mixer, and MIDI rendering.
+add_executable(sound_bench ${CMAKE_CURRENT_LIST_DIR}/sound_bench.cpp)
+target_include_directories(sound_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/sound)
+target_link_libraries(sound_bench PRIVATE mirasel_core)
+
+# bench_fare: reading a full fare file, and loading it into the table.
 add_executable(bench_fare ${CMAKE_CURRENT_LIST_DIR}/bench_fare.cpp)
 target_link_libraries(bench_fare PRIVATE mirasel_core)

@@ -1,2 +1,7 @@
 target_sources(mirasel_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/PropertyBag.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PropertyBag.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DegitText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DegitSegments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DegitFace.cpp)
+target_sources(mirasel_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/M_Degit.cpp)
