@@ -1,6 +1,7 @@
 #include "app/PanelPicture.h"
 
 #include "app/ApiLib.h"
+#include "widgets/DegitFace.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -95,6 +96,18 @@ void drawTable(QPainter &p)
         p.drawLine(x, kTableTop, x, kTableBottom);
 }
 
+// Printed unlit "888" under each fare cell, in the fare cells' own face.
+void drawUnlitCells(QPainter &p)
+{
+    const DegitFace::Look look{DegitFace::FaceB, 2, true, 0};
+    const QString eights = QStringLiteral("888");
+    const int width = DegitFace::textWidth(eights, look);
+    for (int x : kCellX) {
+        const QPointF topLeft(x + kCell.width() - width, kCellY - 1);
+        DegitFace::drawText(p, look, topLeft, eights, kUnlit);
+    }
+}
+
 } // namespace
 
 QImage builtIn()
@@ -108,6 +121,7 @@ QImage builtIn()
     drawStripArea(p);
     drawCaptions(p);
     drawTable(p);
+    drawUnlitCells(p);
     p.end();
     return image;
 }

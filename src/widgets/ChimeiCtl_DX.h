@@ -1,0 +1,109 @@
+#pragma once
+
+#include "widgets/ChimeiSample.h"
+#include "widgets/ChimeiScroll.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+class PropertyBag;
+
+// The dot-matrix LED strip that shows the name of the next stop. A name is drawn once
+// into the strip picture; a name too long for the strip scrolls by moving that picture,
+// frame by frame, from a timer.
+class ChimeiCtl_DX : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ChimeiCtl_DX(QWidget *parent = nullptr);
+    ~ChimeiCtl_DX() override;
+
+    // Colours are 0x00BBGGRR. A new background erases what the strip shows.
+    quint32 BackColor() const { return m_backColor; }
+    void setBackColor(quint32 color);
+    // The colour of dots drawn from now on.
+    quint32 ForeColor() const { return m_foreColor; }
+    void setForeColor(quint32 color);
+    void Refresh();
+    qint16 Speed() const { return m_speed; }
+    void setSpeed(qint16 speed);
+    qint32 ScrollStartWait() const { return m_scrollStartWait; }
+    void setScrollStartWait(qint32 ms);
+    // Draws one character's dots with their top-left at (X, Y) of the strip.
+    void DrawDot54(qint32 X, qint32 Y, const QString &strText);
+    // Shows a stop name (the empty text blanks the strip) and returns at once; a long
+    // name goes on scrolling until the next call.
+    void SetChimei(const QString &strText);
+    qint16 Mode() const { return m_mode; }
+    void setMode(qint16 mode);
+    qint16 Appearance() const { return m_appearance; }
+    void setAppearance(qint16 appearance);
+    qint16 FontMode() const { return m_fontMode; }
+    void setFontMode(qint16 mode);
+    bool FontBold() const { return m_fontBold; }
+    void setFontBold(bool bold);
+    // 0 no prefix, 1 "次" and a smaller "は", 2 both the same size; others become 0.
+    qint16 TsugiwaMode() const { return m_tsugiwaMode; }
+    void setTsugiwaMode(qint16 mode);
+    quint32 TsugiwaColor() const { return m_tsugiwaColor; }
+    void setTsugiwaColor(quint32 color);
+    // Draws "次は" into the first two cells of the strip.
+    void DrawTsugiwa();
+    qint16 TsugiwaFontMode() const { return m_tsugiwaFontMode; }
+    void setTsugiwaFontMode(qint16 mode);
+    bool TsugiwaBold() const { return m_tsugiwaBold; }
+    void setTsugiwaBold(bool bold);
+
+    // The saved layout: read without marking anything changed; defaults are not written.
+    void ReadProperties(const PropertyBag &bag);
+    void WriteProperties(PropertyBag &bag) const;
+
+    // What the strip holds and where it stands, for the owner's checks and for tests.
+    const QImage &stripImage() const { return m_strip; }
+    int stripX() const { return m_x; }
+    bool isScrolling() const { return m_scroll.isRunning(); }
+    // Moves a running scroll on by ms of wall time at once, as if that time had passed.
+    void advanceScroll(qint64 ms);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // A persisted property differs now; name is its persisted name.
+    void propertyChanged(const QString &name);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void changed(const QString &name);
+    void clearStrip(int width);
+    void startScroll(int stripWidth);
+    void stopScroll();
+    void onFrame();
+    void applyScroll();
+    void schedule();
+    int frameMs() const;
+
+    quint32 m_backColor;
+    quint32 m_foreColor;
+    qint16 m_speed;
+    qint32 m_scrollStartWait;
+    qint16 m_mode;
+    qint16 m_appearance;
+    qint16 m_fontMode;
+    bool m_fontBold;
+    qint16 m_tsugiwaMode;
+    quint32 m_tsugiwaColor;
+    qint16 m_tsugiwaFontMode;
+    bool m_tsugiwaBold;
+
+    QImage m_strip;
+    int m_x = 0;
+    ChimeiSample m_sample;
+    ChimeiScroll m_scroll;
+    QTimer m_frameTimer;
+    QElapsedTimer m_clock;
+    qint64 m_lastTick = 0;
+};

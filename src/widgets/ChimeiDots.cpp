@@ -1,0 +1,191 @@
+#include "widgets/ChimeiDots.h"
+
+#include "app/ApiLib.h"
+
+#include <array>
+#include <utility>
+
+namespace ChimeiDots {
+
+namespace {
+
+// Start offset and pitch by character count; the strip is 432 wide unless widened.
+struct LayoutRow {
+    int x0;
+    int pitch;
+};
+constexpr std::array<LayoutRow, 9> PlainLayout = {{
+    {0, 0}, // a single byte only
+    {188, 0},
+    {135, 108},
+    {81, 108},
+    {67, 81},
+    {27, 81},
+    {21, 66},
+    {18, 57},
+    {0, 54}, // eight or more
+}};
+constexpr std::array<LayoutRow, 9> PrefixedLayout = {{
+    {0, 0},
+    {242, 0},
+    {188, 108},
+    {162, 81},
+    {135, 72},
+    {135, 54},
+    {108, 54},
+    {108, 54},
+    {108, 54},
+}};
+// From this many characters on (with the prefix's two counted) the strip scrolls.
+constexpr int ScrollingCells = 9;
+
+bool isSjisLead(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+} // namespace
+
+StripLayout layoutFor(int charCount, bool prefix) {
+    const int c = std::max(charCount, 0);
+    const LayoutRow row = (prefix ? PrefixedLayout : PlainLayout)[std::size_t(std::min(c, 8))];
+    StripLayout layout;
+    layout.x0 = row.x0;
+    layout.pitch = row.pitch;
+    layout.stripWidth = ViewportWidth;
+    // The prefix's two cells count as characters once there is a whole character to follow.
+    const int cells = (prefix && c > 0) ? c + PrefixBytes / 2 : c;
+    if (prefix ? c >= 7 : c >= 8)
+        layout.stripWidth = cells * CellWidth;
+    layout.left = c < ScrollingCells ? 0 : ViewportWidth;
+    layout.scrolls = cells >= ScrollingCells;
+    return layout;
+}
+
+int pieceCount(int byteCount, bool prefix) {
+    const int n = std::max(byteCount, 0);
+    return (prefix && n / 2 > 0) ? n + PrefixBytes : n;
+}
+
+QString horizontalForm(const QString &text) {
+    static const std::array<std::pair<QString, QString>, 4> forms = {{
+        {QStringLiteral("丨"), QStringLiteral("ー")},
+        {QStringLiteral("｜"), QStringLiteral("－")},
+        {QStringLiteral("↓"), QStringLiteral("→")},
+        {QStringLiteral("↑"), QStringLiteral("←")},
+    }};
+    for (const auto &[vertical, horizontal] : forms) {
+        if (text == vertical)
+            return horizontal;
+    }
+    return text;
+}
+
+quint32 sjisCode(const QString &text) {
+    if (text.isEmpty())
+        return 0;
+    // Only the first character matters; converting it alone keeps long texts cheap.
+    const qsizetype firstLength = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    const QByteArray bytes = ApiLib::toSjis(text.left(firstLength));
+    if (bytes.isEmpty())
+        return 0;
+    const auto lead = static_cast<unsigned char>(bytes.at(0));
+    if (isSjisLead(lead) && bytes.size() >= 2)
+        return quint32(lead) * 256 + static_cast<unsigned char>(bytes.at(1));
+    return lead;
+}
+
+Face faceFor(qint16 fontMode, quint32 k) {
+    // Below 0x8000 are the single-byte characters; from 0x889F on the kanji.
+    const bool kanjiOrSingle = k < 0x8000 || k >= 0x889F;
+    switch (fontMode) {
+    case 1:
+        return Face::Mincho;
+    case 2:
+        return kanjiOrSingle ? Face::Gothic : Face::Mincho;
+    case 3:
+        return kanjiOrSingle ? Face::Mincho : Face::Gothic;
+    case 4:
+        // "０" to "ｚ": the full-width digits and Latin letters.
+        return (k >= 0x824F && k <= 0x829A) ? Face::Gothic : Face::Mincho;
+    default:
+        return Face::Gothic;
+    }
+}
+
+std::optional<Face> tsugiFace(qint16 tsugiwaFontMode) {
+    switch (tsugiwaFontMode) {
+    case 0:
+    case 1:
+        return Face::Gothic;
+    case 2:
+    case 3:
+        return Face::Mincho;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Face> waFace(qint16 tsugiwaFontMode) {
+    switch (tsugiwaFontMode) {
+    case 0:
+    case 3:
+        return Face::Gothic;
+    case 1:
+    case 2:
+        return Face::Mincho;
+    default:
+        return std::nullopt;
+    }
+}
+
+QStringList familiesFor(Face face) {
+    if (face == Face::Mincho)
+        return {QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho")};
+    return {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")};
+}
+
+DotMatrix sampleDots(const QImage &sample) {
+    DotMatrix dots;
+    if (sample.isNull())
+        return dots;
+    const QImage rgb =
+        sample.format() == QImage::Format_RGB32 || sample.format() == QImage::Format_ARGB32
+            ? sample
+            : sample.convertToFormat(QImage::Format_RGB32);
+    const int width = std::min(rgb.width(), SampleSize);
+    const int height = std::min(rgb.height(), SampleSize);
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if ((line[x] & 0x00FFFFFF) == 0)
+                dots.set(std::size_t(y * SampleSize + x));
+        }
+    }
+    return dots;
+}
+
+void paintDots(QImage &strip, qint64 x, qint64 y, const DotMatrix &dots, QRgb rgb) {
+    if (strip.isNull() || dots.none())
+        return;
+    if (strip.format() != QImage::Format_RGB32 && strip.format() != QImage::Format_ARGB32)
+        strip.convertTo(QImage::Format_RGB32);
+    const QRgb colour = rgb | 0xFF000000;
+    const qint64 width = strip.width();
+    const qint64 height = strip.height();
+    for (int ys = 0; ys < SampleSize; ++ys) {
+        for (int xs = 0; xs < SampleSize; ++xs) {
+            if (!dotAt(dots, xs, ys))
+                continue;
+            const qint64 left = x + qint64(DotPitch) * xs;
+            const qint64 top = y + qint64(DotPitch) * ys;
+            for (qint64 py = std::max<qint64>(top, 0); py < std::min(top + DotSize, height); ++py) {
+                auto *line = reinterpret_cast<QRgb *>(strip.scanLine(int(py)));
+                for (qint64 px = std::max<qint64>(left, 0); px < std::min(left + DotSize, width);
+                     ++px)
+                    line[px] = colour;
+            }
+        }
+    }
+}
+
+} // namespace ChimeiDots
