@@ -4,3 +4,7 @@
 add_executable(sound_bench ${CMAKE_CURRENT_LIST_DIR}/sound_bench.cpp)
 target_include_directories(sound_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/sound)
 target_link_libraries(sound_bench PRIVATE mirasel_core)
+
+# bench_fare: reading a full fare file, and loading it into the table.
+add_executable(bench_fare ${CMAKE_CURRENT_LIST_DIR}/bench_fare.cpp)
+target_link_libraries(bench_fare PRIVATE mirasel_core)

@@ -64,6 +64,7 @@ frmCtl::frmCtl(Form1 *display, frmOption *options)
 
     buildEntryFrames();
     buildControls();
+    connectFareHandlers();
     connectSettingsHandlers();
 }
 
@@ -282,4 +283,5 @@ void frmCtl::Form_Load()
     if (m_display)
         m_display->setWindowTitle(QStringLiteral("ミラセルケーション - 型番:") +
                                   ApiLib::ProgramBaseName());
+    MakeKeyShapes();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fare/FareTable.h"
 #include "settings/ErrInfo.h"
 
 #include <QDialog>
@@ -36,8 +37,33 @@ public:
     Form1 *display() const { return m_display; }
     frmOption *options() const { return m_options; }
 
-    // The panel's load: the display window's title.
+    // The panel's load: the display window's title, the keypad's key shapes.
     void Form_Load();
+
+    // The fare data of the route in use and the position on it, for the whole run.
+    DataIo::FareTable &fareData() { return m_fare; }
+    const DataIo::FareTable &fareData() const { return m_fare; }
+
+    // Shows row nIndex of the fare data: fares, information numbers, preview, stop name.
+    // A row outside 1..301 shows nothing.
+    void DispData(qint16 nIndex);
+    // Reset: 0 takes the route from the digit lists, 1 from the keypad.
+    void Command1_Click(int index);
+    // Data back (0) and forward (1).
+    void Command2_Click(int index);
+    // Keypad keys 0..9, 10 "系統", 11 "区間".
+    void CommandButton1_Click(int index);
+    void List2_Click(int index);
+    void List3_Click(int index);
+    // Sends Frame1(index) behind the other entry frame.
+    void Frame1_DblClick(int index);
+    // Display clear, pressed or released as Check1 now stands.
+    void Check1_Click();
+    // Preview fold-out, opened or closed as Check4 now stands.
+    void Check4_Click();
+    void Command8_Click();
+    void HScroll1_Change(int index);
+    void MnuHideCopy_Click();
 
     // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
     // state and the ticket-number colour.
@@ -95,6 +121,8 @@ public:
     QString strSeiriDate;
     // The strip's prefix mode while a text is shown without it.
     qint16 nTsugiwaSave = 0;
+    // The window shapes of the keypad keys.
+    std::array<QRegion, 12> hKeyRgn;
 
 Q_SIGNALS:
     // A double-click on the background of Frame1(index).
@@ -110,7 +138,10 @@ private:
     void Command4_Click();
     void buildEntryFrames();
     void buildControls();
+    void connectFareHandlers();
+    void MakeKeyShapes();
 
     Form1 *m_display;
     frmOption *m_options;
+    DataIo::FareTable m_fare;
 };

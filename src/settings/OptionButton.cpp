@@ -15,6 +15,8 @@ void OptionButton::setWordWrap(bool on)
     update();
 }
 
+bool OptionButton::hitButton(const QPoint &pos) const { return rect().contains(pos); }
+
 void OptionButton::nextCheckState()
 {
     // Clicking the selected button keeps it selected.

@@ -21,6 +21,8 @@ public:
     bool wordWrap() const { return m_wordWrap; }
 
 protected:
+    // The whole rectangle of the button takes the click, not only the circle and caption.
+    bool hitButton(const QPoint &pos) const override;
     void nextCheckState() override;
     void paintEvent(QPaintEvent *event) override;
 

@@ -32,6 +32,8 @@ ErrInfo VbCheckBox::setValue(int value)
     }
 }
 
+bool VbCheckBox::hitButton(const QPoint &pos) const { return rect().contains(pos); }
+
 void VbCheckBox::nextCheckState()
 {
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);

@@ -18,5 +18,7 @@ public:
     ErrInfo setValue(int value);
 
 protected:
+    // The whole rectangle of the box takes the click, not only the square and caption.
+    bool hitButton(const QPoint &pos) const override;
     void nextCheckState() override;
 };

@@ -41,7 +41,9 @@ ErrInfo writeFile(const QString &path, const QByteArray &bytes)
     // Written beside the old file and renamed over it, so that a failure leaves the
     // previous settings whole.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a short write (a full disk) shows in the count written rather
+    // than vanishing in a final flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QFileInfo folder(QFileInfo(path).absolutePath());
         return ErrInfo::raise(folder.isDir() && !folder.isWritable() ? ErrNo::PermissionDenied
                                                                       : ErrNo::PathFileAccessError);

@@ -555,8 +555,10 @@ void TestFrmOption::panelAndFolderPickers()
 {
     frmOption &o = *dlg;
     Dialogs dialogs;
+    o.Option3[1]->click();
     dialogs.answer = {{QStringLiteral("path"), QStringLiteral("/p/on2.jpg")}};
     o.Command6[2]->click();
+    QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(o.PanelFile(2), QStringLiteral("/p/on2.jpg"));
     QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
              QStringLiteral("パネル画像の選択"));
@@ -579,9 +581,11 @@ void TestFrmOption::datePicker()
 {
     frmOption &o = *dlg;
     Dialogs dialogs;
+    o.chkUseSeiriPrev->click();
     const QString today = o.SeiriFixedDate();
     dialogs.answer = {{QStringLiteral("result"), 0}};
     o.Command7->click();
+    QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(o.SeiriFixedDate(), today);
     // The record handed over is empty.
     QCOMPARE(dialogs.calls[0].shown.value(QStringLiteral("wYear")).toInt(), 0);

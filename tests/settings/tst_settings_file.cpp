@@ -11,6 +11,7 @@
 #include "widgets/M_Degit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QLabel>
@@ -52,6 +53,14 @@ QByteArray fullFileWith(const std::function<void(SettingsFile &)> &change)
     SettingsFile f = decodeSettings(fullFile()).file;
     change(f);
     return encodeSettings(f);
+}
+
+// Closing the panel with Yes ends the program's main loop. A test runs none, so the
+// request would stay pending and end the next modal loop at once: let it run out here.
+void letTheQuitRequestRunOut()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 QString message(int number, const char16_t *description)
@@ -319,6 +328,7 @@ void TestSettingsFile::unwritableFolderShowsTheErrorAndQuits()
     QCOMPARE(m_shown.size(), 2);
     QCOMPARE(m_shown[1].prompt, message(75, u"パス名が無効です。"));
     QVERIFY(!ctl.isVisible());
+    letTheQuitRequestRunOut();
 }
 
 void TestSettingsFile::closingAsksFirst()
@@ -339,6 +349,7 @@ void TestSettingsFile::closingAsksFirst()
     m_answer = ApiLib::vbYes;
     m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
     QVERIFY(ctl.close());
+    letTheQuitRequestRunOut();
     QVERIFY(!ctl.isVisible());
     QCOMPARE(decodeSettings(readAll(settingsPath())).file.Folder.TapeDataDir,
              QStringLiteral("/放送"));
