@@ -1,6 +1,8 @@
 #include "app/Form1.h"
 
 #include "app/ApiLib.h"
+#include "app/MsgBox.h"
+#include "app/mdlPanel.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 #include "ticket/Zelk4ResDialogs.h"
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void doubleClickCopiesFormat();
     void doubleClickCancelledChangesNothing();
     void clockCells();
+    void numberingOnTheLabels();
+    void numberingErrorMessage();
 
 private:
     QTemporaryDir m_dir;
@@ -225,6 +229,46 @@ void TestForm1::clockCells()
     QVERIFY(hour >= 0 && hour <= 23);
     const int minute = m_form->TimeDegit[1]->Value().toInt();
     QVERIFY(minute >= 0 && minute <= 59);
+}
+
+void TestForm1::numberingOnTheLabels()
+{
+    mdlPanel::SeirikenNumSet(*m_form, 3, 1);
+    QStringList texts;
+    for (int i = 1; i <= 6; ++i)
+        texts << m_form->lblSeiriNum[i]->text();
+    QCOMPARE(texts.join(QLatin1Char('|')), QStringLiteral("な し|０２|０３|０４|０５|０６"));
+    QCOMPARE(m_form->lblSeiriNum[1]->font().pixelSize(), 16);
+    QCOMPARE(m_form->lblSeiriNum[2]->font().pixelSize(), 19);
+
+    // Nothing selected: the captions stay, label 1 goes back to its designed size.
+    mdlPanel::SeirikenNumSet(*m_form, -1, 0);
+    QCOMPARE(m_form->lblSeiriNum[1]->text(), QStringLiteral("な し"));
+    QCOMPARE(m_form->lblSeiriNum[1]->font().pixelSize(), 19);
+    QCOMPARE(m_form->lblSeiriNum[1]->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+}
+
+void TestForm1::numberingErrorMessage()
+{
+    mdlPanel::SeirikenNumSet(*m_form, 0, 0);
+    QList<ApiLib::MsgBoxCall> shown;
+    ApiLib::setMsgBoxHook([&](const ApiLib::MsgBoxCall &call) {
+        shown << call;
+        return int(ApiLib::vbOK);
+    });
+    QLabel *missing = m_form->lblSeiriNum[4];
+    m_form->lblSeiriNum[4] = nullptr;
+    mdlPanel::SeirikenNumSet(*m_form, 10, 1);
+    m_form->lblSeiriNum[4] = missing;
+    ApiLib::setMsgBoxHook({});
+
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("エラー！"));
+    QCOMPARE(shown[0].style, ApiLib::vbOKOnly + ApiLib::vbCritical);
+    QVERIFY(shown[0].prompt.startsWith(QStringLiteral("エラーです！\r\n\r\nコード：91\r\n\r\n内容：")));
+    QVERIFY(shown[0].prompt.endsWith(QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )")));
+    // The labels keep what the last numbering wrote.
+    QCOMPARE(m_form->lblSeiriNum[1]->text(), QStringLiteral("１"));
 }
 
 QTEST_MAIN(TestForm1)
