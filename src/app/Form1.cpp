@@ -5,6 +5,7 @@
 #include "app/mdlPanel.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
 #include "widgets/PropertyBag.h"
@@ -117,6 +118,7 @@ void Form1::startUp()
     }
     applyRoundedRegion();
     update();
+    mdlIniIoEx::LoadSettings(*this);
 }
 
 void Form1::applyRoundedRegion()

@@ -4,6 +4,9 @@
 #include "app/Form1.h"
 #include "app/MsgBox.h"
 #include "app/SeirikenNumbering.h"
+#include "settings/ColorButton.h"
+#include "settings/VbCheckBox.h"
+#include "settings/frmOption.h"
 #include "widgets/M_Degit.h"
 
 #include <QLabel>
@@ -18,10 +21,14 @@ void ClearFare(Form1 &form)
 
 void InitPanel(Form1 &form, frmOption &options)
 {
-    Q_UNUSED(options);
+    options.Check1->setValue(1);
+    options.Command5[0]->setBackColor(0xFFFFFF);
+    options.Command5[1]->setBackColor(0xC0FFC0);
+    options.Command5[2]->setBackColor(0xC0FFC0);
     form.setPicture(form.imgRes[0]);
     form.imgRes[1] = form.imgRes[0];
     form.imgRes[2] = form.imgRes[0];
+    options.SetProp();
 }
 
 void SeirikenNumSet(Form1 &form, qint16 nStyle, qint16 nZeroPad)

@@ -65,6 +65,7 @@ frmCtl::frmCtl(Form1 *display, frmOption *options)
     buildEntryFrames();
     buildControls();
     connectFareHandlers();
+    connectSettingsHandlers();
 }
 
 void frmCtl::buildEntryFrames()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fare/FareTable.h"
+#include "settings/ErrInfo.h"
 
 #include <QDialog>
 #include <QRegion>
@@ -64,6 +65,14 @@ public:
     void HScroll1_Change(int index);
     void MnuHideCopy_Click();
 
+    // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
+    // state and the ticket-number colour.
+    void Option4_Click(qint16 index);
+    // The panel's part of the settings file, to and from the settings module's records.
+    // Setting stops at the first value a control refuses and returns it.
+    void GetCtrlDataInfo();
+    ErrInfo SetCtrlDataInfo();
+
     // Route entry with digit lists (0) and with the keypad (1), in the same place.
     std::array<EntryFrame *, 2> Frame1{};
     std::array<QListWidget *, 5> List2{};
@@ -119,7 +128,14 @@ Q_SIGNALS:
     // A double-click on the background of Frame1(index).
     void frameDoubleClicked(int index);
 
+protected:
+    // Closing the panel asks, and on Yes saves the settings and ends the program.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void connectSettingsHandlers();
+    // The settings button: the options dialog, modal, with both windows disabled.
+    void Command4_Click();
     void buildEntryFrames();
     void buildControls();
     void connectFareHandlers();

@@ -17,6 +17,7 @@
 #include "widgets/M_Degit.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDate>
 #include <QGroupBox>

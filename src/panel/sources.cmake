@@ -1,5 +1,8 @@
+target_sources(mirasel_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Backlight.cpp)
 target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EntryFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SeirikenPreview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtl.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frmCtlFare.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlFare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlSettings.cpp)
