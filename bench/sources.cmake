@@ -8,3 +8,7 @@ target_link_libraries(sound_bench PRIVATE mirasel_core)
 # bench_fare: reading a full fare file, and loading it into the table.
 add_executable(bench_fare ${CMAKE_CURRENT_LIST_DIR}/bench_fare.cpp)
 target_link_libraries(bench_fare PRIVATE mirasel_core)
+
+# bench_dispdata: showing one row on the real windows (offscreen), without sound.
+add_executable(bench_dispdata ${CMAKE_CURRENT_LIST_DIR}/bench_dispdata.cpp)
+target_link_libraries(bench_dispdata PRIVATE mirasel_ui)
