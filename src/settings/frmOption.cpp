@@ -3,6 +3,7 @@
 #include "app/ApiLib.h"
 #include "app/Form1.h"
 #include "app/mdlPanel.h"
+#include "panel/Backlight.h"
 #include "panel/frmCtl.h"
 #include "settings/ColorButton.h"
 #include "settings/OptionButton.h"
@@ -195,6 +196,9 @@ frmOption::frmOption(QWidget *parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, ApiLib::OleColor(0xC0C0C0));
     pal.setColor(QPalette::Button, ApiLib::OleColor(0xC0C0C0));
+    // Disabled captions in the grey the designed dialog uses, readable on its background.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, ApiLib::OleColor(0x808080));
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -245,11 +249,9 @@ void frmOption::buildPageFrame() {
         Frame1[k]->setAutoFillBackground(true);
     }
     for (int k = 0; k < 6; ++k) {
-        // The captions break where the designed button breaks them.
         Option1[k] = put(new OptionPushButton(QString::fromUtf16(buttonText[k]), this),
                          twipsToPx(kMargin), top + k * twipsToPx(kPageButtonHeight),
                          twipsToPx(kPageButtonWidth), twipsToPx(kPageButtonHeight));
-        Option1[k]->setStyleSheet(QStringLiteral("QPushButton { text-align: center; }"));
     }
     linkOptions({Option1[0], Option1[1], Option1[2], Option1[3], Option1[4], Option1[5]});
     for (int k = 0; k < 6; ++k) {
@@ -378,9 +380,9 @@ void frmOption::buildDigitPage() {
                           22, 40, 22);
         connect(Command8[k], &QPushButton::clicked, this, [this, k] { Command8_Click(k); });
     }
-    Label6[3] = label(Frame5[0], QStringLiteral("プレビュー"), 390, 25, 56);
+    Label6[3] = label(Frame5[0], QStringLiteral("プレビュー"), 392, 25, 56);
     M_Degit1 = new M_Degit(Frame5[0]);
-    M_Degit1->move(448, 23);
+    M_Degit1->move(452, 23);
     M_Degit1->setUserSet(false);
     M_Degit1->setKeta(4);
     M_Degit1->setBackColor(kDigitColor[0]);
@@ -500,11 +502,14 @@ void frmOption::buildSoundPage() {
                      8, 96, 500, 30);
     Option2[1]->setWordWrap(true);
     Combo1 = list(g, 0, 0, 54);
-    Label1[2] = label(g, QString(), 24, 130, 80, 60);
+    // Three lines spaced wide enough for the list that sits in the gap of the second.
+    Label1[2] = label(g, QString(), 24, 128, 96, 66);
+    Label1[2]->setTextFormat(Qt::RichText);
     Label1[2]->setWordWrap(false);
-    Label1[2]->setText(QStringLiteral("運賃データの\n") + gapFor(Label1[2], Combo1->width()) +
-                       QStringLiteral("列目\nのデータが、"));
-    Combo1->move(Label1[2]->x(), Label1[2]->y() + Label1[2]->fontMetrics().lineSpacing() - 4);
+    Label1[2]->setText(
+        QStringLiteral("<p style=\"line-height:160%; white-space:pre\">運賃データの<br>") +
+        gapFor(Label1[2], Combo1->width()) + QStringLiteral("列目<br>のデータが、</p>"));
+    Combo1->move(Label1[2]->x(), Label1[2]->y() + Label1[2]->fontMetrics().height() * 16 / 10 - 4);
     Combo1->raise();
     static constexpr const char16_t *value[3] = {u"「1」の場合", u"「2」の場合", u"「3」の場合"};
     for (int i = 0; i < 3; ++i) {
@@ -825,12 +830,9 @@ void frmOption::SetProp() {
 
     mdlPanel::SeirikenNumSet(f, qint16(SeiriNumStyle()), qint16(SeiriNumZeroPad()));
 
-    const QColor numberColour = ApiLib::OleColor(SeiriNumColor(backlightState()));
-    for (int i = 1; i <= 6; ++i) {
-        QPalette pal = f.lblSeiriNum[i]->palette();
-        pal.setColor(QPalette::WindowText, numberColour);
-        f.lblSeiriNum[i]->setPalette(pal);
-    }
+    const QString numberStyle = Backlight::LabelStyle(SeiriNumColor(backlightState()));
+    for (int i = 1; i <= 6; ++i)
+        f.lblSeiriNum[i]->setStyleSheet(numberStyle);
 
     for (int i = 1; i <= 6; ++i) {
         f.Degit[i]->setBackColor(DigitBackColor());
