@@ -510,6 +510,14 @@ void TestFarePanel::entrySounds() {
     out.close(s1);
     clickItem(m_ctl->List2[0]);
     QCOMPARE(out.channelInfo(s1).fileName, keySound);
+    // Clicking the line already selected, and choosing a line by keyboard, are clicks too.
+    out.close(s1);
+    clickItem(m_ctl->List2[0]);
+    QCOMPARE(out.channelInfo(s1).fileName, keySound);
+    out.close(s1);
+    QTest::keyClick(m_ctl->List3[0], Qt::Key_Down);
+    QCOMPARE(m_ctl->List3[0]->currentRow(), 1);
+    QCOMPARE(out.channelInfo(s1).fileName, routeSound);
 
     out.close(s1);
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
