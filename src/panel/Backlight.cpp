@@ -7,8 +7,7 @@
 
 namespace Backlight {
 
-ErrInfo LoadPanelPicture(const QString &path, QImage &picture)
-{
+ErrInfo LoadPanelPicture(const QString &path, QImage &picture) {
     const QFileInfo info(path);
     if (!info.exists())
         return ErrInfo::raise(ErrNo::FileNotFound);
@@ -31,15 +30,15 @@ ErrInfo LoadPanelPicture(const QString &path, QImage &picture)
     return {};
 }
 
-QString ErrorMessage(qint32 number)
-{
+QString ErrorMessage(qint32 number) {
     QString reason;
     switch (number) {
     case ErrNo::OutOfMemory:
     case ErrNo::OutOfStackSpace:
     case ErrNo::InternalError:
-        reason = QStringLiteral("　内部的なエラーです。クルリカへ報告してください。エラー場所：frmCtl."
-                                "Option4_Click()");
+        reason =
+            QStringLiteral("　内部的なエラーです。クルリカへ報告してください。エラー場所：frmCtl."
+                           "Option4_Click()");
         break;
     case ErrNo::FileNotFound:
     case ErrNo::PathFileAccessError:
@@ -59,8 +58,7 @@ QString ErrorMessage(qint32 number)
     return QStringLiteral("エラーです。\r\n\r\nエラーコード：") + QString::number(number) + reason;
 }
 
-QString LabelStyle(quint32 colour)
-{
+QString LabelStyle(quint32 colour) {
     return QStringLiteral("QLabel { color: %1; background: transparent; }")
         .arg(ApiLib::OleColor(colour).name());
 }

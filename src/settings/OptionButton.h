@@ -10,8 +10,7 @@ class QAbstractButton;
 // selected or not on its own (a stored pair may have neither selected), while a user's
 // click always selects it and deselects the others of its group (linkOptions). Long
 // captions may wrap onto several lines.
-class OptionButton : public QRadioButton
-{
+class OptionButton : public QRadioButton {
     Q_OBJECT
 
 public:
@@ -21,6 +20,8 @@ public:
     bool wordWrap() const { return m_wordWrap; }
 
 protected:
+    // The whole rectangle of the button takes the click, not only the circle and caption.
+    bool hitButton(const QPoint &pos) const override;
     void nextCheckState() override;
     void paintEvent(QPaintEvent *event) override;
 

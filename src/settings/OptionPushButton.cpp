@@ -1,9 +1,11 @@
 #include "settings/OptionPushButton.h"
 
-OptionPushButton::OptionPushButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
-{
+OptionPushButton::OptionPushButton(const QString &text, QWidget *parent)
+    : QPushButton(text, parent) {
     setCheckable(true);
     setAutoExclusive(false);
 }
 
-void OptionPushButton::nextCheckState() { setChecked(true); }
+void OptionPushButton::nextCheckState() {
+    setChecked(true);
+}

@@ -4,8 +4,7 @@
 
 // A push-style option button: it stays pressed while selected, and a click on the pressed
 // one keeps it pressed. Grouped with linkOptions like the round ones.
-class OptionPushButton : public QPushButton
-{
+class OptionPushButton : public QPushButton {
     Q_OBJECT
 
 public:

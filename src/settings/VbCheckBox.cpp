@@ -1,9 +1,9 @@
 #include "settings/VbCheckBox.h"
 
-VbCheckBox::VbCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {}
+VbCheckBox::VbCheckBox(const QString &text, QWidget *parent)
+    : QCheckBox(text, parent) {}
 
-int VbCheckBox::Value() const
-{
+int VbCheckBox::Value() const {
     switch (checkState()) {
     case Qt::Checked:
         return 1;
@@ -14,8 +14,7 @@ int VbCheckBox::Value() const
     }
 }
 
-ErrInfo VbCheckBox::setValue(int value)
-{
+ErrInfo VbCheckBox::setValue(int value) {
     switch (value) {
     case 0:
         setCheckState(Qt::Unchecked);
@@ -32,7 +31,10 @@ ErrInfo VbCheckBox::setValue(int value)
     }
 }
 
-void VbCheckBox::nextCheckState()
-{
+bool VbCheckBox::hitButton(const QPoint &pos) const {
+    return rect().contains(pos);
+}
+
+void VbCheckBox::nextCheckState() {
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }

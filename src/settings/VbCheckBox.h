@@ -6,8 +6,7 @@
 
 // A check box whose value is 0 (unchecked), 1 (checked) or 2 (greyed). A user's click
 // toggles between checked and unchecked; the greyed state is only ever set by the program.
-class VbCheckBox : public QCheckBox
-{
+class VbCheckBox : public QCheckBox {
     Q_OBJECT
 
 public:
@@ -18,5 +17,7 @@ public:
     ErrInfo setValue(int value);
 
 protected:
+    // The whole rectangle of the box takes the click, not only the square and caption.
+    bool hitButton(const QPoint &pos) const override;
     void nextCheckState() override;
 };

@@ -47,14 +47,12 @@ constexpr quint32 kChimeiColor[3] = {0x808080, 0x00FFFF, 0x00FFFF};
 const QChar kIdeographicSpace(0x3000);
 
 // Inner controls are placed in pixels of their page or group.
-template <typename W> W *put(W *w, int x, int y, int width, int height)
-{
+template <typename W> W *put(W *w, int x, int y, int width, int height) {
     w->setGeometry(x, y, width, height);
     return w;
 }
 
-QLabel *label(QWidget *parent, const QString &text, int x, int y, int width, int height = 16)
-{
+QLabel *label(QWidget *parent, const QString &text, int x, int y, int width, int height = 16) {
     auto *l = put(new QLabel(text, parent), x, y, width, height);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (height > 18)
@@ -62,31 +60,26 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y, int width, int
     return l;
 }
 
-QGroupBox *group(QWidget *parent, const QString &title, int x, int y, int width, int height)
-{
+QGroupBox *group(QWidget *parent, const QString &title, int x, int y, int width, int height) {
     return put(new QGroupBox(title, parent), x, y, width, height);
 }
 
-QPushButton *dots(QWidget *parent, int x, int y, int height = 20)
-{
+QPushButton *dots(QWidget *parent, int x, int y, int height = 20) {
     return put(new QPushButton(QStringLiteral("..."), parent), x, y, 26, height);
 }
 
-QComboBox *list(QWidget *parent, int x, int y, int width)
-{
+QComboBox *list(QWidget *parent, int x, int y, int width) {
     return put(new QComboBox(parent), x, y, width, 22);
 }
 
 // A gap of ideographic spaces wide enough for a list of that width.
-QString gapFor(const QWidget *w, int width)
-{
+QString gapFor(const QWidget *w, int width) {
     const int space = qMax(1, w->fontMetrics().horizontalAdvance(kIdeographicSpace));
     return QString((width + space + 3) / space, kIdeographicSpace);
 }
 
 // Where the caption text of a check box starts, from the box's left edge.
-int captionStart(const QCheckBox *box)
-{
+int captionStart(const QCheckBox *box) {
     QStyleOptionButton opt;
     opt.initFrom(box);
     return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box).left();
@@ -95,8 +88,7 @@ int captionStart(const QCheckBox *box)
 // Lists that sit in the gaps of a check box caption, so that the row reads as a sentence:
 // pieces alternate text, list, text, list, ...
 VbCheckBox *sentenceBox(QWidget *parent, int x, int y, int width,
-                        const QList<std::variant<QString, QComboBox *>> &pieces)
-{
+                        const QList<std::variant<QString, QComboBox *>> &pieces) {
     auto *box = put(new VbCheckBox(QString(), parent), x, y, width, 24);
     QString caption;
     QList<std::pair<QComboBox *, int>> placed;
@@ -118,17 +110,17 @@ VbCheckBox *sentenceBox(QWidget *parent, int x, int y, int width,
     return box;
 }
 
-QString decimal(int n) { return QString::number(n); }
+QString decimal(int n) {
+    return QString::number(n);
+}
 
-void fillNumbers(QComboBox *combo, int last)
-{
+void fillNumbers(QComboBox *combo, int last) {
     for (int n = 1; n <= last; ++n)
         combo->addItem(decimal(n));
     combo->setCurrentIndex(0);
 }
 
-void fillDesigned(QComboBox *combo, std::initializer_list<const char16_t *> items)
-{
+void fillDesigned(QComboBox *combo, std::initializer_list<const char16_t *> items) {
     for (const char16_t *item : items)
         combo->addItem(QString::fromUtf16(item));
     // Nothing is chosen until the user or the settings file chooses.
@@ -136,11 +128,12 @@ void fillDesigned(QComboBox *combo, std::initializer_list<const char16_t *> item
 }
 
 // Flips a control between enabled and disabled, by its own state (not its parents').
-void flipEnabled(QWidget *w) { w->setEnabled(w->testAttribute(Qt::WA_ForceDisabled)); }
+void flipEnabled(QWidget *w) {
+    w->setEnabled(w->testAttribute(Qt::WA_ForceDisabled));
+}
 
 // A list takes a stored position only if it names an entry, or -1 for none.
-ErrInfo setListIndex(QComboBox *combo, qint16 index)
-{
+ErrInfo setListIndex(QComboBox *combo, qint16 index) {
     if (index < -1 || index >= combo->count())
         return ErrInfo::raise(ErrNo::InvalidPropertyValue);
     combo->setCurrentIndex(index);
@@ -149,15 +142,15 @@ ErrInfo setListIndex(QComboBox *combo, qint16 index)
 
 // A stored option state: selecting runs the button's selection handling and deselects its
 // group; deselecting selects no other button.
-void setOption(QAbstractButton *button, qint16 state) { button->setChecked(state != 0); }
+void setOption(QAbstractButton *button, qint16 state) {
+    button->setChecked(state != 0);
+}
 
-qint16 optionState(const QAbstractButton *button)
-{
+qint16 optionState(const QAbstractButton *button) {
     return button->isChecked() ? mdlIniIoEx::OptionOn : mdlIniIoEx::OptionOff;
 }
 
-int choice(std::initializer_list<const QAbstractButton *> buttons)
-{
+int choice(std::initializer_list<const QAbstractButton *> buttons) {
     int index = 0;
     for (const QAbstractButton *b : buttons) {
         if (b->isChecked())
@@ -167,8 +160,7 @@ int choice(std::initializer_list<const QAbstractButton *> buttons)
     return -1;
 }
 
-QString nulJoined(std::initializer_list<const char16_t *> pieces)
-{
+QString nulJoined(std::initializer_list<const char16_t *> pieces) {
     QString filter;
     for (const char16_t *piece : pieces) {
         filter += QString::fromUtf16(piece);
@@ -178,15 +170,13 @@ QString nulJoined(std::initializer_list<const char16_t *> pieces)
     return filter;
 }
 
-const QString &soundFilter()
-{
-    static const QString filter = nulJoined(
-        {u"Waveサウンド(*.wav)", u"*.wav", u"MIDIサウンド(*.mid)", u"*.mid"});
+const QString &soundFilter() {
+    static const QString filter =
+        nulJoined({u"Waveサウンド(*.wav)", u"*.wav", u"MIDIサウンド(*.mid)", u"*.mid"});
     return filter;
 }
 
-const QString &panelFilter()
-{
+const QString &panelFilter() {
     static const QString filter = nulJoined({u"ビットマップ(*.bmp)", u"*.bmp", u"GIF画像(*.gif)",
                                              u"*.gif", u"JPEG画像(*.jpg)", u"*.jpg"});
     return filter;
@@ -194,8 +184,8 @@ const QString &panelFilter()
 
 } // namespace
 
-frmOption::frmOption(QWidget *parent) : QDialog(parent)
-{
+frmOption::frmOption(QWidget *parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("オプション"));
     // A fixed dialog frame without a close box: OK is the only way out.
@@ -224,22 +214,22 @@ frmOption::frmOption(QWidget *parent) : QDialog(parent)
     Form_Load();
 }
 
-void frmOption::attach(Form1 *display, frmCtl *controlPanel)
-{
+void frmOption::attach(Form1 *display, frmCtl *controlPanel) {
     m_display = display;
     m_ctl = controlPanel;
 }
 
-void frmOption::reject()
-{
+void frmOption::reject() {
     // Neither Escape nor the window manager closes the dialog; OK is the only way out.
 }
 
-void frmOption::buildPageFrame()
-{
-    static constexpr const char16_t *buttonText[6] = {
-        u"運賃データと　放送用データ", u"パネルと整理券番号表示", u"デジタル部品と情報用数字",
-        u"停名の設定",                 u"サウンド",               u"　　整理券　　　プレビュー"};
+void frmOption::buildPageFrame() {
+    static constexpr const char16_t *buttonText[6] = {u"運賃データと　放送用データ",
+                                                      u"パネルと整理券番号表示",
+                                                      u"デジタル部品と情報用数字",
+                                                      u"停名の設定",
+                                                      u"サウンド",
+                                                      u"　　整理券　　　プレビュー"};
     static constexpr const char16_t *pageText[6] = {
         u"運賃データと放送用データ",
         u"パネルと整理券番号表示",
@@ -250,8 +240,8 @@ void frmOption::buildPageFrame()
     const int pageX = twipsToPx(kMargin + kPageButtonWidth + kMargin);
     const int top = twipsToPx(kMargin);
     for (int k = 0; k < 6; ++k) {
-        Frame1[k] = group(this, QString::fromUtf16(pageText[k]), pageX, top,
-                          twipsToPx(kPageWidth), twipsToPx(kPageHeight));
+        Frame1[k] = group(this, QString::fromUtf16(pageText[k]), pageX, top, twipsToPx(kPageWidth),
+                          twipsToPx(kPageHeight));
         Frame1[k]->setAutoFillBackground(true);
     }
     for (int k = 0; k < 6; ++k) {
@@ -269,13 +259,12 @@ void frmOption::buildPageFrame()
         });
     }
 
-    Command4 = put(new QPushButton(QStringLiteral("OK"), this), width() - 8 - 80,
-                   height() - 8 - 24, 80, 24);
+    Command4 = put(new QPushButton(QStringLiteral("OK"), this), width() - 8 - 80, height() - 8 - 24,
+                   80, 24);
     connect(Command4, &QPushButton::clicked, this, &frmOption::Command4_Click);
 }
 
-void frmOption::buildFolderPage()
-{
+void frmOption::buildFolderPage() {
     QWidget *page = Frame1[0];
     static constexpr const char16_t *caption[2] = {u"運賃データ(*.hy3)のあるフォルダー：",
                                                    u"放送用データ(*****Tp.csv)のあるフォルダー："};
@@ -292,13 +281,12 @@ void frmOption::buildFolderPage()
     }
 }
 
-void frmOption::buildPanelPage()
-{
+void frmOption::buildPanelPage() {
     QWidget *page = Frame1[1];
 
     Frame3 = group(page, QString(), 8, 26, 252, 240);
-    Check1 = put(new VbCheckBox(QStringLiteral("整理券番号自動表示機能を使用"), page), 16, 18,
-                 220, 18);
+    Check1 =
+        put(new VbCheckBox(QStringLiteral("整理券番号自動表示機能を使用"), page), 16, 18, 220, 18);
     Check1->setAutoFillBackground(true);
     Check1->setValue(1);
     connect(Check1, &QCheckBox::stateChanged, this, &frmOption::Check1_Click);
@@ -316,21 +304,23 @@ void frmOption::buildPanelPage()
     }
     Label4[5] = label(Frame3, QStringLiteral("整理券番号表示設定"), 8, 162, 236);
     Combo2 = list(Frame3, 8, 180, 236);
-    Check2 = put(new VbCheckBox(QStringLiteral("数字が1桁の番号は頭に0を付け足す"), Frame3), 8,
-                 208, 236, 20);
+    Check2 = put(new VbCheckBox(QStringLiteral("数字が1桁の番号は頭に0を付け足す"), Frame3), 8, 208,
+                 236, 20);
 
     Frame4 = group(page, QStringLiteral("本体パネル"), 268, 26, 256, 240);
-    Option3[0] = put(new OptionButton(QStringLiteral("内蔵しているパネルを自動で割り当てる"), Frame4),
-                     8, 18, 240, 18);
+    Option3[0] =
+        put(new OptionButton(QStringLiteral("内蔵しているパネルを自動で割り当てる"), Frame4), 8, 18,
+            240, 18);
     Option3[1] = put(new OptionButton(QStringLiteral("個別に設定する"), Frame4), 8, 38, 240, 18);
-    static constexpr const char16_t *pictureTitle[3] = {u"バックライトOFF時の画像：", u"ON1の画像：",
-                                                        u"ON2の画像："};
+    static constexpr const char16_t *pictureTitle[3] = {u"バックライトOFF時の画像：",
+                                                        u"ON1の画像：", u"ON2の画像："};
     // Per group: the "内蔵" and "ユーザーパネル" buttons.
     static constexpr int builtIn[3] = {7, 3, 4};
     static constexpr int user[3] = {6, 2, 5};
     for (int k = 0; k < 3; ++k) {
         Frame6[k] = group(Frame4, QString::fromUtf16(pictureTitle[k]), 8, 60 + k * 58, 240, 56);
-        Option3[builtIn[k]] = put(new OptionButton(QStringLiteral("内蔵"), Frame6[k]), 8, 16, 56, 16);
+        Option3[builtIn[k]] =
+            put(new OptionButton(QStringLiteral("内蔵"), Frame6[k]), 8, 16, 56, 16);
         Option3[user[k]] =
             put(new OptionButton(QStringLiteral("ユーザーパネル"), Frame6[k]), 70, 16, 140, 16);
         txtSelectPanel[k] = put(new QLineEdit(Frame6[k]), 8, 34, 196, 18);
@@ -359,32 +349,33 @@ void frmOption::buildPanelPage()
     QPalette yellow = Label12->palette();
     yellow.setColor(QPalette::Window, ApiLib::OleColor(0x00FFFF));
     Label12->setPalette(yellow);
-    Label5[1] = label(page,
-                      QStringLiteral("※ユーザーパネルには、現在の機種に対応の画像をご使用ください。"
-                                     "大きいパネルの場合、はみ出た部分（右・下）が切り取られます。"
-                                     "逆に小さいパネルの場合は左上から表示され、余白部分はグレーにな"
-                                     "りますのでご注意ください。"),
-                      8, 274, 516, 52);
+    Label5[1] =
+        label(page,
+              QStringLiteral("※ユーザーパネルには、現在の機種に対応の画像をご使用ください。"
+                             "大きいパネルの場合、はみ出た部分（右・下）が切り取られます。"
+                             "逆に小さいパネルの場合は左上から表示され、余白部分はグレーにな"
+                             "りますのでご注意ください。"),
+              8, 274, 516, 52);
     Label5[1]->raise();
 }
 
-void frmOption::buildDigitPage()
-{
+void frmOption::buildDigitPage() {
     QWidget *page = Frame1[2];
 
-    Frame5[0] = group(page,
-                      QStringLiteral("デジタル部品の背景色と文字色（時計つきの場合はこの部分も同色と"
-                                     "なります）"),
-                      8, 22, 516, 56);
+    Frame5[0] =
+        group(page,
+              QStringLiteral("デジタル部品の背景色と文字色（時計つきの場合はこの部分も同色と"
+                             "なります）"),
+              8, 22, 516, 56);
     static constexpr const char16_t *caption[3] = {u"背景色：", u"未発光時の文字色：",
                                                    u"発光時の文字色："};
     static constexpr int captionX[3] = {8, 110, 246};
     static constexpr int captionWidth[3] = {50, 100, 88};
     for (int k = 0; k < 3; ++k) {
-        Label6[k] = label(Frame5[0], QString::fromUtf16(caption[k]), captionX[k], 25,
-                          captionWidth[k]);
-        Command8[k] = put(new ColorButton(kDigitColor[k], Frame5[0]),
-                          captionX[k] + captionWidth[k], 22, 40, 22);
+        Label6[k] =
+            label(Frame5[0], QString::fromUtf16(caption[k]), captionX[k], 25, captionWidth[k]);
+        Command8[k] = put(new ColorButton(kDigitColor[k], Frame5[0]), captionX[k] + captionWidth[k],
+                          22, 40, 22);
         connect(Command8[k], &QPushButton::clicked, this, [this, k] { Command8_Click(k); });
     }
     Label6[3] = label(Frame5[0], QStringLiteral("プレビュー"), 390, 25, 56);
@@ -408,23 +399,23 @@ void frmOption::buildDigitPage()
     Check3[4] = put(new VbCheckBox(QStringLiteral("0から数える"), g), 400, 22, 108, 24);
     Check3[1] = sentenceBox(g, 8, 54, 380, {QStringLiteral("整理券番号を、"), Combo4[1], row});
     Check3[2] = sentenceBox(g, 8, 86, 380, {QStringLiteral("系統番号を、"), Combo4[2], row});
-    Check3[3] = sentenceBox(g, 8, 118, 440,
-                            {QStringLiteral("データの"), Combo4[4], QStringLiteral("列目の値を、"),
-                             Combo4[3], row});
+    Check3[3] = sentenceBox(
+        g, 8, 118, 440,
+        {QStringLiteral("データの"), Combo4[4], QStringLiteral("列目の値を、"), Combo4[3], row});
     for (int k = 0; k < 5; ++k) {
         connect(Check3[k], &QCheckBox::stateChanged, this, [this, k] { Check3_Click(k); });
         Combo4[k]->setEnabled(false);
     }
     Check3[4]->setEnabled(false);
-    Label7 = label(g,
-                   QStringLiteral("デジタル数字の桁ずらし、ゼロ埋めの設定は各部品をダブルクリックして"
-                                  "設定してください。また、これら情報用数字は運賃の表示よりも優先さ"
-                                  "れます。"),
-                   8, 160, 500, 48);
+    Label7 =
+        label(g,
+              QStringLiteral("デジタル数字の桁ずらし、ゼロ埋めの設定は各部品をダブルクリックして"
+                             "設定してください。また、これら情報用数字は運賃の表示よりも優先さ"
+                             "れます。"),
+              8, 160, 500, 48);
 }
 
-void frmOption::buildChimeiPage()
-{
+void frmOption::buildChimeiPage() {
     QWidget *page = Frame1[3];
     const QString bold = QStringLiteral("太字（表示の不具合はサポート対象外）");
 
@@ -439,9 +430,9 @@ void frmOption::buildChimeiPage()
                           u"漢字は明朝、それ以外はゴシック", u"英数字はゴシック、それ以外は明朝"});
     Check4 = put(new VbCheckBox(bold, Frame11), 16, 108, 400, 20);
 
-    Frame12 = group(page,
-                    QStringLiteral("「次は」の表示設定(データの最初は「次は」は表示されません)"), 8,
-                    166, 516, 136);
+    Frame12 =
+        group(page, QStringLiteral("「次は」の表示設定(データの最初は「次は」は表示されません)"), 8,
+              166, 516, 136);
     Label17 = label(Frame12, QStringLiteral("「次は」表示オプション："), 16, 27, 140);
     Combo6 = list(Frame12, 160, 24, 300);
     fillDesigned(Combo6, {u"「次は」表示なし", u"「次は」を表示（「は」が小さい）",
@@ -458,8 +449,7 @@ void frmOption::buildChimeiPage()
         connect(Command9[k], &QPushButton::clicked, this, [this, k] { GetBtnColor(Command9[k]); });
 }
 
-void frmOption::buildSoundPage()
-{
+void frmOption::buildSoundPage() {
     QWidget *page = Frame1[4];
 
     auto soundRow = [this](QWidget *parent, int k, int x, int y, int fieldWidth) {
@@ -474,10 +464,10 @@ void frmOption::buildSoundPage()
     Label1[1] = label(page, QStringLiteral("リセット時のサウンド："), 8, 49, 140);
     soundRow(page, 1, 150, 46, 340);
 
-    Option5[1] = put(new OptionPushButton(QStringLiteral("送り・戻し時のサウンド..."), page), 8,
-                     72, 200, 22);
-    Option5[0] = put(new OptionPushButton(QStringLiteral("放送前のサウンド..."), page), 212, 72,
+    Option5[1] = put(new OptionPushButton(QStringLiteral("送り・戻し時のサウンド..."), page), 8, 72,
                      200, 22);
+    Option5[0] =
+        put(new OptionPushButton(QStringLiteral("放送前のサウンド..."), page), 212, 72, 200, 22);
 
     const QRect groupRect(8, 98, 516, 198);
     Frame2[1] = group(page, QStringLiteral("送り・戻し時のサウンド"), groupRect.x(), groupRect.y(),
@@ -492,9 +482,10 @@ void frmOption::buildSoundPage()
     // Forward and back.
     QWidget *g = Frame2[1];
     Frame8 = group(g, QStringLiteral("再生方法"), 8, 16, 500, 52);
-    Option6[0] = put(
-        new OptionButton(QStringLiteral("同期再生(サウンドが完全に再生された後で運賃切り替え)"), Frame8),
-        8, 15, 484, 16);
+    Option6[0] =
+        put(new OptionButton(QStringLiteral("同期再生(サウンドが完全に再生された後で運賃切り替え)"),
+                             Frame8),
+            8, 15, 484, 16);
     Option6[1] = put(
         new OptionButton(QStringLiteral("非同期再生(サウンドを再生しながら運賃切り替え)"), Frame8),
         8, 32, 484, 16);
@@ -524,12 +515,13 @@ void frmOption::buildSoundPage()
     // Before an announcement.
     g = Frame2[0];
     Frame9 = group(g, QStringLiteral("再生方法"), 8, 16, 500, 52);
-    Option7[0] = put(
-        new OptionButton(QStringLiteral("同期再生(サウンドが完全に再生された後で放送開始)"), Frame9),
-        8, 15, 484, 16);
-    Option7[1] = put(
-        new OptionButton(QStringLiteral("非同期再生(サウンドを再生しながら放送開始)"), Frame9), 8,
-        32, 484, 16);
+    Option7[0] =
+        put(new OptionButton(QStringLiteral("同期再生(サウンドが完全に再生された後で放送開始)"),
+                             Frame9),
+            8, 15, 484, 16);
+    Option7[1] =
+        put(new OptionButton(QStringLiteral("非同期再生(サウンドを再生しながら放送開始)"), Frame9),
+            8, 32, 484, 16);
     Option2[2] =
         put(new OptionButton(QStringLiteral("常に右記のサウンドを鳴らす"), g), 8, 74, 180, 18);
     soundRow(g, 3, 190, 73, 284);
@@ -544,10 +536,11 @@ void frmOption::buildSoundPage()
         soundRow(g, 4 + i, 190, 130 + i * 22, 284);
     }
 
-    Label1[7] = label(page,
-                      QStringLiteral("「放送前のサウンド」再生時は、停名のスクロールが停止することが"
-                                     "ありますので、あらかじめご了承ください。"),
-                      8, 300, 516, 30);
+    Label1[7] =
+        label(page,
+              QStringLiteral("「放送前のサウンド」再生時は、停名のスクロールが停止することが"
+                             "ありますので、あらかじめご了承ください。"),
+              8, 300, 516, 30);
 
     linkOptions({Option5[0], Option5[1]});
     linkOptions({Option6[0], Option6[1]});
@@ -567,8 +560,7 @@ void frmOption::buildSoundPage()
     Option2[2]->setChecked(true);
 }
 
-void frmOption::buildSeirikenPage()
-{
+void frmOption::buildSeirikenPage() {
     QWidget *page = Frame1[5];
 
     chkUseSeiriPrev =
@@ -603,13 +595,15 @@ void frmOption::buildSeirikenPage()
                                                      "を更新、デフォルト）"),
                                       Frame7),
                      8, 18, 500, 16);
-    Option4[1] = put(
-        new OptionButton(QStringLiteral("システムの日付を使用（系統設定した時点の日付を保持）"), Frame7),
-        8, 36, 500, 16);
-    Label14 = label(Frame7,
-                    QStringLiteral("系統設定した際の日付が保持され、日付が途中で変わっても次回系統設"
-                                   "定するまで整理券の日付変更を行いません。"),
-                    26, 54, 482, 28);
+    Option4[1] =
+        put(new OptionButton(QStringLiteral("システムの日付を使用（系統設定した時点の日付を保持）"),
+                             Frame7),
+            8, 36, 500, 16);
+    Label14 =
+        label(Frame7,
+              QStringLiteral("系統設定した際の日付が保持され、日付が途中で変わっても次回系統設"
+                             "定するまで整理券の日付変更を行いません。"),
+              26, 54, 482, 28);
     Option4[2] = put(new OptionButton(QStringLiteral("右記の日付に固定"), Frame7), 8, 86, 130, 16);
     Label10 = put(new QLabel(Frame7), 142, 84, 96, 20);
     Label10->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -625,8 +619,7 @@ void frmOption::buildSeirikenPage()
     }
 }
 
-void frmOption::Form_Load()
-{
+void frmOption::Form_Load() {
     M_Degit1->setDegitSize(0);
     for (int k = 0; k < 4; ++k)
         fillNumbers(Combo4[k], 6);
@@ -636,10 +629,9 @@ void frmOption::Form_Load()
     Label10->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 }
 
-void frmOption::AddComboItem()
-{
+void frmOption::AddComboItem() {
     static constexpr std::pair<const char16_t *, int> styles[12] = {
-        {u"1,2,3...", 6},          {u"0,1,2...", 5},          {u"「なし」、1,2...", 5},
+        {u"1,2,3...", 6},           {u"0,1,2...", 5},           {u"「なし」、1,2...", 5},
         {u"「なし」、2,3...", 6},   {u"「無券」、1,2...", 5},   {u"「無券」、2,3...", 6},
         {u"「券なし」、1,2...", 5}, {u"「券なし」、2,3...", 6}, {u"「券無し」、1,2...", 5},
         {u"「券無し」、2,3...", 6}, {u"(無地)、1,2...", 5},     {u"(無地)、2,3...", 6}};
@@ -653,16 +645,29 @@ void frmOption::AddComboItem()
 
 // ---- the settings ---------------------------------------------------------------------
 
-QString frmOption::FareDataDir() const { return Text2[0]->text(); }
-QString frmOption::TapeDataDir() const { return Text2[1]->text(); }
+QString frmOption::FareDataDir() const {
+    return Text2[0]->text();
+}
+QString frmOption::TapeDataDir() const {
+    return Text2[1]->text();
+}
 
-int frmOption::SeiriNumAuto() const { return Check1->Value(); }
-quint32 frmOption::SeiriNumColor(int k) const { return Command5.at(k)->BackColor(); }
-int frmOption::SeiriNumStyle() const { return Combo2->currentIndex(); }
-int frmOption::SeiriNumZeroPad() const { return Check2->Value(); }
-int frmOption::PanelAssign() const { return choice({Option3[0], Option3[1]}); }
-int frmOption::PanelSource(int k) const
-{
+int frmOption::SeiriNumAuto() const {
+    return Check1->Value();
+}
+quint32 frmOption::SeiriNumColor(int k) const {
+    return Command5.at(k)->BackColor();
+}
+int frmOption::SeiriNumStyle() const {
+    return Combo2->currentIndex();
+}
+int frmOption::SeiriNumZeroPad() const {
+    return Check2->Value();
+}
+int frmOption::PanelAssign() const {
+    return choice({Option3[0], Option3[1]});
+}
+int frmOption::PanelSource(int k) const {
     switch (k) {
     case 0:
         return choice({Option3[7], Option3[6]});
@@ -674,63 +679,143 @@ int frmOption::PanelSource(int k) const
         return -1;
     }
 }
-QString frmOption::PanelFile(int k) const { return txtSelectPanel.at(k)->text(); }
+QString frmOption::PanelFile(int k) const {
+    return txtSelectPanel.at(k)->text();
+}
 
-quint32 frmOption::DigitBackColor() const { return Command8[0]->BackColor(); }
-quint32 frmOption::DigitBaseForeColor() const { return Command8[1]->BackColor(); }
-quint32 frmOption::DigitForeColor() const { return Command8[2]->BackColor(); }
-int frmOption::InfoStopOrder() const { return Check3[0]->Value(); }
-int frmOption::InfoStopOrderCell() const { return Combo4[0]->currentIndex(); }
-int frmOption::InfoCountFromZero() const { return Check3[4]->Value(); }
-int frmOption::InfoSeiriNum() const { return Check3[1]->Value(); }
-int frmOption::InfoSeiriNumCell() const { return Combo4[1]->currentIndex(); }
-int frmOption::InfoRouteNum() const { return Check3[2]->Value(); }
-int frmOption::InfoRouteNumCell() const { return Combo4[2]->currentIndex(); }
-int frmOption::InfoColumn() const { return Check3[3]->Value(); }
-int frmOption::InfoColumnIndex() const { return Combo4[4]->currentIndex(); }
-int frmOption::InfoColumnCell() const { return Combo4[3]->currentIndex(); }
+quint32 frmOption::DigitBackColor() const {
+    return Command8[0]->BackColor();
+}
+quint32 frmOption::DigitBaseForeColor() const {
+    return Command8[1]->BackColor();
+}
+quint32 frmOption::DigitForeColor() const {
+    return Command8[2]->BackColor();
+}
+int frmOption::InfoStopOrder() const {
+    return Check3[0]->Value();
+}
+int frmOption::InfoStopOrderCell() const {
+    return Combo4[0]->currentIndex();
+}
+int frmOption::InfoCountFromZero() const {
+    return Check3[4]->Value();
+}
+int frmOption::InfoSeiriNum() const {
+    return Check3[1]->Value();
+}
+int frmOption::InfoSeiriNumCell() const {
+    return Combo4[1]->currentIndex();
+}
+int frmOption::InfoRouteNum() const {
+    return Check3[2]->Value();
+}
+int frmOption::InfoRouteNumCell() const {
+    return Combo4[2]->currentIndex();
+}
+int frmOption::InfoColumn() const {
+    return Check3[3]->Value();
+}
+int frmOption::InfoColumnIndex() const {
+    return Combo4[4]->currentIndex();
+}
+int frmOption::InfoColumnCell() const {
+    return Combo4[3]->currentIndex();
+}
 
-quint32 frmOption::ChimeiBackColor() const { return Command9[0]->BackColor(); }
-quint32 frmOption::ChimeiForeColor() const { return Command9[1]->BackColor(); }
-int frmOption::ChimeiFontMode() const { return Combo3->currentIndex(); }
-int frmOption::ChimeiBold() const { return Check4->Value(); }
-int frmOption::TsugiwaMode() const { return Combo6->currentIndex(); }
-quint32 frmOption::TsugiwaColor() const { return Command9[2]->BackColor(); }
-int frmOption::TsugiwaFontMode() const { return Combo5->currentIndex(); }
-int frmOption::TsugiwaBold() const { return Check5->Value(); }
+quint32 frmOption::ChimeiBackColor() const {
+    return Command9[0]->BackColor();
+}
+quint32 frmOption::ChimeiForeColor() const {
+    return Command9[1]->BackColor();
+}
+int frmOption::ChimeiFontMode() const {
+    return Combo3->currentIndex();
+}
+int frmOption::ChimeiBold() const {
+    return Check4->Value();
+}
+int frmOption::TsugiwaMode() const {
+    return Combo6->currentIndex();
+}
+quint32 frmOption::TsugiwaColor() const {
+    return Command9[2]->BackColor();
+}
+int frmOption::TsugiwaFontMode() const {
+    return Combo5->currentIndex();
+}
+int frmOption::TsugiwaBold() const {
+    return Check5->Value();
+}
 
-QString frmOption::RouteSetSound() const { return txtSelectSound[0]->text(); }
-QString frmOption::ResetSound() const { return txtSelectSound[1]->text(); }
-int frmOption::StepSoundByColumn() const { return choice({Option2[0], Option2[1]}); }
-bool frmOption::StepSoundSync() const { return Option6[0]->isChecked(); }
-QString frmOption::StepSound() const { return txtSelectSound[7]->text(); }
-int frmOption::StepSoundColumn() const { return Combo1->currentIndex(); }
-QString frmOption::StepSound1() const { return txtSelectSound[8]->text(); }
-QString frmOption::StepSound2() const { return txtSelectSound[9]->text(); }
-QString frmOption::StepSound3() const { return txtSelectSound[10]->text(); }
-int frmOption::PreAnnounceByFlag() const { return choice({Option2[2], Option2[3]}); }
-bool frmOption::PreAnnounceSync() const { return Option7[0]->isChecked(); }
-QString frmOption::PreAnnounceSound() const { return txtSelectSound[3]->text(); }
-QString frmOption::PreAnnounceSound1() const { return txtSelectSound[4]->text(); }
-QString frmOption::PreAnnounceSound2() const { return txtSelectSound[5]->text(); }
-QString frmOption::PreAnnounceSound3() const { return txtSelectSound[6]->text(); }
+QString frmOption::RouteSetSound() const {
+    return txtSelectSound[0]->text();
+}
+QString frmOption::ResetSound() const {
+    return txtSelectSound[1]->text();
+}
+int frmOption::StepSoundByColumn() const {
+    return choice({Option2[0], Option2[1]});
+}
+bool frmOption::StepSoundSync() const {
+    return Option6[0]->isChecked();
+}
+QString frmOption::StepSound() const {
+    return txtSelectSound[7]->text();
+}
+int frmOption::StepSoundColumn() const {
+    return Combo1->currentIndex();
+}
+QString frmOption::StepSound1() const {
+    return txtSelectSound[8]->text();
+}
+QString frmOption::StepSound2() const {
+    return txtSelectSound[9]->text();
+}
+QString frmOption::StepSound3() const {
+    return txtSelectSound[10]->text();
+}
+int frmOption::PreAnnounceByFlag() const {
+    return choice({Option2[2], Option2[3]});
+}
+bool frmOption::PreAnnounceSync() const {
+    return Option7[0]->isChecked();
+}
+QString frmOption::PreAnnounceSound() const {
+    return txtSelectSound[3]->text();
+}
+QString frmOption::PreAnnounceSound1() const {
+    return txtSelectSound[4]->text();
+}
+QString frmOption::PreAnnounceSound2() const {
+    return txtSelectSound[5]->text();
+}
+QString frmOption::PreAnnounceSound3() const {
+    return txtSelectSound[6]->text();
+}
 
-int frmOption::UseSeiriPreview() const { return chkUseSeiriPrev->Value(); }
-QString frmOption::SeiriPluginFile() const { return txtSeiriPlgDir->text(); }
-int frmOption::SeiriDateMode() const { return choice({Option4[0], Option4[1], Option4[2]}); }
-QString frmOption::SeiriFixedDate() const { return Label10->text(); }
+int frmOption::UseSeiriPreview() const {
+    return chkUseSeiriPrev->Value();
+}
+QString frmOption::SeiriPluginFile() const {
+    return txtSeiriPlgDir->text();
+}
+int frmOption::SeiriDateMode() const {
+    return choice({Option4[0], Option4[1], Option4[2]});
+}
+QString frmOption::SeiriFixedDate() const {
+    return Label10->text();
+}
 
 // ---- applying and transferring ----------------------------------------------------------
 
-qint16 frmOption::backlightState() const
-{
+qint16 frmOption::backlightState() const {
     if (!m_ctl || m_ctl->Option4[0]->isChecked())
         return 0;
     return m_ctl->Option4[1]->isChecked() ? 1 : 2;
 }
 
-void frmOption::SetProp()
-{
+void frmOption::SetProp() {
     if (!m_display)
         return;
     Form1 &f = *m_display;
@@ -772,8 +857,7 @@ void frmOption::SetProp()
         m_ctl->Option4_Click(backlightState());
 }
 
-void frmOption::GetOptionInfo()
-{
+void frmOption::GetOptionInfo() {
     mdlIniIoEx::SettingsFile &r = mdlIniIoEx::Records();
 
     r.Folder.FareDataDir = Text2[0]->text();
@@ -842,8 +926,7 @@ void frmOption::GetOptionInfo()
     t.SeiriFixedDate = Label10->text();
 }
 
-ErrInfo frmOption::SetOptionInfo()
-{
+ErrInfo frmOption::SetOptionInfo() {
     const mdlIniIoEx::SettingsFile &r = mdlIniIoEx::Records();
 
     // 1. Folders and the ticket-number and panel page.
@@ -955,32 +1038,32 @@ ErrInfo frmOption::SetOptionInfo()
 
 // ---- pickers ------------------------------------------------------------------------------
 
-QString frmOption::GetPathString(const QString &strDefPath)
-{
+QString frmOption::GetPathString(const QString &strDefPath) {
     Q_UNUSED(strDefPath);
     return Zelk4Res::Zk3FolderDlg(this, QStringLiteral("フォルダーを選択してください"));
 }
 
-void frmOption::GetBtnColor(ColorButton *objBtn)
-{
+void frmOption::GetBtnColor(ColorButton *objBtn) {
     quint32 colour = objBtn->BackColor();
     if (Zelk4Res::Zk3ChooseColor(this, colour, mdlIniIoEx::CustColors()) != 0)
         objBtn->setBackColor(colour);
 }
 
-QString frmOption::pickFile(const QString &filter, const QString &title)
-{
+QString frmOption::pickFile(const QString &filter, const QString &title) {
     return Zelk4Res::Zk3FileDlg(this, 0, filter, QString(), title);
 }
 
 // ---- handlers -----------------------------------------------------------------------------
 
-void frmOption::Option1_Click(int index) { Frame1[index]->raise(); }
+void frmOption::Option1_Click(int index) {
+    Frame1[index]->raise();
+}
 
-void frmOption::Check1_Click() { flipEnabled(Frame3); }
+void frmOption::Check1_Click() {
+    flipEnabled(Frame3);
+}
 
-void frmOption::Check3_Click(int index)
-{
+void frmOption::Check3_Click(int index) {
     switch (index) {
     case 0:
         flipEnabled(Combo4[0]);
@@ -999,8 +1082,7 @@ void frmOption::Check3_Click(int index)
     }
 }
 
-void frmOption::Option3_Click()
-{
+void frmOption::Option3_Click() {
     const bool individual = !Option3[0]->isChecked();
     for (QGroupBox *g : Frame6) {
         g->setEnabled(individual);
@@ -1008,50 +1090,45 @@ void frmOption::Option3_Click()
     }
 }
 
-void frmOption::Command3_Click(int index)
-{
+void frmOption::Command3_Click(int index) {
     const QString folder = GetPathString(QString());
     if (!folder.isEmpty())
         Text2[index]->setText(folder);
 }
 
-void frmOption::Command10_Click(int index)
-{
+void frmOption::Command10_Click(int index) {
     // The file manager's answer does not matter here.
     QDesktopServices::openUrl(QUrl::fromLocalFile(Text2[index]->text()));
 }
 
-void frmOption::Command8_Click(int index)
-{
+void frmOption::Command8_Click(int index) {
     GetBtnColor(Command8[index]);
     showPreviewColours();
 }
 
-void frmOption::showPreviewColours()
-{
+void frmOption::showPreviewColours() {
     M_Degit1->setBackColor(Command8[0]->BackColor());
     M_Degit1->setBaseForeColor(Command8[1]->BackColor());
     M_Degit1->setDegitForeColor(Command8[2]->BackColor());
 }
 
-void frmOption::Command6_Click(int index)
-{
+void frmOption::Command6_Click(int index) {
     const QString path = pickFile(panelFilter(), QStringLiteral("パネル画像の選択"));
     if (!path.isEmpty())
         txtSelectPanel[index]->setText(path);
 }
 
-void frmOption::Option5_Click(int index) { Frame2[index]->raise(); }
+void frmOption::Option5_Click(int index) {
+    Frame2[index]->raise();
+}
 
-void frmOption::cmdSelectSound_Click(int index)
-{
+void frmOption::cmdSelectSound_Click(int index) {
     const QString path = pickFile(soundFilter(), QStringLiteral("サウンドの選択"));
     if (!path.isEmpty())
         txtSelectSound[index]->setText(path);
 }
 
-void frmOption::Command7_Click()
-{
+void frmOption::Command7_Click() {
     Zelk4Res::SYSTEMTIME date{};
     if (Zelk4Res::Call_dlg111(this, date) == 0)
         return;
@@ -1061,8 +1138,7 @@ void frmOption::Command7_Click()
                          .arg(date.wDay, 2, 10, QLatin1Char('0')));
 }
 
-void frmOption::chkUseSeiriPrev_Click()
-{
+void frmOption::chkUseSeiriPrev_Click() {
     const bool on = chkUseSeiriPrev->Value() == 1;
     for (QGroupBox *g : {Frame10, Frame7}) {
         g->setEnabled(on);
@@ -1070,8 +1146,7 @@ void frmOption::chkUseSeiriPrev_Click()
     }
 }
 
-void frmOption::Command4_Click()
-{
+void frmOption::Command4_Click() {
     SetProp();
     accept();
 }

@@ -25,8 +25,7 @@ class QPushButton;
 // The options dialog, and at the same time the live store of the settings: the value of
 // a setting is the state of the control that shows it. Created hidden at start-up, only
 // shown and hidden afterwards.
-class frmOption : public QDialog
-{
+class frmOption : public QDialog {
     Q_OBJECT
 
 public:
@@ -45,8 +44,8 @@ public:
     quint32 SeiriNumColor(int k) const; // k: 0 OFF, 1 ON1, 2 ON2
     int SeiriNumStyle() const;
     int SeiriNumZeroPad() const;
-    int PanelAssign() const;       // 0 automatic, 1 individual
-    int PanelSource(int k) const;  // 0 built-in, 1 user panel file
+    int PanelAssign() const;      // 0 automatic, 1 individual
+    int PanelSource(int k) const; // 0 built-in, 1 user panel file
     QString PanelFile(int k) const;
 
     quint32 DigitBackColor() const;
@@ -60,7 +59,7 @@ public:
     int InfoRouteNum() const;
     int InfoRouteNumCell() const;
     int InfoColumn() const;
-    int InfoColumnIndex() const;   // 0..149 = column 1..150
+    int InfoColumnIndex() const; // 0..149 = column 1..150
     int InfoColumnCell() const;
 
     quint32 ChimeiBackColor() const;
@@ -77,7 +76,7 @@ public:
     int StepSoundByColumn() const; // 0 always, 1 by column
     bool StepSoundSync() const;    // true: the display changes after the sound
     QString StepSound() const;
-    int StepSoundColumn() const;   // 0..149 = column 1..150
+    int StepSoundColumn() const; // 0..149 = column 1..150
     QString StepSound1() const;
     QString StepSound2() const;
     QString StepSound3() const;

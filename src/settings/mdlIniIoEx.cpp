@@ -17,16 +17,14 @@ namespace mdlIniIoEx {
 
 namespace {
 
-void showError(Form1 &display, const ErrInfo &e)
-{
+void showError(Form1 &display, const ErrInfo &e) {
     ApiLib::MsgBox(&display,
                    QStringLiteral("エラー Code:") + QString::number(e.Number) +
                        QStringLiteral("\r\n内容:") + e.Description,
                    ApiLib::vbOKOnly);
 }
 
-ErrInfo readFile(const QString &path, QByteArray &bytes)
-{
+ErrInfo readFile(const QString &path, QByteArray &bytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ErrInfo::raise(ErrNo::PathFileAccessError);
@@ -36,15 +34,16 @@ ErrInfo readFile(const QString &path, QByteArray &bytes)
     return {};
 }
 
-ErrInfo writeFile(const QString &path, const QByteArray &bytes)
-{
+ErrInfo writeFile(const QString &path, const QByteArray &bytes) {
     // Written beside the old file and renamed over it, so that a failure leaves the
     // previous settings whole.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a short write (a full disk) shows in the count written rather
+    // than vanishing in a final flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QFileInfo folder(QFileInfo(path).absolutePath());
         return ErrInfo::raise(folder.isDir() && !folder.isWritable() ? ErrNo::PermissionDenied
-                                                                      : ErrNo::PathFileAccessError);
+                                                                     : ErrNo::PathFileAccessError);
     }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
@@ -57,21 +56,21 @@ ErrInfo writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-SettingsFile &Records()
-{
+SettingsFile &Records() {
     static SettingsFile records;
     return records;
 }
 
-Zelk4Res::CustColorTable &CustColors() { return Records().CustColors; }
-
-QString SettingsFilePath()
-{
-    return ApiLib::JoinPath(ApiLib::ProgramDir(), ApiLib::ProgramBaseName() + QStringLiteral(".in4"));
+Zelk4Res::CustColorTable &CustColors() {
+    return Records().CustColors;
 }
 
-void LoadSettings(Form1 &display)
-{
+QString SettingsFilePath() {
+    return ApiLib::JoinPath(ApiLib::ProgramDir(),
+                            ApiLib::ProgramBaseName() + QStringLiteral(".in4"));
+}
+
+void LoadSettings(Form1 &display) {
     SettingsFile &r = Records();
     r.DegitFormat = {};
 
@@ -130,8 +129,7 @@ void LoadSettings(Form1 &display)
     display.options()->SetProp();
 }
 
-void SaveSettings(Form1 &display)
-{
+void SaveSettings(Form1 &display) {
     SettingsFile &r = Records();
     r.DegitFormat = {};
     for (int i = 1; i <= DegitFormatCount; ++i) {

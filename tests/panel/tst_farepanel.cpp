@@ -15,6 +15,7 @@
 #include "widgets/M_Degit.h"
 #include "widgets/PropertyBag.h"
 
+#include <QMenu>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>

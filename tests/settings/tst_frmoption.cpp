@@ -25,8 +25,7 @@ using Zelk4Res::DialogCall;
 namespace {
 
 // Which of the stacked widgets is in front at the centre of the first one.
-QWidget *inFront(QWidget *parent, const QList<QWidget *> &stack)
-{
+QWidget *inFront(QWidget *parent, const QList<QWidget *> &stack) {
     const QPoint centre = stack.first()->geometry().center();
     for (QWidget *w = parent->childAt(centre); w; w = w->parentWidget()) {
         if (stack.contains(w))
@@ -35,16 +34,14 @@ QWidget *inFront(QWidget *parent, const QList<QWidget *> &stack)
     return nullptr;
 }
 
-QStringList items(const QComboBox *combo)
-{
+QStringList items(const QComboBox *combo) {
     QStringList out;
     for (int i = 0; i < combo->count(); ++i)
         out.append(combo->itemText(i));
     return out;
 }
 
-QStringList numbers(int last)
-{
+QStringList numbers(int last) {
     QStringList out;
     for (int n = 1; n <= last; ++n)
         out.append(QString::number(n));
@@ -52,13 +49,11 @@ QStringList numbers(int last)
 }
 
 // Records the dialogs that would be shown and answers them from a script.
-struct Dialogs
-{
+struct Dialogs {
     QList<DialogCall> calls;
     QVariantMap answer;
 
-    Dialogs()
-    {
+    Dialogs() {
         Zelk4Res::setDialogAnswerer([this](const DialogCall &call) {
             calls.append(call);
             return answer;
@@ -69,8 +64,7 @@ struct Dialogs
 
 } // namespace
 
-class TestFrmOption : public QObject
-{
+class TestFrmOption : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -108,16 +102,16 @@ private:
     std::unique_ptr<frmOption> dlg;
 };
 
-void TestFrmOption::init()
-{
+void TestFrmOption::init() {
     Records() = SettingsFile{};
     dlg = std::make_unique<frmOption>();
 }
 
-void TestFrmOption::cleanup() { dlg.reset(); }
+void TestFrmOption::cleanup() {
+    dlg.reset();
+}
 
-void TestFrmOption::startsWithTheDesignedSettings()
-{
+void TestFrmOption::startsWithTheDesignedSettings() {
     frmOption &o = *dlg;
     QCOMPARE(o.windowTitle(), QStringLiteral("オプション"));
     QCOMPARE(o.FareDataDir(), QString());
@@ -160,8 +154,7 @@ void TestFrmOption::startsWithTheDesignedSettings()
     QCOMPARE(o.M_Degit1->DegitForeColor(), 0x72D2F8u);
 }
 
-void TestFrmOption::loadFillsTheLists()
-{
+void TestFrmOption::loadFillsTheLists() {
     frmOption &o = *dlg;
     for (int k = 0; k < 4; ++k)
         QCOMPARE(items(o.Combo4[k]), numbers(6));
@@ -181,8 +174,7 @@ void TestFrmOption::loadFillsTheLists()
     QCOMPARE(items(o.Combo5)[3], QStringLiteral("「は」だけゴシック体"));
 }
 
-void TestFrmOption::pageButtonsBringTheirPageToTheFront()
-{
+void TestFrmOption::pageButtonsBringTheirPageToTheFront() {
     frmOption &o = *dlg;
     const QList<QWidget *> pages(o.Frame1.begin(), o.Frame1.end());
     QCOMPARE(inFront(&o, pages), o.Frame1[0]);
@@ -199,8 +191,7 @@ void TestFrmOption::pageButtonsBringTheirPageToTheFront()
     QVERIFY(o.Option1[0]->isChecked());
 }
 
-void TestFrmOption::soundGroupButtonsKeepTheirGroupInFront()
-{
+void TestFrmOption::soundGroupButtonsKeepTheirGroupInFront() {
     frmOption &o = *dlg;
     const QList<QWidget *> groups{o.Frame2[1], o.Frame2[0]};
     QWidget *page = o.Frame1[4];
@@ -217,8 +208,7 @@ void TestFrmOption::soundGroupButtonsKeepTheirGroupInFront()
     QCOMPARE(inFront(page, groups), o.Frame2[1]);
 }
 
-void TestFrmOption::ticketNumberBoxEnablesItsColumn()
-{
+void TestFrmOption::ticketNumberBoxEnablesItsColumn() {
     frmOption &o = *dlg;
     const QList<QWidget *> column{o.Command5[0], o.Command5[1], o.Command5[2], o.Combo2, o.Check2};
     for (QWidget *w : column)
@@ -234,8 +224,7 @@ void TestFrmOption::ticketNumberBoxEnablesItsColumn()
         QVERIFY(w->isEnabled());
 }
 
-void TestFrmOption::infoBoxEnablesItsLists_data()
-{
+void TestFrmOption::infoBoxEnablesItsLists_data() {
     QTest::addColumn<int>("box");
     QTest::addColumn<QList<int>>("lists");
     QTest::addColumn<bool>("countFromZero");
@@ -245,8 +234,7 @@ void TestFrmOption::infoBoxEnablesItsLists_data()
     QTest::newRow("data column") << 3 << QList<int>{3, 4} << false;
 }
 
-void TestFrmOption::infoBoxEnablesItsLists()
-{
+void TestFrmOption::infoBoxEnablesItsLists() {
     QFETCH(int, box);
     QFETCH(QList<int>, lists);
     QFETCH(bool, countFromZero);
@@ -268,8 +256,7 @@ void TestFrmOption::infoBoxEnablesItsLists()
     QVERIFY(!o.Check3[4]->isEnabled());
 }
 
-void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled()
-{
+void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled() {
     frmOption &o = *dlg;
     QTest::mouseClick(o.Check3[0], Qt::LeftButton);
     QTest::mouseClick(o.Check3[4], Qt::LeftButton);
@@ -283,8 +270,7 @@ void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled()
     QVERIFY(o.Combo4[0]->isEnabled());
 }
 
-void TestFrmOption::individualAssignmentShowsThePictureGroups()
-{
+void TestFrmOption::individualAssignmentShowsThePictureGroups() {
     frmOption &o = *dlg;
     auto groupsShown = [&](bool shown) {
         for (QGroupBox *g : o.Frame6) {
@@ -312,8 +298,7 @@ void TestFrmOption::individualAssignmentShowsThePictureGroups()
     QCOMPARE(o.PanelSource(0), 1);
 }
 
-void TestFrmOption::previewBoxShowsPluginAndDateGroups()
-{
+void TestFrmOption::previewBoxShowsPluginAndDateGroups() {
     frmOption &o = *dlg;
     QVERIFY(o.Frame10->isHidden() && !o.Frame10->isEnabled());
     QVERIFY(o.Frame7->isHidden() && !o.Frame7->isEnabled());
@@ -324,8 +309,7 @@ void TestFrmOption::previewBoxShowsPluginAndDateGroups()
     QVERIFY(o.Frame10->isHidden() && o.Frame7->isHidden());
 }
 
-void TestFrmOption::transferKeepsEveryValue()
-{
+void TestFrmOption::transferKeepsEveryValue() {
     // Change every control through its own interface, copy the dialog out, into a
     // second dialog, and out again: the records must come out byte for byte the same.
     frmOption &o = *dlg;
@@ -378,8 +362,7 @@ void TestFrmOption::transferKeepsEveryValue()
     QCOMPARE(second.PanelSource(2), 1);
 }
 
-void TestFrmOption::storedPairOfTwoZerosSelectsNeither()
-{
+void TestFrmOption::storedPairOfTwoZerosSelectsNeither() {
     frmOption &o = *dlg;
     o.GetOptionInfo();
     Records().Panel.PanelAssign = {OptionOff, OptionOff};
@@ -399,8 +382,7 @@ void TestFrmOption::storedPairOfTwoZerosSelectsNeither()
     QCOMPARE(Records().Panel.PanelAssign[1], OptionOff);
 }
 
-void TestFrmOption::setOptionInfoRunsTheChangeHandlers()
-{
+void TestFrmOption::setOptionInfoRunsTheChangeHandlers() {
     frmOption &o = *dlg;
     o.GetOptionInfo();
     SettingsFile &r = Records();
@@ -425,8 +407,7 @@ void TestFrmOption::setOptionInfoRunsTheChangeHandlers()
     QVERIFY(!o.Frame3->isEnabled());
 }
 
-void TestFrmOption::setOptionInfoStopsAtARefusedValue_data()
-{
+void TestFrmOption::setOptionInfoStopsAtARefusedValue_data() {
     using Change = std::function<void(SettingsFile &)>;
     QTest::addColumn<Change>("change");
     // The first of the probe fields (in transfer order, see below) that is not reached.
@@ -439,8 +420,9 @@ void TestFrmOption::setOptionInfoStopsAtARefusedValue_data()
         << Change([](SettingsFile &r) { r.Panel.SeiriNumStyle = -2; }) << 0;
     QTest::newRow("cell 7 for the route number")
         << Change([](SettingsFile &r) { r.DegitColor.InfoRouteNumCell = 6; }) << 2;
-    QTest::newRow("column 151")
-        << Change([](SettingsFile &r) { r.DegitColor.InfoColumnIndex = 150; }) << 2;
+    QTest::newRow("column 151") << Change([](SettingsFile &r) {
+        r.DegitColor.InfoColumnIndex = 150;
+    }) << 2;
     QTest::newRow("font option 5")
         << Change([](SettingsFile &r) { r.Chimei.ChimeiFontMode = 5; }) << 3;
     QTest::newRow("step sound column 151")
@@ -449,8 +431,7 @@ void TestFrmOption::setOptionInfoStopsAtARefusedValue_data()
         << Change([](SettingsFile &r) { r.Seiriken.UseSeiriPreview = -1; }) << 4;
 }
 
-void TestFrmOption::setOptionInfoStopsAtARefusedValue()
-{
+void TestFrmOption::setOptionInfoStopsAtARefusedValue() {
     using Change = std::function<void(SettingsFile &)>;
     QFETCH(Change, change);
     QFETCH(int, firstMissing);
@@ -478,8 +459,7 @@ void TestFrmOption::setOptionInfoStopsAtARefusedValue()
         QCOMPARE(reached[i], i < firstMissing);
 }
 
-void TestFrmOption::colourPickerAcceptsAndCancels()
-{
+void TestFrmOption::colourPickerAcceptsAndCancels() {
     frmOption &o = *dlg;
     Dialogs dialogs;
     CustColors()[3] = 0x333333;
@@ -502,8 +482,7 @@ void TestFrmOption::colourPickerAcceptsAndCancels()
     QCOMPARE(CustColors()[0], 0xABCDEFu);
 }
 
-void TestFrmOption::digitColourShowsOnThePreviewAtOnce()
-{
+void TestFrmOption::digitColourShowsOnThePreviewAtOnce() {
     frmOption &o = *dlg;
     Dialogs dialogs;
     dialogs.answer = {{QStringLiteral("result"), 1}, {QStringLiteral("color"), 0x0000FFu}};
@@ -518,15 +497,13 @@ void TestFrmOption::digitColourShowsOnThePreviewAtOnce()
     QCOMPARE(o.M_Degit1->BackColor(), 0x808080u);
 }
 
-void TestFrmOption::soundButtonFillsItsOwnField_data()
-{
+void TestFrmOption::soundButtonFillsItsOwnField_data() {
     QTest::addColumn<int>("k");
     for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
         QTest::addRow("sound %d", k) << k;
 }
 
-void TestFrmOption::soundButtonFillsItsOwnField()
-{
+void TestFrmOption::soundButtonFillsItsOwnField() {
     QFETCH(int, k);
     frmOption &o = *dlg;
     QVERIFY(!o.txtSelectSound[2] && !o.cmdSelectSound[2]);
@@ -551,12 +528,13 @@ void TestFrmOption::soundButtonFillsItsOwnField()
     QCOMPARE(o.txtSelectSound[k]->text(), chosen);
 }
 
-void TestFrmOption::panelAndFolderPickers()
-{
+void TestFrmOption::panelAndFolderPickers() {
     frmOption &o = *dlg;
     Dialogs dialogs;
+    o.Option3[1]->click();
     dialogs.answer = {{QStringLiteral("path"), QStringLiteral("/p/on2.jpg")}};
     o.Command6[2]->click();
+    QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(o.PanelFile(2), QStringLiteral("/p/on2.jpg"));
     QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
              QStringLiteral("パネル画像の選択"));
@@ -575,13 +553,14 @@ void TestFrmOption::panelAndFolderPickers()
     QCOMPARE(o.FareDataDir(), QString());
 }
 
-void TestFrmOption::datePicker()
-{
+void TestFrmOption::datePicker() {
     frmOption &o = *dlg;
     Dialogs dialogs;
+    o.chkUseSeiriPrev->click();
     const QString today = o.SeiriFixedDate();
     dialogs.answer = {{QStringLiteral("result"), 0}};
     o.Command7->click();
+    QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(o.SeiriFixedDate(), today);
     // The record handed over is empty.
     QCOMPARE(dialogs.calls[0].shown.value(QStringLiteral("wYear")).toInt(), 0);
@@ -594,8 +573,7 @@ void TestFrmOption::datePicker()
     QCOMPARE(o.SeiriFixedDate(), QStringLiteral("2024/03/05"));
 }
 
-class UrlCatcher : public QObject
-{
+class UrlCatcher : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> urls;
@@ -603,8 +581,7 @@ public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-void TestFrmOption::openFolderButtonsOpenTheirField()
-{
+void TestFrmOption::openFolderButtonsOpenTheirField() {
     frmOption &o = *dlg;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
@@ -617,8 +594,7 @@ void TestFrmOption::openFolderButtonsOpenTheirField()
                                         QUrl::fromLocalFile(QStringLiteral("/tmp/運賃"))}));
 }
 
-void TestFrmOption::okIsTheOnlyWayOut()
-{
+void TestFrmOption::okIsTheOnlyWayOut() {
     frmOption &o = *dlg;
     o.show();
     QVERIFY(QTest::qWaitForWindowExposed(&o));

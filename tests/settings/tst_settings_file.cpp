@@ -11,6 +11,7 @@
 #include "widgets/M_Degit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QLabel>
@@ -31,38 +32,40 @@ using namespace SettingsFixture;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
+QByteArray readAll(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
+void writeAll(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // The full fixture with one field changed.
-QByteArray fullFileWith(const std::function<void(SettingsFile &)> &change)
-{
+QByteArray fullFileWith(const std::function<void(SettingsFile &)> &change) {
     SettingsFile f = decodeSettings(fullFile()).file;
     change(f);
     return encodeSettings(f);
 }
 
-QString message(int number, const char16_t *description)
-{
+// Closing the panel with Yes ends the program's main loop. A test runs none, so the
+// request would stay pending and end the next modal loop at once: let it run out here.
+void letTheQuitRequestRunOut() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+QString message(int number, const char16_t *description) {
     return QStringLiteral("エラー Code:%1\r\n内容:").arg(number) + QString::fromUtf16(description);
 }
 
 } // namespace
 
-class TestSettingsFile : public QObject
-{
+class TestSettingsFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -91,8 +94,7 @@ private:
     int m_answer = ApiLib::vbOK;
 };
 
-void TestSettingsFile::init()
-{
+void TestSettingsFile::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     ApiLib::setProgramFilePath(m_dir->filePath(QStringLiteral("mirasel")));
@@ -104,26 +106,25 @@ void TestSettingsFile::init()
     });
 }
 
-void TestSettingsFile::cleanup()
-{
+void TestSettingsFile::cleanup() {
     stop();
     ApiLib::setMsgBoxHook({});
     ApiLib::setProgramFilePath(QString());
     m_dir.reset();
 }
 
-void TestSettingsFile::start()
-{
+void TestSettingsFile::start() {
     stop();
     Records() = SettingsFile{};
     m_form = std::make_unique<Form1>();
     m_form->startUp();
 }
 
-void TestSettingsFile::stop() { m_form.reset(); }
+void TestSettingsFile::stop() {
+    m_form.reset();
+}
 
-void TestSettingsFile::noFileStartsSilentlyAndTheFirstExitCreatesIt()
-{
+void TestSettingsFile::noFileStartsSilentlyAndTheFirstExitCreatesIt() {
     start();
     QVERIFY(m_shown.isEmpty());
     frmCtl &ctl = *m_form->controlPanel();
@@ -165,8 +166,7 @@ void TestSettingsFile::noFileStartsSilentlyAndTheFirstExitCreatesIt()
     QCOMPARE(bytes.mid(bytes.size() - 38, 2), hex("0600"));
 }
 
-void TestSettingsFile::roundTripKeepsEveryByte()
-{
+void TestSettingsFile::roundTripKeepsEveryByte() {
     writeAll(settingsPath(), fullFile());
     start();
     QCOMPARE(m_shown.size(), 0);
@@ -204,8 +204,7 @@ void TestSettingsFile::roundTripKeepsEveryByte()
     QCOMPARE(readAll(settingsPath()), fullFile());
 }
 
-void TestSettingsFile::changesSurviveTheNextStart()
-{
+void TestSettingsFile::changesSurviveTheNextStart() {
     start();
     m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
     m_form->options()->Combo2->setCurrentIndex(5);
@@ -222,8 +221,7 @@ void TestSettingsFile::changesSurviveTheNextStart()
     QCOMPARE(m_form->pos(), QPoint(30, 40));
 }
 
-void TestSettingsFile::damagedFileStopsWhereItFails_data()
-{
+void TestSettingsFile::damagedFileStopsWhereItFails_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
     // How far the load got: 0 nothing, 1 digits and strip, 2 the whole dialog and the
@@ -236,8 +234,7 @@ void TestSettingsFile::damagedFileStopsWhereItFails_data()
     QTest::newRow("short") << fullFile().left(200) << pastEnd << 0;
     QTest::newRow("text length past the end") << hex("ffff 2f2f") << pastEnd << 0;
     QTest::newRow("cell beyond its list")
-        << fullFileWith([](SettingsFile &f) { f.DegitColor.InfoSeiriNumCell = 6; }) << refused
-        << 1;
+        << fullFileWith([](SettingsFile &f) { f.DegitColor.InfoSeiriNumCell = 6; }) << refused << 1;
     QTest::newRow("check value 3")
         << fullFileWith([](SettingsFile &f) { f.Panel.SeiriNumZeroPad = 3; }) << refused << 1;
     QTest::newRow("speed slider beyond 2000")
@@ -248,8 +245,7 @@ void TestSettingsFile::damagedFileStopsWhereItFails_data()
         << fullFileWith([](SettingsFile &f) { f.Ctrl.NightFare = 3; }) << refused << 3;
 }
 
-void TestSettingsFile::damagedFileStopsWhereItFails()
-{
+void TestSettingsFile::damagedFileStopsWhereItFails() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     QFETCH(int, reached);
@@ -281,8 +277,7 @@ void TestSettingsFile::damagedFileStopsWhereItFails()
     QVERIFY(m_shown.isEmpty());
 }
 
-void TestSettingsFile::failedWriteKeepsThePreviousFile()
-{
+void TestSettingsFile::failedWriteKeepsThePreviousFile() {
     writeAll(settingsPath(), fullFile());
     start();
     m_form->options()->Text2[0]->setText(QString(400, QLatin1Char('x')));
@@ -301,11 +296,11 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
     QCOMPARE(m_shown.size(), 1);
     QVERIFY(m_shown[0].prompt.startsWith(QStringLiteral("エラー Code:57\r\n内容:")));
     QCOMPARE(readAll(settingsPath()), fullFile());
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("mirasel.in4")});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("mirasel.in4")});
 }
 
-void TestSettingsFile::unwritableFolderShowsTheErrorAndQuits()
-{
+void TestSettingsFile::unwritableFolderShowsTheErrorAndQuits() {
     // The program's folder lies below a plain file: nothing can be written there.
     writeAll(m_dir->filePath(QStringLiteral("plain")), "x");
     ApiLib::setProgramFilePath(m_dir->filePath(QStringLiteral("plain/mirasel")));
@@ -319,10 +314,10 @@ void TestSettingsFile::unwritableFolderShowsTheErrorAndQuits()
     QCOMPARE(m_shown.size(), 2);
     QCOMPARE(m_shown[1].prompt, message(75, u"パス名が無効です。"));
     QVERIFY(!ctl.isVisible());
+    letTheQuitRequestRunOut();
 }
 
-void TestSettingsFile::closingAsksFirst()
-{
+void TestSettingsFile::closingAsksFirst() {
     start();
     frmCtl &ctl = *m_form->controlPanel();
     m_form->ChimeiCtl->SetChimei(QStringLiteral("市役所前"));
@@ -339,6 +334,7 @@ void TestSettingsFile::closingAsksFirst()
     m_answer = ApiLib::vbYes;
     m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
     QVERIFY(ctl.close());
+    letTheQuitRequestRunOut();
     QVERIFY(!ctl.isVisible());
     QCOMPARE(decodeSettings(readAll(settingsPath())).file.Folder.TapeDataDir,
              QStringLiteral("/放送"));
@@ -348,8 +344,7 @@ void TestSettingsFile::closingAsksFirst()
              m_form->ChimeiCtl->stripImage().pixel(300, 30));
 }
 
-void TestSettingsFile::settingsButtonShowsTheDialogModally()
-{
+void TestSettingsFile::settingsButtonShowsTheDialogModally() {
     start();
     Form1 &f = *m_form;
     frmCtl &ctl = *f.controlPanel();
