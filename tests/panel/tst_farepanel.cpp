@@ -15,7 +15,6 @@
 #include "widgets/M_Degit.h"
 #include "widgets/PropertyBag.h"
 
-#include <QMenu>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
