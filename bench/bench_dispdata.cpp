@@ -14,15 +14,13 @@
 
 namespace {
 
-void put16(QByteArray &out, int v)
-{
+void put16(QByteArray &out, int v) {
     const auto u = static_cast<quint16>(static_cast<qint16>(v));
     out.append(char(u & 0xFF));
     out.append(char(u >> 8));
 }
 
-QByteArray fullRoute()
-{
+QByteArray fullRoute() {
     QByteArray f;
     put16(f, 301);
     for (int e = 1; e <= 301; ++e) {
@@ -40,8 +38,7 @@ QByteArray fullRoute()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -69,9 +66,8 @@ int main(int argc, char *argv[])
         return 1;
 
     int n = 0;
-    benchPrint("DispData of a row (fares, strip, preview clear)", 2000, [&] {
-        ctl.DispData(qint16(1 + n++ % 301));
-    });
+    benchPrint("DispData of a row (fares, strip, preview clear)", 2000,
+               [&] { ctl.DispData(qint16(1 + n++ % 301)); });
     ctl.fareData().nDataPos = 0;
     benchPrint("data forward, no step sound set", 300, [&] { ctl.Command2_Click(1); });
     return 0;

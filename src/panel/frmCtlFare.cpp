@@ -29,6 +29,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 // The lamp test keeps every segment lit this long.
@@ -61,6 +64,35 @@ QRegion roundKeyRegion() {
     return r;
 }
 
+// Calls onClick once for every change of the list's selection, by mouse or by keyboard,
+// and for a click on the line already selected.
+void connectListClick(QListWidget *list, QObject *context, const std::function<void()> &onClick) {
+    struct State {
+        QListWidgetItem *changedNow = nullptr;
+        bool pressChanged = false;
+    };
+    auto state = std::make_shared<State>();
+    QObject::connect(list, &QListWidget::currentItemChanged, context,
+                     [list, state, onClick](QListWidgetItem *current) {
+                         if (!current)
+                             return;
+                         onClick();
+                         // A mouse press changes the line and reports the press in the
+                         // same event; anything later is a click of its own.
+                         state->changedNow = current;
+                         QTimer::singleShot(0, list, [state] { state->changedNow = nullptr; });
+                     });
+    QObject::connect(list, &QListWidget::itemPressed, context, [state](QListWidgetItem *item) {
+        state->pressChanged = state->changedNow == item;
+        state->changedNow = nullptr;
+    });
+    QObject::connect(list, &QListWidget::itemClicked, context, [state, onClick] {
+        if (!state->pressChanged)
+            onClick();
+        state->pressChanged = false;
+    });
+}
+
 } // namespace
 
 void frmCtl::connectFareHandlers() {
@@ -73,9 +105,9 @@ void frmCtl::connectFareHandlers() {
         connect(CommandButton1[k], &QPushButton::clicked, this,
                 [this, k] { CommandButton1_Click(k); });
     for (int i = 0; i < 5; ++i)
-        connect(List2[i], &QListWidget::itemClicked, this, [this, i] { List2_Click(i); });
+        connectListClick(List2[i], this, [this, i] { List2_Click(i); });
     for (int i = 0; i < 3; ++i)
-        connect(List3[i], &QListWidget::itemClicked, this, [this, i] { List3_Click(i); });
+        connectListClick(List3[i], this, [this, i] { List3_Click(i); });
     connect(this, &frmCtl::frameDoubleClicked, this, &frmCtl::Frame1_DblClick);
     connect(Check1, &QPushButton::clicked, this, &frmCtl::Check1_Click);
     connect(Check4, &QPushButton::clicked, this, &frmCtl::Check4_Click);

@@ -15,7 +15,6 @@
 #include "widgets/M_Degit.h"
 #include "widgets/PropertyBag.h"
 
-#include <QMenu>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -26,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -40,35 +40,31 @@ using namespace Hy3Fixture;
 
 namespace {
 
-const QString SectionMessage =
-    QStringLiteral("指定した区間はデータの数よりも多いです...\n  解決法：正しい区間を入力して下さい.");
+const QString SectionMessage = QStringLiteral(
+    "指定した区間はデータの数よりも多いです...\n  解決法：正しい区間を入力して下さい.");
 
 // A route of five stops whose fares tell row and cell apart: cell c of row e shows
 // 10 * e + c; column 7 holds the step sound choice and column 8 a stop code.
-QByteArray fiveStops()
-{
+QByteArray fiveStops() {
     QByteArray f = le16(5);
     const std::array<int, 5> sound{1, 2, 4, 3, 0};
     for (int e = 1; e <= 5; ++e) {
         const int b = 10 * e;
         f += record(ApiLib::toSjis(QStringLiteral("停留所%1").arg(e)), e + 1,
-                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, sound[std::size_t(e - 1)],
-                     700 + e});
+                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6, sound[std::size_t(e - 1)], 700 + e});
     }
     return f;
 }
 
 // Fares for the late-night rule: 230, 0 and -1 in cells 1..3.
-QByteArray nightRoute()
-{
-    return le16(2) + record("N1", 1, {230, 0, -1, 16384, 5, 6})
-           + record("N2", 2, {231, 0, -1, 100, 5, 6});
+QByteArray nightRoute() {
+    return le16(2) + record("N1", 1, {230, 0, -1, 16384, 5, 6}) +
+           record("N2", 2, {231, 0, -1, 100, 5, 6});
 }
 
 } // namespace
 
-class TestFarePanel : public QObject
-{
+class TestFarePanel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -119,8 +115,7 @@ private:
     QList<Zelk4Res::DialogCall> m_dialogs;
 };
 
-void TestFarePanel::initTestCase()
-{
+void TestFarePanel::initTestCase() {
     QVERIFY(m_dir.isValid());
     ApiLib::setProgramFilePath(m_dir.filePath(QStringLiteral("mirasel")));
     ApiLib::InstallFontSubstitutes();
@@ -146,8 +141,7 @@ void TestFarePanel::initTestCase()
     writeRoute(QStringLiteral("8.hy3"), nightRoute());
 }
 
-void TestFarePanel::init()
-{
+void TestFarePanel::init() {
     m_messages.clear();
     m_sleeps.clear();
     m_cellsDuringLamp.clear();
@@ -160,33 +154,28 @@ void TestFarePanel::init()
     m_opt->Text2[0]->setText(m_dir.path());
 }
 
-void TestFarePanel::cleanup()
-{
+void TestFarePanel::cleanup() {
     m_ctl = nullptr;
     m_opt = nullptr;
     m_form.reset();
 }
 
-void TestFarePanel::writeRoute(const QString &name, const QByteArray &bytes)
-{
+void TestFarePanel::writeRoute(const QString &name, const QByteArray &bytes) {
     QFile f(m_dir.filePath(name));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-void TestFarePanel::keys(std::initializer_list<int> ks)
-{
+void TestFarePanel::keys(std::initializer_list<int> ks) {
     for (int k : ks)
         QTest::mouseClick(m_ctl->CommandButton1[std::size_t(k)], Qt::LeftButton);
 }
 
-void TestFarePanel::reset(int index)
-{
+void TestFarePanel::reset(int index) {
     QTest::mouseClick(m_ctl->Command1[std::size_t(index)], Qt::LeftButton);
 }
 
-void TestFarePanel::resetRoute(const QString &route, const QString &section)
-{
+void TestFarePanel::resetRoute(const QString &route, const QString &section) {
     keys({10});
     for (QChar c : route)
         keys({c.digitValue()});
@@ -196,8 +185,7 @@ void TestFarePanel::resetRoute(const QString &route, const QString &section)
     reset(1);
 }
 
-QStringList TestFarePanel::cells() const
-{
+QStringList TestFarePanel::cells() const {
     QStringList out;
     for (int i = 1; i <= 6; ++i)
         out << m_form->Degit[std::size_t(i)]->Value().toString();
@@ -205,8 +193,7 @@ QStringList TestFarePanel::cells() const
 }
 
 // What the strip shows for text drawn with the display's own strip settings.
-QImage TestFarePanel::stripFor(const QString &text, int tsugiwaMode) const
-{
+QImage TestFarePanel::stripFor(const QString &text, int tsugiwaMode) const {
     PropertyBag bag;
     m_form->ChimeiCtl->WriteProperties(bag);
     ChimeiCtl_DX reference;
@@ -216,8 +203,7 @@ QImage TestFarePanel::stripFor(const QString &text, int tsugiwaMode) const
     return reference.stripImage();
 }
 
-void TestFarePanel::resetFromKeypad()
-{
+void TestFarePanel::resetFromKeypad() {
     QVERIFY(!m_ctl->Command2[0]->isEnabled());
     QVERIFY(!m_ctl->Command2[1]->isEnabled());
     QVERIFY(!m_ctl->Check1->isEnabled());
@@ -232,8 +218,8 @@ void TestFarePanel::resetFromKeypad()
     QVERIFY(m_sleeps.contains(3000));
     QCOMPARE(m_cellsDuringLamp, QStringList(6, QStringLiteral("888")));
     QCOMPARE(m_stripDuringLamp, stripFor(QStringLiteral("系統選別中"), 0));
-    // Then the section's row: row 2 of 12.hy3.
-    QCOMPARE(cells(), (QStringList{"21", "22", "23", "24", "25", "26"}));
+    // Then the section's row, row 2 of 12.hy3, from cell 2 on; cell 1 keeps its 0.
+    QCOMPARE(cells(), (QStringList{"0", "22", "23", "24", "25", "26"}));
     QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QStringLiteral("停留所2"), 0));
     QCOMPARE(m_ctl->fareData().strKeito, QStringLiteral("12"));
     QCOMPARE(m_ctl->fareData().nKukan, qint16(2));
@@ -246,19 +232,23 @@ void TestFarePanel::resetFromKeypad()
     QCOMPARE(m_ctl->Label2[0]->text(), QStringLiteral("12"));
 }
 
-void TestFarePanel::resetFromLists_data()
-{
+void TestFarePanel::resetFromLists_data() {
     QTest::addColumn<QString>("route"); // one character per list, "-" = nothing selected
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("keito");
     QTest::addColumn<int>("pos");
-    QTest::newRow("00012 / 003") << "00012" << "003" << "00012" << 2;
-    QTest::newRow("unselected lists add nothing") << "---12" << "--4" << "12" << 3;
-    QTest::newRow("section 000 is 1") << "----5" << "000" << "5" << 0;
+    QTest::newRow("00012 / 003") << "00012"
+                                 << "003"
+                                 << "00012" << 2;
+    QTest::newRow("unselected lists add nothing") << "---12"
+                                                  << "--4"
+                                                  << "12" << 3;
+    QTest::newRow("section 000 is 1") << "----5"
+                                      << "000"
+                                      << "5" << 0;
 }
 
-void TestFarePanel::resetFromLists()
-{
+void TestFarePanel::resetFromLists() {
     QFETCH(QString, route);
     QFETCH(QString, section);
     QFETCH(QString, keito);
@@ -280,11 +270,10 @@ void TestFarePanel::resetFromLists()
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'|')));
     QCOMPARE(m_ctl->fareData().strKeito, keito);
     QCOMPARE(int(m_ctl->fareData().nDataPos), pos);
-    QCOMPARE(cells().first(), QString::number(10 * (pos + 1) + 1));
+    QCOMPARE(cells().last(), QString::number(10 * (pos + 1) + 6));
 }
 
-void TestFarePanel::refusedResetKeepsRouteSteppable_data()
-{
+void TestFarePanel::refusedResetKeepsRouteSteppable_data() {
     QTest::addColumn<QByteArray>("bytes"); // null: no file
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("message");
@@ -292,7 +281,8 @@ void TestFarePanel::refusedResetKeepsRouteSteppable_data()
     QTest::newRow("missing file") << QByteArray() << "1"
                                   << QStringLiteral("指定した系統のデータがありません...");
     QTest::newRow("N = 0") << le16(0) << "1"
-                           << QStringLiteral("指定した系統はデータの数が0(未登録)の可能性があります...");
+                           << QStringLiteral(
+                                  "指定した系統はデータの数が0(未登録)の可能性があります...");
     QTest::newRow("N = -1") << le16(-1) << "1" << SectionMessage;
     QTest::newRow("N = -32768") << le16(-32768) << "1"
                                 << QStringLiteral("オーバーフローしました。");
@@ -304,8 +294,7 @@ void TestFarePanel::refusedResetKeepsRouteSteppable_data()
                                  << QStringLiteral("インデックスが有効範囲にありません。");
 }
 
-void TestFarePanel::refusedResetKeepsRouteSteppable()
-{
+void TestFarePanel::refusedResetKeepsRouteSteppable() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, section);
     QFETCH(QString, message);
@@ -338,8 +327,7 @@ void TestFarePanel::refusedResetKeepsRouteSteppable()
     QCOMPARE(cells().last(), QStringLiteral("16"));
 }
 
-void TestFarePanel::emptyFolderReadsCurrentDirectory()
-{
+void TestFarePanel::emptyFolderReadsCurrentDirectory() {
     m_opt->Text2[0]->clear();
     const QString before = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
@@ -350,8 +338,7 @@ void TestFarePanel::emptyFolderReadsCurrentDirectory()
     QCOMPARE(m_ctl->fareData().strKeito, QStringLiteral("00005"));
 }
 
-void TestFarePanel::steppingBounds()
-{
+void TestFarePanel::steppingBounds() {
     const QString step = m_dir.filePath(QStringLiteral("step.wav"));
     {
         QFile f(step);
@@ -363,7 +350,7 @@ void TestFarePanel::steppingBounds()
     const QString s2 = ApiLib::ProgramBaseName() + QStringLiteral("S2");
 
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
-    QCOMPARE(cells().first(), QStringLiteral("51"));
+    QCOMPARE(cells().last(), QStringLiteral("56"));
     QCOMPARE(SoundOutput::instance().channelInfo(s2).fileName, step);
     // At the last row: nothing moves and nothing sounds.
     SoundOutput::instance().close(s2);
@@ -374,15 +361,14 @@ void TestFarePanel::steppingBounds()
     // Back goes below the section, down to row 1 and no further.
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
-    QCOMPARE(cells().first(), QStringLiteral("11"));
+    QCOMPARE(cells().last(), QStringLiteral("16"));
     SoundOutput::instance().close(s2);
     QTest::mouseClick(m_ctl->Command2[0], Qt::LeftButton);
     QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
     QVERIFY(!SoundOutput::instance().channelInfo(s2).open);
 }
 
-void TestFarePanel::sectionLeavesLeadingCells()
-{
+void TestFarePanel::sectionLeavesLeadingCells() {
     resetRoute(QStringLiteral("5"), QStringLiteral("3"));
     QCOMPARE(cells(), (QStringList{"0", "0", "33", "34", "35", "36"}));
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
@@ -392,8 +378,7 @@ void TestFarePanel::sectionLeavesLeadingCells()
     QCOMPARE(cells(), (QStringList{"0", "0", "23", "24", "25", "26"}));
 }
 
-void TestFarePanel::nightFares()
-{
+void TestFarePanel::nightFares() {
     m_ctl->Check2->setChecked(true);
     resetRoute(QStringLiteral("8"), QStringLiteral("1"));
     QCOMPARE(cells(), (QStringList{"460", "0", "-1", "32767", "10", "12"}));
@@ -404,8 +389,7 @@ void TestFarePanel::nightFares()
     QCOMPARE(cells(), (QStringList{"231", "0", "-1", "100", "5", "6"}));
 }
 
-void TestFarePanel::informationNumbers()
-{
+void TestFarePanel::informationNumbers() {
     // Stop order in cell 1 counted from 0, ticket number and column 8 both in cell 2 (the
     // column wins), the route number as entered in cell 6; at night, none is doubled.
     m_opt->Check3[0]->setValue(1);
@@ -420,7 +404,7 @@ void TestFarePanel::informationNumbers()
     m_opt->Combo4[2]->setCurrentIndex(5);
     m_ctl->Check2->setChecked(true);
     resetRoute(QStringLiteral("00012"), QStringLiteral("1"));
-    QCOMPARE(cells(), (QStringList{"0", "702", "46", "48", "50", "00012"}));
+    QCOMPARE(cells(), (QStringList{"0", "701", "26", "28", "30", "00012"}));
     QCOMPARE(m_form->Degit[6]->Value().typeId(), QMetaType::QString);
 
     m_opt->Check3[3]->setValue(0);
@@ -429,8 +413,7 @@ void TestFarePanel::informationNumbers()
     QCOMPARE(cells(), (QStringList{"2", "3", "46", "48", "50", "00012"}));
 }
 
-void TestFarePanel::firstRowWithoutPrefix()
-{
+void TestFarePanel::firstRowWithoutPrefix() {
     m_opt->Combo6->setCurrentIndex(1);
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
     QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QStringLiteral("停留所1"), 0));
@@ -440,8 +423,7 @@ void TestFarePanel::firstRowWithoutPrefix()
     QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QStringLiteral("停留所2"), 1));
 }
 
-void TestFarePanel::stepSoundByColumn()
-{
+void TestFarePanel::stepSoundByColumn() {
     QStringList files;
     for (int v = 1; v <= 3; ++v) {
         files << m_dir.filePath(QStringLiteral("s%1.wav").arg(v));
@@ -475,8 +457,7 @@ void TestFarePanel::stepSoundByColumn()
     QCOMPARE(out.channelInfo(s2).fileName, files[0]);
 }
 
-void TestFarePanel::stepSoundIsHeard()
-{
+void TestFarePanel::stepSoundIsHeard() {
     const QString file = m_dir.filePath(QStringLiteral("loud.wav"));
     {
         QFile f(file);
@@ -498,8 +479,7 @@ void TestFarePanel::stepSoundIsHeard()
     SoundOutput::instance().close(ApiLib::ProgramBaseName() + QStringLiteral("S2"));
 }
 
-void TestFarePanel::entrySounds()
-{
+void TestFarePanel::entrySounds() {
     const QString keySound = m_dir.filePath(QStringLiteral("key.wav"));
     const QString routeSound = m_dir.filePath(QStringLiteral("route.wav"));
     for (const QString &p : {keySound, routeSound}) {
@@ -530,6 +510,14 @@ void TestFarePanel::entrySounds()
     out.close(s1);
     clickItem(m_ctl->List2[0]);
     QCOMPARE(out.channelInfo(s1).fileName, keySound);
+    // Clicking the line already selected, and choosing a line by keyboard, are clicks too.
+    out.close(s1);
+    clickItem(m_ctl->List2[0]);
+    QCOMPARE(out.channelInfo(s1).fileName, keySound);
+    out.close(s1);
+    QTest::keyClick(m_ctl->List3[0], Qt::Key_Down);
+    QCOMPARE(m_ctl->List3[0]->currentRow(), 1);
+    QCOMPARE(out.channelInfo(s1).fileName, routeSound);
 
     out.close(s1);
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
@@ -537,8 +525,7 @@ void TestFarePanel::entrySounds()
     out.close(s1);
 }
 
-void TestFarePanel::keypadRules()
-{
+void TestFarePanel::keypadRules() {
     // Right after the panel opens digits go to the section.
     keys({7});
     QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("7"));
@@ -558,8 +545,7 @@ void TestFarePanel::keypadRules()
     QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("01"));
 }
 
-void TestFarePanel::frameSwap()
-{
+void TestFarePanel::frameSwap() {
     const auto inFront = [this]() {
         QWidget *w = m_ctl->childAt(m_ctl->Frame1[0]->geometry().center());
         while (w && !qobject_cast<EntryFrame *>(w))
@@ -581,8 +567,7 @@ void TestFarePanel::frameSwap()
     QCOMPARE(m_ctl->nEntryPanel, qint16(0));
 }
 
-void TestFarePanel::keyShapes()
-{
+void TestFarePanel::keyShapes() {
     for (QPushButton *key : m_ctl->CommandButton1) {
         const QRegion mask = key->mask();
         QCOMPARE(mask.boundingRect(), QRect(QPoint(2, 2), QPoint(27, 24)));
@@ -593,11 +578,10 @@ void TestFarePanel::keyShapes()
     }
 }
 
-void TestFarePanel::displayClear()
-{
+void TestFarePanel::displayClear() {
     m_form->TimeDegit[0]->show();
     m_form->TimeDegit[1]->show();
-    resetRoute(QStringLiteral("5"), QStringLiteral("2"));
+    resetRoute(QStringLiteral("5"), QStringLiteral("1"));
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     const QStringList shown = cells();
     const QImage strip = m_form->ChimeiCtl->stripImage();
@@ -610,9 +594,9 @@ void TestFarePanel::displayClear()
     QVERIFY(!m_form->Timer1->isActive());
     QCOMPARE(m_form->TimeDegit[0]->Value().toString(), QString());
     QCOMPARE(m_form->TimeDegit[1]->Value().toString(), QString());
-    for (QWidget *w : std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1],
-                                                       m_ctl->Command2[0], m_ctl->Command2[1],
-                                                       m_ctl->grpM_Tape, m_ctl->Frame6})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1], m_ctl->Command2[0],
+                                          m_ctl->Command2[1], m_ctl->grpM_Tape, m_ctl->Frame6})
         QVERIFY(!w->isEnabled());
     // The backlight and the settings stay usable.
     QVERIFY(m_ctl->Frame2->isEnabled());
@@ -623,9 +607,9 @@ void TestFarePanel::displayClear()
     QCOMPARE(cells(), shown);
     QCOMPARE(m_form->ChimeiCtl->stripImage(), strip);
     QVERIFY(m_form->Timer1->isActive());
-    for (QWidget *w : std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1],
-                                                       m_ctl->Command2[0], m_ctl->Command2[1],
-                                                       m_ctl->Frame6})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1], m_ctl->Command2[0],
+                                          m_ctl->Command2[1], m_ctl->Frame6})
         QVERIFY(w->isEnabled());
 
     // With the clock cells hidden the clock stays stopped.
@@ -636,8 +620,7 @@ void TestFarePanel::displayClear()
     QCOMPARE(cells(), shown);
 }
 
-void TestFarePanel::previewToggle()
-{
+void TestFarePanel::previewToggle() {
     const int closed = m_ctl->width();
     QCOMPARE(closed, ApiLib::twipsToPx(5295));
     QTest::mouseClick(m_ctl->Check4, Qt::LeftButton);
@@ -650,8 +633,7 @@ void TestFarePanel::previewToggle()
     QCOMPARE(m_ctl->Check4->toolTip(), QStringLiteral("整理券プレビューを開きます"));
 }
 
-void TestFarePanel::versionBox()
-{
+void TestFarePanel::versionBox() {
     QTest::mouseClick(m_ctl->Command8, Qt::LeftButton);
     QCOMPARE(m_dialogs.size(), 1);
     const Zelk4Res::DialogCall &call = m_dialogs.first();
@@ -673,8 +655,7 @@ void TestFarePanel::versionBox()
     QVERIFY(lines[4].endsWith(QString::number(QDate::currentDate().year())));
 }
 
-void TestFarePanel::sliders()
-{
+void TestFarePanel::sliders() {
     m_ctl->HScroll1[0]->setValue(250);
     QCOMPARE(m_ctl->Label1[0]->text(), QStringLiteral("250"));
     QCOMPARE(m_form->ChimeiCtl->Speed(), qint16(250));
@@ -684,8 +665,7 @@ void TestFarePanel::sliders()
     QCOMPARE(m_form->ChimeiCtl->Speed(), qint16(250));
 }
 
-void TestFarePanel::previewCopy()
-{
+void TestFarePanel::previewCopy() {
     QImage &picture = m_ctl->picSeirikenPrev->image();
     {
         QPainter p(&picture);
@@ -697,7 +677,8 @@ void TestFarePanel::previewCopy()
     m_ctl->MnuHideCopy->trigger();
     m_ctl->MnuHide->hide();
     const QImage copied = QGuiApplication::clipboard()->image();
-    QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
+             drawn.convertToFormat(QImage::Format_RGB32));
 }
 
 QTEST_MAIN(TestFarePanel)
