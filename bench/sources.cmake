@@ -1,3 +1,19 @@
-# Benchmarks: built with the program, run by hand, never by ctest.
+# Benchmarks: plain executables that print their figures.
+
+# sound_bench: time from SndPlay to the first sound out of the mixer, and MIDI rendering.
+add_executable(sound_bench ${CMAKE_CURRENT_LIST_DIR}/sound_bench.cpp)
+target_include_directories(sound_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/sound)
+target_link_libraries(sound_bench PRIVATE mirasel_core)
+
+# bench_fare: reading a full fare file, and loading it into the table.
+add_executable(bench_fare ${CMAKE_CURRENT_LIST_DIR}/bench_fare.cpp)
+target_link_libraries(bench_fare PRIVATE mirasel_core)
+
+# bench_dispdata: showing one row on the real windows (offscreen), without sound.
+add_executable(bench_dispdata ${CMAKE_CURRENT_LIST_DIR}/bench_dispdata.cpp)
+target_link_libraries(bench_dispdata PRIVATE mirasel_ui)
+
+# strip_bench: drawing a stop name, and the CPU share of a scrolling one next to a
+# blocking 1 ms loop.
 add_executable(strip_bench ${CMAKE_CURRENT_LIST_DIR}/strip_bench.cpp)
 target_link_libraries(strip_bench PRIVATE mirasel_ui)

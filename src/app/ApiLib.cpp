@@ -167,6 +167,14 @@ QString fromSjis(const QByteArray &bytes)
 
 bool fitsSjis(const QString &text) { return fromSjis(toSjis(text)) == text; }
 
+QFont DesignFont(const QString &family, double points, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(qMax(1, qRound(points * 96.0 / 72.0)));
+    font.setBold(bold);
+    return font;
+}
+
 void InstallFontSubstitutes()
 {
     QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),

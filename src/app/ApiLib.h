@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -54,6 +55,10 @@ inline quint32 ToOleColor(const QColor &c)
 {
     return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
 }
+
+// A font of the layouts, sized in points at 96 dots per inch whatever the screen reports,
+// so that text fits the designed pixel geometry.
+QFont DesignFont(const QString &family, double points, bool bold = false);
 
 // Conversions between twips and logical pixels (15 twips per pixel).
 constexpr int TwipsPerPixel = 15;

@@ -1,4 +1,5 @@
 #include "app/ApiLib.h"
+#include "app/Form1.h"
 
 #include <QApplication>
 
@@ -29,6 +30,10 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirasel"));
+    QApplication::setQuitOnLastWindowClosed(false);
     ApiLib::InstallFontSubstitutes();
-    return 0;
+
+    Form1 display;
+    display.startUp();
+    return QApplication::exec();
 }

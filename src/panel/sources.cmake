@@ -1,1 +1,8 @@
-# Sources of src/panel: pure parts go to mirasel_core, widgets and dialogs to mirasel_ui.
+target_sources(mirasel_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Backlight.cpp)
+target_sources(mirasel_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/EntryFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SeirikenPreview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlFare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlSettings.cpp)

@@ -1,2 +1,10 @@
+target_sources(mirasel_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ErrInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsCodec.cpp)
 target_sources(mirasel_ui PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/frmOption.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ColorButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OptionButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OptionPushButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VbCheckBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOption.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mdlIniIoEx.cpp)

@@ -1,0 +1,74 @@
+#include "BenchStats.h"
+#include "app/ApiLib.h"
+#include "app/Form1.h"
+#include "app/MsgBox.h"
+#include "panel/frmCtl.h"
+#include "settings/frmOption.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+void put16(QByteArray &out, int v) {
+    const auto u = static_cast<quint16>(static_cast<qint16>(v));
+    out.append(char(u & 0xFF));
+    out.append(char(u >> 8));
+}
+
+QByteArray fullRoute() {
+    QByteArray f;
+    put16(f, 301);
+    for (int e = 1; e <= 301; ++e) {
+        // Every other name is long enough to scroll.
+        const QByteArray name =
+            ApiLib::toSjis(QStringLiteral("市立総合医療センター前").repeated(1 + e % 2));
+        put16(f, int(name.size()));
+        f += name;
+        put16(f, e);
+        for (int k = 1; k <= 150; ++k)
+            put16(f, 170 + 10 * ((e + k) % 40));
+    }
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    ApiLib::setProgramFilePath(dir.filePath(QStringLiteral("mirasel")));
+    ApiLib::InstallFontSubstitutes();
+    ApiLib::setSleepHook([](int) {});
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &call) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(call.prompt));
+        return int(ApiLib::vbOK);
+    });
+    QFile f(dir.filePath(QStringLiteral("1.hy3")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(fullRoute()) <= 0)
+        return 1;
+    f.close();
+
+    Form1 form;
+    form.startUp();
+    frmCtl &ctl = *form.controlPanel();
+    form.options()->Text2[0]->setText(dir.path());
+    ctl.Label2[0]->setText(QStringLiteral("1"));
+    ctl.Label2[2]->setText(QStringLiteral("1"));
+    ctl.Command1_Click(1);
+    if (ctl.fareData().nRowsHeld != 301)
+        return 1;
+
+    int n = 0;
+    benchPrint("DispData of a row (fares, strip, preview clear)", 2000,
+               [&] { ctl.DispData(qint16(1 + n++ % 301)); });
+    ctl.fareData().nDataPos = 0;
+    benchPrint("data forward, no step sound set", 300, [&] { ctl.Command2_Click(1); });
+    return 0;
+}

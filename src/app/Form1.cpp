@@ -1,0 +1,218 @@
+#include "app/Form1.h"
+
+#include "app/ApiLib.h"
+#include "app/PanelPicture.h"
+#include "app/mdlPanel.h"
+#include "panel/frmCtl.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+#include "widgets/ChimeiCtl_DX.h"
+#include "widgets/M_Degit.h"
+#include "widgets/PropertyBag.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTime>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+using ApiLib::twipsToPx;
+
+// The designed layout of the board, in twips.
+constexpr int kWidth = 7980;
+constexpr int kHeight = 2835;
+constexpr std::array<int, 7> kDegitX{2100, 1995, 2925, 3870, 4830, 5775, 6720};
+constexpr std::array<int, 7> kLabelX{1185, 2040, 2955, 3915, 4860, 5805, 6765};
+
+QRect twipsRect(int x, int y, int w, int h)
+{
+    return QRect(twipsToPx(x), twipsToPx(y), twipsToPx(w), twipsToPx(h));
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(twipsToPx(kWidth), twipsToPx(kHeight));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    ChimeiCtl = new ChimeiCtl_DX(this);
+    ChimeiCtl->setGeometry(twipsRect(1050, 285, 6480, 840));
+    PropertyBag strip;
+    strip.set(QStringLiteral("BackColor"), 0x404040u);
+    strip.set(QStringLiteral("ForeColor"), 0x80C0FFu);
+    ChimeiCtl->ReadProperties(strip);
+
+    PropertyBag fareCell;
+    fareCell.set(QStringLiteral("keta"), 3);
+    fareCell.set(QStringLiteral("degitsize"), 2);
+    fareCell.set(QStringLiteral("degitstyle"), 1);
+    for (int i = 0; i <= 6; ++i) {
+        Degit[i] = new M_Degit(this);
+        if (i == 0) {
+            Degit[i]->setGeometry(twipsRect(kDegitX[i], 30, 780, 300));
+            Degit[i]->hide();
+        } else {
+            Degit[i]->setGeometry(twipsRect(kDegitX[i], 1935, 855, 435));
+            Degit[i]->ReadProperties(fareCell);
+        }
+        connect(Degit[i], &M_Degit::DblClick, this, [this, i] { Degit_DblClick(i); });
+    }
+
+    PropertyBag clockCell;
+    clockCell.set(QStringLiteral("keta"), 2);
+    for (int i = 0; i < 2; ++i) {
+        TimeDegit[i] = new M_Degit(this);
+        TimeDegit[i]->setGeometry(twipsRect(i == 0 ? 5445 : 5850, 30, 390, 300));
+        TimeDegit[i]->ReadProperties(clockCell);
+        TimeDegit[i]->hide();
+    }
+
+    const QFont labelFont = ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), 14.25, true);
+    for (int i = 0; i <= 6; ++i) {
+        auto *label = new QLabel(this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(labelFont);
+        label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+        label->setGeometry(i == 0 ? twipsRect(kLabelX[i], 45, 780, 240)
+                                  : twipsRect(kLabelX[i], 1620, 780, 240));
+        if (i == 0)
+            label->hide();
+        lblSeiriNum[i] = label;
+    }
+
+    imgRes[0] = PanelPicture::builtIn();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+}
+
+Form1::~Form1() = default;
+
+void Form1::startUp()
+{
+    m_option = std::make_unique<frmOption>();
+    m_ctl = std::make_unique<frmCtl>(this, m_option.get());
+    m_option->attach(this, m_ctl.get());
+
+    mdlPanel::ClearFare(*this);
+    mdlPanel::InitPanel(*this, *m_option);
+
+    m_ctl->Form_Load();
+    m_ctl->show();
+    m_ctl->raise();
+
+    move(0, 0);
+    show();
+    if (QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize outer = m_ctl->frameGeometry().size();
+        m_ctl->move(area.right() + 1 - outer.width(), area.bottom() + 1 - outer.height());
+    }
+    applyRoundedRegion();
+    update();
+    mdlIniIoEx::LoadSettings(*this);
+}
+
+void Form1::applyRoundedRegion()
+{
+    // A rounded rectangle over the client area with a 3 × 3 corner ellipse: at this size
+    // the ellipse takes exactly the corner pixel off each corner.
+    const QRect r = rect();
+    QRegion region(r);
+    for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+        region -= QRegion(corner.x(), corner.y(), 1, 1);
+    setMask(region);
+}
+
+void Form1::DeleteRgn() {}
+
+void Form1::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void Form1::GetFormInfo(qint32 &displayLeft, qint32 &displayTop) const
+{
+    displayLeft = ApiLib::pxToTwips(pos().x());
+    displayTop = ApiLib::pxToTwips(pos().y());
+}
+
+void Form1::SetFormInfo(qint32 displayLeft, qint32 displayTop)
+{
+    move(qRound(displayLeft / double(ApiLib::TwipsPerPixel)),
+         qRound(displayTop / double(ApiLib::TwipsPerPixel)));
+}
+
+void Form1::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    // A picture smaller than the window leaves the rest grey; a larger one is cut off.
+    p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+    p.drawImage(0, 0, m_picture);
+}
+
+void Form1::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void Form1::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void Form1::Timer1_Timer()
+{
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    TimeDegit[0]->setValue(now.mid(0, 2).toDouble());
+    TimeDegit[1]->setValue(now.mid(3, 2).toDouble());
+}
+
+void Form1::Degit_DblClick(int index)
+{
+    M_Degit *cell = Degit[index];
+    if (!cell->UserSet())
+        return;
+    if (m_ctl)
+        m_ctl->setEnabled(false);
+    if (cell->ShowSetDlg() == 1) {
+        const qint16 zeroMode = cell->ZeroMode();
+        const qint16 shift = cell->Shift();
+        const qint16 fillZero = cell->FillZero();
+        for (int i = 1; i <= 6; ++i) {
+            const QVariant value = Degit[i]->Value();
+            Degit[i]->setShift(shift);
+            Degit[i]->setFillZero(fillZero);
+            Degit[i]->setZeroMode(zeroMode);
+            Degit[i]->setValue(value);
+        }
+    }
+    if (m_ctl)
+        m_ctl->setEnabled(true);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "fare/FareTable.h"
+#include "settings/ErrInfo.h"
+
+#include <QDialog>
+#include <QRegion>
+#include <QString>
+
+#include <array>
+
+class EntryFrame;
+class Form1;
+class frmOption;
+class SeirikenPreview;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+// The control panel "集中操作盤": route entry, reset and data steps, backlight, display
+// clear, scroll sliders, late-night fares, the announcement tape, settings, version and
+// the fold-out ticket preview. Closing it ends the program.
+class frmCtl : public QDialog
+{
+    Q_OBJECT
+
+public:
+    frmCtl(Form1 *display, frmOption *options);
+
+    Form1 *display() const { return m_display; }
+    frmOption *options() const { return m_options; }
+
+    // The panel's load: the display window's title, the keypad's key shapes.
+    void Form_Load();
+
+    // The fare data of the route in use and the position on it, for the whole run.
+    DataIo::FareTable &fareData() { return m_fare; }
+    const DataIo::FareTable &fareData() const { return m_fare; }
+
+    // Shows row nIndex of the fare data: fares, information numbers, preview, stop name.
+    // A row outside 1..301 shows nothing.
+    void DispData(qint16 nIndex);
+    // Reset: 0 takes the route from the digit lists, 1 from the keypad.
+    void Command1_Click(int index);
+    // Data back (0) and forward (1).
+    void Command2_Click(int index);
+    // Keypad keys 0..9, 10 "系統", 11 "区間".
+    void CommandButton1_Click(int index);
+    void List2_Click(int index);
+    void List3_Click(int index);
+    // Sends Frame1(index) behind the other entry frame.
+    void Frame1_DblClick(int index);
+    // Display clear, pressed or released as Check1 now stands.
+    void Check1_Click();
+    // Preview fold-out, opened or closed as Check4 now stands.
+    void Check4_Click();
+    void Command8_Click();
+    void HScroll1_Change(int index);
+    void MnuHideCopy_Click();
+
+    // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
+    // state and the ticket-number colour.
+    void Option4_Click(qint16 index);
+    // The panel's part of the settings file, to and from the settings module's records.
+    // Setting stops at the first value a control refuses and returns it.
+    void GetCtrlDataInfo();
+    ErrInfo SetCtrlDataInfo();
+
+    // Route entry with digit lists (0) and with the keypad (1), in the same place.
+    std::array<EntryFrame *, 2> Frame1{};
+    std::array<QListWidget *, 5> List2{};
+    std::array<QListWidget *, 3> List3{};
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QFrame *Picture1 = nullptr;
+    std::array<QPushButton *, 2> Command1{};
+    QLabel *Label9 = nullptr;
+    std::array<QLabel *, 3> Label2{};
+    std::array<QPushButton *, 12> CommandButton1{};
+
+    QPushButton *Check1 = nullptr;
+    std::array<QPushButton *, 2> Command2{};
+
+    QGroupBox *grpM_Tape = nullptr;
+    QPushButton *cmdTapeBack = nullptr;
+    QPushButton *cmdTapeNext = nullptr;
+    QPushButton *cmdTapeStop = nullptr;
+    QPushButton *cmdTapeSet = nullptr;
+
+    QGroupBox *Frame2 = nullptr;
+    std::array<QPushButton *, 3> Option4{};
+
+    QFrame *Frame6 = nullptr;
+    std::array<QLabel *, 2> Label3{};
+    std::array<QScrollBar *, 2> HScroll1{};
+    std::array<QLabel *, 2> Label1{};
+    QCheckBox *Check2 = nullptr;
+
+    QPushButton *Command4 = nullptr;
+    QPushButton *Command8 = nullptr;
+    QPushButton *Check4 = nullptr;
+    QLabel *Label4 = nullptr;
+    SeirikenPreview *picSeirikenPrev = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QMenu *MnuHide = nullptr;
+    QAction *MnuHideCopy = nullptr;
+
+    // Which route-entry frame was last sent behind the other (0 or 1).
+    qint16 nEntryPanel = 0;
+    // -1: keypad digits go to the route read-out; any other value: to the section.
+    qint16 nKeyTarget = 0;
+    // The ticket date held at the last reset.
+    QString strSeiriDate;
+    // The strip's prefix mode while a text is shown without it.
+    qint16 nTsugiwaSave = 0;
+    // The window shapes of the keypad keys.
+    std::array<QRegion, 12> hKeyRgn;
+
+Q_SIGNALS:
+    // A double-click on the background of Frame1(index).
+    void frameDoubleClicked(int index);
+
+protected:
+    // Closing the panel asks, and on Yes saves the settings and ends the program.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void connectSettingsHandlers();
+    // The settings button: the options dialog, modal, with both windows disabled.
+    void Command4_Click();
+    void buildEntryFrames();
+    void buildControls();
+    void connectFareHandlers();
+    void MakeKeyShapes();
+
+    Form1 *m_display;
+    frmOption *m_options;
+    DataIo::FareTable m_fare;
+};

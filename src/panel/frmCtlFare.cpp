@@ -1,0 +1,327 @@
+// The control panel's fare handlers: reset, data steps, showing a row, route entry, display
+// clear, preview fold-out, version box, scroll sliders and the preview's copy menu.
+#include "panel/frmCtl.h"
+
+#include "app/ApiLib.h"
+#include "app/Form1.h"
+#include "app/MsgBox.h"
+#include "fare/DispPlan.h"
+#include "fare/RouteEntry.h"
+#include "fare/RouteLoader.h"
+#include "panel/EntryFrame.h"
+#include "panel/SeirikenPreview.h"
+#include "settings/frmOption.h"
+#include "sound/mdlSndAPI.h"
+#include "ticket/Zelk4ResDialogs.h"
+#include "widgets/ChimeiCtl_DX.h"
+#include "widgets/M_Degit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDate>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The lamp test keeps every segment lit this long.
+constexpr int LampTestMs = 3000;
+// Window widths with the ticket preview open and closed, in twips, frame included; the
+// frame adds this much to the client width.
+constexpr int PreviewOpenWidth = 9000;
+constexpr int PreviewClosedWidth = 5385;
+constexpr int FrameWidth = 90;
+// The keypad keys' inner shape, in the key's pixels: left, top, right, bottom (exclusive)
+// and the corner size.
+constexpr int KeyLeft = 2, KeyTop = 2, KeyRight = 28, KeyBottom = 25;
+
+const QString RouteSettingText = QStringLiteral("系統選別中");
+
+QString selectedDigit(const QListWidget *list) {
+    // A list with nothing selected adds no digit.
+    const QListWidgetItem *item = list->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+// A rounded rectangle with corner ellipses of 2 x 2 pixels: only the corner pixel of each
+// corner falls outside.
+QRegion roundKeyRegion() {
+    QRegion r(QRect(QPoint(KeyLeft, KeyTop), QPoint(KeyRight - 1, KeyBottom - 1)));
+    for (const QPoint corner :
+         {QPoint(KeyLeft, KeyTop), QPoint(KeyRight - 1, KeyTop), QPoint(KeyLeft, KeyBottom - 1),
+          QPoint(KeyRight - 1, KeyBottom - 1)})
+        r -= QRegion(corner.x(), corner.y(), 1, 1);
+    return r;
+}
+
+// Calls onClick once for every change of the list's selection, by mouse or by keyboard,
+// and for a click on the line already selected.
+void connectListClick(QListWidget *list, QObject *context, const std::function<void()> &onClick) {
+    struct State {
+        QListWidgetItem *changedNow = nullptr;
+        bool pressChanged = false;
+    };
+    auto state = std::make_shared<State>();
+    QObject::connect(list, &QListWidget::currentItemChanged, context,
+                     [list, state, onClick](QListWidgetItem *current) {
+                         if (!current)
+                             return;
+                         onClick();
+                         // A mouse press changes the line and reports the press in the
+                         // same event; anything later is a click of its own.
+                         state->changedNow = current;
+                         QTimer::singleShot(0, list, [state] { state->changedNow = nullptr; });
+                     });
+    QObject::connect(list, &QListWidget::itemPressed, context, [state](QListWidgetItem *item) {
+        state->pressChanged = state->changedNow == item;
+        state->changedNow = nullptr;
+    });
+    QObject::connect(list, &QListWidget::itemClicked, context, [state, onClick] {
+        if (!state->pressChanged)
+            onClick();
+        state->pressChanged = false;
+    });
+}
+
+} // namespace
+
+void frmCtl::connectFareHandlers() {
+    for (int i = 0; i < 2; ++i) {
+        connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+        connect(HScroll1[i], &QScrollBar::valueChanged, this, [this, i] { HScroll1_Change(i); });
+    }
+    for (int k = 0; k < 12; ++k)
+        connect(CommandButton1[k], &QPushButton::clicked, this,
+                [this, k] { CommandButton1_Click(k); });
+    for (int i = 0; i < 5; ++i)
+        connectListClick(List2[i], this, [this, i] { List2_Click(i); });
+    for (int i = 0; i < 3; ++i)
+        connectListClick(List3[i], this, [this, i] { List3_Click(i); });
+    connect(this, &frmCtl::frameDoubleClicked, this, &frmCtl::Frame1_DblClick);
+    connect(Check1, &QPushButton::clicked, this, &frmCtl::Check1_Click);
+    connect(Check4, &QPushButton::clicked, this, &frmCtl::Check4_Click);
+    connect(Command8, &QPushButton::clicked, this, &frmCtl::Command8_Click);
+    connect(picSeirikenPrev, &SeirikenPreview::contextMenuRequested, this,
+            [this](const QPoint &globalPos) { MnuHide->popup(globalPos); });
+    connect(MnuHideCopy, &QAction::triggered, this, &frmCtl::MnuHideCopy_Click);
+}
+
+void frmCtl::MakeKeyShapes() {
+    for (int i = 0; i < 12; ++i) {
+        hKeyRgn[i] = roundKeyRegion();
+        CommandButton1[i]->setMask(hKeyRgn[i]);
+        CommandButton1[i]->update();
+    }
+}
+
+void frmCtl::Command1_Click(int index) {
+    frmOption &opt = *m_options;
+    Form1 &disp = *m_display;
+    const QString fareDir = opt.FareDataDir();
+
+    mdlSndAPI::SndPlay(opt.RouteSetSound(), QStringLiteral("S1"), 0, 0);
+
+    m_fare.strKeito.clear();
+    QString section;
+    if (index == 1) {
+        m_fare.strKeito = Label2[0]->text();
+        section = Label2[2]->text();
+    } else {
+        for (const QListWidget *list : List2)
+            m_fare.strKeito += selectedDigit(list);
+        for (const QListWidget *list : List3)
+            section += selectedDigit(list);
+    }
+    m_fare.nKukan = DataIo::sectionFromText(section);
+    const QString baseName = DataIo::routeBaseName(m_fare.strKeito);
+
+    const QString path = ApiLib::JoinPath(fareDir, baseName + QStringLiteral(".hy3"));
+    const DataIo::LoadResult loaded = DataIo::LoadFareFile(m_fare, path);
+    if (loaded.status != DataIo::LoadStatus::Ok) {
+        ApiLib::MsgBox(this, loaded.message, ApiLib::vbOKOnly);
+        return;
+    }
+
+    ChimeiCtl_DX *strip = disp.ChimeiCtl;
+    nTsugiwaSave = strip->TsugiwaMode();
+    strip->setTsugiwaMode(0);
+    strip->SetChimei(RouteSettingText);
+    strip->setTsugiwaMode(nTsugiwaSave);
+
+    for (int i = 1; i <= 6; ++i)
+        disp.Degit[i]->ResetDegit(true);
+    // The lamp test is meant to hold the panel: nothing is handled until it ends.
+    ApiLib::DoEvents();
+    ApiLib::Sleep(LampTestMs);
+    for (int i = 1; i <= 6; ++i)
+        disp.Degit[i]->setValue(0);
+
+    Command2[0]->setEnabled(true);
+    Command2[1]->setEnabled(true);
+    Check1->setEnabled(true);
+
+    strSeiriDate = opt.SeiriDateMode() == 2
+                       ? opt.SeiriFixedDate()
+                       : QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
+
+    DispData(qint16(m_fare.nDataPos + 1));
+}
+
+void frmCtl::DispData(qint16 nIndex) {
+    if (nIndex < 1 || nIndex > DataIo::MaxRows)
+        return;
+    const frmOption &opt = *m_options;
+    Form1 &disp = *m_display;
+    const DataIo::FareRow &row = m_fare.row(nIndex);
+
+    DataIo::InfoSettings info;
+    info.stopOrder = opt.InfoStopOrder();
+    info.stopOrderCell = opt.InfoStopOrderCell();
+    info.countFromZero = opt.InfoCountFromZero();
+    info.seiriNum = opt.InfoSeiriNum();
+    info.seiriNumCell = opt.InfoSeiriNumCell();
+    info.routeNum = opt.InfoRouteNum();
+    info.routeNumCell = opt.InfoRouteNumCell();
+    info.column = opt.InfoColumn();
+    info.columnIndex = opt.InfoColumnIndex();
+    info.columnCell = opt.InfoColumnCell();
+    for (const DataIo::CellWrite &w : DataIo::fareCellWrites(
+             row, nIndex, m_fare.nKukan, m_fare.strKeito, Check2->isChecked(), info))
+        disp.Degit[std::size_t(w.cell)]->setValue(w.value);
+
+    picSeirikenPrev->clearPicture();
+
+    ApiLib::DoEvents();
+
+    ChimeiCtl_DX *strip = disp.ChimeiCtl;
+    const qint16 tsugiwa = qint16(opt.TsugiwaMode());
+    if (nIndex < 2) {
+        // The first stop of a route is never announced as "next".
+        nTsugiwaSave = tsugiwa;
+        strip->setTsugiwaMode(0);
+        strip->SetChimei(row.strChimei);
+        strip->setTsugiwaMode(tsugiwa);
+    } else {
+        strip->setTsugiwaMode(tsugiwa);
+        strip->SetChimei(row.strChimei);
+    }
+}
+
+void frmCtl::Command2_Click(int index) {
+    const std::optional<qint16> to = DataIo::stepPosition(m_fare.nDataPos, m_fare.nRowsHeld, index);
+    if (!to)
+        return;
+    m_fare.nDataPos = *to;
+
+    const frmOption &opt = *m_options;
+    const DataIo::StepSoundSettings sounds{opt.StepSoundByColumn(), opt.StepSound(),
+                                           opt.StepSoundColumn(),   opt.StepSound1(),
+                                           opt.StepSound2(),        opt.StepSound3()};
+    if (const std::optional<QString> file =
+            DataIo::chooseStepSound(sounds, m_fare.row(m_fare.nDataPos + 1)))
+        mdlSndAPI::SndPlay(*file, QStringLiteral("S2"), opt.StepSoundSync() ? 1 : 0, 0);
+
+    DispData(qint16(m_fare.nDataPos + 1));
+}
+
+void frmCtl::CommandButton1_Click(int index) {
+    mdlSndAPI::SndPlay(m_options->ResetSound(), QStringLiteral("S1"), 0, 0);
+    if (index >= 0 && index <= 9) {
+        const bool route = DataIo::keysGoToRoute(nKeyTarget);
+        QLabel *readout = route ? Label2[0] : Label2[2];
+        readout->setText(DataIo::keypadAppend(readout->text(), index, route));
+    } else if (index == 10) {
+        nKeyTarget = -1;
+        Label2[0]->clear();
+    } else if (index == 11) {
+        nKeyTarget = 0;
+        Label2[2]->clear();
+    }
+}
+
+void frmCtl::List2_Click(int) {
+    mdlSndAPI::SndPlay(m_options->ResetSound(), QStringLiteral("S1"), 0, 0);
+}
+
+void frmCtl::List3_Click(int) {
+    mdlSndAPI::SndPlay(m_options->RouteSetSound(), QStringLiteral("S1"), 0, 0);
+}
+
+void frmCtl::Frame1_DblClick(int index) {
+    if (index != 0 && index != 1)
+        return;
+    nEntryPanel = qint16(index);
+    Frame1[index]->lower();
+}
+
+void frmCtl::Check1_Click() {
+    Form1 &disp = *m_display;
+    const bool cleared = Check1->isChecked();
+    if (cleared) {
+        disp.ChimeiCtl->SetChimei(QString());
+        for (int i = 1; i <= 6; ++i)
+            disp.Degit[i]->ResetDegit(false);
+        disp.Timer1->stop();
+        disp.TimeDegit[0]->setValue(QString());
+        disp.TimeDegit[1]->setValue(QString());
+        for (QWidget *w : std::initializer_list<QWidget *>{Frame1[0], Frame1[1], Command2[0],
+                                                           Command2[1], grpM_Tape, Frame6})
+            w->setEnabled(false);
+        return;
+    }
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{Frame1[0], Frame1[1], Command2[0], Command2[1], Frame6})
+        w->setEnabled(true);
+    if (!disp.TimeDegit[0]->isHidden())
+        disp.Timer1->start();
+    DispData(qint16(m_fare.nDataPos + 1));
+}
+
+void frmCtl::Check4_Click() {
+    const bool open = Check4->isChecked();
+    setFixedWidth(ApiLib::twipsToPx((open ? PreviewOpenWidth : PreviewClosedWidth) - FrameWidth));
+    Check4->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
+    Check4->setToolTip(open ? QStringLiteral("整理券プレビューを隠します")
+                            : QStringLiteral("整理券プレビューを開きます"));
+}
+
+void frmCtl::Command8_Click() {
+    const QString crlf = QStringLiteral("\r\n");
+    const QString text =
+        QStringLiteral("機種：") + ApiLib::ProgramBaseName() + crlf +
+        QStringLiteral("バージョン：%1.%2.%3  ServiceRelease 1")
+            .arg(MIRASEL_VERSION_MAJOR)
+            .arg(MIRASEL_VERSION_MINOR)
+            .arg(MIRASEL_VERSION_PATCH) +
+        crlf + crlf + QStringLiteral("路線バス運賃表示器シミュレータ ミラセル") + crlf +
+        QStringLiteral("Copyright (C) ミラセル開発者一同 %1").arg(QDate::currentDate().year()) +
+        crlf;
+    m_display->setEnabled(false);
+    Zelk4Res::Call_dlg110(this, 1, text);
+    m_display->setEnabled(true);
+}
+
+void frmCtl::HScroll1_Change(int index) {
+    if (index != 0 && index != 1)
+        return;
+    Label1[index]->setText(QString::number(HScroll1[index]->value()));
+    m_display->ChimeiCtl->setSpeed(qint16(HScroll1[0]->value()));
+    m_display->ChimeiCtl->setScrollStartWait(HScroll1[1]->value());
+}
+
+void frmCtl::MnuHideCopy_Click() {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setImage(picSeirikenPrev->image());
+}

@@ -1,0 +1,153 @@
+#include "panel/frmCtl.h"
+
+#include "app/ApiLib.h"
+#include "app/Form1.h"
+#include "app/MsgBox.h"
+#include "panel/Backlight.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+#include "sound/mdlSndAPI.h"
+#include "widgets/ChimeiCtl_DX.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWindow>
+
+namespace {
+
+// A stored slider value outside the slider's range is refused, as the slider refuses it.
+ErrInfo setSlider(QScrollBar *slider, qint32 value) {
+    if (value < slider->minimum() || value > slider->maximum())
+        return ErrInfo::raise(ErrNo::InvalidPropertyValue);
+    slider->setValue(value);
+    return {};
+}
+
+int twipsToPxRounded(qint32 twips) {
+    return qRound(double(twips) / ApiLib::TwipsPerPixel);
+}
+
+} // namespace
+
+void frmCtl::connectSettingsHandlers() {
+    for (int k = 0; k < 3; ++k) {
+        connect(Option4[k], &QPushButton::clicked, this, [this, k] { Option4_Click(qint16(k)); });
+    }
+    connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
+}
+
+void frmCtl::Option4_Click(qint16 index) {
+    if (index < 0 || index > 2)
+        return;
+    Form1 &display = *m_display;
+    const frmOption &options = *m_options;
+    const quint32 colour = options.SeiriNumColor(index);
+
+    ErrInfo failure;
+    if (options.PanelAssign() == 1 && options.PanelSource(index) == 1) {
+        const QString file = options.PanelFile(index);
+        // A user file that has gone keeps the picture shown, without a word.
+        if (ApiLib::FileExist(file)) {
+            QImage picture;
+            failure = Backlight::LoadPanelPicture(file, picture);
+            if (!failure)
+                display.setPicture(picture);
+        }
+    } else {
+        display.setPicture(display.imgRes[index]);
+    }
+    if (failure)
+        ApiLib::MsgBox(this, Backlight::ErrorMessage(failure.Number), ApiLib::vbCritical,
+                       QStringLiteral("エラー"));
+
+    const QString style = Backlight::LabelStyle(colour);
+    for (int i = 1; i <= 6; ++i)
+        display.lblSeiriNum[i]->setStyleSheet(style);
+}
+
+void frmCtl::GetCtrlDataInfo() {
+    mdlIniIoEx::CtrlData &c = mdlIniIoEx::Records().Ctrl;
+    c.nEntryPanel = nEntryPanel;
+    c.ScrollSpeed = HScroll1[0]->value();
+    c.ScrollInterval = HScroll1[1]->value();
+    c.NightFare = Check2->checkState() == Qt::PartiallyChecked ? 2 : (Check2->isChecked() ? 1 : 0);
+    c.SeiriPreviewOpen = Check4->isChecked() ? 1 : 0;
+    c.ControlPanelLeft = ApiLib::pxToTwips(x());
+    c.ControlPanelTop = ApiLib::pxToTwips(y());
+}
+
+ErrInfo frmCtl::SetCtrlDataInfo() {
+    const mdlIniIoEx::CtrlData &c = mdlIniIoEx::Records().Ctrl;
+    move(twipsToPxRounded(c.ControlPanelLeft), twipsToPxRounded(c.ControlPanelTop));
+
+    if (ErrInfo e = setSlider(HScroll1[0], c.ScrollSpeed))
+        return e;
+    if (ErrInfo e = setSlider(HScroll1[1], c.ScrollInterval))
+        return e;
+
+    nEntryPanel = c.nEntryPanel;
+    // The preview toggle has two states; a greyed value counts as pressed.
+    if (c.SeiriPreviewOpen < 0 || c.SeiriPreviewOpen > 2)
+        return ErrInfo::raise(ErrNo::InvalidPropertyValue);
+    const bool open = c.SeiriPreviewOpen != 0;
+    if (Check4->isChecked() != open) {
+        Check4->setChecked(open);
+        Check4_Click();
+    }
+    switch (c.NightFare) {
+    case 0:
+        Check2->setCheckState(Qt::Unchecked);
+        break;
+    case 1:
+        Check2->setCheckState(Qt::Checked);
+        break;
+    case 2:
+        Check2->setTristate(true);
+        Check2->setCheckState(Qt::PartiallyChecked);
+        break;
+    default:
+        return ErrInfo::raise(ErrNo::InvalidPropertyValue);
+    }
+
+    Frame1_DblClick(nEntryPanel);
+    return {};
+}
+
+void frmCtl::Command4_Click() {
+    m_display->setEnabled(false);
+    setEnabled(false);
+    // Kept off the task bar and above the panel while it is shown.
+    m_options->winId();
+    if (QWindow *w = m_options->windowHandle())
+        w->setTransientParent(windowHandle());
+    m_options->exec();
+    m_display->setEnabled(true);
+    setEnabled(true);
+
+    ChimeiCtl_DX *strip = m_display->ChimeiCtl;
+    strip->SetChimei(QString());
+    strip->SetChimei(m_fare.row(m_fare.nDataPos + 1).strChimei);
+}
+
+void frmCtl::closeEvent(QCloseEvent *event) {
+    if (ApiLib::MsgBox(this, QStringLiteral("ミラセルを終了しますか？"),
+                       ApiLib::vbYesNo + ApiLib::vbQuestion,
+                       QStringLiteral("ミラセルの終了確認")) != ApiLib::vbYes) {
+        event->ignore();
+        return;
+    }
+    m_display->ChimeiCtl->SetChimei(QString());
+    m_display->DeleteRgn();
+    hKeyRgn = {};
+    mdlSndAPI::SndCloseAll();
+    mdlIniIoEx::SaveSettings(*m_display);
+
+    // Ends the run without asking any other window: the main loop returns at once.
+    event->accept();
+    m_display->hide();
+    QCoreApplication::exit(0);
+}

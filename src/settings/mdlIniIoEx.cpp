@@ -1,0 +1,150 @@
+#include "settings/mdlIniIoEx.h"
+
+#include "app/ApiLib.h"
+#include "app/Form1.h"
+#include "app/MsgBox.h"
+#include "panel/frmCtl.h"
+#include "settings/SettingsCodec.h"
+#include "settings/frmOption.h"
+#include "widgets/ChimeiCtl_DX.h"
+#include "widgets/M_Degit.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace mdlIniIoEx {
+
+namespace {
+
+void showError(Form1 &display, const ErrInfo &e) {
+    ApiLib::MsgBox(&display,
+                   QStringLiteral("エラー Code:") + QString::number(e.Number) +
+                       QStringLiteral("\r\n内容:") + e.Description,
+                   ApiLib::vbOKOnly);
+}
+
+ErrInfo readFile(const QString &path, QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ErrInfo::raise(ErrNo::PathFileAccessError);
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return ErrInfo::raise(ErrNo::DeviceIoError);
+    return {};
+}
+
+ErrInfo writeFile(const QString &path, const QByteArray &bytes) {
+    // Written beside the old file and renamed over it, so that a failure leaves the
+    // previous settings whole.
+    QSaveFile file(path);
+    // Unbuffered, so that a short write (a full disk) shows in the count written rather
+    // than vanishing in a final flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        return ErrInfo::raise(folder.isDir() && !folder.isWritable() ? ErrNo::PermissionDenied
+                                                                     : ErrNo::PathFileAccessError);
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return ErrInfo::raise(ErrNo::DeviceIoError);
+    }
+    if (!file.commit())
+        return ErrInfo::raise(ErrNo::PathFileAccessError);
+    return {};
+}
+
+} // namespace
+
+SettingsFile &Records() {
+    static SettingsFile records;
+    return records;
+}
+
+Zelk4Res::CustColorTable &CustColors() {
+    return Records().CustColors;
+}
+
+QString SettingsFilePath() {
+    return ApiLib::JoinPath(ApiLib::ProgramDir(),
+                            ApiLib::ProgramBaseName() + QStringLiteral(".in4"));
+}
+
+void LoadSettings(Form1 &display) {
+    SettingsFile &r = Records();
+    r.DegitFormat = {};
+
+    const QString path = SettingsFilePath();
+    // No file (or a name that is no file): the defaults stay, without a word.
+    if (!QFileInfo(path).isFile())
+        return;
+
+    QByteArray bytes;
+    if (ErrInfo e = readFile(path, bytes)) {
+        showError(display, e);
+        return;
+    }
+    DecodeResult decoded = decodeSettings(bytes);
+    if (decoded.error) {
+        showError(display, decoded.error);
+        return;
+    }
+    r = std::move(decoded.file);
+
+    const DegitColorInfo &colours = r.DegitColor;
+    for (int i = 1; i <= DegitFormatCount; ++i) {
+        M_Degit *d = display.Degit[i];
+        const DegitFormatEntry &format = r.DegitFormat[i - 1];
+        d->setZeroMode(format.ZeroMode);
+        d->setShift(format.Shift);
+        d->setFillZero(format.FillZero);
+        d->setBackColor(colours.DigitBackColor);
+        d->setBaseForeColor(colours.DigitBaseForeColor);
+        d->setDegitForeColor(colours.DigitForeColor);
+        d->setValue(QStringLiteral(" "));
+    }
+    for (M_Degit *clock : display.TimeDegit) {
+        clock->setBackColor(colours.DigitBackColor);
+        clock->setBaseForeColor(colours.DigitBaseForeColor);
+        clock->setDegitForeColor(colours.DigitForeColor);
+    }
+
+    ChimeiCtl_DX *strip = display.ChimeiCtl;
+    strip->setBackColor(r.Chimei.ChimeiBackColor);
+    strip->setForeColor(r.Chimei.ChimeiForeColor);
+    strip->setTsugiwaMode(r.Chimei.TsugiwaMode);
+    strip->setTsugiwaColor(r.Chimei.TsugiwaColor);
+    strip->setTsugiwaBold(r.Chimei.TsugiwaBold != 0);
+    strip->setTsugiwaFontMode(r.Chimei.TsugiwaFontMode);
+
+    if (ErrInfo e = display.options()->SetOptionInfo()) {
+        showError(display, e);
+        return;
+    }
+    if (ErrInfo e = display.controlPanel()->SetCtrlDataInfo()) {
+        showError(display, e);
+        return;
+    }
+    display.SetFormInfo(r.Form.DisplayLeft, r.Form.DisplayTop);
+    display.options()->SetProp();
+}
+
+void SaveSettings(Form1 &display) {
+    SettingsFile &r = Records();
+    r.DegitFormat = {};
+    for (int i = 1; i <= DegitFormatCount; ++i) {
+        const M_Degit *d = display.Degit[i];
+        DegitFormatEntry &format = r.DegitFormat[i - 1];
+        format.ZeroMode = d->ZeroMode();
+        format.Shift = d->Shift();
+        format.FillZero = d->FillZero();
+    }
+    display.options()->GetOptionInfo();
+    display.controlPanel()->GetCtrlDataInfo();
+    display.GetFormInfo(r.Form.DisplayLeft, r.Form.DisplayTop);
+
+    if (ErrInfo e = writeFile(SettingsFilePath(), encodeSettings(r)))
+        showError(display, e);
+}
+
+} // namespace mdlIniIoEx

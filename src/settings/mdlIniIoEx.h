@@ -1,0 +1,29 @@
+#pragma once
+
+#include "settings/SettingsRecords.h"
+
+#include <QString>
+
+class Form1;
+
+// The settings file beside the program: read once at start-up, written once at exit.
+namespace mdlIniIoEx {
+
+// The staging records, filled just before saving and read just after loading.
+SettingsFile &Records();
+// The custom colours of the colour picker: live data, kept in the settings file.
+Zelk4Res::CustColorTable &CustColors();
+
+// <program folder>/<program base name>.in4
+QString SettingsFilePath();
+
+// Reads the file and pushes it into the digits, the strip, the options dialog, the
+// control panel and the window positions, then applies the display settings. A missing
+// file is silent; any other failure shows its error and stops the load where it happened.
+void LoadSettings(Form1 &display);
+
+// Collects the settings from their holders and writes the file. The file is replaced
+// whole or not at all; a failure shows its error.
+void SaveSettings(Form1 &display);
+
+} // namespace mdlIniIoEx

@@ -1,0 +1,276 @@
+#include "widgets/M_Degit.h"
+
+#include "app/ApiLib.h"
+#include "ticket/Zelk4ResDialogs.h"
+#include "widgets/DegitFace.h"
+#include "widgets/DegitText.h"
+#include "widgets/PropertyBag.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// A new control's values, which are also the saved layout's defaults.
+constexpr quint32 DefaultBaseForeColor = 9868950;  // 0x969696
+constexpr quint32 DefaultDegitForeColor = 7525112; // 0x72D2F8
+constexpr qint16 DefaultKeta = 4;
+constexpr bool DefaultUserSet = true;
+constexpr quint32 DefaultBackColor = 8421504; // 0x808080
+
+// The colour an unset surface starts with, before a new control takes its defaults.
+constexpr quint32 CreationBackColor = 0xFFFFFF;
+
+QVariant int16(qint16 v) {
+    return QVariant::fromValue(v);
+}
+QVariant int32(quint32 v) {
+    return QVariant::fromValue(qint32(v));
+}
+QVariant defaultValue() {
+    return int16(0);
+}
+
+bool isZeroNumber(const QVariant &v) {
+    switch (v.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble() == 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+M_Degit::M_Degit(QWidget *parent)
+    : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    // Creation: Keta is still 0, so clearing draws no cells.
+    m_backColor = CreationBackColor;
+    resize(DegitFace::advance(0) * DefaultKeta, DegitFace::cellHeight(0));
+    clearSurface();
+
+    // A new control takes its defaults without repainting.
+    m_baseForeColor = DefaultBaseForeColor;
+    m_degitForeColor = DefaultDegitForeColor;
+    m_keta = DefaultKeta;
+    m_value = defaultValue();
+    m_userSet = DefaultUserSet;
+    m_backColor = DefaultBackColor;
+    clearSurface();
+}
+
+qint32 M_Degit::ShowSetDlg() {
+    qint16 zeroMode = m_zeroMode;
+    qint16 shift = m_shift;
+    qint16 fillZero = m_fillZero;
+    const qint32 result =
+        Zelk4Res::Call_dlg100(hwnd(), DegitKeta(m_keta), zeroMode, shift, fillZero);
+    // The dialog leaves the three as it received them when cancelled, so they are taken
+    // whatever it answered.
+    m_zeroMode = zeroMode;
+    m_shift = shift;
+    m_fillZero = fillZero;
+    repaintValue();
+    return result;
+}
+
+void M_Degit::setBaseForeColor(quint32 color) {
+    m_baseForeColor = color;
+    markChanged(QStringLiteral("BaseForeColor"));
+    repaintValue();
+}
+
+void M_Degit::setDegitForeColor(quint32 color) {
+    m_degitForeColor = color;
+    markChanged(QStringLiteral("DegitForeColor"));
+    repaintValue();
+}
+
+void M_Degit::setFillZero(qint16 fillZero) {
+    m_fillZero = std::min(fillZero, DegitKeta(m_keta));
+    markChanged(QStringLiteral("FillZero"));
+}
+
+void M_Degit::setZeroMode(qint16 zeroMode) {
+    // A negative mode is kept: it shows every value as it is.
+    m_zeroMode = zeroMode >= 4 ? qint16(0) : zeroMode;
+    markChanged(QStringLiteral("ZeroMode"));
+}
+
+void M_Degit::setShift(qint16 shift) {
+    const qint16 last = DegitKeta(m_keta) - 1;
+    m_shift = std::max<qint16>(std::min(shift, last), 0);
+    markChanged(QStringLiteral("Shift"));
+}
+
+void M_Degit::setKeta(qint16 keta) {
+    m_keta = DegitKeta(keta);
+    markChanged(QStringLiteral("Keta"));
+    resizeToCells();
+    repaintValue();
+}
+
+void M_Degit::setDegitSize(qint16 degitSize) {
+    m_degitSize = qint16(DegitFace::sizeClassFor(degitSize));
+    markChanged(QStringLiteral("DegitSize"));
+    resizeToCells();
+    repaintValue();
+}
+
+void M_Degit::setDegitStyle(qint16 degitStyle) {
+    m_degitStyle = degitStyle;
+    markChanged(QStringLiteral("DegitStyle"));
+    repaintValue();
+}
+
+void M_Degit::setValue(const QVariant &value) {
+    m_value = value;
+    markChanged(QStringLiteral("Value"));
+    repaintValue();
+}
+
+void M_Degit::ResetDegit(bool nMode) {
+    const qint16 shift = m_shift;
+    const qint16 zeroMode = m_zeroMode;
+    const qint16 fillZero = m_fillZero;
+    setShift(0);
+    setZeroMode(0);
+    setFillZero(0);
+    setValue(nMode ? QString(DegitKeta(m_keta), QLatin1Char('8')) : QString());
+    // Restored through the setters, which do not repaint: the lamp picture stays.
+    setShift(shift);
+    setZeroMode(zeroMode);
+    setFillZero(fillZero);
+}
+
+void M_Degit::setUserSet(bool userSet) {
+    m_userSet = userSet;
+    markChanged(QStringLiteral("UserSet"));
+}
+
+void M_Degit::setBackColor(quint32 color) {
+    m_backColor = color;
+    clearSurface();
+    markChanged(QStringLiteral("BackColor"));
+    repaintValue();
+}
+
+void M_Degit::ReadProperties(const PropertyBag &bag) {
+    const auto read16 = [&bag](const char *name, qint16 fallback) {
+        return qint16(bag.ReadProperty(QLatin1String(name), int16(fallback)).toInt());
+    };
+    const auto read32 = [&bag](const char *name, quint32 fallback) {
+        return quint32(bag.ReadProperty(QLatin1String(name), int32(fallback)).toLongLong());
+    };
+    m_baseForeColor = read32("BaseForeColor", DefaultBaseForeColor);
+    m_degitForeColor = read32("DegitForeColor", DefaultDegitForeColor);
+    m_fillZero = read16("FillZero", 0);
+    m_zeroMode = read16("ZeroMode", 0);
+    m_shift = read16("Shift", 0);
+    m_keta = read16("Keta", DefaultKeta);
+    m_degitSize = read16("DegitSize", 0);
+    m_degitStyle = read16("DegitStyle", 0);
+    m_value = bag.ReadProperty(QStringLiteral("Value"), defaultValue());
+    m_userSet = bag.ReadProperty(QStringLiteral("UserSet"), DefaultUserSet).toBool();
+    m_backColor = read32("BackColor", DefaultBackColor);
+    clearSurface();
+}
+
+void M_Degit::WriteProperties(PropertyBag &bag) const {
+    bag.WriteProperty(QStringLiteral("BaseForeColor"), int32(m_baseForeColor),
+                      int32(DefaultBaseForeColor));
+    bag.WriteProperty(QStringLiteral("DegitForeColor"), int32(m_degitForeColor),
+                      int32(DefaultDegitForeColor));
+    bag.WriteProperty(QStringLiteral("FillZero"), int16(m_fillZero), int16(0));
+    bag.WriteProperty(QStringLiteral("ZeroMode"), int16(m_zeroMode), int16(0));
+    bag.WriteProperty(QStringLiteral("Shift"), int16(m_shift), int16(0));
+    bag.WriteProperty(QStringLiteral("Keta"), int16(m_keta), int16(DefaultKeta));
+    bag.WriteProperty(QStringLiteral("DegitSize"), int16(m_degitSize), int16(0));
+    bag.WriteProperty(QStringLiteral("DegitStyle"), int16(m_degitStyle), int16(0));
+    // Any number 0 is the default value, whatever its width.
+    bag.WriteProperty(QStringLiteral("Value"), isZeroNumber(m_value) ? defaultValue() : m_value,
+                      defaultValue());
+    bag.WriteProperty(QStringLiteral("UserSet"), m_userSet, DefaultUserSet);
+    bag.WriteProperty(QStringLiteral("BackColor"), int32(m_backColor), int32(DefaultBackColor));
+}
+
+QSize M_Degit::sizeHint() const {
+    const int sizeClass = DegitFace::sizeClassFor(m_degitSize);
+    return {DegitFace::advance(sizeClass) * DegitKeta(m_keta), DegitFace::cellHeight(sizeClass)};
+}
+
+void M_Degit::paintEvent(QPaintEvent *) {
+    fitSurface();
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_surface);
+}
+
+void M_Degit::resizeEvent(QResizeEvent *event) {
+    fitSurface();
+    QWidget::resizeEvent(event);
+}
+
+void M_Degit::mouseDoubleClickEvent(QMouseEvent *event) {
+    Q_EMIT DblClick();
+    event->accept();
+}
+
+void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litColor) {
+    fitSurface();
+    const QString s = DegitText(value, m_zeroMode, m_fillZero, m_shift, m_keta);
+    DegitFace::Look look;
+    look.face = DegitFace::faceFor(m_degitStyle);
+    look.sizeClass = DegitFace::sizeClassFor(m_degitSize);
+    look.bold = m_degitBold;
+    look.charExtra = m_charExtra;
+    DegitFace::drawDegit(m_surface, look, s, DegitKeta(m_keta), ApiLib::OleColor(m_backColor),
+                         ApiLib::OleColor(unlitColor), ApiLib::OleColor(litColor));
+    update();
+}
+
+void M_Degit::repaintValue() {
+    DrawDegit(m_value, m_baseForeColor, m_degitForeColor);
+}
+
+void M_Degit::resizeToCells() {
+    resize(sizeHint());
+    updateGeometry();
+}
+
+void M_Degit::clearSurface() {
+    fitSurface();
+    m_surface.fill(ApiLib::OleColor(m_backColor));
+    update();
+}
+
+// The surface follows the widget's size and keeps what it holds; new area is background.
+// A hidden widget gets its resize event only when shown, so drawing checks this too.
+void M_Degit::fitSurface() {
+    if (m_surface.size() == size())
+        return;
+    QImage grown(size(), QImage::Format_RGB32);
+    grown.fill(ApiLib::OleColor(m_backColor));
+    if (!m_surface.isNull()) {
+        QPainter painter(&grown);
+        painter.drawImage(0, 0, m_surface);
+    }
+    m_surface = grown;
+}
+
+void M_Degit::markChanged(const QString &name) {
+    Q_EMIT propertyChanged(name);
+}

@@ -1,0 +1,275 @@
+#include "app/Form1.h"
+
+#include "app/ApiLib.h"
+#include "app/MsgBox.h"
+#include "app/mdlPanel.h"
+#include "panel/frmCtl.h"
+#include "settings/frmOption.h"
+#include "ticket/Zelk4ResDialogs.h"
+#include "widgets/M_Degit.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startGeometry();
+    void roundedCorners();
+    void builtInPictureInEverySlot();
+    void fareCellsAfterStart();
+    void dragsWithLeftButtonOnly_data();
+    void dragsWithLeftButtonOnly();
+    void noDragOnAChildControl();
+    void formInfoInTwips();
+    void doubleClickCopiesFormat();
+    void doubleClickCancelledChangesNothing();
+    void clockCells();
+    void numberingOnTheLabels();
+    void numberingErrorMessage();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Form1> m_form;
+};
+
+void TestForm1::initTestCase()
+{
+    ApiLib::InstallFontSubstitutes();
+    // No settings file is read or written outside the test's own folder.
+    ApiLib::setProgramFilePath(m_dir.filePath(QStringLiteral("mirasel")));
+}
+
+void TestForm1::init()
+{
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestForm1::cleanup()
+{
+    Zelk4Res::setDialogAnswerer({});
+    m_form.reset();
+}
+
+void TestForm1::startGeometry()
+{
+    QCOMPARE(m_form->pos(), QPoint(0, 0));
+    QCOMPARE(m_form->size(), QSize(532, 189));
+    QVERIFY(m_form->windowFlags() & Qt::FramelessWindowHint);
+
+    frmCtl *ctl = m_form->controlPanel();
+    QVERIFY(ctl->isVisible());
+    const QRect area = m_form->screen()->availableGeometry();
+    QCOMPARE(ctl->frameGeometry().bottomRight(), area.bottomRight());
+    QCOMPARE(ctl->windowTitle(), QStringLiteral("集中操作盤"));
+    QVERIFY(m_form->windowTitle().startsWith(QStringLiteral("ミラセルケーション - 型番:")));
+
+    QVERIFY(!m_form->options()->isVisible());
+}
+
+void TestForm1::roundedCorners()
+{
+    const QRegion mask = m_form->mask();
+    QVERIFY(!mask.isEmpty());
+    for (const QPoint corner : {QPoint(0, 0), QPoint(531, 0), QPoint(0, 188), QPoint(531, 188)})
+        QVERIFY2(!mask.contains(corner), qPrintable(QStringLiteral("corner %1,%2 inside")
+                                                        .arg(corner.x())
+                                                        .arg(corner.y())));
+    QVERIFY(mask.contains(QPoint(266, 0)));
+    QVERIFY(mask.contains(QPoint(0, 94)));
+    QVERIFY(mask.contains(QPoint(3, 3)));
+}
+
+void TestForm1::builtInPictureInEverySlot()
+{
+    const QImage &picture = m_form->picture();
+    QCOMPARE(picture.size(), QSize(532, 189));
+    for (const QImage &slot : m_form->imgRes)
+        QCOMPARE(slot, picture);
+    // Light grey bezel, black board.
+    QVERIFY(qGray(picture.pixel(1, 94)) > 160);
+    QCOMPARE(picture.pixel(20, 90) & 0xFFFFFF, 0u);
+}
+
+void TestForm1::fareCellsAfterStart()
+{
+    for (int i = 1; i <= 6; ++i) {
+        M_Degit *cell = m_form->Degit[i];
+        QCOMPARE(cell->Keta(), qint16(3));
+        QCOMPARE(cell->DegitSize(), qint16(2));
+        QCOMPARE(cell->DegitStyle(), qint16(1));
+        QCOMPARE(cell->Value().toInt(), 0);
+        QCOMPARE(cell->size(), QSize(57, 29));
+        QVERIFY(cell->isVisible());
+        QVERIFY(m_form->lblSeiriNum[i]->isVisible());
+    }
+    QVERIFY(!m_form->Degit[0]->isVisible());
+    QVERIFY(!m_form->lblSeiriNum[0]->isVisible());
+    QVERIFY(!m_form->TimeDegit[0]->isVisible());
+    QVERIFY(!m_form->Timer1->isActive());
+    QCOMPARE(m_form->Degit[1]->pos(), QPoint(133, 129));
+    QCOMPARE(m_form->Degit[6]->pos(), QPoint(448, 129));
+    QCOMPARE(m_form->lblSeiriNum[4]->geometry(), QRect(324, 108, 52, 16));
+}
+
+void TestForm1::dragsWithLeftButtonOnly_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("left") << int(Qt::LeftButton) << true;
+    QTest::newRow("right") << int(Qt::RightButton) << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false;
+}
+
+void TestForm1::dragsWithLeftButtonOnly()
+{
+    QFETCH(int, button);
+    QFETCH(bool, moves);
+    // A spot of the window's own surface: the bezel below the caption block.
+    const QPoint spot(20, 175);
+    QVERIFY(!m_form->childAt(spot));
+    const QPoint start = m_form->pos();
+    QTest::mousePress(m_form.get(), Qt::MouseButton(button), {}, spot);
+    QMouseEvent move(QEvent::MouseMove, QPointF(spot + QPoint(40, 25)),
+                     QPointF(m_form->mapToGlobal(spot + QPoint(40, 25))), Qt::NoButton,
+                     Qt::MouseButtons(button), {});
+    QApplication::sendEvent(m_form.get(), &move);
+    QTest::mouseRelease(m_form.get(), Qt::MouseButton(button), {}, spot + QPoint(40, 25));
+    if (moves)
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->pos(), start + QPoint(40, 25), 2000);
+    else
+        QCOMPARE(m_form->pos(), start);
+}
+
+void TestForm1::noDragOnAChildControl()
+{
+    const QPoint onCell = m_form->Degit[2]->geometry().center();
+    const QPoint start = m_form->pos();
+    QTest::mousePress(m_form.get(), Qt::LeftButton, {}, onCell);
+    QMouseEvent move(QEvent::MouseMove, QPointF(onCell + QPoint(30, 0)),
+                     QPointF(m_form->mapToGlobal(onCell + QPoint(30, 0))), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(m_form.get(), &move);
+    QTest::mouseRelease(m_form.get(), Qt::LeftButton, {}, onCell);
+    QCOMPARE(m_form->pos(), start);
+}
+
+void TestForm1::formInfoInTwips()
+{
+    m_form->SetFormInfo(1500, 3000);
+    qint32 left = 0;
+    qint32 top = 0;
+    m_form->GetFormInfo(left, top);
+    QCOMPARE(m_form->pos(), QPoint(100, 200));
+    QCOMPARE(left, 1500);
+    QCOMPARE(top, 3000);
+    // A position outside the screen is kept as stored.
+    m_form->SetFormInfo(-30000, 600000);
+    m_form->GetFormInfo(left, top);
+    QCOMPARE(left, -30000);
+    QCOMPARE(top, 600000);
+}
+
+void TestForm1::doubleClickCopiesFormat()
+{
+    for (int i = 1; i <= 6; ++i)
+        m_form->Degit[i]->setValue(i * 10);
+    bool panelDisabledDuringDialog = false;
+    Zelk4Res::setDialogAnswerer([&](const Zelk4Res::DialogCall &call) {
+        panelDisabledDuringDialog = !m_form->controlPanel()->isEnabled();
+        QVariantMap answer{{QStringLiteral("result"), 1}};
+        if (call.function == QStringLiteral("Call_dlg100")) {
+            answer[QStringLiteral("ZeroMode")] = 3;
+            answer[QStringLiteral("Shift")] = 1;
+            answer[QStringLiteral("FillZero")] = 2;
+        }
+        return answer;
+    });
+    QTest::mouseDClick(m_form->Degit[4], Qt::LeftButton);
+    QVERIFY(panelDisabledDuringDialog);
+    QVERIFY(m_form->controlPanel()->isEnabled());
+    for (int i = 1; i <= 6; ++i) {
+        M_Degit *cell = m_form->Degit[i];
+        QCOMPARE(cell->ZeroMode(), qint16(3));
+        QCOMPARE(cell->Shift(), qint16(1));
+        QCOMPARE(cell->FillZero(), qint16(2));
+        QCOMPARE(cell->Value().toInt(), i * 10);
+    }
+}
+
+void TestForm1::doubleClickCancelledChangesNothing()
+{
+    Zelk4Res::setDialogAnswerer([](const Zelk4Res::DialogCall &) {
+        return QVariantMap{{QStringLiteral("result"), 0}};
+    });
+    QTest::mouseDClick(m_form->Degit[2], Qt::LeftButton);
+    QVERIFY(m_form->controlPanel()->isEnabled());
+    for (int i = 1; i <= 6; ++i) {
+        QCOMPARE(m_form->Degit[i]->ZeroMode(), qint16(0));
+        QCOMPARE(m_form->Degit[i]->Shift(), qint16(0));
+    }
+}
+
+void TestForm1::clockCells()
+{
+    m_form->TimeDegit[0]->show();
+    m_form->Timer1->start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->TimeDegit[1]->Value().typeId() == QMetaType::Double, 3000);
+    const int hour = m_form->TimeDegit[0]->Value().toInt();
+    QVERIFY(hour >= 0 && hour <= 23);
+    const int minute = m_form->TimeDegit[1]->Value().toInt();
+    QVERIFY(minute >= 0 && minute <= 59);
+}
+
+void TestForm1::numberingOnTheLabels()
+{
+    mdlPanel::SeirikenNumSet(*m_form, 3, 1);
+    QStringList texts;
+    for (int i = 1; i <= 6; ++i)
+        texts << m_form->lblSeiriNum[i]->text();
+    QCOMPARE(texts.join(QLatin1Char('|')), QStringLiteral("な し|０２|０３|０４|０５|０６"));
+    QCOMPARE(m_form->lblSeiriNum[1]->font().pixelSize(), 16);
+    QCOMPARE(m_form->lblSeiriNum[2]->font().pixelSize(), 19);
+
+    // Nothing selected: the captions stay, label 1 goes back to its designed size.
+    mdlPanel::SeirikenNumSet(*m_form, -1, 0);
+    QCOMPARE(m_form->lblSeiriNum[1]->text(), QStringLiteral("な し"));
+    QCOMPARE(m_form->lblSeiriNum[1]->font().pixelSize(), 19);
+    QCOMPARE(m_form->lblSeiriNum[1]->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+}
+
+void TestForm1::numberingErrorMessage()
+{
+    mdlPanel::SeirikenNumSet(*m_form, 0, 0);
+    QList<ApiLib::MsgBoxCall> shown;
+    ApiLib::setMsgBoxHook([&](const ApiLib::MsgBoxCall &call) {
+        shown << call;
+        return int(ApiLib::vbOK);
+    });
+    QLabel *missing = m_form->lblSeiriNum[4];
+    m_form->lblSeiriNum[4] = nullptr;
+    mdlPanel::SeirikenNumSet(*m_form, 10, 1);
+    m_form->lblSeiriNum[4] = missing;
+    ApiLib::setMsgBoxHook({});
+
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, QStringLiteral("エラー！"));
+    QCOMPARE(shown[0].style, ApiLib::vbOKOnly + ApiLib::vbCritical);
+    QVERIFY(shown[0].prompt.startsWith(QStringLiteral("エラーです！\r\n\r\nコード：91\r\n\r\n内容：")));
+    QVERIFY(shown[0].prompt.endsWith(QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )")));
+    // The labels keep what the last numbering wrote.
+    QCOMPARE(m_form->lblSeiriNum[1]->text(), QStringLiteral("１"));
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

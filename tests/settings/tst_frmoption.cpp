@@ -1,0 +1,613 @@
+#include "settings/ColorButton.h"
+#include "settings/OptionButton.h"
+#include "settings/OptionPushButton.h"
+#include "settings/SettingsCodec.h"
+#include "settings/VbCheckBox.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+#include "ticket/Zelk4ResDialogs.h"
+#include "widgets/M_Degit.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace mdlIniIoEx;
+using Zelk4Res::DialogCall;
+
+namespace {
+
+// Which of the stacked widgets is in front at the centre of the first one.
+QWidget *inFront(QWidget *parent, const QList<QWidget *> &stack) {
+    const QPoint centre = stack.first()->geometry().center();
+    for (QWidget *w = parent->childAt(centre); w; w = w->parentWidget()) {
+        if (stack.contains(w))
+            return w;
+    }
+    return nullptr;
+}
+
+QStringList items(const QComboBox *combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out.append(combo->itemText(i));
+    return out;
+}
+
+QStringList numbers(int last) {
+    QStringList out;
+    for (int n = 1; n <= last; ++n)
+        out.append(QString::number(n));
+    return out;
+}
+
+// Records the dialogs that would be shown and answers them from a script.
+struct Dialogs {
+    QList<DialogCall> calls;
+    QVariantMap answer;
+
+    Dialogs() {
+        Zelk4Res::setDialogAnswerer([this](const DialogCall &call) {
+            calls.append(call);
+            return answer;
+        });
+    }
+    ~Dialogs() { Zelk4Res::setDialogAnswerer({}); }
+};
+
+} // namespace
+
+class TestFrmOption : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startsWithTheDesignedSettings();
+    void loadFillsTheLists();
+    void pageButtonsBringTheirPageToTheFront();
+    void soundGroupButtonsKeepTheirGroupInFront();
+
+    void ticketNumberBoxEnablesItsColumn();
+    void infoBoxEnablesItsLists_data();
+    void infoBoxEnablesItsLists();
+    void countFromZeroKeepsItsValueWhileDisabled();
+    void individualAssignmentShowsThePictureGroups();
+    void previewBoxShowsPluginAndDateGroups();
+
+    void transferKeepsEveryValue();
+    void storedPairOfTwoZerosSelectsNeither();
+    void setOptionInfoRunsTheChangeHandlers();
+    void setOptionInfoStopsAtARefusedValue_data();
+    void setOptionInfoStopsAtARefusedValue();
+
+    void colourPickerAcceptsAndCancels();
+    void digitColourShowsOnThePreviewAtOnce();
+    void soundButtonFillsItsOwnField_data();
+    void soundButtonFillsItsOwnField();
+    void panelAndFolderPickers();
+    void datePicker();
+    void openFolderButtonsOpenTheirField();
+    void okIsTheOnlyWayOut();
+
+private:
+    std::unique_ptr<frmOption> dlg;
+};
+
+void TestFrmOption::init() {
+    Records() = SettingsFile{};
+    dlg = std::make_unique<frmOption>();
+}
+
+void TestFrmOption::cleanup() {
+    dlg.reset();
+}
+
+void TestFrmOption::startsWithTheDesignedSettings() {
+    frmOption &o = *dlg;
+    QCOMPARE(o.windowTitle(), QStringLiteral("オプション"));
+    QCOMPARE(o.FareDataDir(), QString());
+    QCOMPARE(o.SeiriNumAuto(), 1);
+    QCOMPARE(o.SeiriNumColor(0), 0xFFFFFFu);
+    QCOMPARE(o.SeiriNumColor(1), 0xC0FFC0u);
+    QCOMPARE(o.SeiriNumColor(2), 0xC0FFC0u);
+    QCOMPARE(o.SeiriNumStyle(), 0);
+    QCOMPARE(o.SeiriNumZeroPad(), 0);
+    QCOMPARE(o.PanelAssign(), 0);
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(o.PanelSource(k), 0);
+    QCOMPARE(o.DigitBackColor(), 0x808080u);
+    QCOMPARE(o.DigitBaseForeColor(), 0x969696u);
+    QCOMPARE(o.DigitForeColor(), 0x72D2F8u);
+    QCOMPARE(o.InfoStopOrder(), 0);
+    QCOMPARE(o.InfoStopOrderCell(), 0);
+    QCOMPARE(o.InfoColumnIndex(), 0);
+    QCOMPARE(o.InfoColumnCell(), 0);
+    QCOMPARE(o.ChimeiBackColor(), 0x808080u);
+    QCOMPARE(o.ChimeiForeColor(), 0x00FFFFu);
+    QCOMPARE(o.ChimeiFontMode(), -1);
+    QCOMPARE(o.TsugiwaMode(), -1);
+    QCOMPARE(o.TsugiwaColor(), 0x00FFFFu);
+    QCOMPARE(o.TsugiwaFontMode(), -1);
+    QCOMPARE(o.StepSoundByColumn(), 0);
+    QCOMPARE(o.StepSoundSync(), false);
+    QCOMPARE(o.StepSoundColumn(), 0);
+    QCOMPARE(o.PreAnnounceByFlag(), 0);
+    QCOMPARE(o.PreAnnounceSync(), true);
+    QCOMPARE(o.UseSeiriPreview(), 0);
+    QCOMPARE(o.SeiriDateMode(), 0);
+    QCOMPARE(o.SeiriFixedDate(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+
+    // The preview digit shows 123 in the designed colours and opens no dialog.
+    QCOMPARE(o.M_Degit1->Value().toString(), QStringLiteral("123"));
+    QCOMPARE(o.M_Degit1->Keta(), qint16(4));
+    QCOMPARE(o.M_Degit1->DegitSize(), qint16(0));
+    QVERIFY(!o.M_Degit1->UserSet());
+    QCOMPARE(o.M_Degit1->DegitForeColor(), 0x72D2F8u);
+}
+
+void TestFrmOption::loadFillsTheLists() {
+    frmOption &o = *dlg;
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(items(o.Combo4[k]), numbers(6));
+    QCOMPARE(items(o.Combo4[4]), numbers(150));
+    QCOMPARE(items(o.Combo1), numbers(150));
+
+    const QStringList styles = items(o.Combo2);
+    QCOMPARE(styles.size(), 12);
+    QCOMPARE(styles[0], QStringLiteral("1,2,3... 6 （既定の表示）"));
+    QCOMPARE(styles[1], QStringLiteral("0,1,2... 5"));
+    QCOMPARE(styles[2], QStringLiteral("「なし」、1,2... 5"));
+    QCOMPARE(styles[11], QStringLiteral("(無地)、2,3... 6"));
+
+    QCOMPARE(items(o.Combo3).size(), 5);
+    QCOMPARE(items(o.Combo3)[4], QStringLiteral("英数字はゴシック、それ以外は明朝"));
+    QCOMPARE(items(o.Combo6)[1], QStringLiteral("「次は」を表示（「は」が小さい）"));
+    QCOMPARE(items(o.Combo5)[3], QStringLiteral("「は」だけゴシック体"));
+}
+
+void TestFrmOption::pageButtonsBringTheirPageToTheFront() {
+    frmOption &o = *dlg;
+    const QList<QWidget *> pages(o.Frame1.begin(), o.Frame1.end());
+    QCOMPARE(inFront(&o, pages), o.Frame1[0]);
+    QVERIFY(o.Option1[0]->isChecked());
+    QCOMPARE(o.Option1[5]->text(), QStringLiteral("　　整理券　　　プレビュー"));
+    for (int k : {3, 5, 1, 4, 2, 0}) {
+        QTest::mouseClick(o.Option1[k], Qt::LeftButton);
+        QCOMPARE(inFront(&o, pages), o.Frame1[k]);
+        for (int other = 0; other < 6; ++other)
+            QCOMPARE(o.Option1[other]->isChecked(), other == k);
+    }
+    // A click on the pressed button keeps it pressed.
+    QTest::mouseClick(o.Option1[0], Qt::LeftButton);
+    QVERIFY(o.Option1[0]->isChecked());
+}
+
+void TestFrmOption::soundGroupButtonsKeepTheirGroupInFront() {
+    frmOption &o = *dlg;
+    const QList<QWidget *> groups{o.Frame2[1], o.Frame2[0]};
+    QWidget *page = o.Frame1[4];
+    QCOMPARE(inFront(page, groups), o.Frame2[1]);
+    QVERIFY(o.Option5[1]->isChecked());
+    QTest::mouseClick(o.Option5[0], Qt::LeftButton);
+    QCOMPARE(inFront(page, groups), o.Frame2[0]);
+    QVERIFY(!o.Option5[1]->isChecked());
+    // Hiding and showing the dialog again keeps the group in front.
+    o.show();
+    o.hide();
+    QCOMPARE(inFront(page, groups), o.Frame2[0]);
+    QTest::mouseClick(o.Option5[1], Qt::LeftButton);
+    QCOMPARE(inFront(page, groups), o.Frame2[1]);
+}
+
+void TestFrmOption::ticketNumberBoxEnablesItsColumn() {
+    frmOption &o = *dlg;
+    const QList<QWidget *> column{o.Command5[0], o.Command5[1], o.Command5[2], o.Combo2, o.Check2};
+    for (QWidget *w : column)
+        QVERIFY(w->isEnabled());
+    QTest::mouseClick(o.Check1, Qt::LeftButton);
+    QCOMPARE(o.SeiriNumAuto(), 0);
+    for (QWidget *w : column)
+        QVERIFY(!w->isEnabled());
+    QVERIFY(o.Check1->isEnabled());
+    QTest::mouseClick(o.Check1, Qt::LeftButton);
+    QCOMPARE(o.SeiriNumAuto(), 1);
+    for (QWidget *w : column)
+        QVERIFY(w->isEnabled());
+}
+
+void TestFrmOption::infoBoxEnablesItsLists_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QList<int>>("lists");
+    QTest::addColumn<bool>("countFromZero");
+    QTest::newRow("stop order") << 0 << QList<int>{0} << true;
+    QTest::newRow("ticket number") << 1 << QList<int>{1} << false;
+    QTest::newRow("route number") << 2 << QList<int>{2} << false;
+    QTest::newRow("data column") << 3 << QList<int>{3, 4} << false;
+}
+
+void TestFrmOption::infoBoxEnablesItsLists() {
+    QFETCH(int, box);
+    QFETCH(QList<int>, lists);
+    QFETCH(bool, countFromZero);
+    frmOption &o = *dlg;
+    auto enabledLists = [&] {
+        QList<int> on;
+        for (int k = 0; k < 5; ++k) {
+            if (o.Combo4[k]->isEnabled())
+                on.append(k);
+        }
+        return on;
+    };
+    QCOMPARE(enabledLists(), QList<int>{});
+    QTest::mouseClick(o.Check3[box], Qt::LeftButton);
+    QCOMPARE(enabledLists(), lists);
+    QCOMPARE(o.Check3[4]->isEnabled(), countFromZero);
+    QTest::mouseClick(o.Check3[box], Qt::LeftButton);
+    QCOMPARE(enabledLists(), QList<int>{});
+    QVERIFY(!o.Check3[4]->isEnabled());
+}
+
+void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled() {
+    frmOption &o = *dlg;
+    QTest::mouseClick(o.Check3[0], Qt::LeftButton);
+    QTest::mouseClick(o.Check3[4], Qt::LeftButton);
+    QCOMPARE(o.InfoCountFromZero(), 1);
+    QTest::mouseClick(o.Check3[0], Qt::LeftButton);
+    QVERIFY(!o.Check3[4]->isEnabled());
+    QCOMPARE(o.InfoCountFromZero(), 1);
+    // Clicking the box "0から数える" itself changes nothing else.
+    QTest::mouseClick(o.Check3[0], Qt::LeftButton);
+    QTest::mouseClick(o.Check3[4], Qt::LeftButton);
+    QVERIFY(o.Combo4[0]->isEnabled());
+}
+
+void TestFrmOption::individualAssignmentShowsThePictureGroups() {
+    frmOption &o = *dlg;
+    auto groupsShown = [&](bool shown) {
+        for (QGroupBox *g : o.Frame6) {
+            if (g->isEnabled() != shown || g->isHidden() == shown)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(groupsShown(false));
+    QTest::mouseClick(o.Option3[1], Qt::LeftButton);
+    QCOMPARE(o.PanelAssign(), 1);
+    QVERIFY(groupsShown(true));
+    // The inner buttons leave them shown.
+    for (int k : {6, 7, 2, 3, 5, 4}) {
+        QTest::mouseClick(o.Option3[k], Qt::LeftButton);
+        QVERIFY(groupsShown(true));
+    }
+    QCOMPARE(o.PanelSource(2), 0);
+    QCOMPARE(o.PanelSource(1), 0);
+    QTest::mouseClick(o.Option3[6], Qt::LeftButton);
+    QCOMPARE(o.PanelSource(0), 1);
+    QTest::mouseClick(o.Option3[0], Qt::LeftButton);
+    QCOMPARE(o.PanelAssign(), 0);
+    QVERIFY(groupsShown(false));
+    QCOMPARE(o.PanelSource(0), 1);
+}
+
+void TestFrmOption::previewBoxShowsPluginAndDateGroups() {
+    frmOption &o = *dlg;
+    QVERIFY(o.Frame10->isHidden() && !o.Frame10->isEnabled());
+    QVERIFY(o.Frame7->isHidden() && !o.Frame7->isEnabled());
+    QTest::mouseClick(o.chkUseSeiriPrev, Qt::LeftButton);
+    QVERIFY(!o.Frame10->isHidden() && o.Frame10->isEnabled());
+    QVERIFY(!o.Frame7->isHidden() && o.Frame7->isEnabled());
+    QTest::mouseClick(o.chkUseSeiriPrev, Qt::LeftButton);
+    QVERIFY(o.Frame10->isHidden() && o.Frame7->isHidden());
+}
+
+void TestFrmOption::transferKeepsEveryValue() {
+    // Change every control through its own interface, copy the dialog out, into a
+    // second dialog, and out again: the records must come out byte for byte the same.
+    frmOption &o = *dlg;
+    o.Text2[0]->setText(QStringLiteral("/運賃"));
+    o.Text2[1]->setText(QStringLiteral("/放送"));
+    o.Check1->setValue(0);
+    o.Command5[2]->setBackColor(0x123456);
+    o.Combo2->setCurrentIndex(7);
+    o.Check2->setValue(1);
+    o.Option3[1]->setChecked(true);
+    o.Option3[6]->setChecked(true);
+    o.Option3[5]->setChecked(true);
+    o.txtSelectPanel[1]->setText(QStringLiteral("on1.gif"));
+    o.Command8[1]->setBackColor(0x010101);
+    o.Check3[3]->setValue(1);
+    o.Combo4[4]->setCurrentIndex(149);
+    o.Combo4[3]->setCurrentIndex(2);
+    o.Check3[4]->setValue(1);
+    o.Command9[2]->setBackColor(0x00FF00);
+    o.Combo3->setCurrentIndex(4);
+    o.Combo6->setCurrentIndex(2);
+    o.Check5->setValue(1);
+    o.Option6[0]->setChecked(true);
+    o.Option2[1]->setChecked(true);
+    o.Option2[3]->setChecked(true);
+    o.Option7[1]->setChecked(true);
+    o.Combo1->setCurrentIndex(42);
+    for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
+        o.txtSelectSound[k]->setText(QStringLiteral("音%1.wav").arg(k));
+    o.chkUseSeiriPrev->setValue(1);
+    o.txtSeiriPlgDir->setText(QStringLiteral("券.4SP"));
+    o.Option4[1]->setChecked(true);
+    o.Label10->setText(QStringLiteral("2001/02/03"));
+
+    o.GetOptionInfo();
+    const QByteArray first = encodeSettings(Records());
+    frmOption second;
+    QCOMPARE(second.SetOptionInfo().Number, 0);
+    Records() = SettingsFile{};
+    second.GetOptionInfo();
+    QCOMPARE(encodeSettings(Records()), first);
+
+    QCOMPARE(second.InfoColumnIndex(), 149);
+    QCOMPARE(second.InfoColumnCell(), 2);
+    QCOMPARE(second.StepSound3(), QStringLiteral("音10.wav"));
+    QCOMPARE(second.PreAnnounceSound(), QStringLiteral("音3.wav"));
+    QCOMPARE(second.SeiriDateMode(), 1);
+    QCOMPARE(second.PanelSource(0), 1);
+    QCOMPARE(second.PanelSource(1), 0);
+    QCOMPARE(second.PanelSource(2), 1);
+}
+
+void TestFrmOption::storedPairOfTwoZerosSelectsNeither() {
+    frmOption &o = *dlg;
+    o.GetOptionInfo();
+    Records().Panel.PanelAssign = {OptionOff, OptionOff};
+    Records().Sound.StepSoundSync = {OptionOff, OptionOff};
+    Records().Seiriken.SeiriDateMode = {OptionOff, OptionOff, OptionOff};
+    QCOMPARE(o.SetOptionInfo().Number, 0);
+    QVERIFY(!o.Option3[0]->isChecked() && !o.Option3[1]->isChecked());
+    QCOMPARE(o.PanelAssign(), -1);
+    QCOMPARE(o.StepSoundSync(), false);
+    QVERIFY(!o.Option6[1]->isChecked());
+    QCOMPARE(o.SeiriDateMode(), -1);
+    // No button became selected, so the picture groups stay as they were.
+    QVERIFY(o.Frame6[0]->isHidden());
+
+    o.GetOptionInfo();
+    QCOMPARE(Records().Panel.PanelAssign[0], OptionOff);
+    QCOMPARE(Records().Panel.PanelAssign[1], OptionOff);
+}
+
+void TestFrmOption::setOptionInfoRunsTheChangeHandlers() {
+    frmOption &o = *dlg;
+    o.GetOptionInfo();
+    SettingsFile &r = Records();
+    r.Panel.SeiriNumAuto = 0;
+    r.Panel.PanelAssign = {OptionOff, OptionOn};
+    r.DegitColor.InfoColumn = 1;
+    r.DegitColor.InfoStopOrder = 1;
+    r.DegitColor.DigitBackColor = 0x000040;
+    r.Seiriken.UseSeiriPreview = 1;
+    QCOMPARE(o.SetOptionInfo().Number, 0);
+    QVERIFY(!o.Frame3->isEnabled());
+    QVERIFY(!o.Frame6[1]->isHidden());
+    QVERIFY(o.Combo4[3]->isEnabled() && o.Combo4[4]->isEnabled());
+    QVERIFY(o.Combo4[0]->isEnabled() && o.Check3[4]->isEnabled());
+    QVERIFY(!o.Combo4[1]->isEnabled());
+    QVERIFY(!o.Frame10->isHidden());
+    QCOMPARE(o.M_Degit1->BackColor(), 0x000040u);
+
+    // Setting the same values again changes nothing, so nothing flips back.
+    QCOMPARE(o.SetOptionInfo().Number, 0);
+    QVERIFY(o.Combo4[3]->isEnabled());
+    QVERIFY(!o.Frame3->isEnabled());
+}
+
+void TestFrmOption::setOptionInfoStopsAtARefusedValue_data() {
+    using Change = std::function<void(SettingsFile &)>;
+    QTest::addColumn<Change>("change");
+    // The first of the probe fields (in transfer order, see below) that is not reached.
+    QTest::addColumn<int>("firstMissing");
+    QTest::newRow("check value 3")
+        << Change([](SettingsFile &r) { r.Panel.SeiriNumAuto = 3; }) << 0;
+    QTest::newRow("style beyond its list")
+        << Change([](SettingsFile &r) { r.Panel.SeiriNumStyle = 12; }) << 0;
+    QTest::newRow("list position -2")
+        << Change([](SettingsFile &r) { r.Panel.SeiriNumStyle = -2; }) << 0;
+    QTest::newRow("cell 7 for the route number")
+        << Change([](SettingsFile &r) { r.DegitColor.InfoRouteNumCell = 6; }) << 2;
+    QTest::newRow("column 151") << Change([](SettingsFile &r) {
+        r.DegitColor.InfoColumnIndex = 150;
+    }) << 2;
+    QTest::newRow("font option 5")
+        << Change([](SettingsFile &r) { r.Chimei.ChimeiFontMode = 5; }) << 3;
+    QTest::newRow("step sound column 151")
+        << Change([](SettingsFile &r) { r.Sound.StepSoundColumn = 150; }) << 4;
+    QTest::newRow("preview check -1")
+        << Change([](SettingsFile &r) { r.Seiriken.UseSeiriPreview = -1; }) << 4;
+}
+
+void TestFrmOption::setOptionInfoStopsAtARefusedValue() {
+    using Change = std::function<void(SettingsFile &)>;
+    QFETCH(Change, change);
+    QFETCH(int, firstMissing);
+    frmOption &o = *dlg;
+    o.GetOptionInfo();
+    SettingsFile &r = Records();
+    r.Folder.FareDataDir = QStringLiteral("/first");
+    // Probe fields, in the order the transfer reaches them.
+    r.DegitColor.InfoStopOrderCell = 3;
+    r.DegitColor.InfoRouteNum = 1;
+    r.Chimei.ChimeiBackColor = 0x0000FF;
+    r.Sound.RouteSetSound = QStringLiteral("set.wav");
+    r.Seiriken.SeiriPluginFile = QStringLiteral("x.4SP");
+    change(r);
+
+    const ErrInfo e = o.SetOptionInfo();
+    QCOMPARE(e.Number, ErrNo::InvalidPropertyValue);
+    QCOMPARE(e.Description, QStringLiteral("プロパティの値が不正です。"));
+    QCOMPARE(o.FareDataDir(), QStringLiteral("/first"));
+    const QList<bool> reached{o.InfoStopOrderCell() == 3, o.InfoRouteNum() == 1,
+                              o.ChimeiBackColor() == 0x0000FFu,
+                              o.RouteSetSound() == QStringLiteral("set.wav"),
+                              o.SeiriPluginFile() == QStringLiteral("x.4SP")};
+    for (int i = 0; i < reached.size(); ++i)
+        QCOMPARE(reached[i], i < firstMissing);
+}
+
+void TestFrmOption::colourPickerAcceptsAndCancels() {
+    frmOption &o = *dlg;
+    Dialogs dialogs;
+    CustColors()[3] = 0x333333;
+    dialogs.answer = {{QStringLiteral("result"), 0}};
+    QTest::mouseClick(o.Command9[1], Qt::LeftButton);
+    QCOMPARE(o.ChimeiForeColor(), 0x00FFFFu);
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(dialogs.calls[0].function, QStringLiteral("Zk3ChooseColor"));
+    QCOMPARE(dialogs.calls[0].shown.value(QStringLiteral("color")).toUInt(), 0x00FFFFu);
+    QCOMPARE(dialogs.calls[0].shown.value(QStringLiteral("custColors")).toList().at(3).toUInt(),
+             0x333333u);
+
+    QVariantList custom(17, 0u);
+    custom[0] = 0xABCDEFu;
+    dialogs.answer = {{QStringLiteral("result"), 1},
+                      {QStringLiteral("color"), 0x112233u},
+                      {QStringLiteral("custColors"), custom}};
+    QTest::mouseClick(o.Command5[0], Qt::LeftButton);
+    QCOMPARE(o.SeiriNumColor(0), 0x112233u);
+    QCOMPARE(CustColors()[0], 0xABCDEFu);
+}
+
+void TestFrmOption::digitColourShowsOnThePreviewAtOnce() {
+    frmOption &o = *dlg;
+    Dialogs dialogs;
+    dialogs.answer = {{QStringLiteral("result"), 1}, {QStringLiteral("color"), 0x0000FFu}};
+    QTest::mouseClick(o.Command8[2], Qt::LeftButton);
+    QCOMPARE(o.DigitForeColor(), 0x0000FFu);
+    QCOMPARE(o.M_Degit1->DegitForeColor(), 0x0000FFu);
+
+    // A cancel refreshes the preview with the unchanged colours.
+    o.M_Degit1->setBackColor(0);
+    dialogs.answer = {{QStringLiteral("result"), 0}};
+    QTest::mouseClick(o.Command8[0], Qt::LeftButton);
+    QCOMPARE(o.M_Degit1->BackColor(), 0x808080u);
+}
+
+void TestFrmOption::soundButtonFillsItsOwnField_data() {
+    QTest::addColumn<int>("k");
+    for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
+        QTest::addRow("sound %d", k) << k;
+}
+
+void TestFrmOption::soundButtonFillsItsOwnField() {
+    QFETCH(int, k);
+    frmOption &o = *dlg;
+    QVERIFY(!o.txtSelectSound[2] && !o.cmdSelectSound[2]);
+    Dialogs dialogs;
+    const QString chosen = QStringLiteral("/音/チャイム.wav");
+    dialogs.answer = {{QStringLiteral("path"), chosen}};
+    o.cmdSelectSound[k]->click();
+    QCOMPARE(dialogs.calls.size(), 1);
+    const QVariantMap &shown = dialogs.calls[0].shown;
+    QCOMPARE(shown.value(QStringLiteral("title")).toString(), QStringLiteral("サウンドの選択"));
+    QCOMPARE(shown.value(QStringLiteral("flags")).toInt(), 0);
+    QCOMPARE(shown.value(QStringLiteral("initialName")).toString(), QString());
+    QCOMPARE(shown.value(QStringLiteral("filter")).toString(),
+             QStringLiteral("Waveサウンド(*.wav)") + QChar(0) + QStringLiteral("*.wav") + QChar(0) +
+                 QStringLiteral("MIDIサウンド(*.mid)") + QChar(0) + QStringLiteral("*.mid") +
+                 QChar(0) + QChar(0));
+    for (int j : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
+        QCOMPARE(o.txtSelectSound[j]->text(), j == k ? chosen : QString());
+
+    dialogs.answer = {{QStringLiteral("path"), QString()}};
+    o.cmdSelectSound[k]->click();
+    QCOMPARE(o.txtSelectSound[k]->text(), chosen);
+}
+
+void TestFrmOption::panelAndFolderPickers() {
+    frmOption &o = *dlg;
+    Dialogs dialogs;
+    o.Option3[1]->click();
+    dialogs.answer = {{QStringLiteral("path"), QStringLiteral("/p/on2.jpg")}};
+    o.Command6[2]->click();
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(o.PanelFile(2), QStringLiteral("/p/on2.jpg"));
+    QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
+             QStringLiteral("パネル画像の選択"));
+    QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("nameFilters")).toStringList().size(),
+             3);
+
+    dialogs.answer = {{QStringLiteral("folder"), QStringLiteral("/データ")}};
+    o.Command3[1]->click();
+    QCOMPARE(o.TapeDataDir(), QStringLiteral("/データ"));
+    QCOMPARE(dialogs.calls.last().function, QStringLiteral("Zk3FolderDlg"));
+    QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
+             QStringLiteral("フォルダーを選択してください"));
+    dialogs.answer = {{QStringLiteral("folder"), QString()}};
+    o.Command3[1]->click();
+    QCOMPARE(o.TapeDataDir(), QStringLiteral("/データ"));
+    QCOMPARE(o.FareDataDir(), QString());
+}
+
+void TestFrmOption::datePicker() {
+    frmOption &o = *dlg;
+    Dialogs dialogs;
+    o.chkUseSeiriPrev->click();
+    const QString today = o.SeiriFixedDate();
+    dialogs.answer = {{QStringLiteral("result"), 0}};
+    o.Command7->click();
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(o.SeiriFixedDate(), today);
+    // The record handed over is empty.
+    QCOMPARE(dialogs.calls[0].shown.value(QStringLiteral("wYear")).toInt(), 0);
+
+    dialogs.answer = {{QStringLiteral("result"), 1},
+                      {QStringLiteral("wYear"), 2024},
+                      {QStringLiteral("wMonth"), 3},
+                      {QStringLiteral("wDay"), 5}};
+    o.Command7->click();
+    QCOMPARE(o.SeiriFixedDate(), QStringLiteral("2024/03/05"));
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+void TestFrmOption::openFolderButtonsOpenTheirField() {
+    frmOption &o = *dlg;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    o.Text2[0]->setText(QStringLiteral("/tmp/運賃"));
+    o.Text2[1]->setText(QStringLiteral("/tmp/放送"));
+    o.Command10[1]->click();
+    o.Command10[0]->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/放送")),
+                                        QUrl::fromLocalFile(QStringLiteral("/tmp/運賃"))}));
+}
+
+void TestFrmOption::okIsTheOnlyWayOut() {
+    frmOption &o = *dlg;
+    o.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&o));
+    QTest::keyClick(&o, Qt::Key_Escape);
+    QVERIFY(o.isVisible());
+    o.close();
+    QVERIFY(o.isVisible());
+    QTest::mouseClick(o.Option1[4], Qt::LeftButton);
+    o.Command4->click();
+    QVERIFY(!o.isVisible());
+    // The page in front stays for the next opening.
+    QVERIFY(o.Option1[4]->isChecked());
+}
+
+QTEST_MAIN(TestFrmOption)
+#include "tst_frmoption.moc"

@@ -1,0 +1,2 @@
+mirasel_test(tst_sndapi core ${CMAKE_CURRENT_LIST_DIR}/tst_sndapi.cpp)
+target_compile_definitions(tst_sndapi PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")

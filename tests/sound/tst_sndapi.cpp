@@ -1,0 +1,504 @@
+#include "SoundFixtures.h"
+#include "app/ApiLib.h"
+#include "sound/SoundOutput.h"
+#include "sound/mdlSndAPI.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <SDL2/SDL_mixer.h>
+
+#include <atomic>
+
+using namespace SoundFixtures;
+
+namespace {
+
+// What left the mixer since the last reset.
+struct OutputMeter {
+    std::atomic<qint64> frames{0};
+    std::atomic<qint64> soundFrames{0}; // frames with any sample off zero
+    std::atomic<int> peak{0};
+
+    void reset() {
+        frames = 0;
+        soundFrames = 0;
+        peak = 0;
+    }
+
+    void observe(const qint16 *samples, int count, int channels) {
+        int blockPeak = 0;
+        qint64 sounding = 0;
+        for (int f = 0; f < count; ++f) {
+            bool any = false;
+            for (int c = 0; c < channels; ++c) {
+                const int v = std::abs(int(samples[f * channels + c]));
+                blockPeak = std::max(blockPeak, v);
+                any = any || v != 0;
+            }
+            sounding += any ? 1 : 0;
+        }
+        soundFrames += sounding;
+        int old = peak;
+        while (blockPeak > old && !peak.compare_exchange_weak(old, blockPeak)) {
+        }
+        frames += count;
+    }
+};
+
+OutputMeter meter;
+
+const QString S1 = QStringLiteral("S1");
+const QString S2 = QStringLiteral("S2");
+const QString S3 = QStringLiteral("S3");
+
+QString aliasOf(const QString &suffix) {
+    return ApiLib::ProgramBaseName() + suffix;
+}
+
+SoundOutput::ChannelInfo channel(const QString &suffix) {
+    return SoundOutput::instance().channelInfo(aliasOf(suffix));
+}
+
+bool haveSoundFont() {
+    return QFileInfo(SoundOutput::defaultSoundFontPath()).isFile();
+}
+
+} // namespace
+
+class TestSndApi : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void aliasIsProgramNameAndSuffix_data();
+    void aliasIsProgramNameAndSuffix();
+    void newSoundCutsOffTheOneOnItsChannel();
+    void channelsOverlap();
+    void synchronousPlayReturnsAfterTheEnd();
+    void asynchronousPlayReturnsAtOnce();
+    void synchronousPlayEndsWhenTheOutputStalls();
+    void closeAllSilencesEveryChannel();
+
+    void fileEndingChoosesTheDevice_data();
+    void fileEndingChoosesTheDevice();
+    void unknownEndingLeavesTheChannelClosed();
+    void emptyOrMissingNameSendsNothing_data();
+    void emptyOrMissingNameSendsNothing();
+
+    void waveWithWrongRiffSizePlays();
+    void damagedFilesAreSilent_data();
+    void damagedFilesAreSilent();
+    void japanesePathsPlay_data();
+    void japanesePathsPlay();
+    void midiWithoutSoundFontIsSilent();
+    void changedMidiFileIsRenderedAgain();
+
+    void sampleSoundsSound_data();
+    void sampleSoundsSound();
+
+    void noAudioDeviceIsSilent();
+
+private:
+    QString fixture(const QString &name, const QByteArray &bytes);
+    // Waits until a tenth of a second has been mixed since the reset.
+    bool mixedAWhile();
+
+    QTemporaryDir m_dir;
+    QString m_program;
+    QString m_loud;  // 3 s at level 12000
+    QString m_quiet; // 3 s at level 2000
+    QString m_level; // 3 s at level 8000
+    QString m_other; // another 3 s at level 8000
+    QList<int> m_sleeps;
+};
+
+QString TestSndApi::fixture(const QString &name, const QByteArray &bytes) {
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!writeFile(path, bytes))
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+bool TestSndApi::mixedAWhile() {
+    const qint64 tenth = SoundOutput::instance().sampleRate() / 10;
+    return QTest::qWaitFor([tenth] { return meter.frames >= tenth; }, 3000);
+}
+
+void TestSndApi::initTestCase() {
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    QVERIFY(m_dir.isValid());
+    m_program = m_dir.filePath(QStringLiteral("mirasel"));
+    ApiLib::setProgramFilePath(m_program);
+    SoundOutput::instance().setPostMixObserver(
+        [](const qint16 *s, int frames, int channels) { meter.observe(s, frames, channels); });
+    m_loud = fixture(QStringLiteral("loud.wav"), wav(level(12000, 3000)));
+    m_quiet = fixture(QStringLiteral("quiet.wav"), wav(level(2000, 3000)));
+    m_level = fixture(QStringLiteral("level.wav"), wav(level(8000, 3000)));
+    m_other = fixture(QStringLiteral("other.wav"), wav(level(8000, 3000)));
+}
+
+void TestSndApi::cleanup() {
+    mdlSndAPI::SndCloseAll();
+    ApiLib::setProgramFilePath(m_program);
+    mdlSndAPI::SndCloseAll();
+    ApiLib::setSleepHook({});
+    SoundOutput::instance().setSoundFontPath(SoundOutput::defaultSoundFontPath());
+}
+
+void TestSndApi::aliasIsProgramNameAndSuffix_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("alias");
+    QTest::newRow("mirasel S1") << "mirasel"
+                                << "S1"
+                                << "miraselS1";
+    QTest::newRow("extension dropped") << "fare.exe"
+                                       << "S2"
+                                       << "fareS2";
+    QTest::newRow("Japanese name") << "運賃表示器"
+                                   << "S3"
+                                   << "運賃表示器S3";
+}
+
+void TestSndApi::aliasIsProgramNameAndSuffix() {
+    QFETCH(QString, program);
+    QFETCH(QString, suffix);
+    QFETCH(QString, alias);
+    ApiLib::setProgramFilePath(m_dir.filePath(program));
+    mdlSndAPI::SndPlay(m_level, suffix, 0, 0);
+    const auto info = SoundOutput::instance().channelInfo(alias);
+    QVERIFY(info.open);
+    QCOMPARE(info.fileName, m_level);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, 3000);
+
+    mdlSndAPI::SndCloseAll();
+    QVERIFY(!SoundOutput::instance().channelInfo(alias).open);
+}
+
+void TestSndApi::newSoundCutsOffTheOneOnItsChannel() {
+    meter.reset();
+    mdlSndAPI::SndPlay(m_loud, S1, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+
+    mdlSndAPI::SndPlay(m_quiet, S1, 0, 0);
+    meter.reset();
+    QVERIFY(mixedAWhile());
+    // Only the new sound is heard: no trace of the loud one.
+    QVERIFY2(meter.peak < 4000, qPrintable(QString::number(meter.peak)));
+    QVERIFY(meter.peak >= 1500);
+    QCOMPARE(channel(S1).fileName, m_quiet);
+    QVERIFY(channel(S1).playing);
+}
+
+void TestSndApi::channelsOverlap() {
+    meter.reset();
+    mdlSndAPI::SndPlay(m_level, S1, 0, 0);
+    mdlSndAPI::SndPlay(m_other, S2, 0, 0);
+    // The two levels add up in the output while both sound.
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 14000, 3000);
+    QVERIFY(channel(S1).playing);
+    QVERIFY(channel(S2).playing);
+
+    // A third channel starting leaves both running.
+    mdlSndAPI::SndPlay(m_quiet, S3, 0, 0);
+    meter.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 16500, 3000);
+    QVERIFY(channel(S1).playing && channel(S2).playing && channel(S3).playing);
+}
+
+void TestSndApi::synchronousPlayReturnsAfterTheEnd() {
+    const QString shortSound = fixture(QStringLiteral("short.wav"), wav(level(6000, 250)));
+    ApiLib::setSleepHook([this](int ms) { m_sleeps.append(ms); });
+    m_sleeps.clear();
+    meter.reset();
+    mdlSndAPI::SndPlay(shortSound, S2, 1, 150);
+
+    // By the time the call returns the whole sound has left the mixer, and only then the
+    // pause follows.
+    const qint64 soundFrames = qint64(SoundOutput::instance().sampleRate()) * 250 / 1000;
+    QVERIFY2(meter.soundFrames >= soundFrames * 9 / 10,
+             qPrintable(QStringLiteral("%1 of %2").arg(meter.soundFrames).arg(soundFrames)));
+    QVERIFY(channel(S2).open);
+    QVERIFY(!channel(S2).playing);
+    QCOMPARE(m_sleeps, QList<int>{150});
+}
+
+void TestSndApi::asynchronousPlayReturnsAtOnce() {
+    ApiLib::setSleepHook([this](int ms) { m_sleeps.append(ms); });
+    m_sleeps.clear();
+    meter.reset();
+    mdlSndAPI::SndPlay(m_level, S2, 0, 150);
+    const qint64 soundFramesOnReturn = meter.soundFrames;
+
+    QVERIFY(channel(S2).playing);
+    QVERIFY(soundFramesOnReturn < qint64(SoundOutput::instance().sampleRate()));
+    // The pause after a play belongs to synchronous plays; here the processor is only yielded.
+    QCOMPARE(m_sleeps, QList<int>{0});
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, 3000);
+}
+
+void TestSndApi::synchronousPlayEndsWhenTheOutputStalls() {
+    // As soon as the sound is heard its channel freezes, as a stuck device would leave it.
+    std::atomic<bool> frozen{false};
+    SoundOutput::instance().setPostMixObserver(
+        [&frozen](const qint16 *s, int frames, int channels) {
+            meter.observe(s, frames, channels);
+            if (!frozen && meter.peak > 0) {
+                frozen = true;
+                Mix_Pause(-1);
+            }
+        });
+    const QString sound = fixture(QStringLiteral("stall.wav"), wav(level(6000, 300)));
+    meter.reset();
+    mdlSndAPI::SndPlay(sound, S2, 1, 0);
+
+    // The call came back although the sound never reached its end.
+    const bool stillPlaying = channel(S2).playing;
+    Mix_Resume(-1);
+    SoundOutput::instance().setPostMixObserver(
+        [](const qint16 *s, int frames, int channels) { meter.observe(s, frames, channels); });
+    QVERIFY(frozen);
+    QVERIFY(stillPlaying);
+}
+
+void TestSndApi::closeAllSilencesEveryChannel() {
+    meter.reset();
+    mdlSndAPI::SndPlay(m_level, S1, 0, 0);
+    mdlSndAPI::SndPlay(m_other, S2, 0, 0);
+    mdlSndAPI::SndPlay(m_quiet, S3, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 16500, 3000);
+
+    mdlSndAPI::SndCloseAll();
+    meter.reset();
+    QVERIFY(mixedAWhile());
+    QCOMPARE(meter.peak.load(), 0);
+    for (const QString &suffix : {S1, S2, S3})
+        QVERIFY(!channel(suffix).open);
+}
+
+void TestSndApi::fileEndingChoosesTheDevice_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("midi");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow(".wav") << "a.wav" << false << true;
+    QTest::newRow(".Wav") << "b.Wav" << false << true;
+    QTest::newRow(".WAV") << "c.WAV" << false << true;
+    QTest::newRow(".wave reads AVE") << "d.wave" << false << false;
+    QTest::newRow("bare name wav") << "wav" << false << true;
+    QTest::newRow("blank after .wav") << "e.wav " << false << false;
+    QTest::newRow(".mid") << "f.mid" << true << true;
+    QTest::newRow(".MID") << "g.MID" << true << true;
+    QTest::newRow(".midi reads IDI") << "h.midi" << true << false;
+    QTest::newRow(".wav.txt") << "i.wav.txt" << false << false;
+}
+
+void TestSndApi::fileEndingChoosesTheDevice() {
+    QFETCH(QString, name);
+    QFETCH(bool, midi);
+    QFETCH(bool, plays);
+    if (midi && !haveSoundFont())
+        QSKIP("no General MIDI soundfont installed");
+    const QByteArray bytes = midi ? smf({{0, 960, 72, 110}}) : wav(level(7000, 1000));
+    const QString path = fixture(QStringLiteral("ending/") + name, bytes);
+
+    meter.reset();
+    mdlSndAPI::SndPlay(path, S2, 0, 0);
+    QCOMPARE(channel(S2).open, plays);
+    if (plays) {
+        QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, 3000);
+    } else {
+        QVERIFY(mixedAWhile());
+        QCOMPARE(meter.peak.load(), 0);
+    }
+}
+
+void TestSndApi::unknownEndingLeavesTheChannelClosed() {
+    const QString text = fixture(QStringLiteral("notes.txt"), QByteArray("not a sound\n"));
+    meter.reset();
+    mdlSndAPI::SndPlay(m_loud, S1, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+
+    // The channel is closed before the ending is looked at, so the old sound stops too.
+    mdlSndAPI::SndPlay(text, S1, 0, 0);
+    meter.reset();
+    QVERIFY(mixedAWhile());
+    QCOMPARE(meter.peak.load(), 0);
+    QVERIFY(!channel(S1).open);
+}
+
+void TestSndApi::emptyOrMissingNameSendsNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("missing file") << QStringLiteral("no-such-sound.wav");
+    QTest::newRow("a folder") << QStringLiteral(".");
+}
+
+void TestSndApi::emptyOrMissingNameSendsNothing() {
+    QFETCH(QString, name);
+    const QString path = name.isEmpty() ? name : m_dir.filePath(name);
+    meter.reset();
+    mdlSndAPI::SndPlay(m_loud, S1, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+
+    // Nothing is sent at all: the sound already on the channel plays on.
+    mdlSndAPI::SndPlay(path, S1, 1, 0);
+    meter.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+    QCOMPARE(channel(S1).fileName, m_loud);
+}
+
+void TestSndApi::waveWithWrongRiffSizePlays() {
+    // Writers that stream leave the outer size unset; only a data chunk shorter than it claims
+    // counts as damage.
+    QByteArray bytes = wav(level(7000, 500));
+    bytes.replace(4, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
+    const QString path = fixture(QStringLiteral("riffsize.wav"), bytes);
+    meter.reset();
+    mdlSndAPI::SndPlay(path, S2, 0, 0);
+    QVERIFY(channel(S2).open);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 6000, 3000);
+}
+
+void TestSndApi::damagedFilesAreSilent_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray good = wav(level(7000, 1000));
+    QByteArray badFormat = good;
+    badFormat[20] = 0x55; // an audio format nobody decodes
+    const QByteArray tune = smf({{0, 480, 60, 100}});
+    QByteArray noTrack = tune;
+    noTrack.replace(14, 4, "XTrk");
+    QByteArray garbageTrack = tune.left(22);
+    garbageTrack.append(QByteArray(tune.size() - 22, char(0xF7)));
+    QTest::newRow("truncated wav") << "cut.wav" << good.left(44 + 100);
+    QTest::newRow("header only wav") << "header.wav" << good.left(44);
+    QTest::newRow("unknown wave format") << "format.wav" << badFormat;
+    QTest::newRow("text named .wav") << "text.wav" << QByteArray("hello, not a sound\n");
+    QTest::newRow("empty .wav") << "empty.wav" << QByteArray();
+    QTest::newRow("MIDI named .wav") << "tune.wav" << smf({{0, 480, 60, 100}});
+    QTest::newRow("empty .mid") << "empty.mid" << QByteArray();
+    QTest::newRow("text named .mid") << "text.mid" << QByteArray("MThd? no, just text here\n");
+    QTest::newRow("wave named .mid") << "wave.mid" << good;
+    QTest::newRow("header only .mid") << "header.mid" << smf({}).left(14);
+    QTest::newRow("no track chunk") << "notrack.mid" << noTrack;
+    QTest::newRow("garbage track") << "garbage.mid" << garbageTrack;
+    QTest::newRow("damaged, Japanese name") << "壊れた音声/チャイム.wav" << good.left(60);
+}
+
+void TestSndApi::damagedFilesAreSilent() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString path = fixture(QStringLiteral("damaged/") + name, bytes);
+    ApiLib::setSleepHook([this](int ms) { m_sleeps.append(ms); });
+    m_sleeps.clear();
+
+    // Synchronous, so a play that could not end would hang here.
+    mdlSndAPI::SndPlay(path, S2, 1, 25);
+    meter.reset();
+    QVERIFY(mixedAWhile());
+    QCOMPARE(meter.peak.load(), 0);
+    QVERIFY(!channel(S2).open);
+    // The caller's step goes on as if the sound had played, pause included.
+    QCOMPARE(m_sleeps, QList<int>{25});
+}
+
+void TestSndApi::japanesePathsPlay_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("midi");
+    QTest::newRow("wav") << QStringLiteral("音声　データ/発車チャイム.wav") << false;
+    QTest::newRow("mid") << QStringLiteral("音声　データ/案内チャイム.mid") << true;
+}
+
+void TestSndApi::japanesePathsPlay() {
+    QFETCH(QString, name);
+    QFETCH(bool, midi);
+    if (midi && !haveSoundFont())
+        QSKIP("no General MIDI soundfont installed");
+    const QString path = fixture(name, midi ? smf({{0, 480, 76, 110}}) : wav(tone(660, 9000, 800)));
+    meter.reset();
+    mdlSndAPI::SndPlay(path, S3, 0, 0);
+    QVERIFY(channel(S3).open);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, 3000);
+}
+
+void TestSndApi::midiWithoutSoundFontIsSilent() {
+    const QString path = fixture(QStringLiteral("nofont.mid"), smf({{0, 960, 67, 110}}));
+    SoundOutput::instance().setSoundFontPath(m_dir.filePath(QStringLiteral("none.sf2")));
+    mdlSndAPI::SndPlay(path, S3, 1, 0);
+    meter.reset();
+    QVERIFY(mixedAWhile());
+    QCOMPARE(meter.peak.load(), 0);
+    QVERIFY(!channel(S3).open);
+
+    // A WAV still plays meanwhile.
+    mdlSndAPI::SndPlay(m_level, S2, 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, 3000);
+}
+
+void TestSndApi::changedMidiFileIsRenderedAgain() {
+    if (!haveSoundFont())
+        QSKIP("no General MIDI soundfont installed");
+    const QString path = fixture(QStringLiteral("changing.mid"), smf({{0, 240, 72, 110}}));
+    mdlSndAPI::SndPlay(path, S3, 0, 0);
+    const int shortMs = channel(S3).lengthMs;
+    QVERIFY(shortMs > 0);
+
+    // Same name, new content: the next play is the new tune, not the remembered one.
+    fixture(QStringLiteral("changing.mid"), smf({{0, 480, 72, 110},
+                                                 {480, 480, 74, 110},
+                                                 {960, 480, 76, 110},
+                                                 {1440, 480, 77, 110},
+                                                 {1920, 480, 79, 110}}));
+    mdlSndAPI::SndPlay(path, S3, 0, 0);
+    QVERIFY2(channel(S3).lengthMs >= shortMs + 1500,
+             qPrintable(QStringLiteral("%1 then %2 ms").arg(shortMs).arg(channel(S3).lengthMs)));
+}
+
+void TestSndApi::sampleSoundsSound_data() {
+    QTest::addColumn<QString>("file");
+    for (const char *name : {"routeset.wav", "keyclick.wav", "step.wav", "step1.wav", "step2.wav",
+                             "step3.wav", "chime.mid"})
+        QTest::newRow(name) << QStringLiteral(MIRASEL_SAMPLES_DIR "/sounds/") + QLatin1String(name);
+}
+
+void TestSndApi::sampleSoundsSound() {
+    QFETCH(QString, file);
+    if (file.endsWith(QLatin1String(".mid")) && !haveSoundFont())
+        QSKIP("no General MIDI soundfont installed");
+    // The step sound goes out on the stepping channel, as a data step plays it.
+    meter.reset();
+    mdlSndAPI::SndPlay(file, S2, 0, 0);
+    const auto info = channel(S2);
+    QVERIFY(info.open);
+    QVERIFY(info.lengthMs > 0 && info.lengthMs <= 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 2000, 3000);
+}
+
+void TestSndApi::noAudioDeviceIsSilent() {
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    SoundOutput::instance().shutdown();
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    ApiLib::setSleepHook([this](int ms) { m_sleeps.append(ms); });
+    m_sleeps.clear();
+
+    mdlSndAPI::SndPlay(m_level, S1, 1, 40);
+    mdlSndAPI::SndPlay(m_level, S2, 0, 0);
+    QVERIFY(!SoundOutput::instance().isAvailable());
+    QVERIFY(!channel(S1).open);
+    QVERIFY(!channel(S2).open);
+    QCOMPARE(m_sleeps, (QList<int>{40, 0}));
+    mdlSndAPI::SndCloseAll();
+
+    qputenv("SDL_AUDIODRIVER", driver);
+    SoundOutput::instance().shutdown();
+    mdlSndAPI::SndPlay(m_level, S1, 0, 0);
+    QVERIFY(SoundOutput::instance().isAvailable());
+}
+
+QTEST_GUILESS_MAIN(TestSndApi)
+#include "tst_sndapi.moc"

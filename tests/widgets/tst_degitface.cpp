@@ -1,0 +1,301 @@
+#include "widgets/DegitFace.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+// Glyphs are drawn white on black into a picture with a margin around the cell, so that
+// anything spilling out of its cell is seen.
+constexpr int Margin = 8;
+
+QImage canvas(int sizeClass, int cells = 1) {
+    QImage image(DegitFace::advance(sizeClass) * cells + 2 * Margin,
+                 DegitFace::cellHeight(sizeClass) + 2 * Margin, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return image;
+}
+
+QImage drawPath(const QPainterPath &path, int sizeClass) {
+    QImage image = canvas(sizeClass);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path.translated(Margin, Margin), Qt::white);
+    return image;
+}
+
+QImage drawString(const DegitFace::Look &look, const QString &text) {
+    QImage image = canvas(look.sizeClass, int(text.size()));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DegitFace::drawText(painter, look, QPointF(Margin, Margin), text, Qt::white);
+    return image;
+}
+
+bool lit(const QImage &image, int x, int y) {
+    return qRed(image.pixel(x, y)) != 0;
+}
+// Edge pixels of a whole glyph and of its bars alone may round differently; a pixel more
+// than a quarter covered is lit in both.
+bool clearlyLit(const QImage &image, int x, int y) {
+    return qRed(image.pixel(x, y)) > 64;
+}
+
+int litCount(const QImage &image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += lit(image, x, y);
+    return count;
+}
+
+QString segmentLetters(quint8 mask) {
+    QString letters;
+    for (int i = 0; i < DegitSegmentCount; ++i) {
+        if (mask & (1 << i))
+            letters += QChar(u'a' + i);
+    }
+    return letters;
+}
+
+} // namespace
+
+class TestDegitFace : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sizeClasses_data();
+    void sizeClasses();
+    void faceChoice_data();
+    void faceChoice();
+    void segmentTable_data();
+    void segmentTable();
+    void eightLightsEverySegmentInsideItsCell_data() { addGlyphRows(); }
+    void eightLightsEverySegmentInsideItsCell();
+    void figuresLightTheirSegmentsOnly_data() { addGlyphRows(); }
+    void figuresLightTheirSegmentsOnly();
+    void blankCharactersDrawNothing_data() { addGlyphRows(); }
+    void blankCharactersDrawNothing();
+    void advanceIsTheCellWidth_data() { addGlyphRows(); }
+    void advanceIsTheCellWidth();
+    void facesLookDifferent();
+    void rowOfEightsAndRightAlignedValueMeet();
+
+private:
+    static void addGlyphRows();
+};
+
+void TestDegitFace::sizeClasses_data() {
+    QTest::addColumn<int>("degitSize");
+    QTest::addColumn<int>("advance");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("cellTwips");
+    QTest::addColumn<int>("heightTwips");
+    QTest::addColumn<int>("points");
+    QTest::newRow("0") << 0 << 13 << 20 << 195 << 300 << 18;
+    QTest::newRow("1") << 1 << 17 << 26 << 255 << 390 << 24;
+    QTest::newRow("2") << 2 << 19 << 29 << 285 << 435 << 27;
+    QTest::newRow("3") << 3 << 11 << 15 << 165 << 225 << 14;
+    QTest::newRow("7 behaves as 0") << 7 << 13 << 20 << 195 << 300 << 18;
+    QTest::newRow("-1 behaves as 0") << -1 << 13 << 20 << 195 << 300 << 18;
+}
+
+void TestDegitFace::sizeClasses() {
+    QFETCH(int, degitSize);
+    const int sizeClass = DegitFace::sizeClassFor(qint16(degitSize));
+    QTEST(DegitFace::advance(sizeClass), "advance");
+    QTEST(DegitFace::cellHeight(sizeClass), "height");
+    QTEST(DegitFace::cellWidthTwips(sizeClass), "cellTwips");
+    QTEST(DegitFace::heightTwips(sizeClass), "heightTwips");
+    QTEST(DegitFace::pointSize(sizeClass), "points");
+}
+
+void TestDegitFace::faceChoice_data() {
+    QTest::addColumn<int>("degitStyle");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("0") << 0 << "M_DegitA";
+    QTest::newRow("1") << 1 << "M_DegitB";
+    QTest::newRow("2") << 2 << "M_DegitC";
+    QTest::newRow("3") << 3 << "M_DegitA";
+    QTest::newRow("-1") << -1 << "M_DegitA";
+}
+
+void TestDegitFace::faceChoice() {
+    QFETCH(int, degitStyle);
+    QTEST(DegitFace::faceName(DegitFace::faceFor(qint16(degitStyle))), "name");
+}
+
+void TestDegitFace::segmentTable_data() {
+    QTest::addColumn<QChar>("c");
+    QTest::addColumn<QString>("segments");
+    // The usual seven-segment figures: a top, b upper right, c lower right, d bottom,
+    // e lower left, f upper left, g middle.
+    const char *figures[] = {"abcdef", "bc",     "abdeg", "abcdg",   "bcfg",
+                             "acdfg",  "acdefg", "abc",   "abcdefg", "abcdfg"};
+    for (int i = 0; i < 10; ++i)
+        QTest::newRow(qPrintable(QString::number(i))) << QChar(u'0' + i) << figures[i];
+    QTest::newRow("minus") << QChar(u'-') << "g";
+    QTest::newRow("space") << QChar(u' ') << "";
+    QTest::newRow("letter") << QChar(u'A') << "";
+    QTest::newRow("point") << QChar(u'.') << "";
+    QTest::newRow("full-width 8") << QChar(u'８') << "";
+}
+
+void TestDegitFace::segmentTable() {
+    QFETCH(QChar, c);
+    QTEST(segmentLetters(segmentsFor(c)), "segments");
+}
+
+void TestDegitFace::addGlyphRows() {
+    QTest::addColumn<int>("face");
+    QTest::addColumn<int>("sizeClass");
+    QTest::addColumn<bool>("bold");
+    for (int face = 0; face < 3; ++face)
+        for (int size = 0; size < 4; ++size)
+            for (bool bold : {false, true})
+                QTest::addRow("%s size %d%s",
+                              qPrintable(DegitFace::faceName(DegitFace::Face(face))), size,
+                              bold ? " bold" : "")
+                    << face << size << bold;
+}
+
+void TestDegitFace::eightLightsEverySegmentInsideItsCell() {
+    QFETCH(int, face);
+    QFETCH(int, sizeClass);
+    QFETCH(bool, bold);
+    const auto f = DegitFace::Face(face);
+    const QImage eight = drawPath(DegitFace::glyphPath(f, sizeClass, bold, u'8'), sizeClass);
+    const int w = DegitFace::advance(sizeClass);
+    const int h = DegitFace::cellHeight(sizeClass);
+
+    QImage segmentsTogether = canvas(sizeClass);
+    segmentsTogether.fill(Qt::black);
+    for (int i = 0; i < DegitSegmentCount; ++i) {
+        const QImage bar =
+            drawPath(DegitFace::segmentPath(f, sizeClass, bold, DegitSegment(1 << i)), sizeClass);
+        // Every bar is a visible stroke of a few pixels at least, and the 8 lights it.
+        QVERIFY2(litCount(bar) >= 6, qPrintable(QStringLiteral("bar %1").arg(i)));
+        for (int y = 0; y < bar.height(); ++y) {
+            for (int x = 0; x < bar.width(); ++x) {
+                if (clearlyLit(bar, x, y))
+                    QVERIFY(lit(eight, x, y));
+                if (lit(bar, x, y))
+                    segmentsTogether.setPixel(x, y, qRgb(255, 255, 255));
+            }
+        }
+    }
+    for (int y = 0; y < eight.height(); ++y) {
+        for (int x = 0; x < eight.width(); ++x) {
+            if (!lit(eight, x, y))
+                continue;
+            if (clearlyLit(eight, x, y))
+                QVERIFY(lit(segmentsTogether, x, y));
+            const bool inCell = x >= Margin && x < Margin + w && y >= Margin && y < Margin + h;
+            QVERIFY2(inCell, qPrintable(QStringLiteral("spills at %1,%2").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestDegitFace::figuresLightTheirSegmentsOnly() {
+    QFETCH(int, face);
+    QFETCH(int, sizeClass);
+    QFETCH(bool, bold);
+    const auto f = DegitFace::Face(face);
+    // "1" lights only the right bars: nothing in the left third of the cell.
+    const QImage one = drawPath(DegitFace::glyphPath(f, sizeClass, bold, u'1'), sizeClass);
+    const QImage seven = drawPath(DegitFace::glyphPath(f, sizeClass, bold, u'7'), sizeClass);
+    const QImage minus = drawPath(DegitFace::glyphPath(f, sizeClass, bold, u'-'), sizeClass);
+    const QImage eight = drawPath(DegitFace::glyphPath(f, sizeClass, bold, u'8'), sizeClass);
+    const int w = DegitFace::advance(sizeClass);
+    const int h = DegitFace::cellHeight(sizeClass);
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < Margin + w / 3; ++x)
+            QVERIFY(!lit(one, x, y));
+    // The minus sign is the middle bar: nothing in the top or bottom quarter.
+    for (int y = 0; y < one.height(); ++y) {
+        if (y > Margin + h / 4 && y < Margin + 3 * h / 4)
+            continue;
+        for (int x = 0; x < one.width(); ++x)
+            QVERIFY(!lit(minus, x, y));
+    }
+    QVERIFY(litCount(one) > 0);
+    QVERIFY(litCount(seven) > litCount(one));
+    QVERIFY(litCount(eight) > litCount(seven));
+    QVERIFY(litCount(minus) > 0);
+}
+
+void TestDegitFace::blankCharactersDrawNothing() {
+    QFETCH(int, face);
+    QFETCH(int, sizeClass);
+    QFETCH(bool, bold);
+    const DegitFace::Look look{DegitFace::Face(face), sizeClass, bold, 0};
+    QCOMPARE(litCount(drawString(look, QStringLiteral(" "))), 0);
+    QCOMPARE(litCount(drawString(look, QStringLiteral("A."))), 0);
+}
+
+void TestDegitFace::advanceIsTheCellWidth() {
+    QFETCH(int, face);
+    QFETCH(int, sizeClass);
+    QFETCH(bool, bold);
+    const DegitFace::Look look{DegitFace::Face(face), sizeClass, bold, 0};
+    const int w = DegitFace::advance(sizeClass);
+    QCOMPARE(DegitFace::textWidth(QStringLiteral("-1 8"), look), 4 * w);
+
+    // The second 8 of "88" is the first one moved by exactly one advance.
+    const QImage one = drawString(look, QStringLiteral("8"));
+    const QImage two = drawString(look, QStringLiteral("88"));
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < Margin + w; ++x)
+            QCOMPARE(two.pixel(x, y), one.pixel(x, y));
+        for (int x = Margin; x < Margin + w; ++x)
+            QCOMPARE(two.pixel(x + w, y), one.pixel(x, y));
+    }
+}
+
+void TestDegitFace::facesLookDifferent() {
+    for (int size = 0; size < 4; ++size) {
+        QList<QImage> eights;
+        for (int face = 0; face < 3; ++face)
+            eights << drawPath(DegitFace::glyphPath(DegitFace::Face(face), size, true, u'8'), size);
+        QVERIFY(eights[0] != eights[1]);
+        QVERIFY(eights[1] != eights[2]);
+        QVERIFY(eights[0] != eights[2]);
+        QVERIFY(drawPath(DegitFace::glyphPath(DegitFace::FaceA, size, false, u'8'), size) !=
+                eights[0]);
+    }
+}
+
+void TestDegitFace::rowOfEightsAndRightAlignedValueMeet() {
+    // Three cells with "7": the lit 7 lies exactly on the last unlit 8's cell, so every
+    // lit pixel sits where the 8 of that cell has a stroke.
+    const DegitFace::Look look{DegitFace::FaceB, 2, true, 0};
+    const int w = DegitFace::advance(2);
+    QImage row(3 * w, DegitFace::cellHeight(2), QImage::Format_RGB32);
+    const QColor back(0, 0, 0), unlit(0, 0, 255), litColour(255, 0, 0);
+    DegitFace::drawDegit(row, look, QStringLiteral("7"), 3, back, unlit, litColour);
+    QImage eightsOnly(row.size(), QImage::Format_RGB32);
+    DegitFace::drawDegit(eightsOnly, look, QString(), 3, back, unlit, litColour);
+    int litPixels = 0;
+    for (int y = 0; y < row.height(); ++y) {
+        for (int x = 0; x < row.width(); ++x) {
+            if (qRed(row.pixel(x, y)) == 0)
+                continue;
+            ++litPixels;
+            QVERIFY2(x >= 2 * w, "lit outside the last cell");
+            QVERIFY2(qBlue(eightsOnly.pixel(x, y)) > 0, "lit where no 8 stroke lies beneath");
+        }
+    }
+    QVERIFY(litPixels > 0);
+    // Every cell carries its unlit 8.
+    for (int cell = 0; cell < 3; ++cell) {
+        int unlitPixels = 0;
+        for (int y = 0; y < row.height(); ++y)
+            for (int x = cell * w; x < (cell + 1) * w; ++x)
+                unlitPixels += row.pixel(x, y) == unlit.rgb();
+        QVERIFY(unlitPixels > 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDegitFace)
+#include "tst_degitface.moc"
