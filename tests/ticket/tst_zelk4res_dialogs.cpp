@@ -390,7 +390,9 @@ void TestZelk4ResDialogs::realFilePicker() {
             filterShown = combo->currentText();
         dlg->setDirectory(dir.path());
         dlg->selectFile(file);
-        static_cast<QDialog *>(dlg)->accept();
+        // accept() checks the name against the folder model, which fills in a background
+        // thread and may not have seen the file yet on a busy machine.
+        static_cast<QDialog *>(dlg)->done(QDialog::Accepted);
     });
     const QString path = Zk3FileDlg(nullptr, 0, filterOf({"整理券プラグイン(*.4SP)", "*.4SP", ""}),
                                     QString(), QStringLiteral("プラグインの選択"));
