@@ -16,3 +16,8 @@ foreach(csv ${MIRASEL_SAMPLE_CSV})
 endforeach()
 add_custom_target(fare-samples ${MIRASEL_SAMPLE_COMMANDS}
   COMMENT "Building samples/*.hy3 from samples/*.csv" VERBATIM)
+
+# The settings a new user starts with on the bundled samples (written by scripts/run.sh
+# when no settings file exists yet).
+add_executable(mirasel-sample-settings ${CMAKE_CURRENT_LIST_DIR}/mirasel-sample-settings/main.cpp)
+target_link_libraries(mirasel-sample-settings PRIVATE mirasel_core)
