@@ -7,7 +7,8 @@
 #include <vector>
 
 // Times fn over runs and prints the median and the slowest run in microseconds.
-template <typename Fn> double benchPrint(const char *what, int runs, Fn fn) {
+template <typename Fn> double benchPrint(const char *what, int runs, Fn fn)
+{
     std::vector<qint64> ns;
     ns.reserve(std::size_t(runs));
     QElapsedTimer t;

@@ -14,13 +14,15 @@
 
 namespace {
 
-void put16(QByteArray &out, int v) {
+void put16(QByteArray &out, int v)
+{
     const auto u = static_cast<quint16>(static_cast<qint16>(v));
     out.append(char(u & 0xFF));
     out.append(char(u >> 8));
 }
 
-QByteArray fullRoute() {
+QByteArray fullRoute()
+{
     QByteArray f;
     put16(f, 301);
     for (int e = 1; e <= 301; ++e) {
@@ -38,7 +40,8 @@ QByteArray fullRoute() {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -9,14 +9,16 @@
 
 namespace {
 
-void put16(QByteArray &out, int v) {
+void put16(QByteArray &out, int v)
+{
     const auto u = static_cast<quint16>(static_cast<qint16>(v));
     out.append(char(u & 0xFF));
     out.append(char(u >> 8));
 }
 
 // 301 stops with Japanese names of 10 to 24 characters and every column used.
-QByteArray fullRoute() {
+QByteArray fullRoute()
+{
     QByteArray f;
     put16(f, 301);
     for (int e = 1; e <= 301; ++e) {
@@ -33,7 +35,8 @@ QByteArray fullRoute() {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     const QByteArray bytes = fullRoute();
     std::printf("301-row fare file: %lld bytes\n", static_cast<long long>(bytes.size()));

@@ -23,12 +23,14 @@ using Clock = std::chrono::steady_clock;
 std::atomic<qint64> firstSoundNs{0};
 std::atomic<bool> lastBlockSilent{true};
 
-qint64 nowNs() {
+qint64 nowNs()
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
 }
 
-void observe(const qint16 *samples, int frames, int channels) {
+void observe(const qint16 *samples, int frames, int channels)
+{
     bool silent = true;
     for (int i = 0; i < frames * channels; ++i) {
         if (samples[i] != 0) {
@@ -43,7 +45,8 @@ void observe(const qint16 *samples, int frames, int channels) {
     lastBlockSilent = silent;
 }
 
-template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 2000) {
+template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 2000)
+{
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {
         if (Clock::now() > end)
@@ -53,11 +56,13 @@ template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 2000) {
     return true;
 }
 
-double msSince(qint64 startNs, qint64 endNs) {
+double msSince(qint64 startNs, qint64 endNs)
+{
     return double(endNs - startNs) / 1e6;
 }
 
-void printStats(const char *what, QList<double> values) {
+void printStats(const char *what, QList<double> values)
+{
     std::sort(values.begin(), values.end());
     if (values.isEmpty()) {
         std::printf("%-44s no result\n", what);
@@ -70,7 +75,8 @@ void printStats(const char *what, QList<double> values) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QTemporaryDir dir;
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(dir.filePath(QStringLiteral("out.raw"))));

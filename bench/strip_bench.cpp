@@ -23,21 +23,24 @@ namespace {
 const QString SevenChars = QStringLiteral("市立病院前広場");
 const QString TwelveChars = QStringLiteral("市立病院前経由駅前広場行"); // 12
 
-double cpuSeconds() {
+double cpuSeconds()
+{
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-struct CpuShare {
+struct CpuShare
+{
     double percent = 0;
     double wallSeconds = 0;
 };
 
 // Runs the event loop for the given time and measures the process's CPU share. Leaving
 // the loop closes the open windows, so every run shows a window of its own.
-CpuShare runEventLoop(int ms) {
+CpuShare runEventLoop(int ms)
+{
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -47,7 +50,8 @@ CpuShare runEventLoop(int ms) {
     return {100.0 * (cpuSeconds() - cpu0) / seconds, seconds};
 }
 
-void benchSetChimei() {
+void benchSetChimei()
+{
     ChimeiCtl_DX strip;
     strip.setTsugiwaMode(1);
     strip.show();
@@ -66,7 +70,8 @@ void benchSetChimei() {
                 warm, cold);
 }
 
-void benchTimerScroll(int seconds, qint32 wait) {
+void benchTimerScroll(int seconds, qint32 wait)
+{
     QWidget window;
     window.resize(532, 189);
     auto *strip = new ChimeiCtl_DX(&window);
@@ -82,11 +87,13 @@ void benchTimerScroll(int seconds, qint32 wait) {
 }
 
 // The strip picture as a child window that the loop moves.
-class StripPicture : public QWidget {
+class StripPicture : public QWidget
+{
 public:
     explicit StripPicture(QWidget *parent, const QImage &image)
         : QWidget(parent)
-        , m_image(image) {
+        , m_image(image)
+    {
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(image.size());
     }
@@ -100,7 +107,8 @@ private:
 
 // What any widget costs that Qt repaints once per frame, for scale: a picture moved by a
 // plain 16 ms timer with no model behind it.
-void benchBareRepaint(int seconds) {
+void benchBareRepaint(int seconds)
+{
     ChimeiCtl_DX source;
     source.SetChimei(TwelveChars);
     QWidget window;
@@ -124,7 +132,8 @@ void benchBareRepaint(int seconds) {
                 share.percent, share.wallSeconds);
 }
 
-void benchBlockingLoop(int seconds, qint32 wait) {
+void benchBlockingLoop(int seconds, qint32 wait)
+{
     // The same picture the widget draws, so both loops move the same pixels.
     ChimeiCtl_DX source;
     source.SetChimei(TwelveChars);
@@ -175,7 +184,8 @@ void benchBlockingLoop(int seconds, qint32 wait) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

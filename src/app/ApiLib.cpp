@@ -28,7 +28,9 @@ QString &programPathOverride()
 class Iconv
 {
 public:
-    Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    Iconv(const char *to, const char *from)
+        : m_cd(iconv_open(to, from))
+    {}
     ~Iconv()
     {
         if (m_cd != reinterpret_cast<iconv_t>(-1))
@@ -57,8 +59,14 @@ int utf8SequenceLength(unsigned char lead)
     return 1;
 }
 
-bool isSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool isSjisTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+bool isSjisLead(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool isSjisTrail(unsigned char b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 // Runs iconv over the whole input; on a byte sequence it cannot convert, onError says how
 // many input bytes to skip and what to emit instead.
@@ -110,9 +118,15 @@ void Sleep(int ms)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void setSleepHook(std::function<void(int)> hook) { sleepHook() = std::move(hook); }
+void setSleepHook(std::function<void(int)> hook)
+{
+    sleepHook() = std::move(hook);
+}
 
-void DoEvents() { QCoreApplication::processEvents(); }
+void DoEvents()
+{
+    QCoreApplication::processEvents();
+}
 
 bool FileExist(const QString &path)
 {
@@ -129,11 +143,20 @@ QString ProgramFilePath()
     return QCoreApplication::applicationFilePath();
 }
 
-QString ProgramBaseName() { return QFileInfo(ProgramFilePath()).completeBaseName(); }
+QString ProgramBaseName()
+{
+    return QFileInfo(ProgramFilePath()).completeBaseName();
+}
 
-QString ProgramDir() { return QFileInfo(ProgramFilePath()).absolutePath(); }
+QString ProgramDir()
+{
+    return QFileInfo(ProgramFilePath()).absolutePath();
+}
 
-void setProgramFilePath(const QString &path) { programPathOverride() = path; }
+void setProgramFilePath(const QString &path)
+{
+    programPathOverride() = path;
+}
 
 QString JoinPath(const QString &dir, const QString &name)
 {
@@ -165,7 +188,10 @@ QString fromSjis(const QByteArray &bytes)
     return QString::fromUtf8(utf8);
 }
 
-bool fitsSjis(const QString &text) { return fromSjis(toSjis(text)) == text; }
+bool fitsSjis(const QString &text)
+{
+    return fromSjis(toSjis(text)) == text;
+}
 
 QFont DesignFont(const QString &family, double points, bool bold)
 {

@@ -62,7 +62,13 @@ QFont DesignFont(const QString &family, double points, bool bold = false);
 
 // Conversions between twips and logical pixels (15 twips per pixel).
 constexpr int TwipsPerPixel = 15;
-constexpr int twipsToPx(int twips) { return twips / TwipsPerPixel; }
-constexpr int pxToTwips(int px) { return px * TwipsPerPixel; }
+constexpr int twipsToPx(int twips)
+{
+    return twips / TwipsPerPixel;
+}
+constexpr int pxToTwips(int px)
+{
+    return px * TwipsPerPixel;
+}
 
 } // namespace ApiLib

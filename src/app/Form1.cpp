@@ -36,7 +36,8 @@ QRect twipsRect(int x, int y, int w, int h)
 
 } // namespace
 
-Form1::Form1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+Form1::Form1(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(twipsToPx(kWidth), twipsToPx(kHeight));

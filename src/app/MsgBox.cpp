@@ -12,7 +12,10 @@ std::function<int(const MsgBoxCall &)> &msgBoxHook()
 }
 } // namespace
 
-QString AppTitle() { return QStringLiteral("ミラセル"); }
+QString AppTitle()
+{
+    return QStringLiteral("ミラセル");
+}
 
 int MsgBox(QWidget *owner, const QString &prompt, int style, const QString &title)
 {
@@ -63,6 +66,9 @@ int MsgBox(QWidget *owner, const QString &prompt, int style, const QString &titl
     }
 }
 
-void setMsgBoxHook(std::function<int(const MsgBoxCall &)> hook) { msgBoxHook() = std::move(hook); }
+void setMsgBoxHook(std::function<int(const MsgBoxCall &)> hook)
+{
+    msgBoxHook() = std::move(hook);
+}
 
 } // namespace ApiLib

@@ -38,11 +38,12 @@ void SeirikenNumSet(Form1 &form, qint16 nStyle, qint16 nZeroPad)
     const SeirikenLabels labels = seirikenLabels(nStyle, nZeroPad);
     for (int i = 1; i <= 6; ++i) {
         if (!form.lblSeiriNum[i]) {
-            ApiLib::MsgBox(&form,
-                           QStringLiteral("エラーです！\r\n\r\nコード：91\r\n\r\n内容：オブジェクト変数"
-                                          "が設定されていません。\r\n\r\nモジュール：IniIO-"
-                                          "SeirikenNumSet( )"),
-                           ApiLib::vbOKOnly + ApiLib::vbCritical, QStringLiteral("エラー！"));
+            ApiLib::MsgBox(
+                &form,
+                QStringLiteral("エラーです！\r\n\r\nコード：91\r\n\r\n内容：オブジェクト変数"
+                               "が設定されていません。\r\n\r\nモジュール：IniIO-"
+                               "SeirikenNumSet( )"),
+                ApiLib::vbOKOnly + ApiLib::vbCritical, QStringLiteral("エラー！"));
             return;
         }
     }

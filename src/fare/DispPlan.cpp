@@ -4,7 +4,8 @@
 
 namespace DataIo {
 
-qint16 nightFare(qint16 fare) {
+qint16 nightFare(qint16 fare)
+{
     if (fare == -1)
         return fare;
     const int doubled = int(fare) * 2;
@@ -17,15 +18,16 @@ qint16 nightFare(qint16 fare) {
 
 namespace {
 
-bool isCellPosition(int position) {
+bool isCellPosition(int position)
+{
     return position >= 0 && position <= 5;
 }
 
 } // namespace
 
 std::vector<CellWrite> fareCellWrites(const FareRow &row, int n, int nKukan,
-                                      const QString &strKeito, bool night,
-                                      const InfoSettings &info) {
+                                      const QString &strKeito, bool night, const InfoSettings &info)
+{
     std::vector<CellWrite> writes;
     writes.reserve(10);
     for (int i = std::max(nKukan, 1); i <= 6; ++i) {
@@ -45,14 +47,16 @@ std::vector<CellWrite> fareCellWrites(const FareRow &row, int n, int nKukan,
 }
 
 std::array<QVariant, 7> applyWrites(std::array<QVariant, 7> cells,
-                                    const std::vector<CellWrite> &writes) {
+                                    const std::vector<CellWrite> &writes)
+{
     for (const CellWrite &w : writes)
         if (w.cell >= 1 && w.cell <= 6)
             cells[std::size_t(w.cell)] = w.value;
     return cells;
 }
 
-std::optional<qint16> stepPosition(qint16 nDataPos, qint16 nRowsHeld, int index) {
+std::optional<qint16> stepPosition(qint16 nDataPos, qint16 nRowsHeld, int index)
+{
     if (index == 0) {
         if (nDataPos <= 0)
             return std::nullopt;
@@ -66,7 +70,8 @@ std::optional<qint16> stepPosition(qint16 nDataPos, qint16 nRowsHeld, int index)
     return std::nullopt;
 }
 
-std::optional<QString> chooseStepSound(const StepSoundSettings &settings, const FareRow &target) {
+std::optional<QString> chooseStepSound(const StepSoundSettings &settings, const FareRow &target)
+{
     if (settings.byColumn != 1)
         return settings.sound;
     if (!FareRow::isColumn(settings.column + 1))

@@ -15,7 +15,8 @@ namespace DataIo {
 // The information-number settings as the options dialog holds them: a check is on when
 // it is 1; a cell is a list position 0..5 (cells 1..6), a column a list position 0..149
 // (columns 1..150), -1 when nothing is selected.
-struct InfoSettings {
+struct InfoSettings
+{
     int stopOrder = 0;
     int stopOrderCell = -1;
     int countFromZero = 0;
@@ -30,7 +31,8 @@ struct InfoSettings {
 
 // One assignment to a fare cell's value, in the order they are made. The value is a
 // number, except for the route number, which is the entered text.
-struct CellWrite {
+struct CellWrite
+{
     int cell = 0; // 1..6
     QVariant value;
     bool operator==(const CellWrite &) const = default;
@@ -58,7 +60,8 @@ std::optional<qint16> stepPosition(qint16 nDataPos, qint16 nRowsHeld, int index)
 
 // The step-sound settings: byColumn 1 chooses by a data column (column = list position
 // 0..149), any other value always plays sound.
-struct StepSoundSettings {
+struct StepSoundSettings
+{
     int byColumn = 0;
     QString sound;
     int column = -1;

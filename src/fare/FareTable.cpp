@@ -4,14 +4,16 @@
 
 namespace DataIo {
 
-const FareRow &FareTable::row(int n) const {
+const FareRow &FareTable::row(int n) const
+{
     static const FareRow empty;
     if (n < 1 || n > MaxRows)
         return empty;
     return m_rows[std::size_t(n - 1)];
 }
 
-bool toInt16(const QVariant &value, qint16 &out) {
+bool toInt16(const QVariant &value, qint16 &out)
+{
     bool ok = false;
     double d = 0;
     if (value.typeId() == QMetaType::QString)
@@ -30,7 +32,8 @@ bool toInt16(const QVariant &value, qint16 &out) {
     return true;
 }
 
-bool FareTable::SetFareCell(int row, int col, const QVariant &value) {
+bool FareTable::SetFareCell(int row, int col, const QVariant &value)
+{
     if (row < 1 || row > MaxRows || col < 1 || col > ColumnCount + 2)
         return false;
     FareRow &r = m_rows[std::size_t(row - 1)];
@@ -48,11 +51,13 @@ bool FareTable::SetFareCell(int row, int col, const QVariant &value) {
     return true;
 }
 
-void FareTable::ClearFareTable() {
+void FareTable::ClearFareTable()
+{
     m_rows.fill(FareRow{});
 }
 
-void FareTable::replaceRows(const std::vector<FareRow> &rows) {
+void FareTable::replaceRows(const std::vector<FareRow> &rows)
+{
     ClearFareTable();
     const std::size_t n = std::min<std::size_t>(rows.size(), MaxRows);
     for (std::size_t i = 0; i < n; ++i)

@@ -13,7 +13,8 @@ constexpr int MaxRows = 301;
 // of the six fare cells.
 constexpr int ColumnCount = 150;
 
-struct FareRow {
+struct FareRow
+{
     QString strChimei;
     qint16 nSeiriNum = 0;
     std::array<qint16, ColumnCount> cols{};
@@ -27,7 +28,8 @@ struct FareRow {
 
 // The fare data of the route in use and the position on it. One instance lives with the
 // control panel for the whole run.
-class FareTable {
+class FareTable
+{
 public:
     FareTable() = default;
 

@@ -6,12 +6,14 @@ namespace DataIo {
 
 namespace {
 
-inline qint16 le16(const char *p) {
+inline qint16 le16(const char *p)
+{
     const auto *u = reinterpret_cast<const unsigned char *>(p);
     return static_cast<qint16>(static_cast<quint16>(u[0] | (u[1] << 8)));
 }
 
-inline bool isAscii(QByteArrayView b) {
+inline bool isAscii(QByteArrayView b)
+{
     for (char c : b)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
@@ -20,7 +22,8 @@ inline bool isAscii(QByteArrayView b) {
 
 } // namespace
 
-bool readHy3Count(QByteArrayView bytes, qint16 &count) {
+bool readHy3Count(QByteArrayView bytes, qint16 &count)
+{
     if (bytes.isEmpty()) {
         count = 0;
         return true;
@@ -31,7 +34,8 @@ bool readHy3Count(QByteArrayView bytes, qint16 &count) {
     return true;
 }
 
-Hy3Data readHy3(QByteArrayView bytes) {
+Hy3Data readHy3(QByteArrayView bytes)
+{
     Hy3Data out;
     if (!readHy3Count(bytes, out.count)) {
         out.status = Hy3Status::NoCount;

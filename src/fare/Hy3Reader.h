@@ -23,7 +23,8 @@ enum class Hy3Status {
     Truncated,
 };
 
-struct Hy3Data {
+struct Hy3Data
+{
     Hy3Status status = Hy3Status::Ok;
     // The count as stored; only meaningful when status is not NoCount.
     qint16 count = 0;
@@ -34,7 +35,8 @@ struct Hy3Data {
 };
 
 // Bytes of one record with a name of nameLength bytes.
-constexpr qsizetype hy3RecordSize(qsizetype nameLength) {
+constexpr qsizetype hy3RecordSize(qsizetype nameLength)
+{
     return 2 + nameLength + 2 + 2 * ColumnCount;
 }
 // The largest file the table could ever take in: 301 records with names of 65535 bytes.

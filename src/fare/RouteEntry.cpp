@@ -2,7 +2,8 @@
 
 namespace DataIo {
 
-QString keypadAppend(const QString &readout, int digit, bool route) {
+QString keypadAppend(const QString &readout, int digit, bool route)
+{
     if (digit < 0 || digit > 9)
         return readout;
     if (readout.size() >= (route ? RouteDigits : SectionDigits))

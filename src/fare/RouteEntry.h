@@ -10,7 +10,8 @@ constexpr int RouteDigits = 5;
 constexpr int SectionDigits = 3;
 
 // nKeyTarget -1 sends digits to the route read-out, any other value to the section.
-constexpr bool keysGoToRoute(qint16 nKeyTarget) {
+constexpr bool keysGoToRoute(qint16 nKeyTarget)
+{
     return nKeyTarget == -1;
 }
 

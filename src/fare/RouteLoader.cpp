@@ -8,7 +8,8 @@
 
 namespace DataIo {
 
-QString loadMessage(LoadStatus status) {
+QString loadMessage(LoadStatus status)
+{
     switch (status) {
     case LoadStatus::Ok:
         return QString();
@@ -37,7 +38,8 @@ namespace {
 
 // The numeric value of a run of digits, read the way the entry gives it: leading blanks
 // skipped, reading stops at the first character that is not a digit.
-qint64 leadingNumber(const QString &text, qint64 cap) {
+qint64 leadingNumber(const QString &text, qint64 cap)
+{
     qint64 v = 0;
     const QString t = text.trimmed();
     for (QChar c : t) {
@@ -48,13 +50,15 @@ qint64 leadingNumber(const QString &text, qint64 cap) {
     return v;
 }
 
-LoadResult refuse(LoadStatus status) {
+LoadResult refuse(LoadStatus status)
+{
     return LoadResult{status, loadMessage(status)};
 }
 
 } // namespace
 
-qint16 sectionFromText(const QString &text) {
+qint16 sectionFromText(const QString &text)
+{
     const qint64 v = leadingNumber(text, 100000);
     if (v == 0)
         return 1;
@@ -63,11 +67,13 @@ qint16 sectionFromText(const QString &text) {
     return static_cast<qint16>(v);
 }
 
-QString routeBaseName(const QString &strKeito) {
+QString routeBaseName(const QString &strKeito)
+{
     return QString::number(leadingNumber(strKeito, Q_INT64_C(999999999999)));
 }
 
-LoadResult LoadFareFile(FareTable &table, const QString &path) {
+LoadResult LoadFareFile(FareTable &table, const QString &path)
+{
     const QFileInfo info(path);
     if (!info.exists()) {
         const QString dir = info.absolutePath();

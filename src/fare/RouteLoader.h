@@ -20,7 +20,8 @@ enum class LoadStatus {
     Truncated,
 };
 
-struct LoadResult {
+struct LoadResult
+{
     LoadStatus status = LoadStatus::Ok;
     // What the operator is told; empty when status is Ok.
     QString message;

@@ -7,7 +7,8 @@
 
 namespace Backlight {
 
-ErrInfo LoadPanelPicture(const QString &path, QImage &picture) {
+ErrInfo LoadPanelPicture(const QString &path, QImage &picture)
+{
     const QFileInfo info(path);
     if (!info.exists())
         return ErrInfo::raise(ErrNo::FileNotFound);
@@ -30,7 +31,8 @@ ErrInfo LoadPanelPicture(const QString &path, QImage &picture) {
     return {};
 }
 
-QString ErrorMessage(qint32 number) {
+QString ErrorMessage(qint32 number)
+{
     QString reason;
     switch (number) {
     case ErrNo::OutOfMemory:
@@ -58,7 +60,8 @@ QString ErrorMessage(qint32 number) {
     return QStringLiteral("エラーです。\r\n\r\nエラーコード：") + QString::number(number) + reason;
 }
 
-QString LabelStyle(quint32 colour) {
+QString LabelStyle(quint32 colour)
+{
     return QStringLiteral("QLabel { color: %1; background: transparent; }")
         .arg(ApiLib::OleColor(colour).name());
 }

@@ -2,7 +2,10 @@
 
 #include <QMouseEvent>
 
-EntryFrame::EntryFrame(int index, QWidget *parent) : QFrame(parent), m_index(index) {}
+EntryFrame::EntryFrame(int index, QWidget *parent)
+    : QFrame(parent)
+    , m_index(index)
+{}
 
 void EntryFrame::mouseDoubleClickEvent(QMouseEvent *event)
 {

@@ -3,7 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-SeirikenPreview::SeirikenPreview(QWidget *parent) : QWidget(parent)
+SeirikenPreview::SeirikenPreview(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

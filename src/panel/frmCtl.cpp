@@ -48,7 +48,9 @@ constexpr int kClientHeight = 2595;
 } // namespace
 
 frmCtl::frmCtl(Form1 *display, frmOption *options)
-    : QDialog(nullptr), m_display(display), m_options(options)
+    : QDialog(nullptr)
+    , m_display(display)
+    , m_options(options)
 {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));
@@ -138,19 +140,30 @@ void frmCtl::buildEntryFrames()
     constexpr std::array<int, 3> keyX{330, 810, 1290};
     constexpr std::array<int, 4> keyY{570, 975, 1395, 1815};
     // Key index → row and column on the keypad.
-    constexpr std::array<std::pair<int, int>, 12> keyAt{{
-        {3, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 0}, {1, 1}, {1, 2}, {0, 0}, {0, 1}, {0, 2},
-        {3, 1}, {3, 2}}};
+    constexpr std::array<std::pair<int, int>, 12> keyAt{{{3, 0},
+                                                         {2, 0},
+                                                         {2, 1},
+                                                         {2, 2},
+                                                         {1, 0},
+                                                         {1, 1},
+                                                         {1, 2},
+                                                         {0, 0},
+                                                         {0, 1},
+                                                         {0, 2},
+                                                         {3, 1},
+                                                         {3, 2}}};
     for (int k = 0; k < 12; ++k) {
         const bool digit = k <= 9;
-        auto *key = new QPushButton(digit ? QString::number(k)
-                                          : (k == 10 ? QStringLiteral("系統") : QStringLiteral("区間")),
-                                    f);
+        auto *key =
+            new QPushButton(digit ? QString::number(k)
+                                  : (k == 10 ? QStringLiteral("系統") : QStringLiteral("区間")),
+                            f);
         key->setFont(face("ＭＳ Ｐゴシック", digit ? 15.75 : 8.25, true));
-        key->setStyleSheet(digit ? QStringLiteral("QPushButton { background: #E0E0E0; color: black; "
-                                                  "border: none; } QPushButton:pressed { background: #B0B0B0; }")
-                                 : QStringLiteral("QPushButton { background: #FFFF00; color: black; "
-                                                  "border: none; } QPushButton:pressed { background: #C8C800; }"));
+        key->setStyleSheet(
+            digit ? QStringLiteral("QPushButton { background: #E0E0E0; color: black; "
+                                   "border: none; } QPushButton:pressed { background: #B0B0B0; }")
+                  : QStringLiteral("QPushButton { background: #FFFF00; color: black; "
+                                   "border: none; } QPushButton:pressed { background: #C8C800; }"));
         const auto [row, col] = keyAt[k];
         place(key, keyX[col], keyY[row], 450, k == 0 ? 405 : 390);
         CommandButton1[k] = key;
@@ -180,9 +193,10 @@ void frmCtl::buildControls()
     }
 
     grpM_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
-    grpM_Tape->setStyleSheet(QStringLiteral(
-        "QGroupBox { background: #969696; color: yellow; border: 1px solid #606060; margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 3px; padding: 0 1px; color: yellow; }"));
+    grpM_Tape->setStyleSheet(QStringLiteral("QGroupBox { background: #969696; color: yellow; "
+                                            "border: 1px solid #606060; margin-top: 6px; }"
+                                            "QGroupBox::title { subcontrol-origin: margin; left: "
+                                            "3px; padding: 0 1px; color: yellow; }"));
     place(grpM_Tape, 2085, 1260, 1290, 1275);
     cmdTapeBack = new QPushButton(QStringLiteral("戻し"), grpM_Tape);
     place(cmdTapeBack, 90, 240, 540, 420);
@@ -211,15 +225,17 @@ void frmCtl::buildControls()
         Option4[i]->setCheckable(true);
         Option4[i]->setAutoExclusive(true);
         Option4[i]->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; background: #E0E0E0; border: 2px outset #F0F0F0; }"
-                           "QPushButton:checked { background: #C0C0C0; border-style: inset; }")
+            QStringLiteral(
+                "QPushButton { color: %1; background: #E0E0E0; border: 2px outset #F0F0F0; }"
+                "QPushButton:checked { background: #C0C0C0; border-style: inset; }")
                 .arg(optionColour[i]));
         place(Option4[i], optionX[i], 330, 510, 330);
     }
     Option4[0]->setChecked(true);
 
     Frame6 = new QFrame(this);
-    Frame6->setStyleSheet(QStringLiteral("QFrame#Frame6 { background: black; border: 1px solid gray; }"));
+    Frame6->setStyleSheet(
+        QStringLiteral("QFrame#Frame6 { background: black; border: 1px solid gray; }"));
     Frame6->setObjectName(QStringLiteral("Frame6"));
     place(Frame6, 3450, 780, 1725, 1410);
     Label3[0] = label(Frame6, QStringLiteral("ｽｸﾛｰﾙ速度"), kWhiteOnBlack);
@@ -239,7 +255,8 @@ void frmCtl::buildControls()
         s->setInvertedAppearance(true);
         s->setInvertedControls(true);
     }
-    const QString boxed = QStringLiteral("color: #FF8000; background: black; border: 1px solid gray;");
+    const QString boxed =
+        QStringLiteral("color: #FF8000; background: black; border: 1px solid gray;");
     Label1[0] = label(Frame6, QStringLiteral("1"), boxed);
     place(Label1[0], 1050, 135, 570, 240);
     Label1[1] = label(Frame6, QStringLiteral("0"), boxed);
@@ -249,7 +266,8 @@ void frmCtl::buildControls()
     Check2 = new QCheckBox(QStringLiteral("深夜料金"), Frame6);
     Check2->setStyleSheet(QStringLiteral(
         "QCheckBox { background: #000080; color: #FFFFC0; spacing: 4px; padding-left: 2px; }"
-        "QCheckBox::indicator { width: 9px; height: 9px; background: white; border: 1px solid #808080; }"
+        "QCheckBox::indicator { width: 9px; height: 9px; background: white; border: 1px solid "
+        "#808080; }"
         "QCheckBox::indicator:checked { background: #000080; border: 3px solid white; }"));
     place(Check2, 105, 1125, 1515, 270);
 

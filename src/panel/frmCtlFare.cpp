@@ -47,7 +47,8 @@ constexpr int KeyLeft = 2, KeyTop = 2, KeyRight = 28, KeyBottom = 25;
 
 const QString RouteSettingText = QStringLiteral("系統選別中");
 
-QString selectedDigit(const QListWidget *list) {
+QString selectedDigit(const QListWidget *list)
+{
     // A list with nothing selected adds no digit.
     const QListWidgetItem *item = list->currentItem();
     return item && item->isSelected() ? item->text() : QString();
@@ -55,7 +56,8 @@ QString selectedDigit(const QListWidget *list) {
 
 // A rounded rectangle with corner ellipses of 2 x 2 pixels: only the corner pixel of each
 // corner falls outside.
-QRegion roundKeyRegion() {
+QRegion roundKeyRegion()
+{
     QRegion r(QRect(QPoint(KeyLeft, KeyTop), QPoint(KeyRight - 1, KeyBottom - 1)));
     for (const QPoint corner :
          {QPoint(KeyLeft, KeyTop), QPoint(KeyRight - 1, KeyTop), QPoint(KeyLeft, KeyBottom - 1),
@@ -66,8 +68,10 @@ QRegion roundKeyRegion() {
 
 // Calls onClick once for every change of the list's selection, by mouse or by keyboard,
 // and for a click on the line already selected.
-void connectListClick(QListWidget *list, QObject *context, const std::function<void()> &onClick) {
-    struct State {
+void connectListClick(QListWidget *list, QObject *context, const std::function<void()> &onClick)
+{
+    struct State
+    {
         QListWidgetItem *changedNow = nullptr;
         bool pressChanged = false;
     };
@@ -95,7 +99,8 @@ void connectListClick(QListWidget *list, QObject *context, const std::function<v
 
 } // namespace
 
-void frmCtl::connectFareHandlers() {
+void frmCtl::connectFareHandlers()
+{
     for (int i = 0; i < 2; ++i) {
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
         connect(Command2[i], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
@@ -117,7 +122,8 @@ void frmCtl::connectFareHandlers() {
     connect(MnuHideCopy, &QAction::triggered, this, &frmCtl::MnuHideCopy_Click);
 }
 
-void frmCtl::MakeKeyShapes() {
+void frmCtl::MakeKeyShapes()
+{
     for (int i = 0; i < 12; ++i) {
         hKeyRgn[i] = roundKeyRegion();
         CommandButton1[i]->setMask(hKeyRgn[i]);
@@ -125,7 +131,8 @@ void frmCtl::MakeKeyShapes() {
     }
 }
 
-void frmCtl::Command1_Click(int index) {
+void frmCtl::Command1_Click(int index)
+{
     frmOption &opt = *m_options;
     Form1 &disp = *m_display;
     const QString fareDir = opt.FareDataDir();
@@ -178,7 +185,8 @@ void frmCtl::Command1_Click(int index) {
     DispData(qint16(m_fare.nDataPos + 1));
 }
 
-void frmCtl::DispData(qint16 nIndex) {
+void frmCtl::DispData(qint16 nIndex)
+{
     if (nIndex < 1 || nIndex > DataIo::MaxRows)
         return;
     const frmOption &opt = *m_options;
@@ -218,7 +226,8 @@ void frmCtl::DispData(qint16 nIndex) {
     }
 }
 
-void frmCtl::Command2_Click(int index) {
+void frmCtl::Command2_Click(int index)
+{
     const std::optional<qint16> to = DataIo::stepPosition(m_fare.nDataPos, m_fare.nRowsHeld, index);
     if (!to)
         return;
@@ -235,7 +244,8 @@ void frmCtl::Command2_Click(int index) {
     DispData(qint16(m_fare.nDataPos + 1));
 }
 
-void frmCtl::CommandButton1_Click(int index) {
+void frmCtl::CommandButton1_Click(int index)
+{
     mdlSndAPI::SndPlay(m_options->ResetSound(), QStringLiteral("S1"), 0, 0);
     if (index >= 0 && index <= 9) {
         const bool route = DataIo::keysGoToRoute(nKeyTarget);
@@ -250,22 +260,26 @@ void frmCtl::CommandButton1_Click(int index) {
     }
 }
 
-void frmCtl::List2_Click(int) {
+void frmCtl::List2_Click(int)
+{
     mdlSndAPI::SndPlay(m_options->ResetSound(), QStringLiteral("S1"), 0, 0);
 }
 
-void frmCtl::List3_Click(int) {
+void frmCtl::List3_Click(int)
+{
     mdlSndAPI::SndPlay(m_options->RouteSetSound(), QStringLiteral("S1"), 0, 0);
 }
 
-void frmCtl::Frame1_DblClick(int index) {
+void frmCtl::Frame1_DblClick(int index)
+{
     if (index != 0 && index != 1)
         return;
     nEntryPanel = qint16(index);
     Frame1[index]->lower();
 }
 
-void frmCtl::Check1_Click() {
+void frmCtl::Check1_Click()
+{
     Form1 &disp = *m_display;
     const bool cleared = Check1->isChecked();
     if (cleared) {
@@ -288,7 +302,8 @@ void frmCtl::Check1_Click() {
     DispData(qint16(m_fare.nDataPos + 1));
 }
 
-void frmCtl::Check4_Click() {
+void frmCtl::Check4_Click()
+{
     const bool open = Check4->isChecked();
     setFixedWidth(ApiLib::twipsToPx((open ? PreviewOpenWidth : PreviewClosedWidth) - FrameWidth));
     Check4->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
@@ -296,7 +311,8 @@ void frmCtl::Check4_Click() {
                             : QStringLiteral("整理券プレビューを開きます"));
 }
 
-void frmCtl::Command8_Click() {
+void frmCtl::Command8_Click()
+{
     const QString crlf = QStringLiteral("\r\n");
     const QString text =
         QStringLiteral("機種：") + ApiLib::ProgramBaseName() + crlf +
@@ -312,7 +328,8 @@ void frmCtl::Command8_Click() {
     m_display->setEnabled(true);
 }
 
-void frmCtl::HScroll1_Change(int index) {
+void frmCtl::HScroll1_Change(int index)
+{
     if (index != 0 && index != 1)
         return;
     Label1[index]->setText(QString::number(HScroll1[index]->value()));
@@ -320,7 +337,8 @@ void frmCtl::HScroll1_Change(int index) {
     m_display->ChimeiCtl->setScrollStartWait(HScroll1[1]->value());
 }
 
-void frmCtl::MnuHideCopy_Click() {
+void frmCtl::MnuHideCopy_Click()
+{
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(picSeirikenPrev->image());

@@ -20,27 +20,31 @@
 namespace {
 
 // A stored slider value outside the slider's range is refused, as the slider refuses it.
-ErrInfo setSlider(QScrollBar *slider, qint32 value) {
+ErrInfo setSlider(QScrollBar *slider, qint32 value)
+{
     if (value < slider->minimum() || value > slider->maximum())
         return ErrInfo::raise(ErrNo::InvalidPropertyValue);
     slider->setValue(value);
     return {};
 }
 
-int twipsToPxRounded(qint32 twips) {
+int twipsToPxRounded(qint32 twips)
+{
     return qRound(double(twips) / ApiLib::TwipsPerPixel);
 }
 
 } // namespace
 
-void frmCtl::connectSettingsHandlers() {
+void frmCtl::connectSettingsHandlers()
+{
     for (int k = 0; k < 3; ++k) {
         connect(Option4[k], &QPushButton::clicked, this, [this, k] { Option4_Click(qint16(k)); });
     }
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
 }
 
-void frmCtl::Option4_Click(qint16 index) {
+void frmCtl::Option4_Click(qint16 index)
+{
     if (index < 0 || index > 2)
         return;
     Form1 &display = *m_display;
@@ -69,7 +73,8 @@ void frmCtl::Option4_Click(qint16 index) {
         display.lblSeiriNum[i]->setStyleSheet(style);
 }
 
-void frmCtl::GetCtrlDataInfo() {
+void frmCtl::GetCtrlDataInfo()
+{
     mdlIniIoEx::CtrlData &c = mdlIniIoEx::Records().Ctrl;
     c.nEntryPanel = nEntryPanel;
     c.ScrollSpeed = HScroll1[0]->value();
@@ -80,7 +85,8 @@ void frmCtl::GetCtrlDataInfo() {
     c.ControlPanelTop = ApiLib::pxToTwips(y());
 }
 
-ErrInfo frmCtl::SetCtrlDataInfo() {
+ErrInfo frmCtl::SetCtrlDataInfo()
+{
     const mdlIniIoEx::CtrlData &c = mdlIniIoEx::Records().Ctrl;
     move(twipsToPxRounded(c.ControlPanelLeft), twipsToPxRounded(c.ControlPanelTop));
 
@@ -117,7 +123,8 @@ ErrInfo frmCtl::SetCtrlDataInfo() {
     return {};
 }
 
-void frmCtl::Command4_Click() {
+void frmCtl::Command4_Click()
+{
     m_display->setEnabled(false);
     setEnabled(false);
     // Kept off the task bar and above the panel while it is shown.
@@ -133,7 +140,8 @@ void frmCtl::Command4_Click() {
     strip->SetChimei(m_fare.row(m_fare.nDataPos + 1).strChimei);
 }
 
-void frmCtl::closeEvent(QCloseEvent *event) {
+void frmCtl::closeEvent(QCloseEvent *event)
+{
     if (ApiLib::MsgBox(this, QStringLiteral("ミラセルを終了しますか？"),
                        ApiLib::vbYesNo + ApiLib::vbQuestion,
                        QStringLiteral("ミラセルの終了確認")) != ApiLib::vbYes) {

@@ -7,16 +7,19 @@
 
 ColorButton::ColorButton(quint32 color, QWidget *parent)
     : QPushButton(parent)
-    , m_color(color) {
+    , m_color(color)
+{
     setFlat(true);
 }
 
-void ColorButton::setBackColor(quint32 color) {
+void ColorButton::setBackColor(quint32 color)
+{
     m_color = color;
     update();
 }
 
-void ColorButton::paintEvent(QPaintEvent *) {
+void ColorButton::paintEvent(QPaintEvent *)
+{
     QPainter p(this);
     p.fillRect(rect(), ApiLib::OleColor(m_color));
     qDrawShadePanel(&p, rect(), palette(), isDown(), 1);

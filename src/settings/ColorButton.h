@@ -3,7 +3,8 @@
 #include <QPushButton>
 
 // A flat button without caption whose face is the colour it stands for (0x00BBGGRR).
-class ColorButton : public QPushButton {
+class ColorButton : public QPushButton
+{
     Q_OBJECT
 
 public:

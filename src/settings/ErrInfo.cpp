@@ -25,7 +25,8 @@ constexpr std::array<std::pair<qint32, const char16_t *>, 13> Descriptions{{
 
 } // namespace
 
-QString ErrorDescription(qint32 number) {
+QString ErrorDescription(qint32 number)
+{
     for (const auto &[n, text] : Descriptions) {
         if (n == number)
             return QString::fromUtf16(text);
@@ -33,6 +34,7 @@ QString ErrorDescription(qint32 number) {
     return QStringLiteral("アプリケーション定義またはオブジェクト定義のエラーです。");
 }
 
-ErrInfo ErrInfo::raise(qint32 number) {
+ErrInfo ErrInfo::raise(qint32 number)
+{
     return ErrInfo{number, ErrorDescription(number)};
 }

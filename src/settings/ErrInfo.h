@@ -4,7 +4,8 @@
 
 // A run-time error as the program reports it to the user: a number and a description.
 // Operations that can be refused return one; Number 0 means no error.
-struct ErrInfo {
+struct ErrInfo
+{
     qint32 Number = 0;
     QString Description;
 

@@ -5,25 +5,30 @@
 #include <QStylePainter>
 
 OptionButton::OptionButton(const QString &text, QWidget *parent)
-    : QRadioButton(text, parent) {
+    : QRadioButton(text, parent)
+{
     setAutoExclusive(false);
 }
 
-void OptionButton::setWordWrap(bool on) {
+void OptionButton::setWordWrap(bool on)
+{
     m_wordWrap = on;
     update();
 }
 
-bool OptionButton::hitButton(const QPoint &pos) const {
+bool OptionButton::hitButton(const QPoint &pos) const
+{
     return rect().contains(pos);
 }
 
-void OptionButton::nextCheckState() {
+void OptionButton::nextCheckState()
+{
     // Clicking the selected button keeps it selected.
     setChecked(true);
 }
 
-void OptionButton::paintEvent(QPaintEvent *event) {
+void OptionButton::paintEvent(QPaintEvent *event)
+{
     if (!m_wordWrap) {
         QRadioButton::paintEvent(event);
         return;
@@ -43,7 +48,8 @@ void OptionButton::paintEvent(QPaintEvent *event) {
                    isEnabled(), text(), QPalette::WindowText);
 }
 
-void linkOptions(std::initializer_list<QAbstractButton *> buttons) {
+void linkOptions(std::initializer_list<QAbstractButton *> buttons)
+{
     const QList<QAbstractButton *> group(buttons);
     for (QAbstractButton *button : group) {
         QObject::connect(button, &QAbstractButton::toggled, button, [group, button](bool on) {

@@ -10,7 +10,8 @@ class QAbstractButton;
 // selected or not on its own (a stored pair may have neither selected), while a user's
 // click always selects it and deselects the others of its group (linkOptions). Long
 // captions may wrap onto several lines.
-class OptionButton : public QRadioButton {
+class OptionButton : public QRadioButton
+{
     Q_OBJECT
 
 public:

@@ -4,16 +4,19 @@
 #include <QStylePainter>
 
 OptionPushButton::OptionPushButton(const QString &text, QWidget *parent)
-    : QPushButton(text, parent) {
+    : QPushButton(text, parent)
+{
     setCheckable(true);
     setAutoExclusive(false);
 }
 
-void OptionPushButton::nextCheckState() {
+void OptionPushButton::nextCheckState()
+{
     setChecked(true);
 }
 
-void OptionPushButton::paintEvent(QPaintEvent *) {
+void OptionPushButton::paintEvent(QPaintEvent *)
+{
     QStylePainter p(this);
     QStyleOptionButton opt;
     initStyleOption(&opt);

@@ -5,7 +5,8 @@
 // A push-style option button: it stays pressed while selected, and a click on the pressed
 // one keeps it pressed. Grouped with linkOptions like the round ones. Its caption wraps
 // onto several lines when the button is too narrow for it.
-class OptionPushButton : public QPushButton {
+class OptionPushButton : public QPushButton
+{
     Q_OBJECT
 
 public:

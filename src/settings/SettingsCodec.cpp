@@ -12,7 +12,8 @@ namespace {
 
 // The one list of fields in file order; the writer and the reader both walk it, so the
 // two can never disagree about the layout.
-template <typename Archive, typename File> void walk(Archive &a, File &f) {
+template <typename Archive, typename File> void walk(Archive &a, File &f)
+{
     static_assert(std::is_same_v<std::remove_const_t<File>, SettingsFile>);
 
     // 1. FolderInfo
@@ -119,12 +120,14 @@ template <typename Archive, typename File> void walk(Archive &a, File &f) {
     }
 }
 
-bool isSjisLead(unsigned char b) {
+bool isSjisLead(unsigned char b)
+{
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 // Cuts CP932 bytes to at most limit bytes without splitting a double-byte character.
-QByteArray cutSjis(const QByteArray &bytes, qsizetype limit) {
+QByteArray cutSjis(const QByteArray &bytes, qsizetype limit)
+{
     if (bytes.size() <= limit)
         return bytes;
     qsizetype end = 0;
@@ -137,14 +140,16 @@ QByteArray cutSjis(const QByteArray &bytes, qsizetype limit) {
     return bytes.left(end);
 }
 
-class Writer {
+class Writer
+{
 public:
     QByteArray out;
 
     void i16(qint16 v) { put(qToLittleEndian(v)); }
     void i32(qint32 v) { put(qToLittleEndian(v)); }
     void u32(quint32 v) { put(qToLittleEndian(v)); }
-    void text(const QString &v) {
+    void text(const QString &v)
+    {
         const QByteArray bytes = cutSjis(ApiLib::toSjis(v), 0xFFFF);
         put(qToLittleEndian(static_cast<quint16>(bytes.size())));
         out.append(bytes);
@@ -152,22 +157,26 @@ public:
     void entryCount() { i16(DegitFormatCount); }
 
 private:
-    template <typename T> void put(T v) {
+    template <typename T> void put(T v)
+    {
         out.append(reinterpret_cast<const char *>(&v), sizeof v);
     }
 };
 
-class Reader {
+class Reader
+{
 public:
     explicit Reader(const QByteArray &bytes)
-        : m_bytes(bytes) {}
+        : m_bytes(bytes)
+    {}
 
     bool shortFile = false;
 
     void i16(qint16 &v) { v = get<qint16>(); }
     void i32(qint32 &v) { v = get<qint32>(); }
     void u32(quint32 &v) { v = get<quint32>(); }
-    void text(QString &v) {
+    void text(QString &v)
+    {
         const qsizetype length = get<quint16>();
         if (shortFile || length > m_bytes.size() - m_pos) {
             shortFile = true;
@@ -180,7 +189,8 @@ public:
     void entryCount() { (void)get<qint16>(); }
 
 private:
-    template <typename T> T get() {
+    template <typename T> T get()
+    {
         if (shortFile || qsizetype(sizeof(T)) > m_bytes.size() - m_pos) {
             shortFile = true;
             return T{};
@@ -196,14 +206,16 @@ private:
 
 } // namespace
 
-QByteArray encodeSettings(const SettingsFile &file) {
+QByteArray encodeSettings(const SettingsFile &file)
+{
     Writer writer;
     writer.out.reserve(EmptySettingsFileSize + 256);
     walk(writer, file);
     return writer.out;
 }
 
-DecodeResult decodeSettings(const QByteArray &bytes) {
+DecodeResult decodeSettings(const QByteArray &bytes)
+{
     DecodeResult result;
     Reader reader(bytes);
     walk(reader, result.file);

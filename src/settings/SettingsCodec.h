@@ -12,7 +12,8 @@ namespace mdlIniIoEx {
 // The size of a file whose texts are all empty.
 constexpr qsizetype EmptySettingsFileSize = 284;
 
-struct DecodeResult {
+struct DecodeResult
+{
     SettingsFile file;
     ErrInfo error; // Number 0 when the whole file was read
 };

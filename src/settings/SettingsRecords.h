@@ -15,12 +15,14 @@ namespace mdlIniIoEx {
 constexpr qint16 OptionOn = -1;
 constexpr qint16 OptionOff = 0;
 
-struct FolderInfo {
+struct FolderInfo
+{
     QString FareDataDir;
     QString TapeDataDir;
 };
 
-struct PanelInfo {
+struct PanelInfo
+{
     qint16 SeiriNumAuto = 0;
     std::array<quint32, 3> SeiriNumColor{};
     qint16 SeiriNumStyle = 0;
@@ -32,7 +34,8 @@ struct PanelInfo {
     std::array<QString, 3> PanelFile;
 };
 
-struct DegitColorInfo {
+struct DegitColorInfo
+{
     quint32 DigitBackColor = 0;
     quint32 DigitBaseForeColor = 0;
     quint32 DigitForeColor = 0;
@@ -49,7 +52,8 @@ struct DegitColorInfo {
     qint16 InfoColumnCell = 0;
 };
 
-struct ChimeiInfo {
+struct ChimeiInfo
+{
     quint32 ChimeiBackColor = 0;
     quint32 ChimeiForeColor = 0;
     qint16 ChimeiFontMode = 0;
@@ -60,7 +64,8 @@ struct ChimeiInfo {
     qint16 TsugiwaBold = 0;
 };
 
-struct SoundInfo {
+struct SoundInfo
+{
     QString RouteSetSound;
     QString ResetSound;
     // [0] always, [1] by column.
@@ -82,7 +87,8 @@ struct SoundInfo {
     QString PreAnnounceSound3;
 };
 
-struct SeirikenInfo {
+struct SeirikenInfo
+{
     qint16 UseSeiriPreview = 0;
     QString SeiriPluginFile;
     // [0] at each print, [1] held from the route setting, [2] fixed.
@@ -91,7 +97,8 @@ struct SeirikenInfo {
 };
 
 // The control panel's part.
-struct CtrlData {
+struct CtrlData
+{
     qint16 nEntryPanel = 0;
     qint32 ScrollSpeed = 0;
     qint32 ScrollInterval = 0;
@@ -102,13 +109,15 @@ struct CtrlData {
 };
 
 // The display window's position, in twips.
-struct FormInfo {
+struct FormInfo
+{
     qint32 DisplayLeft = 0;
     qint32 DisplayTop = 0;
 };
 
 // The display format of one fare digit.
-struct DegitFormatEntry {
+struct DegitFormatEntry
+{
     qint16 Shift = 0;
     qint16 ZeroMode = 0;
     qint16 FillZero = 0;
@@ -118,7 +127,8 @@ constexpr int DegitFormatCount = 6;
 
 // The whole file. CustColors is at the same time the live custom-colour table of the
 // colour picker.
-struct SettingsFile {
+struct SettingsFile
+{
     FolderInfo Folder;
     PanelInfo Panel;
     DegitColorInfo DegitColor;

@@ -1,9 +1,11 @@
 #include "settings/VbCheckBox.h"
 
 VbCheckBox::VbCheckBox(const QString &text, QWidget *parent)
-    : QCheckBox(text, parent) {}
+    : QCheckBox(text, parent)
+{}
 
-int VbCheckBox::Value() const {
+int VbCheckBox::Value() const
+{
     switch (checkState()) {
     case Qt::Checked:
         return 1;
@@ -14,7 +16,8 @@ int VbCheckBox::Value() const {
     }
 }
 
-ErrInfo VbCheckBox::setValue(int value) {
+ErrInfo VbCheckBox::setValue(int value)
+{
     switch (value) {
     case 0:
         setCheckState(Qt::Unchecked);
@@ -31,10 +34,12 @@ ErrInfo VbCheckBox::setValue(int value) {
     }
 }
 
-bool VbCheckBox::hitButton(const QPoint &pos) const {
+bool VbCheckBox::hitButton(const QPoint &pos) const
+{
     return rect().contains(pos);
 }
 
-void VbCheckBox::nextCheckState() {
+void VbCheckBox::nextCheckState()
+{
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }

@@ -6,7 +6,8 @@
 
 // A check box whose value is 0 (unchecked), 1 (checked) or 2 (greyed). A user's click
 // toggles between checked and unchecked; the greyed state is only ever set by the program.
-class VbCheckBox : public QCheckBox {
+class VbCheckBox : public QCheckBox
+{
     Q_OBJECT
 
 public:

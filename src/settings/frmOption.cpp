@@ -48,12 +48,14 @@ constexpr quint32 kChimeiColor[3] = {0x808080, 0x00FFFF, 0x00FFFF};
 const QChar kIdeographicSpace(0x3000);
 
 // Inner controls are placed in pixels of their page or group.
-template <typename W> W *put(W *w, int x, int y, int width, int height) {
+template <typename W> W *put(W *w, int x, int y, int width, int height)
+{
     w->setGeometry(x, y, width, height);
     return w;
 }
 
-QLabel *label(QWidget *parent, const QString &text, int x, int y, int width, int height = 16) {
+QLabel *label(QWidget *parent, const QString &text, int x, int y, int width, int height = 16)
+{
     auto *l = put(new QLabel(text, parent), x, y, width, height);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (height > 18)
@@ -61,26 +63,31 @@ QLabel *label(QWidget *parent, const QString &text, int x, int y, int width, int
     return l;
 }
 
-QGroupBox *group(QWidget *parent, const QString &title, int x, int y, int width, int height) {
+QGroupBox *group(QWidget *parent, const QString &title, int x, int y, int width, int height)
+{
     return put(new QGroupBox(title, parent), x, y, width, height);
 }
 
-QPushButton *dots(QWidget *parent, int x, int y, int height = 20) {
+QPushButton *dots(QWidget *parent, int x, int y, int height = 20)
+{
     return put(new QPushButton(QStringLiteral("..."), parent), x, y, 26, height);
 }
 
-QComboBox *list(QWidget *parent, int x, int y, int width) {
+QComboBox *list(QWidget *parent, int x, int y, int width)
+{
     return put(new QComboBox(parent), x, y, width, 22);
 }
 
 // A gap of ideographic spaces wide enough for a list of that width.
-QString gapFor(const QWidget *w, int width) {
+QString gapFor(const QWidget *w, int width)
+{
     const int space = qMax(1, w->fontMetrics().horizontalAdvance(kIdeographicSpace));
     return QString((width + space + 3) / space, kIdeographicSpace);
 }
 
 // Where the caption text of a check box starts, from the box's left edge.
-int captionStart(const QCheckBox *box) {
+int captionStart(const QCheckBox *box)
+{
     QStyleOptionButton opt;
     opt.initFrom(box);
     return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, box).left();
@@ -89,7 +96,8 @@ int captionStart(const QCheckBox *box) {
 // Lists that sit in the gaps of a check box caption, so that the row reads as a sentence:
 // pieces alternate text, list, text, list, ...
 VbCheckBox *sentenceBox(QWidget *parent, int x, int y, int width,
-                        const QList<std::variant<QString, QComboBox *>> &pieces) {
+                        const QList<std::variant<QString, QComboBox *>> &pieces)
+{
     auto *box = put(new VbCheckBox(QString(), parent), x, y, width, 24);
     QString caption;
     QList<std::pair<QComboBox *, int>> placed;
@@ -111,17 +119,20 @@ VbCheckBox *sentenceBox(QWidget *parent, int x, int y, int width,
     return box;
 }
 
-QString decimal(int n) {
+QString decimal(int n)
+{
     return QString::number(n);
 }
 
-void fillNumbers(QComboBox *combo, int last) {
+void fillNumbers(QComboBox *combo, int last)
+{
     for (int n = 1; n <= last; ++n)
         combo->addItem(decimal(n));
     combo->setCurrentIndex(0);
 }
 
-void fillDesigned(QComboBox *combo, std::initializer_list<const char16_t *> items) {
+void fillDesigned(QComboBox *combo, std::initializer_list<const char16_t *> items)
+{
     for (const char16_t *item : items)
         combo->addItem(QString::fromUtf16(item));
     // Nothing is chosen until the user or the settings file chooses.
@@ -129,12 +140,14 @@ void fillDesigned(QComboBox *combo, std::initializer_list<const char16_t *> item
 }
 
 // Flips a control between enabled and disabled, by its own state (not its parents').
-void flipEnabled(QWidget *w) {
+void flipEnabled(QWidget *w)
+{
     w->setEnabled(w->testAttribute(Qt::WA_ForceDisabled));
 }
 
 // A list takes a stored position only if it names an entry, or -1 for none.
-ErrInfo setListIndex(QComboBox *combo, qint16 index) {
+ErrInfo setListIndex(QComboBox *combo, qint16 index)
+{
     if (index < -1 || index >= combo->count())
         return ErrInfo::raise(ErrNo::InvalidPropertyValue);
     combo->setCurrentIndex(index);
@@ -143,15 +156,18 @@ ErrInfo setListIndex(QComboBox *combo, qint16 index) {
 
 // A stored option state: selecting runs the button's selection handling and deselects its
 // group; deselecting selects no other button.
-void setOption(QAbstractButton *button, qint16 state) {
+void setOption(QAbstractButton *button, qint16 state)
+{
     button->setChecked(state != 0);
 }
 
-qint16 optionState(const QAbstractButton *button) {
+qint16 optionState(const QAbstractButton *button)
+{
     return button->isChecked() ? mdlIniIoEx::OptionOn : mdlIniIoEx::OptionOff;
 }
 
-int choice(std::initializer_list<const QAbstractButton *> buttons) {
+int choice(std::initializer_list<const QAbstractButton *> buttons)
+{
     int index = 0;
     for (const QAbstractButton *b : buttons) {
         if (b->isChecked())
@@ -161,7 +177,8 @@ int choice(std::initializer_list<const QAbstractButton *> buttons) {
     return -1;
 }
 
-QString nulJoined(std::initializer_list<const char16_t *> pieces) {
+QString nulJoined(std::initializer_list<const char16_t *> pieces)
+{
     QString filter;
     for (const char16_t *piece : pieces) {
         filter += QString::fromUtf16(piece);
@@ -171,13 +188,15 @@ QString nulJoined(std::initializer_list<const char16_t *> pieces) {
     return filter;
 }
 
-const QString &soundFilter() {
+const QString &soundFilter()
+{
     static const QString filter =
         nulJoined({u"Waveサウンド(*.wav)", u"*.wav", u"MIDIサウンド(*.mid)", u"*.mid"});
     return filter;
 }
 
-const QString &panelFilter() {
+const QString &panelFilter()
+{
     static const QString filter = nulJoined({u"ビットマップ(*.bmp)", u"*.bmp", u"GIF画像(*.gif)",
                                              u"*.gif", u"JPEG画像(*.jpg)", u"*.jpg"});
     return filter;
@@ -186,7 +205,8 @@ const QString &panelFilter() {
 } // namespace
 
 frmOption::frmOption(QWidget *parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("オプション"));
     // A fixed dialog frame without a close box: OK is the only way out.
@@ -218,16 +238,19 @@ frmOption::frmOption(QWidget *parent)
     Form_Load();
 }
 
-void frmOption::attach(Form1 *display, frmCtl *controlPanel) {
+void frmOption::attach(Form1 *display, frmCtl *controlPanel)
+{
     m_display = display;
     m_ctl = controlPanel;
 }
 
-void frmOption::reject() {
+void frmOption::reject()
+{
     // Neither Escape nor the window manager closes the dialog; OK is the only way out.
 }
 
-void frmOption::buildPageFrame() {
+void frmOption::buildPageFrame()
+{
     static constexpr const char16_t *buttonText[6] = {u"運賃データと　放送用データ",
                                                       u"パネルと整理券番号表示",
                                                       u"デジタル部品と情報用数字",
@@ -266,7 +289,8 @@ void frmOption::buildPageFrame() {
     connect(Command4, &QPushButton::clicked, this, &frmOption::Command4_Click);
 }
 
-void frmOption::buildFolderPage() {
+void frmOption::buildFolderPage()
+{
     QWidget *page = Frame1[0];
     static constexpr const char16_t *caption[2] = {u"運賃データ(*.hy3)のあるフォルダー：",
                                                    u"放送用データ(*****Tp.csv)のあるフォルダー："};
@@ -283,7 +307,8 @@ void frmOption::buildFolderPage() {
     }
 }
 
-void frmOption::buildPanelPage() {
+void frmOption::buildPanelPage()
+{
     QWidget *page = Frame1[1];
 
     Frame3 = group(page, QString(), 8, 26, 252, 240);
@@ -361,7 +386,8 @@ void frmOption::buildPanelPage() {
     Label5[1]->raise();
 }
 
-void frmOption::buildDigitPage() {
+void frmOption::buildDigitPage()
+{
     QWidget *page = Frame1[2];
 
     Frame5[0] =
@@ -417,7 +443,8 @@ void frmOption::buildDigitPage() {
               8, 160, 500, 48);
 }
 
-void frmOption::buildChimeiPage() {
+void frmOption::buildChimeiPage()
+{
     QWidget *page = Frame1[3];
     const QString bold = QStringLiteral("太字（表示の不具合はサポート対象外）");
 
@@ -451,7 +478,8 @@ void frmOption::buildChimeiPage() {
         connect(Command9[k], &QPushButton::clicked, this, [this, k] { GetBtnColor(Command9[k]); });
 }
 
-void frmOption::buildSoundPage() {
+void frmOption::buildSoundPage()
+{
     QWidget *page = Frame1[4];
 
     auto soundRow = [this](QWidget *parent, int k, int x, int y, int fieldWidth) {
@@ -565,7 +593,8 @@ void frmOption::buildSoundPage() {
     Option2[2]->setChecked(true);
 }
 
-void frmOption::buildSeirikenPage() {
+void frmOption::buildSeirikenPage()
+{
     QWidget *page = Frame1[5];
 
     chkUseSeiriPrev =
@@ -624,7 +653,8 @@ void frmOption::buildSeirikenPage() {
     }
 }
 
-void frmOption::Form_Load() {
+void frmOption::Form_Load()
+{
     M_Degit1->setDegitSize(0);
     for (int k = 0; k < 4; ++k)
         fillNumbers(Combo4[k], 6);
@@ -634,7 +664,8 @@ void frmOption::Form_Load() {
     Label10->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 }
 
-void frmOption::AddComboItem() {
+void frmOption::AddComboItem()
+{
     static constexpr std::pair<const char16_t *, int> styles[12] = {
         {u"1,2,3...", 6},           {u"0,1,2...", 5},           {u"「なし」、1,2...", 5},
         {u"「なし」、2,3...", 6},   {u"「無券」、1,2...", 5},   {u"「無券」、2,3...", 6},
@@ -650,29 +681,37 @@ void frmOption::AddComboItem() {
 
 // ---- the settings ---------------------------------------------------------------------
 
-QString frmOption::FareDataDir() const {
+QString frmOption::FareDataDir() const
+{
     return Text2[0]->text();
 }
-QString frmOption::TapeDataDir() const {
+QString frmOption::TapeDataDir() const
+{
     return Text2[1]->text();
 }
 
-int frmOption::SeiriNumAuto() const {
+int frmOption::SeiriNumAuto() const
+{
     return Check1->Value();
 }
-quint32 frmOption::SeiriNumColor(int k) const {
+quint32 frmOption::SeiriNumColor(int k) const
+{
     return Command5.at(k)->BackColor();
 }
-int frmOption::SeiriNumStyle() const {
+int frmOption::SeiriNumStyle() const
+{
     return Combo2->currentIndex();
 }
-int frmOption::SeiriNumZeroPad() const {
+int frmOption::SeiriNumZeroPad() const
+{
     return Check2->Value();
 }
-int frmOption::PanelAssign() const {
+int frmOption::PanelAssign() const
+{
     return choice({Option3[0], Option3[1]});
 }
-int frmOption::PanelSource(int k) const {
+int frmOption::PanelSource(int k) const
+{
     switch (k) {
     case 0:
         return choice({Option3[7], Option3[6]});
@@ -684,143 +723,186 @@ int frmOption::PanelSource(int k) const {
         return -1;
     }
 }
-QString frmOption::PanelFile(int k) const {
+QString frmOption::PanelFile(int k) const
+{
     return txtSelectPanel.at(k)->text();
 }
 
-quint32 frmOption::DigitBackColor() const {
+quint32 frmOption::DigitBackColor() const
+{
     return Command8[0]->BackColor();
 }
-quint32 frmOption::DigitBaseForeColor() const {
+quint32 frmOption::DigitBaseForeColor() const
+{
     return Command8[1]->BackColor();
 }
-quint32 frmOption::DigitForeColor() const {
+quint32 frmOption::DigitForeColor() const
+{
     return Command8[2]->BackColor();
 }
-int frmOption::InfoStopOrder() const {
+int frmOption::InfoStopOrder() const
+{
     return Check3[0]->Value();
 }
-int frmOption::InfoStopOrderCell() const {
+int frmOption::InfoStopOrderCell() const
+{
     return Combo4[0]->currentIndex();
 }
-int frmOption::InfoCountFromZero() const {
+int frmOption::InfoCountFromZero() const
+{
     return Check3[4]->Value();
 }
-int frmOption::InfoSeiriNum() const {
+int frmOption::InfoSeiriNum() const
+{
     return Check3[1]->Value();
 }
-int frmOption::InfoSeiriNumCell() const {
+int frmOption::InfoSeiriNumCell() const
+{
     return Combo4[1]->currentIndex();
 }
-int frmOption::InfoRouteNum() const {
+int frmOption::InfoRouteNum() const
+{
     return Check3[2]->Value();
 }
-int frmOption::InfoRouteNumCell() const {
+int frmOption::InfoRouteNumCell() const
+{
     return Combo4[2]->currentIndex();
 }
-int frmOption::InfoColumn() const {
+int frmOption::InfoColumn() const
+{
     return Check3[3]->Value();
 }
-int frmOption::InfoColumnIndex() const {
+int frmOption::InfoColumnIndex() const
+{
     return Combo4[4]->currentIndex();
 }
-int frmOption::InfoColumnCell() const {
+int frmOption::InfoColumnCell() const
+{
     return Combo4[3]->currentIndex();
 }
 
-quint32 frmOption::ChimeiBackColor() const {
+quint32 frmOption::ChimeiBackColor() const
+{
     return Command9[0]->BackColor();
 }
-quint32 frmOption::ChimeiForeColor() const {
+quint32 frmOption::ChimeiForeColor() const
+{
     return Command9[1]->BackColor();
 }
-int frmOption::ChimeiFontMode() const {
+int frmOption::ChimeiFontMode() const
+{
     return Combo3->currentIndex();
 }
-int frmOption::ChimeiBold() const {
+int frmOption::ChimeiBold() const
+{
     return Check4->Value();
 }
-int frmOption::TsugiwaMode() const {
+int frmOption::TsugiwaMode() const
+{
     return Combo6->currentIndex();
 }
-quint32 frmOption::TsugiwaColor() const {
+quint32 frmOption::TsugiwaColor() const
+{
     return Command9[2]->BackColor();
 }
-int frmOption::TsugiwaFontMode() const {
+int frmOption::TsugiwaFontMode() const
+{
     return Combo5->currentIndex();
 }
-int frmOption::TsugiwaBold() const {
+int frmOption::TsugiwaBold() const
+{
     return Check5->Value();
 }
 
-QString frmOption::RouteSetSound() const {
+QString frmOption::RouteSetSound() const
+{
     return txtSelectSound[0]->text();
 }
-QString frmOption::ResetSound() const {
+QString frmOption::ResetSound() const
+{
     return txtSelectSound[1]->text();
 }
-int frmOption::StepSoundByColumn() const {
+int frmOption::StepSoundByColumn() const
+{
     return choice({Option2[0], Option2[1]});
 }
-bool frmOption::StepSoundSync() const {
+bool frmOption::StepSoundSync() const
+{
     return Option6[0]->isChecked();
 }
-QString frmOption::StepSound() const {
+QString frmOption::StepSound() const
+{
     return txtSelectSound[7]->text();
 }
-int frmOption::StepSoundColumn() const {
+int frmOption::StepSoundColumn() const
+{
     return Combo1->currentIndex();
 }
-QString frmOption::StepSound1() const {
+QString frmOption::StepSound1() const
+{
     return txtSelectSound[8]->text();
 }
-QString frmOption::StepSound2() const {
+QString frmOption::StepSound2() const
+{
     return txtSelectSound[9]->text();
 }
-QString frmOption::StepSound3() const {
+QString frmOption::StepSound3() const
+{
     return txtSelectSound[10]->text();
 }
-int frmOption::PreAnnounceByFlag() const {
+int frmOption::PreAnnounceByFlag() const
+{
     return choice({Option2[2], Option2[3]});
 }
-bool frmOption::PreAnnounceSync() const {
+bool frmOption::PreAnnounceSync() const
+{
     return Option7[0]->isChecked();
 }
-QString frmOption::PreAnnounceSound() const {
+QString frmOption::PreAnnounceSound() const
+{
     return txtSelectSound[3]->text();
 }
-QString frmOption::PreAnnounceSound1() const {
+QString frmOption::PreAnnounceSound1() const
+{
     return txtSelectSound[4]->text();
 }
-QString frmOption::PreAnnounceSound2() const {
+QString frmOption::PreAnnounceSound2() const
+{
     return txtSelectSound[5]->text();
 }
-QString frmOption::PreAnnounceSound3() const {
+QString frmOption::PreAnnounceSound3() const
+{
     return txtSelectSound[6]->text();
 }
 
-int frmOption::UseSeiriPreview() const {
+int frmOption::UseSeiriPreview() const
+{
     return chkUseSeiriPrev->Value();
 }
-QString frmOption::SeiriPluginFile() const {
+QString frmOption::SeiriPluginFile() const
+{
     return txtSeiriPlgDir->text();
 }
-int frmOption::SeiriDateMode() const {
+int frmOption::SeiriDateMode() const
+{
     return choice({Option4[0], Option4[1], Option4[2]});
 }
-QString frmOption::SeiriFixedDate() const {
+QString frmOption::SeiriFixedDate() const
+{
     return Label10->text();
 }
 
 // ---- applying and transferring ----------------------------------------------------------
 
-qint16 frmOption::backlightState() const {
+qint16 frmOption::backlightState() const
+{
     if (!m_ctl || m_ctl->Option4[0]->isChecked())
         return 0;
     return m_ctl->Option4[1]->isChecked() ? 1 : 2;
 }
 
-void frmOption::SetProp() {
+void frmOption::SetProp()
+{
     if (!m_display)
         return;
     Form1 &f = *m_display;
@@ -859,7 +941,8 @@ void frmOption::SetProp() {
         m_ctl->Option4_Click(backlightState());
 }
 
-void frmOption::GetOptionInfo() {
+void frmOption::GetOptionInfo()
+{
     mdlIniIoEx::SettingsFile &r = mdlIniIoEx::Records();
 
     r.Folder.FareDataDir = Text2[0]->text();
@@ -928,7 +1011,8 @@ void frmOption::GetOptionInfo() {
     t.SeiriFixedDate = Label10->text();
 }
 
-ErrInfo frmOption::SetOptionInfo() {
+ErrInfo frmOption::SetOptionInfo()
+{
     const mdlIniIoEx::SettingsFile &r = mdlIniIoEx::Records();
 
     // 1. Folders and the ticket-number and panel page.
@@ -1040,32 +1124,38 @@ ErrInfo frmOption::SetOptionInfo() {
 
 // ---- pickers ------------------------------------------------------------------------------
 
-QString frmOption::GetPathString(const QString &strDefPath) {
+QString frmOption::GetPathString(const QString &strDefPath)
+{
     Q_UNUSED(strDefPath);
     return Zelk4Res::Zk3FolderDlg(this, QStringLiteral("フォルダーを選択してください"));
 }
 
-void frmOption::GetBtnColor(ColorButton *objBtn) {
+void frmOption::GetBtnColor(ColorButton *objBtn)
+{
     quint32 colour = objBtn->BackColor();
     if (Zelk4Res::Zk3ChooseColor(this, colour, mdlIniIoEx::CustColors()) != 0)
         objBtn->setBackColor(colour);
 }
 
-QString frmOption::pickFile(const QString &filter, const QString &title) {
+QString frmOption::pickFile(const QString &filter, const QString &title)
+{
     return Zelk4Res::Zk3FileDlg(this, 0, filter, QString(), title);
 }
 
 // ---- handlers -----------------------------------------------------------------------------
 
-void frmOption::Option1_Click(int index) {
+void frmOption::Option1_Click(int index)
+{
     Frame1[index]->raise();
 }
 
-void frmOption::Check1_Click() {
+void frmOption::Check1_Click()
+{
     flipEnabled(Frame3);
 }
 
-void frmOption::Check3_Click(int index) {
+void frmOption::Check3_Click(int index)
+{
     switch (index) {
     case 0:
         flipEnabled(Combo4[0]);
@@ -1084,7 +1174,8 @@ void frmOption::Check3_Click(int index) {
     }
 }
 
-void frmOption::Option3_Click() {
+void frmOption::Option3_Click()
+{
     const bool individual = !Option3[0]->isChecked();
     for (QGroupBox *g : Frame6) {
         g->setEnabled(individual);
@@ -1092,45 +1183,53 @@ void frmOption::Option3_Click() {
     }
 }
 
-void frmOption::Command3_Click(int index) {
+void frmOption::Command3_Click(int index)
+{
     const QString folder = GetPathString(QString());
     if (!folder.isEmpty())
         Text2[index]->setText(folder);
 }
 
-void frmOption::Command10_Click(int index) {
+void frmOption::Command10_Click(int index)
+{
     // The file manager's answer does not matter here.
     QDesktopServices::openUrl(QUrl::fromLocalFile(Text2[index]->text()));
 }
 
-void frmOption::Command8_Click(int index) {
+void frmOption::Command8_Click(int index)
+{
     GetBtnColor(Command8[index]);
     showPreviewColours();
 }
 
-void frmOption::showPreviewColours() {
+void frmOption::showPreviewColours()
+{
     M_Degit1->setBackColor(Command8[0]->BackColor());
     M_Degit1->setBaseForeColor(Command8[1]->BackColor());
     M_Degit1->setDegitForeColor(Command8[2]->BackColor());
 }
 
-void frmOption::Command6_Click(int index) {
+void frmOption::Command6_Click(int index)
+{
     const QString path = pickFile(panelFilter(), QStringLiteral("パネル画像の選択"));
     if (!path.isEmpty())
         txtSelectPanel[index]->setText(path);
 }
 
-void frmOption::Option5_Click(int index) {
+void frmOption::Option5_Click(int index)
+{
     Frame2[index]->raise();
 }
 
-void frmOption::cmdSelectSound_Click(int index) {
+void frmOption::cmdSelectSound_Click(int index)
+{
     const QString path = pickFile(soundFilter(), QStringLiteral("サウンドの選択"));
     if (!path.isEmpty())
         txtSelectSound[index]->setText(path);
 }
 
-void frmOption::Command7_Click() {
+void frmOption::Command7_Click()
+{
     Zelk4Res::SYSTEMTIME date{};
     if (Zelk4Res::Call_dlg111(this, date) == 0)
         return;
@@ -1140,7 +1239,8 @@ void frmOption::Command7_Click() {
                          .arg(date.wDay, 2, 10, QLatin1Char('0')));
 }
 
-void frmOption::chkUseSeiriPrev_Click() {
+void frmOption::chkUseSeiriPrev_Click()
+{
     const bool on = chkUseSeiriPrev->Value() == 1;
     for (QGroupBox *g : {Frame10, Frame7}) {
         g->setEnabled(on);
@@ -1148,7 +1248,8 @@ void frmOption::chkUseSeiriPrev_Click() {
     }
 }
 
-void frmOption::Command4_Click() {
+void frmOption::Command4_Click()
+{
     SetProp();
     accept();
 }

@@ -25,7 +25,8 @@ class QPushButton;
 // The options dialog, and at the same time the live store of the settings: the value of
 // a setting is the state of the control that shows it. Created hidden at start-up, only
 // shown and hidden afterwards.
-class frmOption : public QDialog {
+class frmOption : public QDialog
+{
     Q_OBJECT
 
 public:

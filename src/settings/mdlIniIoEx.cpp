@@ -17,14 +17,16 @@ namespace mdlIniIoEx {
 
 namespace {
 
-void showError(Form1 &display, const ErrInfo &e) {
+void showError(Form1 &display, const ErrInfo &e)
+{
     ApiLib::MsgBox(&display,
                    QStringLiteral("エラー Code:") + QString::number(e.Number) +
                        QStringLiteral("\r\n内容:") + e.Description,
                    ApiLib::vbOKOnly);
 }
 
-ErrInfo readFile(const QString &path, QByteArray &bytes) {
+ErrInfo readFile(const QString &path, QByteArray &bytes)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ErrInfo::raise(ErrNo::PathFileAccessError);
@@ -34,7 +36,8 @@ ErrInfo readFile(const QString &path, QByteArray &bytes) {
     return {};
 }
 
-ErrInfo writeFile(const QString &path, const QByteArray &bytes) {
+ErrInfo writeFile(const QString &path, const QByteArray &bytes)
+{
     // Written beside the old file and renamed over it, so that a failure leaves the
     // previous settings whole.
     QSaveFile file(path);
@@ -56,21 +59,25 @@ ErrInfo writeFile(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
-SettingsFile &Records() {
+SettingsFile &Records()
+{
     static SettingsFile records;
     return records;
 }
 
-Zelk4Res::CustColorTable &CustColors() {
+Zelk4Res::CustColorTable &CustColors()
+{
     return Records().CustColors;
 }
 
-QString SettingsFilePath() {
+QString SettingsFilePath()
+{
     return ApiLib::JoinPath(ApiLib::ProgramDir(),
                             ApiLib::ProgramBaseName() + QStringLiteral(".in4"));
 }
 
-void LoadSettings(Form1 &display) {
+void LoadSettings(Form1 &display)
+{
     SettingsFile &r = Records();
     r.DegitFormat = {};
 
@@ -129,7 +136,8 @@ void LoadSettings(Form1 &display) {
     display.options()->SetProp();
 }
 
-void SaveSettings(Form1 &display) {
+void SaveSettings(Form1 &display)
+{
     SettingsFile &r = Records();
     r.DegitFormat = {};
     for (int i = 1; i <= DegitFormatCount; ++i) {

@@ -20,14 +20,16 @@ constexpr int QuietBlocksToEnd = 8;
 constexpr qsizetype MaxCacheBytes = 64 * 1024 * 1024;
 constexpr int MaxCacheEntries = 32;
 
-int blockPeak(const qint16 *samples, int count) {
+int blockPeak(const qint16 *samples, int count)
+{
     int peak = 0;
     for (int i = 0; i < count; ++i)
         peak = std::max(peak, std::abs(int(samples[i])));
     return peak;
 }
 
-void silenceFluidLog() {
+void silenceFluidLog()
+{
     static const bool done = [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
@@ -39,13 +41,16 @@ void silenceFluidLog() {
 } // namespace
 
 MidiRenderer::MidiRenderer(int sampleRate)
-    : m_sampleRate(sampleRate) {}
+    : m_sampleRate(sampleRate)
+{}
 
-MidiRenderer::~MidiRenderer() {
+MidiRenderer::~MidiRenderer()
+{
     dropSynth();
 }
 
-void MidiRenderer::setSoundFontPath(const QString &path) {
+void MidiRenderer::setSoundFontPath(const QString &path)
+{
     if (path == m_soundFontPath)
         return;
     dropSynth();
@@ -54,11 +59,13 @@ void MidiRenderer::setSoundFontPath(const QString &path) {
     m_cacheBytes = 0;
 }
 
-bool MidiRenderer::haveSoundFont() {
+bool MidiRenderer::haveSoundFont()
+{
     return ensureSynth();
 }
 
-bool MidiRenderer::looksLikeMidi(const QByteArray &bytes) {
+bool MidiRenderer::looksLikeMidi(const QByteArray &bytes)
+{
     // A header chunk "MThd" of length 6 at least, then room for one track chunk header.
     if (bytes.size() < 22 || !bytes.startsWith("MThd"))
         return false;
@@ -68,7 +75,8 @@ bool MidiRenderer::looksLikeMidi(const QByteArray &bytes) {
     return headerLength >= 6 && headerLength <= quint32(bytes.size() - 8);
 }
 
-bool MidiRenderer::ensureSynth() {
+bool MidiRenderer::ensureSynth()
+{
     if (m_synth)
         return true;
     if (m_triedSynth)
@@ -98,7 +106,8 @@ bool MidiRenderer::ensureSynth() {
     return true;
 }
 
-void MidiRenderer::dropSynth() {
+void MidiRenderer::dropSynth()
+{
     if (m_synth)
         delete_fluid_synth(m_synth);
     if (m_settings)
@@ -108,7 +117,8 @@ void MidiRenderer::dropSynth() {
     m_triedSynth = false;
 }
 
-QByteArray MidiRenderer::renderBytes(const QByteArray &smf) {
+QByteArray MidiRenderer::renderBytes(const QByteArray &smf)
+{
     if (!looksLikeMidi(smf) || !ensureSynth())
         return {};
 
@@ -149,7 +159,8 @@ QByteArray MidiRenderer::renderBytes(const QByteArray &smf) {
     return pcm;
 }
 
-std::shared_ptr<const QByteArray> MidiRenderer::render(const QString &path) {
+std::shared_ptr<const QByteArray> MidiRenderer::render(const QString &path)
+{
     const QFileInfo info(path);
     if (!info.isFile())
         return nullptr;

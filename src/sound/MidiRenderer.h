@@ -13,7 +13,8 @@ struct _fluid_synth_t;
 // MIDI sound is an ordinary chunk that plays, stops and overlaps on any mixer channel.
 // The synthesizer and its soundfont are loaded at the first render; renders are kept by
 // path, modification time and size, so replaying a file costs nothing.
-class MidiRenderer {
+class MidiRenderer
+{
 public:
     explicit MidiRenderer(int sampleRate);
     ~MidiRenderer();
@@ -51,7 +52,8 @@ private:
     _fluid_hashtable_t *m_settings = nullptr;
     _fluid_synth_t *m_synth = nullptr;
 
-    struct CacheEntry {
+    struct CacheEntry
+    {
         QString key;
         std::shared_ptr<const QByteArray> pcm;
     };

@@ -25,29 +25,35 @@ void noLog(void *, int, SDL_LogPriority, const char *) {}
 
 } // namespace
 
-SoundOutput &SoundOutput::instance() {
+SoundOutput &SoundOutput::instance()
+{
     static SoundOutput output;
     return output;
 }
 
 SoundOutput::SoundOutput()
-    : m_soundFontPath(defaultSoundFontPath()) {}
+    : m_soundFontPath(defaultSoundFontPath())
+{}
 
-SoundOutput::~SoundOutput() {
+SoundOutput::~SoundOutput()
+{
     shutdown();
 }
 
-QString SoundOutput::defaultSoundFontPath() {
+QString SoundOutput::defaultSoundFontPath()
+{
     return QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2");
 }
 
-void SoundOutput::setSoundFontPath(const QString &path) {
+void SoundOutput::setSoundFontPath(const QString &path)
+{
     m_soundFontPath = path;
     if (m_midi)
         m_midi->setSoundFontPath(path);
 }
 
-bool SoundOutput::ensureMixer() {
+bool SoundOutput::ensureMixer()
+{
     if (m_triedMixer)
         return m_mixerOpen;
     m_triedMixer = true;
@@ -86,7 +92,8 @@ bool SoundOutput::ensureMixer() {
     return true;
 }
 
-void SoundOutput::shutdown() {
+void SoundOutput::shutdown()
+{
     const QStringList aliases = m_channels.keys();
     for (const QString &alias : aliases)
         close(alias);
@@ -104,7 +111,8 @@ void SoundOutput::shutdown() {
     m_outputChannels = 0;
 }
 
-SoundOutput::Channel &SoundOutput::channelFor(const QString &alias) {
+SoundOutput::Channel &SoundOutput::channelFor(const QString &alias)
+{
     const QString key = alias.toUpper();
     auto it = m_channels.find(key);
     if (it == m_channels.end()) {
@@ -115,12 +123,14 @@ SoundOutput::Channel &SoundOutput::channelFor(const QString &alias) {
     return it.value();
 }
 
-const SoundOutput::Channel *SoundOutput::findChannel(const QString &alias) const {
+const SoundOutput::Channel *SoundOutput::findChannel(const QString &alias) const
+{
     const auto it = m_channels.constFind(alias.toUpper());
     return it == m_channels.constEnd() ? nullptr : &it.value();
 }
 
-void SoundOutput::close(const QString &alias) {
+void SoundOutput::close(const QString &alias)
+{
     auto it = m_channels.find(alias.toUpper());
     if (it == m_channels.end() || !it->chunk)
         return;
@@ -131,7 +141,8 @@ void SoundOutput::close(const QString &alias) {
     it->fileName.clear();
 }
 
-Mix_Chunk *SoundOutput::loadWave(const QString &fileName) {
+Mix_Chunk *SoundOutput::loadWave(const QString &fileName)
+{
     // Read through Qt so that any file name (Japanese ones too) opens; SDL gets bytes.
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -152,7 +163,8 @@ Mix_Chunk *SoundOutput::loadWave(const QString &fileName) {
     return chunk;
 }
 
-Mix_Chunk *SoundOutput::loadMidi(const QString &fileName, std::shared_ptr<const QByteArray> &pcm) {
+Mix_Chunk *SoundOutput::loadMidi(const QString &fileName, std::shared_ptr<const QByteArray> &pcm)
+{
     if (!m_midi || m_midi->sampleRate() != m_rate) {
         m_midi = std::make_unique<MidiRenderer>(m_rate);
         m_midi->setSoundFontPath(m_soundFontPath);
@@ -169,7 +181,8 @@ Mix_Chunk *SoundOutput::loadMidi(const QString &fileName, std::shared_ptr<const 
     return chunk;
 }
 
-bool SoundOutput::open(const QString &fileName, SoundDevice device, const QString &alias) {
+bool SoundOutput::open(const QString &fileName, SoundDevice device, const QString &alias)
+{
     if (!ensureMixer())
         return false;
     close(alias);
@@ -191,13 +204,15 @@ bool SoundOutput::open(const QString &fileName, SoundDevice device, const QStrin
     return true;
 }
 
-void SoundOutput::stop(const QString &alias) {
+void SoundOutput::stop(const QString &alias)
+{
     const Channel *channel = findChannel(alias);
     if (channel && channel->chunk)
         Mix_HaltChannel(channel->mixerChannel);
 }
 
-void SoundOutput::play(const QString &alias, bool wait) {
+void SoundOutput::play(const QString &alias, bool wait)
+{
     const Channel *channel = findChannel(alias);
     if (!channel || !channel->chunk)
         return;
@@ -215,7 +230,8 @@ void SoundOutput::play(const QString &alias, bool wait) {
         waitUntilFinished(channel->mixerChannel, startCount, chunkLengthMs(channel->chunk));
 }
 
-void SoundOutput::waitUntilFinished(int mixerChannel, quint64 startCount, int lengthMs) {
+void SoundOutput::waitUntilFinished(int mixerChannel, quint64 startCount, int lengthMs)
+{
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(lengthMs + WaitMarginMs);
     for (;;) {
@@ -234,14 +250,16 @@ void SoundOutput::waitUntilFinished(int mixerChannel, quint64 startCount, int le
     }
 }
 
-int SoundOutput::chunkLengthMs(const Mix_Chunk *chunk) const {
+int SoundOutput::chunkLengthMs(const Mix_Chunk *chunk) const
+{
     if (!chunk || m_rate <= 0 || m_outputChannels <= 0)
         return 0;
     const qint64 frames = qint64(chunk->alen) / (qint64(m_outputChannels) * 2);
     return int(frames * 1000 / m_rate);
 }
 
-SoundOutput::ChannelInfo SoundOutput::channelInfo(const QString &alias) const {
+SoundOutput::ChannelInfo SoundOutput::channelInfo(const QString &alias) const
+{
     ChannelInfo info;
     const Channel *channel = findChannel(alias);
     if (!channel || !channel->chunk)
@@ -253,7 +271,8 @@ SoundOutput::ChannelInfo SoundOutput::channelInfo(const QString &alias) const {
     return info;
 }
 
-void SoundOutput::setPostMixObserver(PostMixObserver observer) {
+void SoundOutput::setPostMixObserver(PostMixObserver observer)
+{
     if (!m_mixerOpen) {
         m_observer = std::move(observer);
         return;
@@ -265,7 +284,8 @@ void SoundOutput::setPostMixObserver(PostMixObserver observer) {
     Mix_SetPostMix(&SoundOutput::onPostMix, this);
 }
 
-void SoundOutput::onChannelFinished(int mixerChannel) {
+void SoundOutput::onChannelFinished(int mixerChannel)
+{
     SoundOutput &self = instance();
     if (mixerChannel < 0 || mixerChannel >= MaxMixerChannels)
         return;
@@ -276,7 +296,8 @@ void SoundOutput::onChannelFinished(int mixerChannel) {
     self.m_finished.notify_all();
 }
 
-void SoundOutput::onPostMix(void *self, quint8 *stream, int len) {
+void SoundOutput::onPostMix(void *self, quint8 *stream, int len)
+{
     auto *output = static_cast<SoundOutput *>(self);
     if (!output->m_observer || output->m_outputChannels <= 0)
         return;

@@ -21,7 +21,8 @@ enum class SoundDevice { WaveAudio, Sequencer };
 // The device is opened at the first sound that reaches it, not at start-up; when no device
 // can be opened every sound is silent and nothing else changes. All calls come from the
 // user-interface thread; only the finish signal and the observer run on the audio thread.
-class SoundOutput {
+class SoundOutput
+{
 public:
     static SoundOutput &instance();
 
@@ -37,7 +38,8 @@ public:
     void play(const QString &alias, bool wait);
 
     // What a channel holds, for tests and diagnostics.
-    struct ChannelInfo {
+    struct ChannelInfo
+    {
         bool open = false;
         bool playing = false;
         QString fileName;
@@ -72,7 +74,8 @@ private:
     SoundOutput();
     ~SoundOutput();
 
-    struct Channel {
+    struct Channel
+    {
         int mixerChannel = -1;
         Mix_Chunk *chunk = nullptr;
         std::shared_ptr<const QByteArray> pcm; // backs the chunk of a rendered MIDI sound

@@ -9,13 +9,15 @@ namespace mdlSndAPI {
 
 namespace {
 
-QString aliasOf(const QString &suffix) {
+QString aliasOf(const QString &suffix)
+{
     return ApiLib::ProgramBaseName() + suffix;
 }
 
 } // namespace
 
-void SndPlay(const QString &strFileName, const QString &strAlias, qint16 nSync, qint16 nWait) {
+void SndPlay(const QString &strFileName, const QString &strAlias, qint16 nSync, qint16 nWait)
+{
     if (strFileName.isEmpty() || !ApiLib::FileExist(strFileName))
         return;
     SoundOutput &output = SoundOutput::instance();
@@ -44,7 +46,8 @@ void SndPlay(const QString &strFileName, const QString &strAlias, qint16 nSync, 
     }
 }
 
-void SndCloseAll() {
+void SndCloseAll()
+{
     static const std::array<const char *, 4> suffixes{"S1", "S2", "S3", "S4"};
     for (const char *suffix : suffixes)
         SoundOutput::instance().close(aliasOf(QLatin1String(suffix)));

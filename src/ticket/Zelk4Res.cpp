@@ -26,7 +26,10 @@ QString GetOsInfo()
     return QSysInfo::prettyProductName();
 }
 
-qint32 LenB_ASCII(const QString &text) { return qint32(ApiLib::toSjis(text).size()); }
+qint32 LenB_ASCII(const QString &text)
+{
+    return qint32(ApiLib::toSjis(text).size());
+}
 
 QByteArray MidB(const QByteArray &sjis, qint32 start, qint32 count)
 {

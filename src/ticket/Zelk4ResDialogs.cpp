@@ -18,7 +18,8 @@ namespace Zelk4Res {
 
 namespace {
 
-QStringList splitLines(const QString &text) {
+QStringList splitLines(const QString &text)
+{
     // Callers join lines with CR LF; a bare LF or CR from hand-made text still breaks.
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
     return text.split(lineBreak);
@@ -26,7 +27,8 @@ QStringList splitLines(const QString &text) {
 
 // Each pattern also in lower and upper case, so "*.4SP" finds "a.4sp" on a
 // case-sensitive file system; several patterns may be joined by ';'.
-QStringList patternsFor(const QString &pattern) {
+QStringList patternsFor(const QString &pattern)
+{
     QStringList out;
     const QStringList parts = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
@@ -44,7 +46,8 @@ QStringList patternsFor(const QString &pattern) {
 // The pairs of a NUL-separated filter as Qt name filters "description (patterns)". The
 // list ends at the empty description; a pair cut short (no pattern, empty pattern) and
 // everything after it is dropped, so a damaged filter gives the pairs that are whole.
-QStringList nameFiltersFor(const QString &filter) {
+QStringList nameFiltersFor(const QString &filter)
+{
     QStringList out;
     const QStringList tokens = filter.split(QChar(0));
     for (qsizetype i = 0; i + 1 < tokens.size(); i += 2) {
@@ -61,7 +64,8 @@ QStringList nameFiltersFor(const QString &filter) {
     return out;
 }
 
-void fillDate(SYSTEMTIME &date, const QDate &chosen) {
+void fillDate(SYSTEMTIME &date, const QDate &chosen)
+{
     date.wYear = quint16(chosen.year());
     date.wMonth = quint16(chosen.month());
     date.wDayOfWeek = quint16(chosen.dayOfWeek() % 7); // Qt: Monday 1 .. Sunday 7
@@ -72,7 +76,8 @@ void fillDate(SYSTEMTIME &date, const QDate &chosen) {
     date.wMilliseconds = 0;
 }
 
-QVariantList toVariantList(const CustColorTable &cust) {
+QVariantList toVariantList(const CustColorTable &cust)
+{
     QVariantList out;
     for (quint32 c : cust)
         out.append(c);
@@ -84,7 +89,8 @@ constexpr int QtCustomColors = 16;
 
 } // namespace
 
-void Call_dlg110(QWidget *owner, qint32 mode, const QString &text) {
+void Call_dlg110(QWidget *owner, qint32 mode, const QString &text)
+{
     const QStringList lines = splitLines(text);
     if (dialogAnswerer()) {
         dialogAnswerer()(DialogCall{QStringLiteral("Call_dlg110"),
@@ -110,7 +116,8 @@ void Call_dlg110(QWidget *owner, qint32 mode, const QString &text) {
     box.exec();
 }
 
-qint32 Call_dlg111(QWidget *owner, SYSTEMTIME &date) {
+qint32 Call_dlg111(QWidget *owner, SYSTEMTIME &date)
+{
     const QDate held(date.wYear, date.wMonth, date.wDay);
     const QDate start = held.isValid() ? held : QDate::currentDate();
 
@@ -151,7 +158,8 @@ qint32 Call_dlg111(QWidget *owner, SYSTEMTIME &date) {
     return 1;
 }
 
-qint32 Zk3ChooseColor(QWidget *owner, quint32 &color, CustColorTable &custColors) {
+qint32 Zk3ChooseColor(QWidget *owner, quint32 &color, CustColorTable &custColors)
+{
     if (dialogAnswerer()) {
         const QVariantMap answer = dialogAnswerer()(
             DialogCall{QStringLiteral("Zk3ChooseColor"),
@@ -182,7 +190,8 @@ qint32 Zk3ChooseColor(QWidget *owner, quint32 &color, CustColorTable &custColors
 }
 
 QString Zk3FileDlg(QWidget *owner, qint32 flags, const QString &filter, const QString &initialName,
-                   const QString &title) {
+                   const QString &title)
+{
     const QStringList nameFilters = nameFiltersFor(filter);
     if (dialogAnswerer()) {
         const QVariantMap answer =
@@ -209,7 +218,8 @@ QString Zk3FileDlg(QWidget *owner, qint32 flags, const QString &filter, const QS
     return dlg.selectedFiles().value(0);
 }
 
-QString Zk3FolderDlg(QWidget *owner, const QString &title) {
+QString Zk3FolderDlg(QWidget *owner, const QString &title)
+{
     if (dialogAnswerer()) {
         const QVariantMap answer = dialogAnswerer()(
             DialogCall{QStringLiteral("Zk3FolderDlg"), {{QStringLiteral("title"), title}}});

@@ -13,7 +13,8 @@ class QWidget;
 namespace Zelk4Res {
 
 // What a dialog would show: the function's name and its inputs by name.
-struct DialogCall {
+struct DialogCall
+{
     QString function;
     QVariantMap shown;
 };

@@ -33,11 +33,13 @@ const std::array<const char *, 4> ZeroModeCaptions = {
 // The samples of the preview: a fare, and the two values the zero rules are about.
 const std::array<int, 3> PreviewSamples = {5, 0, -1};
 
-qint16 clamped(qint16 value, int low, int high) {
+qint16 clamped(qint16 value, int low, int high)
+{
     return qint16(std::clamp<int>(value, low, high));
 }
 
-qint32 askAnswerer(qint16 keta, qint16 &zeroMode, qint16 &shift, qint16 &fillZero) {
+qint32 askAnswerer(qint16 keta, qint16 &zeroMode, qint16 &shift, qint16 &fillZero)
+{
     const DialogCall call{QStringLiteral("Call_dlg100"),
                           {{QStringLiteral("Keta"), keta},
                            {QStringLiteral("ZeroMode"), zeroMode},
@@ -57,7 +59,8 @@ qint32 askAnswerer(qint16 keta, qint16 &zeroMode, qint16 &shift, qint16 &fillZer
 
 } // namespace
 
-qint32 Call_dlg100(QWidget *owner, qint16 keta, qint16 &zeroMode, qint16 &shift, qint16 &fillZero) {
+qint32 Call_dlg100(QWidget *owner, qint16 keta, qint16 &zeroMode, qint16 &shift, qint16 &fillZero)
+{
     if (dialogAnswerer())
         return askAnswerer(keta, zeroMode, shift, fillZero);
 

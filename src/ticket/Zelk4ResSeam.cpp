@@ -10,8 +10,14 @@ DialogAnswerer &answererSlot()
 }
 } // namespace
 
-void setDialogAnswerer(DialogAnswerer answerer) { answererSlot() = std::move(answerer); }
+void setDialogAnswerer(DialogAnswerer answerer)
+{
+    answererSlot() = std::move(answerer);
+}
 
-const DialogAnswerer &dialogAnswerer() { return answererSlot(); }
+const DialogAnswerer &dialogAnswerer()
+{
+    return answererSlot();
+}
 
 } // namespace Zelk4Res

@@ -35,7 +35,8 @@ constexpr bool DefaultTsugiwaBold = false;
 // than this is woken once in that time to look again.
 constexpr qint64 LookAheadMs = 1000;
 
-QRgb rgbOf(quint32 ole) {
+QRgb rgbOf(quint32 ole)
+{
     return ApiLib::OleColor(ole).rgb();
 }
 
@@ -55,7 +56,8 @@ ChimeiCtl_DX::ChimeiCtl_DX(QWidget *parent)
     , m_tsugiwaColor(DefaultTsugiwaColor)
     , m_tsugiwaFontMode(DefaultTsugiwaFontMode)
     , m_tsugiwaBold(DefaultTsugiwaBold)
-    , m_frameTimer(this) {
+    , m_frameTimer(this)
+{
     setFixedSize(WidgetWidth, WidgetHeight);
     // paintEvent covers every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -66,31 +68,37 @@ ChimeiCtl_DX::ChimeiCtl_DX(QWidget *parent)
 
 ChimeiCtl_DX::~ChimeiCtl_DX() = default;
 
-QSize ChimeiCtl_DX::sizeHint() const {
+QSize ChimeiCtl_DX::sizeHint() const
+{
     return {WidgetWidth, WidgetHeight};
 }
 
-void ChimeiCtl_DX::changed(const QString &name) {
+void ChimeiCtl_DX::changed(const QString &name)
+{
     Q_EMIT propertyChanged(name);
 }
 
-void ChimeiCtl_DX::setBackColor(quint32 color) {
+void ChimeiCtl_DX::setBackColor(quint32 color)
+{
     m_backColor = color;
     clearStrip(m_strip.width());
     update();
     changed(QStringLiteral("BackColor"));
 }
 
-void ChimeiCtl_DX::setForeColor(quint32 color) {
+void ChimeiCtl_DX::setForeColor(quint32 color)
+{
     m_foreColor = color;
     changed(QStringLiteral("ForeColor"));
 }
 
-void ChimeiCtl_DX::Refresh() {
+void ChimeiCtl_DX::Refresh()
+{
     update();
 }
 
-void ChimeiCtl_DX::setSpeed(qint16 speed) {
+void ChimeiCtl_DX::setSpeed(qint16 speed)
+{
     // Steps already due ran at the old speed.
     if (isScrolling())
         onFrame();
@@ -99,7 +107,8 @@ void ChimeiCtl_DX::setSpeed(qint16 speed) {
     changed(QStringLiteral("Speed"));
 }
 
-void ChimeiCtl_DX::setScrollStartWait(qint32 ms) {
+void ChimeiCtl_DX::setScrollStartWait(qint32 ms)
+{
     if (isScrolling())
         onFrame();
     m_scrollStartWait = ms;
@@ -107,55 +116,65 @@ void ChimeiCtl_DX::setScrollStartWait(qint32 ms) {
     changed(QStringLiteral("ScrollStartWait"));
 }
 
-void ChimeiCtl_DX::setMode(qint16 mode) {
+void ChimeiCtl_DX::setMode(qint16 mode)
+{
     m_mode = mode;
     changed(QStringLiteral("Mode"));
 }
 
-void ChimeiCtl_DX::setAppearance(qint16 appearance) {
+void ChimeiCtl_DX::setAppearance(qint16 appearance)
+{
     m_appearance = appearance;
     changed(QStringLiteral("Appearance"));
 }
 
-void ChimeiCtl_DX::setFontMode(qint16 mode) {
+void ChimeiCtl_DX::setFontMode(qint16 mode)
+{
     m_fontMode = mode;
     changed(QStringLiteral("FontMode"));
 }
 
-void ChimeiCtl_DX::setFontBold(bool bold) {
+void ChimeiCtl_DX::setFontBold(bool bold)
+{
     m_sample.setBold(bold);
     m_fontBold = bold;
     changed(QStringLiteral("FontBold"));
 }
 
-void ChimeiCtl_DX::setTsugiwaMode(qint16 mode) {
+void ChimeiCtl_DX::setTsugiwaMode(qint16 mode)
+{
     m_tsugiwaMode = (mode >= 0 && mode <= 2) ? mode : qint16(0);
     changed(QStringLiteral("TsugiwaMode"));
 }
 
-void ChimeiCtl_DX::setTsugiwaColor(quint32 color) {
+void ChimeiCtl_DX::setTsugiwaColor(quint32 color)
+{
     m_tsugiwaColor = color;
     changed(QStringLiteral("TsugiwaColor"));
 }
 
-void ChimeiCtl_DX::setTsugiwaFontMode(qint16 mode) {
+void ChimeiCtl_DX::setTsugiwaFontMode(qint16 mode)
+{
     m_tsugiwaFontMode = mode;
     changed(QStringLiteral("TsugiwaFontMode"));
 }
 
-void ChimeiCtl_DX::setTsugiwaBold(bool bold) {
+void ChimeiCtl_DX::setTsugiwaBold(bool bold)
+{
     m_tsugiwaBold = bold;
     changed(QStringLiteral("TsugiwaBold"));
 }
 
-void ChimeiCtl_DX::clearStrip(int width) {
+void ChimeiCtl_DX::clearStrip(int width)
+{
     width = std::max(width, ViewportWidth);
     if (m_strip.isNull() || m_strip.width() != width)
         m_strip = QImage(width, StripHeight, QImage::Format_RGB32);
     m_strip.fill(rgbOf(m_backColor));
 }
 
-void ChimeiCtl_DX::DrawDot54(qint32 X, qint32 Y, const QString &strText) {
+void ChimeiCtl_DX::DrawDot54(qint32 X, qint32 Y, const QString &strText)
+{
     if (strText.isEmpty())
         return;
     const QString text = horizontalForm(strText);
@@ -166,7 +185,8 @@ void ChimeiCtl_DX::DrawDot54(qint32 X, qint32 Y, const QString &strText) {
     update();
 }
 
-void ChimeiCtl_DX::DrawTsugiwa() {
+void ChimeiCtl_DX::DrawTsugiwa()
+{
     m_sample.setPixelSize(SamplePixelSize);
     m_sample.setTextTop(0);
     // Without a bold prefix of its own the prefix keeps the sample's weight, which is the
@@ -197,7 +217,8 @@ void ChimeiCtl_DX::DrawTsugiwa() {
     update();
 }
 
-void ChimeiCtl_DX::SetChimei(const QString &strText) {
+void ChimeiCtl_DX::SetChimei(const QString &strText)
+{
     // A new name ends the scroll of the one before; a scroll that ends leaves its strip
     // at 0. Nothing here lets other events run, so a later request can never be drawn
     // over by an earlier one.
@@ -231,7 +252,8 @@ void ChimeiCtl_DX::SetChimei(const QString &strText) {
         setSpeed(1);
 }
 
-void ChimeiCtl_DX::startScroll(int stripWidth) {
+void ChimeiCtl_DX::startScroll(int stripWidth)
+{
     m_scroll.start(stripWidth);
     m_clock.restart();
     m_lastTick = 0;
@@ -239,7 +261,8 @@ void ChimeiCtl_DX::startScroll(int stripWidth) {
     schedule();
 }
 
-void ChimeiCtl_DX::stopScroll() {
+void ChimeiCtl_DX::stopScroll()
+{
     m_frameTimer.stop();
     if (m_scroll.isRunning()) {
         m_scroll.stop();
@@ -248,7 +271,8 @@ void ChimeiCtl_DX::stopScroll() {
     }
 }
 
-void ChimeiCtl_DX::onFrame() {
+void ChimeiCtl_DX::onFrame()
+{
     if (!m_scroll.isRunning()) {
         m_frameTimer.stop();
         return;
@@ -260,7 +284,8 @@ void ChimeiCtl_DX::onFrame() {
     schedule();
 }
 
-void ChimeiCtl_DX::advanceScroll(qint64 ms) {
+void ChimeiCtl_DX::advanceScroll(qint64 ms)
+{
     if (!m_scroll.isRunning())
         return;
     m_scroll.advance(ms, m_speed, m_scrollStartWait);
@@ -269,7 +294,8 @@ void ChimeiCtl_DX::advanceScroll(qint64 ms) {
     schedule();
 }
 
-void ChimeiCtl_DX::applyScroll() {
+void ChimeiCtl_DX::applyScroll()
+{
     const int x = m_scroll.pixelX();
     if (x == m_x)
         return;
@@ -277,7 +303,8 @@ void ChimeiCtl_DX::applyScroll() {
     repaint();
 }
 
-void ChimeiCtl_DX::schedule() {
+void ChimeiCtl_DX::schedule()
+{
     if (!m_scroll.isRunning()) {
         m_frameTimer.stop();
         return;
@@ -299,7 +326,8 @@ void ChimeiCtl_DX::schedule() {
         m_frameTimer.start(ms);
 }
 
-int ChimeiCtl_DX::frameMs() const {
+int ChimeiCtl_DX::frameMs() const
+{
     const QScreen *s = screen();
     const double rate = s ? s->refreshRate() : 60.0;
     if (!(rate > 0))
@@ -307,7 +335,8 @@ int ChimeiCtl_DX::frameMs() const {
     return std::clamp(int(std::floor(1000.0 / rate)), 8, 50);
 }
 
-void ChimeiCtl_DX::paintEvent(QPaintEvent *) {
+void ChimeiCtl_DX::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     // The viewport shows its background wherever the strip is not: beside a strip that
     // has moved in part, and below it.
@@ -325,7 +354,8 @@ void ChimeiCtl_DX::paintEvent(QPaintEvent *) {
     painter.drawImage(placed.topLeft(), m_strip);
 }
 
-void ChimeiCtl_DX::ReadProperties(const PropertyBag &bag) {
+void ChimeiCtl_DX::ReadProperties(const PropertyBag &bag)
+{
     const auto read = [&bag](const char *name, const QVariant &fallback) {
         return bag.ReadProperty(QString::fromLatin1(name), fallback);
     };
@@ -347,7 +377,8 @@ void ChimeiCtl_DX::ReadProperties(const PropertyBag &bag) {
     update();
 }
 
-void ChimeiCtl_DX::WriteProperties(PropertyBag &bag) const {
+void ChimeiCtl_DX::WriteProperties(PropertyBag &bag) const
+{
     const auto write = [&bag](const char *name, const QVariant &value, const QVariant &fallback) {
         bag.WriteProperty(QString::fromLatin1(name), value, fallback);
     };

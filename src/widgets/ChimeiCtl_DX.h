@@ -13,7 +13,8 @@ class PropertyBag;
 // The dot-matrix LED strip that shows the name of the next stop. A name is drawn once
 // into the strip picture; a name too long for the strip scrolls by moving that picture,
 // frame by frame, from a timer.
-class ChimeiCtl_DX : public QWidget {
+class ChimeiCtl_DX : public QWidget
+{
     Q_OBJECT
 
 public:

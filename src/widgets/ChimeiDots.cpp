@@ -10,7 +10,8 @@ namespace ChimeiDots {
 namespace {
 
 // Start offset and pitch by character count; the strip is 432 wide unless widened.
-struct LayoutRow {
+struct LayoutRow
+{
     int x0;
     int pitch;
 };
@@ -39,13 +40,15 @@ constexpr std::array<LayoutRow, 9> PrefixedLayout = {{
 // From this many characters on (with the prefix's two counted) the strip scrolls.
 constexpr int ScrollingCells = 9;
 
-bool isSjisLead(unsigned char b) {
+bool isSjisLead(unsigned char b)
+{
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
 } // namespace
 
-StripLayout layoutFor(int charCount, bool prefix) {
+StripLayout layoutFor(int charCount, bool prefix)
+{
     const int c = std::max(charCount, 0);
     const LayoutRow row = (prefix ? PrefixedLayout : PlainLayout)[std::size_t(std::min(c, 8))];
     StripLayout layout;
@@ -61,12 +64,14 @@ StripLayout layoutFor(int charCount, bool prefix) {
     return layout;
 }
 
-int pieceCount(int byteCount, bool prefix) {
+int pieceCount(int byteCount, bool prefix)
+{
     const int n = std::max(byteCount, 0);
     return (prefix && n / 2 > 0) ? n + PrefixBytes : n;
 }
 
-QString horizontalForm(const QString &text) {
+QString horizontalForm(const QString &text)
+{
     static const std::array<std::pair<QString, QString>, 4> forms = {{
         {QStringLiteral("丨"), QStringLiteral("ー")},
         {QStringLiteral("｜"), QStringLiteral("－")},
@@ -80,7 +85,8 @@ QString horizontalForm(const QString &text) {
     return text;
 }
 
-quint32 sjisCode(const QString &text) {
+quint32 sjisCode(const QString &text)
+{
     if (text.isEmpty())
         return 0;
     // Only the first character matters; converting it alone keeps long texts cheap.
@@ -94,7 +100,8 @@ quint32 sjisCode(const QString &text) {
     return lead;
 }
 
-Face faceFor(qint16 fontMode, quint32 k) {
+Face faceFor(qint16 fontMode, quint32 k)
+{
     // Below 0x8000 are the single-byte characters; from 0x889F on the kanji.
     const bool kanjiOrSingle = k < 0x8000 || k >= 0x889F;
     switch (fontMode) {
@@ -112,7 +119,8 @@ Face faceFor(qint16 fontMode, quint32 k) {
     }
 }
 
-std::optional<Face> tsugiFace(qint16 tsugiwaFontMode) {
+std::optional<Face> tsugiFace(qint16 tsugiwaFontMode)
+{
     switch (tsugiwaFontMode) {
     case 0:
     case 1:
@@ -125,7 +133,8 @@ std::optional<Face> tsugiFace(qint16 tsugiwaFontMode) {
     }
 }
 
-std::optional<Face> waFace(qint16 tsugiwaFontMode) {
+std::optional<Face> waFace(qint16 tsugiwaFontMode)
+{
     switch (tsugiwaFontMode) {
     case 0:
     case 3:
@@ -138,13 +147,15 @@ std::optional<Face> waFace(qint16 tsugiwaFontMode) {
     }
 }
 
-QStringList familiesFor(Face face) {
+QStringList familiesFor(Face face)
+{
     if (face == Face::Mincho)
         return {QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho")};
     return {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")};
 }
 
-DotMatrix sampleDots(const QImage &sample) {
+DotMatrix sampleDots(const QImage &sample)
+{
     DotMatrix dots;
     if (sample.isNull())
         return dots;
@@ -164,7 +175,8 @@ DotMatrix sampleDots(const QImage &sample) {
     return dots;
 }
 
-void paintDots(QImage &strip, qint64 x, qint64 y, const DotMatrix &dots, QRgb rgb) {
+void paintDots(QImage &strip, qint64 x, qint64 y, const DotMatrix &dots, QRgb rgb)
+{
     if (strip.isNull() || dots.none())
         return;
     if (strip.format() != QImage::Format_RGB32 && strip.format() != QImage::Format_ARGB32)

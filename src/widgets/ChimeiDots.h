@@ -31,7 +31,8 @@ constexpr int SmallWaPixelSize = 16;
 // The small "は" is drawn this much lower in the sample, so it sits on the same line.
 constexpr int SmallWaTop = 4;
 
-struct StripLayout {
+struct StripLayout
+{
     int x0 = 0;         // left edge of the name's first character on the strip
     int pitch = 0;      // distance from one character to the next
     int stripWidth = 0; // width of the strip picture
@@ -70,7 +71,8 @@ QStringList familiesFor(Face face);
 
 // The lit dots of one sampled character: bit y * 18 + x for column x and row y.
 using DotMatrix = std::bitset<SampleSize * SampleSize>;
-inline bool dotAt(const DotMatrix &dots, int x, int y) {
+inline bool dotAt(const DotMatrix &dots, int x, int y)
+{
     return x >= 0 && y >= 0 && x < SampleSize && y < SampleSize &&
            dots.test(std::size_t(y * SampleSize + x));
 }

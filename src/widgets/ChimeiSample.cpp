@@ -4,19 +4,22 @@
 #include <QPainter>
 
 ChimeiSample::ChimeiSample()
-    : m_image(ChimeiDots::SampleSize, ChimeiDots::SampleSize, QImage::Format_RGB32) {
+    : m_image(ChimeiDots::SampleSize, ChimeiDots::SampleSize, QImage::Format_RGB32)
+{
     m_image.fill(Qt::white);
     updateFont();
 }
 
-void ChimeiSample::setFace(ChimeiDots::Face face) {
+void ChimeiSample::setFace(ChimeiDots::Face face)
+{
     if (face == m_face)
         return;
     m_face = face;
     updateFont();
 }
 
-void ChimeiSample::setPixelSize(int pixelSize) {
+void ChimeiSample::setPixelSize(int pixelSize)
+{
     pixelSize = std::max(pixelSize, 1);
     if (pixelSize == m_pixelSize)
         return;
@@ -24,14 +27,16 @@ void ChimeiSample::setPixelSize(int pixelSize) {
     updateFont();
 }
 
-void ChimeiSample::setBold(bool bold) {
+void ChimeiSample::setBold(bool bold)
+{
     if (bold == m_bold)
         return;
     m_bold = bold;
     updateFont();
 }
 
-void ChimeiSample::updateFont() {
+void ChimeiSample::updateFont()
+{
     m_font = QFont();
     m_font.setFamilies(ChimeiDots::familiesFor(m_face));
     m_font.setPixelSize(m_pixelSize);
@@ -42,7 +47,8 @@ void ChimeiSample::updateFont() {
     m_ascent = QFontMetrics(m_font).ascent();
 }
 
-const QImage &ChimeiSample::render(const QString &text) {
+const QImage &ChimeiSample::render(const QString &text)
+{
     m_image.fill(Qt::white);
     if (text.isEmpty())
         return m_image;

@@ -10,7 +10,8 @@
 // It keeps its face, size, weight and text position from one drawing to the next, as the
 // strip's drawing operations rely on. Text is rasterised without smoothing, so every
 // pixel is either the white background or exactly black.
-class ChimeiSample {
+class ChimeiSample
+{
 public:
     ChimeiSample();
 

@@ -4,9 +4,11 @@
 #include <limits>
 
 ChimeiScroll::ChimeiScroll(int viewportWidth)
-    : m_viewportWidth(viewportWidth) {}
+    : m_viewportWidth(viewportWidth)
+{}
 
-void ChimeiScroll::start(int stripWidth) {
+void ChimeiScroll::start(int stripWidth)
+{
     m_stripWidth = std::max(stripWidth, 0);
     m_running = true;
     m_q = m_viewportWidth;
@@ -15,21 +17,24 @@ void ChimeiScroll::start(int stripWidth) {
     m_passes = 1;
 }
 
-void ChimeiScroll::stop() {
+void ChimeiScroll::stop()
+{
     m_running = false;
     m_q = 0;
     m_left = 0;
     m_pause = 0;
 }
 
-int ChimeiScroll::pixelX() const {
+int ChimeiScroll::pixelX() const
+{
     // A negative speed moves the strip right without end; keep its pixel representable.
     constexpr double lowest = std::numeric_limits<int>::min();
     constexpr double highest = std::numeric_limits<int>::max();
     return int(std::clamp(std::floor(m_left), lowest, highest));
 }
 
-void ChimeiScroll::advance(qint64 ms, qint16 speed, qint32 startWait) {
+void ChimeiScroll::advance(qint64 ms, qint16 speed, qint32 startWait)
+{
     if (!m_running || ms <= 0)
         return;
     qint64 budget = ms;
@@ -65,7 +70,8 @@ void ChimeiScroll::advance(qint64 ms, qint16 speed, qint32 startWait) {
     }
 }
 
-qint64 ChimeiScroll::msUntilChange(qint16 speed, qint32 startWait, qint64 limit) const {
+qint64 ChimeiScroll::msUntilChange(qint16 speed, qint32 startWait, qint64 limit) const
+{
     if (!m_running)
         return -1;
     if (m_pause > 0)

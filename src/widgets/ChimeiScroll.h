@@ -12,7 +12,8 @@
 // next step's position on). When the next position would put the strip completely past
 // the viewport's left edge, the strip is placed at the viewport's right edge instead and
 // stays there for the start wait before the next pass moves it.
-class ChimeiScroll {
+class ChimeiScroll
+{
 public:
     explicit ChimeiScroll(int viewportWidth = ChimeiDots::ViewportWidth);
 

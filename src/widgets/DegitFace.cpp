@@ -15,7 +15,8 @@ namespace {
 // The size classes in the control's own terms, and where the figure sits in its cell
 // (pixels left free at each side; the top margin is two more than the bottom one because
 // text is drawn one pixel above the widget's top edge).
-struct SizeClass {
+struct SizeClass
+{
     int cellTwips;
     int heightTwips;
     int points;
@@ -30,7 +31,8 @@ constexpr std::array<SizeClass, 4> SizeClasses = {{
 
 // Bar thickness as a share of the figure's height, the gap between neighbouring bars as a
 // share of the thickness, the slant (horizontal run per unit of height) and the bar ends.
-struct FaceDesign {
+struct FaceDesign
+{
     double thickness;
     double boldThickness;
     double gap;
@@ -44,11 +46,13 @@ constexpr std::array<FaceDesign, 3> Faces = {{
     {0.100, 0.130, 0.30, 0.60, 0.00, true},  // C
 }};
 
-const SizeClass &sizeClass(int index) {
+const SizeClass &sizeClass(int index)
+{
     return SizeClasses[std::clamp(index, 0, 3)];
 }
 
-QPainterPath polygonPath(const QList<QPointF> &points) {
+QPainterPath polygonPath(const QList<QPointF> &points)
+{
     QPainterPath path;
     path.addPolygon(QPolygonF(points));
     path.closeSubpath();
@@ -56,7 +60,8 @@ QPainterPath polygonPath(const QList<QPointF> &points) {
 }
 
 QList<QPointF> mirrored(QList<QPointF> points, double width, double height, bool acrossX,
-                        bool acrossY) {
+                        bool acrossY)
+{
     for (QPointF &p : points) {
         if (acrossX)
             p.setX(width - p.x());
@@ -69,7 +74,8 @@ QList<QPointF> mirrored(QList<QPointF> points, double width, double height, bool
 // Bars of a classic LED figure: the outer bars run into the corners and meet there on a
 // mitre, the middle bar is pointed at both ends. s is the gap between two bars, measured
 // along one axis (so the gap across a mitre is s times the square root of two).
-QPainterPath mitredBar(int index, double width, double height, double t, double s) {
+QPainterPath mitredBar(int index, double width, double height, double t, double s)
+{
     const double half = t / 2;
     const double m = height / 2;
     const QList<QPointF> top = {{s, 0}, {width - s, 0}, {width - t - s, t}, {t + s, t}};
@@ -102,7 +108,8 @@ QPainterPath mitredBar(int index, double width, double height, double t, double 
 
 // Bars of a thin face: capsules on the centre lines of the figure. Two capsules meeting
 // at a corner keep the gap s between their round ends.
-QPainterPath roundedBar(int index, double width, double height, double t, double s) {
+QPainterPath roundedBar(int index, double width, double height, double t, double s)
+{
     const double half = t / 2;
     const double left = half;
     const double right = width - half;
@@ -140,7 +147,8 @@ QPainterPath roundedBar(int index, double width, double height, double t, double
     }
 }
 
-int segmentIndex(DegitSegment segment) {
+int segmentIndex(DegitSegment segment)
+{
     int index = 0;
     while (index < DegitSegmentCount && !(segment & (1 << index)))
         ++index;
@@ -149,7 +157,8 @@ int segmentIndex(DegitSegment segment) {
 
 } // namespace
 
-DegitFace::Face DegitFace::faceFor(qint16 degitStyle) {
+DegitFace::Face DegitFace::faceFor(qint16 degitStyle)
+{
     switch (degitStyle) {
     case 1:
         return FaceB;
@@ -160,7 +169,8 @@ DegitFace::Face DegitFace::faceFor(qint16 degitStyle) {
     }
 }
 
-QString DegitFace::faceName(Face face) {
+QString DegitFace::faceName(Face face)
+{
     switch (face) {
     case FaceB:
         return QStringLiteral("M_DegitB");
@@ -171,27 +181,34 @@ QString DegitFace::faceName(Face face) {
     }
 }
 
-int DegitFace::sizeClassFor(qint16 degitSize) {
+int DegitFace::sizeClassFor(qint16 degitSize)
+{
     return degitSize >= 1 && degitSize <= 3 ? degitSize : 0;
 }
 
-int DegitFace::cellWidthTwips(int index) {
+int DegitFace::cellWidthTwips(int index)
+{
     return sizeClass(index).cellTwips;
 }
-int DegitFace::heightTwips(int index) {
+int DegitFace::heightTwips(int index)
+{
     return sizeClass(index).heightTwips;
 }
-int DegitFace::pointSize(int index) {
+int DegitFace::pointSize(int index)
+{
     return sizeClass(index).points;
 }
-int DegitFace::advance(int index) {
+int DegitFace::advance(int index)
+{
     return ApiLib::twipsToPx(sizeClass(index).cellTwips);
 }
-int DegitFace::cellHeight(int index) {
+int DegitFace::cellHeight(int index)
+{
     return ApiLib::twipsToPx(sizeClass(index).heightTwips);
 }
 
-QPainterPath DegitFace::segmentPath(Face face, int index, bool bold, DegitSegment segment) {
+QPainterPath DegitFace::segmentPath(Face face, int index, bool bold, DegitSegment segment)
+{
     const SizeClass &size = sizeClass(index);
     const FaceDesign &design = Faces[std::clamp(int(face), 0, 2)];
     const double x0 = size.left;
@@ -213,7 +230,8 @@ QPainterPath DegitFace::segmentPath(Face face, int index, bool bold, DegitSegmen
     return place.map(path);
 }
 
-QPainterPath DegitFace::glyphPath(Face face, int index, bool bold, QChar c) {
+QPainterPath DegitFace::glyphPath(Face face, int index, bool bold, QChar c)
+{
     QPainterPath glyph;
     glyph.setFillRule(Qt::WindingFill);
     const quint8 lit = segmentsFor(c);
@@ -224,12 +242,14 @@ QPainterPath DegitFace::glyphPath(Face face, int index, bool bold, QChar c) {
     return glyph;
 }
 
-int DegitFace::textWidth(const QString &text, const Look &look) {
+int DegitFace::textWidth(const QString &text, const Look &look)
+{
     return int(text.size()) * (advance(look.sizeClass) + look.charExtra);
 }
 
 void DegitFace::drawText(QPainter &painter, const Look &look, QPointF topLeft, const QString &text,
-                         const QColor &color) {
+                         const QColor &color)
+{
     const int step = advance(look.sizeClass) + look.charExtra;
     QPointF origin = topLeft;
     for (const QChar c : text) {
@@ -242,7 +262,8 @@ void DegitFace::drawText(QPainter &painter, const Look &look, QPointF topLeft, c
 }
 
 void DegitFace::drawDegit(QImage &surface, const Look &look, const QString &s, int keta,
-                          const QColor &back, const QColor &unlit, const QColor &lit) {
+                          const QColor &back, const QColor &unlit, const QColor &lit)
+{
     surface.fill(back);
     QPainter painter(&surface);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -13,13 +13,15 @@ class QPainter;
 // (slanted bars, as on a bus fare board) and "M_DegitC" (thin rounded bars), drawn as
 // vector glyphs. Every character of a face has the same advance, the cell width of its
 // size class, so a row of unlit 8s and a right-aligned value meet cell by cell.
-class DegitFace {
+class DegitFace
+{
 public:
     enum Face { FaceA, FaceB, FaceC };
 
     // How a row is drawn: the face, the size class 0..3, bold bars, and the extra pixels
     // after each character.
-    struct Look {
+    struct Look
+    {
         Face face = FaceA;
         int sizeClass = 0;
         bool bold = false;

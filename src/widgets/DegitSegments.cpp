@@ -17,7 +17,8 @@ constexpr std::array<quint8, 10> Figures = {
 };
 } // namespace
 
-quint8 segmentsFor(QChar c) {
+quint8 segmentsFor(QChar c)
+{
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return Figures[u - u'0'];

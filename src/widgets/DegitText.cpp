@@ -9,14 +9,16 @@ namespace {
 
 // One value as the digit rules see it: its text, and whether (and as what) it counts as a
 // number.
-struct DegitValue {
+struct DegitValue
+{
     QString text;
     bool numeric = false;
     bool isText = false;
     double number = 0;
 };
 
-bool isIntegerType(int typeId) {
+bool isIntegerType(int typeId)
+{
     switch (typeId) {
     case QMetaType::Short:
     case QMetaType::UShort:
@@ -32,11 +34,13 @@ bool isIntegerType(int typeId) {
     }
 }
 
-bool isFloatingType(int typeId) {
+bool isFloatingType(int typeId)
+{
     return typeId == QMetaType::Double || typeId == QMetaType::Float;
 }
 
-QString floatingText(double d) {
+QString floatingText(double d)
+{
     if (d == 0)
         return QStringLiteral("0"); // also -0.0: a board never shows "-0"
     if (std::isfinite(d) && d == std::trunc(d))
@@ -46,7 +50,8 @@ QString floatingText(double d) {
 
 // Plain decimal numbers only, blanks around allowed: "inf", "nan", "0x10" or "1,000" are
 // texts, not numbers.
-bool readsAsNumber(const QString &text, double &number) {
+bool readsAsNumber(const QString &text, double &number)
+{
     static const QRegularExpression pattern(
         QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString trimmed = text.trimmed();
@@ -57,7 +62,8 @@ bool readsAsNumber(const QString &text, double &number) {
     return ok && std::isfinite(number);
 }
 
-DegitValue fromVariant(const QVariant &value) {
+DegitValue fromVariant(const QVariant &value)
+{
     DegitValue v;
     const int type = value.typeId();
     if (isIntegerType(type)) {
@@ -76,17 +82,20 @@ DegitValue fromVariant(const QVariant &value) {
     return v;
 }
 
-DegitValue numberZero() {
+DegitValue numberZero()
+{
     return fromVariant(QVariant::fromValue(qint16(0)));
 }
 
-DegitValue emptyText() {
+DegitValue emptyText()
+{
     DegitValue v;
     v.isText = true;
     return v;
 }
 
-void applyZeroMode(DegitValue &v, qint16 zeroMode) {
+void applyZeroMode(DegitValue &v, qint16 zeroMode)
+{
     const bool isZero = v.numeric && v.number == 0;
     const bool isMinusOne = v.numeric && v.number == -1;
     const bool isEmpty = v.isText && v.text.isEmpty();
@@ -115,7 +124,8 @@ void applyZeroMode(DegitValue &v, qint16 zeroMode) {
 }
 
 // Rounded half away from zero, at least fillZero digits, the sign in front of the zeros.
-QString padded(double number, int fillZero) {
+QString padded(double number, int fillZero)
+{
     const double rounded = std::round(number);
     QString digits = QString::number(std::fabs(rounded), 'f', 0);
     if (digits.size() < fillZero)
@@ -127,12 +137,14 @@ QString padded(double number, int fillZero) {
 
 } // namespace
 
-qint16 DegitKeta(qint16 keta) {
+qint16 DegitKeta(qint16 keta)
+{
     return keta >= 1 && keta <= 15 ? keta : qint16(4);
 }
 
 QString DegitText(const QVariant &value, qint16 zeroMode, qint16 fillZero, qint16 shift,
-                  qint16 keta) {
+                  qint16 keta)
+{
     DegitValue v = fromVariant(value);
     applyZeroMode(v, zeroMode);
     QString text = v.text;

@@ -23,17 +23,21 @@ constexpr quint32 DefaultBackColor = 8421504; // 0x808080
 // The colour an unset surface starts with, before a new control takes its defaults.
 constexpr quint32 CreationBackColor = 0xFFFFFF;
 
-QVariant int16(qint16 v) {
+QVariant int16(qint16 v)
+{
     return QVariant::fromValue(v);
 }
-QVariant int32(quint32 v) {
+QVariant int32(quint32 v)
+{
     return QVariant::fromValue(qint32(v));
 }
-QVariant defaultValue() {
+QVariant defaultValue()
+{
     return int16(0);
 }
 
-bool isZeroNumber(const QVariant &v) {
+bool isZeroNumber(const QVariant &v)
+{
     switch (v.typeId()) {
     case QMetaType::Short:
     case QMetaType::UShort:
@@ -54,7 +58,8 @@ bool isZeroNumber(const QVariant &v) {
 } // namespace
 
 M_Degit::M_Degit(QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
@@ -73,7 +78,8 @@ M_Degit::M_Degit(QWidget *parent)
     clearSurface();
 }
 
-qint32 M_Degit::ShowSetDlg() {
+qint32 M_Degit::ShowSetDlg()
+{
     qint16 zeroMode = m_zeroMode;
     qint16 shift = m_shift;
     qint16 fillZero = m_fillZero;
@@ -88,62 +94,72 @@ qint32 M_Degit::ShowSetDlg() {
     return result;
 }
 
-void M_Degit::setBaseForeColor(quint32 color) {
+void M_Degit::setBaseForeColor(quint32 color)
+{
     m_baseForeColor = color;
     markChanged(QStringLiteral("BaseForeColor"));
     repaintValue();
 }
 
-void M_Degit::setDegitForeColor(quint32 color) {
+void M_Degit::setDegitForeColor(quint32 color)
+{
     m_degitForeColor = color;
     markChanged(QStringLiteral("DegitForeColor"));
     repaintValue();
 }
 
-void M_Degit::setFillZero(qint16 fillZero) {
+void M_Degit::setFillZero(qint16 fillZero)
+{
     m_fillZero = std::min(fillZero, DegitKeta(m_keta));
     markChanged(QStringLiteral("FillZero"));
 }
 
-void M_Degit::setZeroMode(qint16 zeroMode) {
+void M_Degit::setZeroMode(qint16 zeroMode)
+{
     // A negative mode is kept: it shows every value as it is.
     m_zeroMode = zeroMode >= 4 ? qint16(0) : zeroMode;
     markChanged(QStringLiteral("ZeroMode"));
 }
 
-void M_Degit::setShift(qint16 shift) {
+void M_Degit::setShift(qint16 shift)
+{
     const qint16 last = DegitKeta(m_keta) - 1;
     m_shift = std::max<qint16>(std::min(shift, last), 0);
     markChanged(QStringLiteral("Shift"));
 }
 
-void M_Degit::setKeta(qint16 keta) {
+void M_Degit::setKeta(qint16 keta)
+{
     m_keta = DegitKeta(keta);
     markChanged(QStringLiteral("Keta"));
     resizeToCells();
     repaintValue();
 }
 
-void M_Degit::setDegitSize(qint16 degitSize) {
+void M_Degit::setDegitSize(qint16 degitSize)
+{
     m_degitSize = qint16(DegitFace::sizeClassFor(degitSize));
     markChanged(QStringLiteral("DegitSize"));
     resizeToCells();
     repaintValue();
 }
 
-void M_Degit::setDegitStyle(qint16 degitStyle) {
+void M_Degit::setDegitStyle(qint16 degitStyle)
+{
     m_degitStyle = degitStyle;
     markChanged(QStringLiteral("DegitStyle"));
     repaintValue();
 }
 
-void M_Degit::setValue(const QVariant &value) {
+void M_Degit::setValue(const QVariant &value)
+{
     m_value = value;
     markChanged(QStringLiteral("Value"));
     repaintValue();
 }
 
-void M_Degit::ResetDegit(bool nMode) {
+void M_Degit::ResetDegit(bool nMode)
+{
     const qint16 shift = m_shift;
     const qint16 zeroMode = m_zeroMode;
     const qint16 fillZero = m_fillZero;
@@ -157,19 +173,22 @@ void M_Degit::ResetDegit(bool nMode) {
     setFillZero(fillZero);
 }
 
-void M_Degit::setUserSet(bool userSet) {
+void M_Degit::setUserSet(bool userSet)
+{
     m_userSet = userSet;
     markChanged(QStringLiteral("UserSet"));
 }
 
-void M_Degit::setBackColor(quint32 color) {
+void M_Degit::setBackColor(quint32 color)
+{
     m_backColor = color;
     clearSurface();
     markChanged(QStringLiteral("BackColor"));
     repaintValue();
 }
 
-void M_Degit::ReadProperties(const PropertyBag &bag) {
+void M_Degit::ReadProperties(const PropertyBag &bag)
+{
     const auto read16 = [&bag](const char *name, qint16 fallback) {
         return qint16(bag.ReadProperty(QLatin1String(name), int16(fallback)).toInt());
     };
@@ -190,7 +209,8 @@ void M_Degit::ReadProperties(const PropertyBag &bag) {
     clearSurface();
 }
 
-void M_Degit::WriteProperties(PropertyBag &bag) const {
+void M_Degit::WriteProperties(PropertyBag &bag) const
+{
     bag.WriteProperty(QStringLiteral("BaseForeColor"), int32(m_baseForeColor),
                       int32(DefaultBaseForeColor));
     bag.WriteProperty(QStringLiteral("DegitForeColor"), int32(m_degitForeColor),
@@ -208,28 +228,33 @@ void M_Degit::WriteProperties(PropertyBag &bag) const {
     bag.WriteProperty(QStringLiteral("BackColor"), int32(m_backColor), int32(DefaultBackColor));
 }
 
-QSize M_Degit::sizeHint() const {
+QSize M_Degit::sizeHint() const
+{
     const int sizeClass = DegitFace::sizeClassFor(m_degitSize);
     return {DegitFace::advance(sizeClass) * DegitKeta(m_keta), DegitFace::cellHeight(sizeClass)};
 }
 
-void M_Degit::paintEvent(QPaintEvent *) {
+void M_Degit::paintEvent(QPaintEvent *)
+{
     fitSurface();
     QPainter painter(this);
     painter.drawImage(0, 0, m_surface);
 }
 
-void M_Degit::resizeEvent(QResizeEvent *event) {
+void M_Degit::resizeEvent(QResizeEvent *event)
+{
     fitSurface();
     QWidget::resizeEvent(event);
 }
 
-void M_Degit::mouseDoubleClickEvent(QMouseEvent *event) {
+void M_Degit::mouseDoubleClickEvent(QMouseEvent *event)
+{
     Q_EMIT DblClick();
     event->accept();
 }
 
-void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litColor) {
+void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litColor)
+{
     fitSurface();
     const QString s = DegitText(value, m_zeroMode, m_fillZero, m_shift, m_keta);
     DegitFace::Look look;
@@ -242,16 +267,19 @@ void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litCo
     update();
 }
 
-void M_Degit::repaintValue() {
+void M_Degit::repaintValue()
+{
     DrawDegit(m_value, m_baseForeColor, m_degitForeColor);
 }
 
-void M_Degit::resizeToCells() {
+void M_Degit::resizeToCells()
+{
     resize(sizeHint());
     updateGeometry();
 }
 
-void M_Degit::clearSurface() {
+void M_Degit::clearSurface()
+{
     fitSurface();
     m_surface.fill(ApiLib::OleColor(m_backColor));
     update();
@@ -259,7 +287,8 @@ void M_Degit::clearSurface() {
 
 // The surface follows the widget's size and keeps what it holds; new area is background.
 // A hidden widget gets its resize event only when shown, so drawing checks this too.
-void M_Degit::fitSurface() {
+void M_Degit::fitSurface()
+{
     if (m_surface.size() == size())
         return;
     QImage grown(size(), QImage::Format_RGB32);
@@ -271,6 +300,7 @@ void M_Degit::fitSurface() {
     m_surface = grown;
 }
 
-void M_Degit::markChanged(const QString &name) {
+void M_Degit::markChanged(const QString &name)
+{
     Q_EMIT propertyChanged(name);
 }

@@ -9,7 +9,8 @@ class PropertyBag;
 // One group of seven-segment digit cells on the fare board. Every cell shows a dark 8;
 // the value is lit over them, right-aligned. What is drawn stays on a retained surface
 // until the next repainting setter, exactly like the board keeps its last picture.
-class M_Degit : public QWidget {
+class M_Degit : public QWidget
+{
     Q_OBJECT
 
 public:

@@ -36,7 +36,10 @@ void PropertyBag::set(const QString &name, const QVariant &value)
         m_values.append({name, value});
 }
 
-bool PropertyBag::contains(const QString &name) const { return indexOf(name) >= 0; }
+bool PropertyBag::contains(const QString &name) const
+{
+    return indexOf(name) >= 0;
+}
 
 QStringList PropertyBag::names() const
 {

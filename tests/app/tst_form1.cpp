@@ -82,9 +82,8 @@ void TestForm1::roundedCorners()
     const QRegion mask = m_form->mask();
     QVERIFY(!mask.isEmpty());
     for (const QPoint corner : {QPoint(0, 0), QPoint(531, 0), QPoint(0, 188), QPoint(531, 188)})
-        QVERIFY2(!mask.contains(corner), qPrintable(QStringLiteral("corner %1,%2 inside")
-                                                        .arg(corner.x())
-                                                        .arg(corner.y())));
+        QVERIFY2(!mask.contains(corner),
+                 qPrintable(QStringLiteral("corner %1,%2 inside").arg(corner.x()).arg(corner.y())));
     QVERIFY(mask.contains(QPoint(266, 0)));
     QVERIFY(mask.contains(QPoint(0, 94)));
     QVERIFY(mask.contains(QPoint(3, 3)));
@@ -265,8 +264,10 @@ void TestForm1::numberingErrorMessage()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].title, QStringLiteral("エラー！"));
     QCOMPARE(shown[0].style, ApiLib::vbOKOnly + ApiLib::vbCritical);
-    QVERIFY(shown[0].prompt.startsWith(QStringLiteral("エラーです！\r\n\r\nコード：91\r\n\r\n内容：")));
-    QVERIFY(shown[0].prompt.endsWith(QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )")));
+    QVERIFY(
+        shown[0].prompt.startsWith(QStringLiteral("エラーです！\r\n\r\nコード：91\r\n\r\n内容：")));
+    QVERIFY(
+        shown[0].prompt.endsWith(QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )")));
     // The labels keep what the last numbering wrote.
     QCOMPARE(m_form->lblSeiriNum[1]->text(), QStringLiteral("１"));
 }

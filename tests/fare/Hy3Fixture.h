@@ -7,14 +7,16 @@
 // Fare files written byte by byte for the tests.
 namespace Hy3Fixture {
 
-inline QByteArray le16(int v) {
+inline QByteArray le16(int v)
+{
     const auto u = static_cast<quint16>(static_cast<qint16>(v));
     return QByteArray(1, char(u & 0xFF)) + QByteArray(1, char(u >> 8));
 }
 
 // One record: name length, the name's bytes, the ticket number, 150 columns of which the
 // first ones are given and the rest are 0.
-inline QByteArray record(const QByteArray &sjisName, int ticket, std::initializer_list<int> cols) {
+inline QByteArray record(const QByteArray &sjisName, int ticket, std::initializer_list<int> cols)
+{
     QByteArray r = le16(int(sjisName.size())) + sjisName + le16(ticket);
     int k = 0;
     for (int v : cols) {
@@ -27,7 +29,8 @@ inline QByteArray record(const QByteArray &sjisName, int ticket, std::initialize
 }
 
 // A file of n plain records "S1".."Sn" with ticket e, fares 100*e + cell, column 7 = e.
-inline QByteArray plainFile(int n, int storedCount) {
+inline QByteArray plainFile(int n, int storedCount)
+{
     QByteArray f = le16(storedCount);
     for (int e = 1; e <= n; ++e) {
         const int b = 100 * e;
@@ -35,7 +38,8 @@ inline QByteArray plainFile(int n, int storedCount) {
     }
     return f;
 }
-inline QByteArray plainFile(int n) {
+inline QByteArray plainFile(int n)
+{
     return plainFile(n, n);
 }
 

@@ -10,7 +10,8 @@ using DataIo::FareRow;
 
 namespace {
 
-FareRow sampleRow() {
+FareRow sampleRow()
+{
     FareRow r;
     r.strChimei = QStringLiteral("市役所前");
     r.nSeiriNum = 4;
@@ -21,7 +22,8 @@ FareRow sampleRow() {
     return r;
 }
 
-std::array<QVariant, 7> blankCells() {
+std::array<QVariant, 7> blankCells()
+{
     std::array<QVariant, 7> c;
     c.fill(QVariant(0));
     return c;
@@ -29,7 +31,8 @@ std::array<QVariant, 7> blankCells() {
 
 } // namespace
 
-class TestDispPlan : public QObject {
+class TestDispPlan : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -48,7 +51,8 @@ private Q_SLOTS:
     void keypad();
 };
 
-void TestDispPlan::nightFare_data() {
+void TestDispPlan::nightFare_data()
+{
     QTest::addColumn<int>("fare");
     QTest::addColumn<int>("shown");
     QTest::newRow("230") << 230 << 460;
@@ -61,13 +65,15 @@ void TestDispPlan::nightFare_data() {
     QTest::newRow("-20000 is capped") << -20000 << -32768;
 }
 
-void TestDispPlan::nightFare() {
+void TestDispPlan::nightFare()
+{
     QFETCH(int, fare);
     QFETCH(int, shown);
     QCOMPARE(int(DataIo::nightFare(qint16(fare))), shown);
 }
 
-void TestDispPlan::faresFromSection_data() {
+void TestDispPlan::faresFromSection_data()
+{
     QTest::addColumn<int>("section");
     QTest::addColumn<bool>("night");
     QTest::addColumn<QVariantList>("cells"); // cells 1..6 after the writes, before: 0
@@ -79,7 +85,8 @@ void TestDispPlan::faresFromSection_data() {
     QTest::newRow("night, section 2") << 2 << true << QVariantList{0, 204, 206, 208, 210, 212};
 }
 
-void TestDispPlan::faresFromSection() {
+void TestDispPlan::faresFromSection()
+{
     QFETCH(int, section);
     QFETCH(bool, night);
     QFETCH(QVariantList, cells);
@@ -90,7 +97,8 @@ void TestDispPlan::faresFromSection() {
         QCOMPARE(after[std::size_t(i)].toInt(), cells[i - 1].toInt());
 }
 
-void TestDispPlan::informationNumbersInOrder() {
+void TestDispPlan::informationNumbersInOrder()
+{
     DataIo::InfoSettings info;
     info.stopOrder = 1;
     info.stopOrderCell = 0;
@@ -114,7 +122,8 @@ void TestDispPlan::informationNumbersInOrder() {
     QCOMPARE(writes, expected);
 }
 
-void TestDispPlan::informationNumbersOverFares_data() {
+void TestDispPlan::informationNumbersOverFares_data()
+{
     QTest::addColumn<DataIo::InfoSettings>("info");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("cell");
@@ -150,7 +159,8 @@ void TestDispPlan::informationNumbersOverFares_data() {
     QTest::newRow("nothing selected leaves the fare") << unselected << 3 << 1 << QVariant(202);
 }
 
-void TestDispPlan::informationNumbersOverFares() {
+void TestDispPlan::informationNumbersOverFares()
+{
     QFETCH(DataIo::InfoSettings, info);
     QFETCH(int, row);
     QFETCH(int, cell);
@@ -162,7 +172,8 @@ void TestDispPlan::informationNumbersOverFares() {
     QCOMPARE(after[std::size_t(cell)], shown);
 }
 
-void TestDispPlan::stepping_data() {
+void TestDispPlan::stepping_data()
+{
     QTest::addColumn<int>("pos");
     QTest::addColumn<int>("held");
     QTest::addColumn<int>("index");
@@ -176,7 +187,8 @@ void TestDispPlan::stepping_data() {
     QTest::newRow("unknown index") << 2 << 5 << 2 << -1;
 }
 
-void TestDispPlan::stepping() {
+void TestDispPlan::stepping()
+{
     QFETCH(int, pos);
     QFETCH(int, held);
     QFETCH(int, index);
@@ -187,7 +199,8 @@ void TestDispPlan::stepping() {
         QCOMPARE(int(*r), to);
 }
 
-void TestDispPlan::stepSound_data() {
+void TestDispPlan::stepSound_data()
+{
     QTest::addColumn<int>("byColumn");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("file"); // "-": no sound
@@ -201,7 +214,8 @@ void TestDispPlan::stepSound_data() {
     QTest::newRow("column -1 is silent") << 1 << -1 << "-";
 }
 
-void TestDispPlan::stepSound() {
+void TestDispPlan::stepSound()
+{
     QFETCH(int, byColumn);
     QFETCH(int, value);
     QFETCH(QString, file);
@@ -219,7 +233,8 @@ void TestDispPlan::stepSound() {
         QCOMPARE(*chosen, file);
 }
 
-void TestDispPlan::keypad_data() {
+void TestDispPlan::keypad_data()
+{
     QTest::addColumn<bool>("route");
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("readout");
@@ -228,7 +243,8 @@ void TestDispPlan::keypad_data() {
     QTest::newRow("leading zero kept") << false << QList<int>{0, 1} << "01";
 }
 
-void TestDispPlan::keypad() {
+void TestDispPlan::keypad()
+{
     QFETCH(bool, route);
     QFETCH(QList<int>, keys);
     QFETCH(QString, readout);

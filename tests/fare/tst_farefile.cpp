@@ -13,7 +13,8 @@ using DataIo::LoadStatus;
 
 Q_DECLARE_METATYPE(DataIo::LoadStatus)
 
-class TestFareFile : public QObject {
+class TestFareFile : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -44,11 +45,13 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestFareFile::init() {
+void TestFareFile::init()
+{
     QVERIFY(m_dir.isValid());
 }
 
-QString TestFareFile::write(const QString &name, const QByteArray &bytes) {
+QString TestFareFile::write(const QString &name, const QByteArray &bytes)
+{
     const QString path = m_dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -57,7 +60,8 @@ QString TestFareFile::write(const QString &name, const QByteArray &bytes) {
     return path;
 }
 
-void TestFareFile::readsRecordsAsStored() {
+void TestFareFile::readsRecordsAsStored()
+{
     // 中央駅前 in Shift-JIS, ticket 3, columns 230, -1, 0, 32767, -32768 then column 150 = 7.
     QByteArray rec = le16(8) + QByteArray("\x92\x86\x89\x9b\x89\x77\x91\x4f") + le16(3);
     for (int v : {230, -1, 0, 32767, -32768})
@@ -81,7 +85,8 @@ void TestFareFile::readsRecordsAsStored() {
     QCOMPARE(d.rows[1].nSeiriNum, qint16(-5));
 }
 
-void TestFareFile::emptyNameAndTrailingBytes() {
+void TestFareFile::emptyNameAndTrailingBytes()
+{
     const QByteArray bytes = le16(1) + record("", 1, {10}) + QByteArray("junk");
     const DataIo::Hy3Data d = DataIo::readHy3(bytes);
     QCOMPARE(d.status, DataIo::Hy3Status::Ok);
@@ -90,7 +95,8 @@ void TestFareFile::emptyNameAndTrailingBytes() {
     QCOMPARE(d.rows[0].nCol(1), qint16(10));
 }
 
-void TestFareFile::readerRefusesDamagedBytes_data() {
+void TestFareFile::readerRefusesDamagedBytes_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<DataIo::Hy3Status>("status");
     QTest::addColumn<int>("failedRecord");
@@ -107,7 +113,8 @@ void TestFareFile::readerRefusesDamagedBytes_data() {
         << le16(32767) << DataIo::Hy3Status::TooManyRows << 0;
 }
 
-void TestFareFile::readerRefusesDamagedBytes() {
+void TestFareFile::readerRefusesDamagedBytes()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(DataIo::Hy3Status, status);
     QFETCH(int, failedRecord);
@@ -116,13 +123,15 @@ void TestFareFile::readerRefusesDamagedBytes() {
     QCOMPARE(d.failedRecord, failedRecord);
 }
 
-void TestFareFile::loadsSections_data() {
+void TestFareFile::loadsSections_data()
+{
     QTest::addColumn<int>("section");
     for (int s = 1; s <= 4; ++s)
         QTest::addRow("section %d of 5", s) << s;
 }
 
-void TestFareFile::loadsSections() {
+void TestFareFile::loadsSections()
+{
     QFETCH(int, section);
     DataIo::FareTable t;
     t.nKukan = 1;
@@ -142,7 +151,8 @@ void TestFareFile::loadsSections() {
     QCOMPARE(t.row(8), DataIo::FareRow{});
 }
 
-void TestFareFile::loadsFullTable() {
+void TestFareFile::loadsFullTable()
+{
     DataIo::FareTable t;
     t.nKukan = 300;
     const DataIo::LoadResult r = DataIo::LoadFareFile(t, write("301.hy3", plainFile(301)));
@@ -153,7 +163,8 @@ void TestFareFile::loadsFullTable() {
     QCOMPARE(t.row(301).nCol(1), qint16(30101));
 }
 
-void TestFareFile::refusedLoadKeepsPreviousRoute_data() {
+void TestFareFile::refusedLoadKeepsPreviousRoute_data()
+{
     QTest::addColumn<QByteArray>("bytes"); // empty name of file below: no file at all
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("section");
@@ -197,7 +208,8 @@ void TestFareFile::refusedLoadKeepsPreviousRoute_data() {
         << QStringLiteral("パス/ファイル アクセス エラーです。") << 7;
 }
 
-void TestFareFile::refusedLoadKeepsPreviousRoute() {
+void TestFareFile::refusedLoadKeepsPreviousRoute()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QString, file);
     QFETCH(int, section);
@@ -228,7 +240,8 @@ void TestFareFile::refusedLoadKeepsPreviousRoute() {
     QCOMPARE(t.row(8), DataIo::FareRow{});
 }
 
-void TestFareFile::missingFileIsNotCreated() {
+void TestFareFile::missingFileIsNotCreated()
+{
     DataIo::FareTable t;
     t.nKukan = 1;
     const QString path = m_dir.filePath(QStringLiteral("12.hy3"));
@@ -236,7 +249,8 @@ void TestFareFile::missingFileIsNotCreated() {
     QVERIFY(!QFile::exists(path));
 }
 
-void TestFareFile::sectionRule_data() {
+void TestFareFile::sectionRule_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("section");
     QTest::newRow("empty") << "" << 1;
@@ -249,13 +263,15 @@ void TestFareFile::sectionRule_data() {
     QTest::newRow("999") << "999" << 300;
 }
 
-void TestFareFile::sectionRule() {
+void TestFareFile::sectionRule()
+{
     QFETCH(QString, text);
     QFETCH(int, section);
     QCOMPARE(DataIo::sectionFromText(text), qint16(section));
 }
 
-void TestFareFile::baseName_data() {
+void TestFareFile::baseName_data()
+{
     QTest::addColumn<QString>("route");
     QTest::addColumn<QString>("base");
     QTest::newRow("00012") << "00012"
@@ -270,13 +286,15 @@ void TestFareFile::baseName_data() {
                        << "7";
 }
 
-void TestFareFile::baseName() {
+void TestFareFile::baseName()
+{
     QFETCH(QString, route);
     QFETCH(QString, base);
     QCOMPARE(DataIo::routeBaseName(route), base);
 }
 
-void TestFareFile::setFareCell_data() {
+void TestFareFile::setFareCell_data()
+{
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("col");
     QTest::addColumn<QVariant>("value");
@@ -294,7 +312,8 @@ void TestFareFile::setFareCell_data() {
     QTest::newRow("not a number") << 1 << 3 << QVariant(QStringLiteral("abc")) << false;
 }
 
-void TestFareFile::setFareCell() {
+void TestFareFile::setFareCell()
+{
     QFETCH(int, row);
     QFETCH(int, col);
     QFETCH(QVariant, value);
@@ -312,7 +331,8 @@ void TestFareFile::setFareCell() {
         QCOMPARE(int(r.nCol(col - 2)), value.toInt());
 }
 
-void TestFareFile::clearFareTable() {
+void TestFareFile::clearFareTable()
+{
     DataIo::FareTable t;
     QVERIFY(t.SetFareCell(301, 1, QStringLiteral("X")));
     QVERIFY(t.SetFareCell(1, 152, 9));

@@ -10,7 +10,8 @@
 
 using namespace Hy3Fixture;
 
-class TestHy3Tool : public QObject {
+class TestHy3Tool : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -26,7 +27,8 @@ private Q_SLOTS:
     void samplesMatchTheirSources();
 };
 
-void TestHy3Tool::csvToHy3Bytes() {
+void TestHy3Tool::csvToHy3Bytes()
+{
     const QByteArray csv = "# 停留所名,整理券番号,運賃…\n"
                            "\n"
                            "駅前,1,0,-1\r\n"
@@ -38,7 +40,8 @@ void TestHy3Tool::csvToHy3Bytes() {
     QCOMPARE(Hy3Csv::encodeHy3(p.rows), expected);
 }
 
-void TestHy3Tool::hy3RoundTrip() {
+void TestHy3Tool::hy3RoundTrip()
+{
     // A file written by hand, with a name of 0 bytes, a quote and a comma in a name, and
     // a value in the last column.
     QByteArray last = record("Z", 3, {});
@@ -54,7 +57,8 @@ void TestHy3Tool::hy3RoundTrip() {
     QCOMPARE(Hy3Csv::encodeHy3(p.rows), hy3);
 }
 
-void TestHy3Tool::csvRoundTrip() {
+void TestHy3Tool::csvRoundTrip()
+{
     const QByteArray csv = "城北ニュータウン,12,470,440,410,380,350,320,22,3\n"
                            "\" 空白つき \",1,0,0,0,0,0,0\n";
     const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv);
@@ -66,7 +70,8 @@ void TestHy3Tool::csvRoundTrip() {
     QCOMPARE(lines.value(2), QByteArray("\" 空白つき \",1,0,0,0,0,0,0"));
 }
 
-void TestHy3Tool::badCsv_data() {
+void TestHy3Tool::badCsv_data()
+{
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<int>("line");
     QTest::addColumn<int>("column");
@@ -90,7 +95,8 @@ void TestHy3Tool::badCsv_data() {
     QTest::newRow("not UTF-8") << QByteArray("ok,1\n\x89\x77,1\n") << 2 << 0 << "not valid UTF-8";
 }
 
-void TestHy3Tool::badCsv() {
+void TestHy3Tool::badCsv()
+{
     QFETCH(QByteArray, csv);
     QFETCH(int, line);
     QFETCH(int, column);
@@ -104,7 +110,8 @@ void TestHy3Tool::badCsv() {
     QVERIFY2(p.problems[0].reason.contains(reason), qPrintable(p.problems[0].reason));
 }
 
-void TestHy3Tool::tooManyRows() {
+void TestHy3Tool::tooManyRows()
+{
     QByteArray csv = "# header\n";
     for (int i = 1; i <= 302; ++i)
         csv += "S" + QByteArray::number(i) + ",1,100\n";
@@ -116,7 +123,8 @@ void TestHy3Tool::tooManyRows() {
     QVERIFY(Hy3Csv::parseCsv(csv).ok());
 }
 
-void TestHy3Tool::badHy3_data() {
+void TestHy3Tool::badHy3_data()
+{
     QTest::addColumn<QByteArray>("hy3");
     QTest::addColumn<QString>("reason");
     QTest::newRow("cut short") << plainFile(3).chopped(10) << "record 3: the file ends";
@@ -126,7 +134,8 @@ void TestHy3Tool::badHy3_data() {
         << (le16(1) + record("\x82", 1, {})) << "record 1: the stop name is not valid Shift-JIS";
 }
 
-void TestHy3Tool::badHy3() {
+void TestHy3Tool::badHy3()
+{
     QFETCH(QByteArray, hy3);
     QFETCH(QString, reason);
     const Hy3Csv::DumpResult d = Hy3Csv::dumpCsv(hy3);
@@ -135,7 +144,8 @@ void TestHy3Tool::badHy3() {
     QVERIFY2(d.problems[0].reason.contains(reason), qPrintable(d.problems[0].reason));
 }
 
-void TestHy3Tool::commandLine() {
+void TestHy3Tool::commandLine()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString bad = dir.filePath(QStringLiteral("bad.csv"));
@@ -172,7 +182,8 @@ void TestHy3Tool::commandLine() {
     QVERIFY(p.readAllStandardOutput().endsWith("駅前,1,170,0,0,0,0,0\n"));
 }
 
-void TestHy3Tool::samplesMatchTheirSources() {
+void TestHy3Tool::samplesMatchTheirSources()
+{
     const QDir samples(QStringLiteral(SAMPLES_DIR));
     const QStringList csvs = samples.entryList({QStringLiteral("*.csv")}, QDir::Files);
     QVERIFY(csvs.contains(QStringLiteral("1.csv")));

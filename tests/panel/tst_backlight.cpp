@@ -15,7 +15,8 @@
 
 #include <memory>
 
-class TestBacklight : public QObject {
+class TestBacklight : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -48,7 +49,8 @@ private:
     QImage m_red;
 };
 
-void TestBacklight::initTestCase() {
+void TestBacklight::initTestCase()
+{
     QVERIFY(m_dir.isValid());
     ApiLib::setProgramFilePath(file(QStringLiteral("mirasel")));
     ApiLib::InstallFontSubstitutes();
@@ -75,24 +77,28 @@ void TestBacklight::initTestCase() {
     }());
 }
 
-void TestBacklight::init() {
+void TestBacklight::init()
+{
     m_shown.clear();
     m_form = std::make_unique<Form1>();
     m_form->startUp();
     QVERIFY(m_shown.isEmpty());
 }
 
-void TestBacklight::cleanup() {
+void TestBacklight::cleanup()
+{
     m_form.reset();
 }
 
-void TestBacklight::writeFile(const QString &name, const QByteArray &bytes) const {
+void TestBacklight::writeFile(const QString &name, const QByteArray &bytes) const
+{
     QFile f(file(name));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-int TestBacklight::labelPixels(quint32 colour) const {
+int TestBacklight::labelPixels(quint32 colour) const
+{
     const QImage shot = m_form->grab().toImage();
     const QRect r = m_form->lblSeiriNum[1]->geometry();
     const QRgb want = ApiLib::OleColor(colour).rgb();
@@ -104,7 +110,8 @@ int TestBacklight::labelPixels(quint32 colour) const {
     return n;
 }
 
-void TestBacklight::chooseUserPanel(int k, const QString &path) {
+void TestBacklight::chooseUserPanel(int k, const QString &path)
+{
     frmOption &o = *m_form->options();
     static constexpr int user[3] = {6, 2, 5};
     o.Option3[1]->setChecked(true);
@@ -112,7 +119,8 @@ void TestBacklight::chooseUserPanel(int k, const QString &path) {
     o.txtSelectPanel[k]->setText(path);
 }
 
-void TestBacklight::messageTexts_data() {
+void TestBacklight::messageTexts_data()
+{
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("reason");
     const QString internal = QStringLiteral(
@@ -132,14 +140,16 @@ void TestBacklight::messageTexts_data() {
     QTest::addRow("other") << 380 << QString();
 }
 
-void TestBacklight::messageTexts() {
+void TestBacklight::messageTexts()
+{
     QFETCH(int, number);
     QFETCH(QString, reason);
     QCOMPARE(Backlight::ErrorMessage(number), QStringLiteral("エラーです。\r\n\r\nエラーコード：") +
                                                   QString::number(number) + reason);
 }
 
-void TestBacklight::pictureLoading_data() {
+void TestBacklight::pictureLoading_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("error");
     QTest::addColumn<QSize>("size");
@@ -154,7 +164,8 @@ void TestBacklight::pictureLoading_data() {
     QTest::newRow("png named .bmp") << "png-named.bmp" << 481 << QSize();
 }
 
-void TestBacklight::pictureLoading() {
+void TestBacklight::pictureLoading()
+{
     QFETCH(QString, name);
     QFETCH(int, error);
     QFETCH(QSize, size);
@@ -164,7 +175,8 @@ void TestBacklight::pictureLoading() {
     QCOMPARE(picture.size(), size.isValid() ? size : QSize(1, 1));
 }
 
-void TestBacklight::automaticShowsTheBuiltInPanelInEveryState() {
+void TestBacklight::automaticShowsTheBuiltInPanelInEveryState()
+{
     frmCtl &ctl = *m_form->controlPanel();
     const QImage builtIn = m_form->imgRes[0];
     QVERIFY(labelPixels(0xFFFFFF) > 10);
@@ -179,7 +191,8 @@ void TestBacklight::automaticShowsTheBuiltInPanelInEveryState() {
     QVERIFY(m_shown.isEmpty());
 }
 
-void TestBacklight::userPanelAndBackToBuiltIn() {
+void TestBacklight::userPanelAndBackToBuiltIn()
+{
     frmCtl &ctl = *m_form->controlPanel();
     chooseUserPanel(2, file(QStringLiteral("red.bmp")));
     m_form->options()->Command5[2]->setBackColor(0x00FF00);
@@ -191,7 +204,8 @@ void TestBacklight::userPanelAndBackToBuiltIn() {
     QVERIFY(m_shown.isEmpty());
 }
 
-void TestBacklight::vanishedUserFileKeepsThePictureSilently() {
+void TestBacklight::vanishedUserFileKeepsThePictureSilently()
+{
     frmCtl &ctl = *m_form->controlPanel();
     chooseUserPanel(1, file(QStringLiteral("deleted.bmp")));
     QTest::mouseClick(ctl.Option4[2], Qt::LeftButton);
@@ -203,13 +217,15 @@ void TestBacklight::vanishedUserFileKeepsThePictureSilently() {
     QVERIFY(labelPixels(0x0000FF) > 10);
 }
 
-void TestBacklight::userFileThatIsNoPicture_data() {
+void TestBacklight::userFileThatIsNoPicture_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("text named .bmp") << "text.bmp";
     QTest::newRow("empty file") << "empty.bmp";
 }
 
-void TestBacklight::userFileThatIsNoPicture() {
+void TestBacklight::userFileThatIsNoPicture()
+{
     QFETCH(QString, name);
     frmCtl &ctl = *m_form->controlPanel();
     chooseUserPanel(1, file(name));
@@ -226,7 +242,8 @@ void TestBacklight::userFileThatIsNoPicture() {
     QVERIFY(labelPixels(0xFF0000) > 10);
 }
 
-void TestBacklight::okReappliesTheCurrentState() {
+void TestBacklight::okReappliesTheCurrentState()
+{
     frmCtl &ctl = *m_form->controlPanel();
     frmOption &o = *m_form->options();
     QTest::mouseClick(ctl.Option4[1], Qt::LeftButton);

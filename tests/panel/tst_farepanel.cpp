@@ -45,7 +45,8 @@ const QString SectionMessage = QStringLiteral(
 
 // A route of five stops whose fares tell row and cell apart: cell c of row e shows
 // 10 * e + c; column 7 holds the step sound choice and column 8 a stop code.
-QByteArray fiveStops() {
+QByteArray fiveStops()
+{
     QByteArray f = le16(5);
     const std::array<int, 5> sound{1, 2, 4, 3, 0};
     for (int e = 1; e <= 5; ++e) {
@@ -57,14 +58,16 @@ QByteArray fiveStops() {
 }
 
 // Fares for the late-night rule: 230, 0 and -1 in cells 1..3.
-QByteArray nightRoute() {
+QByteArray nightRoute()
+{
     return le16(2) + record("N1", 1, {230, 0, -1, 16384, 5, 6}) +
            record("N2", 2, {231, 0, -1, 100, 5, 6});
 }
 
 } // namespace
 
-class TestFarePanel : public QObject {
+class TestFarePanel : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -115,7 +118,8 @@ private:
     QList<Zelk4Res::DialogCall> m_dialogs;
 };
 
-void TestFarePanel::initTestCase() {
+void TestFarePanel::initTestCase()
+{
     QVERIFY(m_dir.isValid());
     ApiLib::setProgramFilePath(m_dir.filePath(QStringLiteral("mirasel")));
     ApiLib::InstallFontSubstitutes();
@@ -141,7 +145,8 @@ void TestFarePanel::initTestCase() {
     writeRoute(QStringLiteral("8.hy3"), nightRoute());
 }
 
-void TestFarePanel::init() {
+void TestFarePanel::init()
+{
     m_messages.clear();
     m_sleeps.clear();
     m_cellsDuringLamp.clear();
@@ -154,28 +159,33 @@ void TestFarePanel::init() {
     m_opt->Text2[0]->setText(m_dir.path());
 }
 
-void TestFarePanel::cleanup() {
+void TestFarePanel::cleanup()
+{
     m_ctl = nullptr;
     m_opt = nullptr;
     m_form.reset();
 }
 
-void TestFarePanel::writeRoute(const QString &name, const QByteArray &bytes) {
+void TestFarePanel::writeRoute(const QString &name, const QByteArray &bytes)
+{
     QFile f(m_dir.filePath(name));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-void TestFarePanel::keys(std::initializer_list<int> ks) {
+void TestFarePanel::keys(std::initializer_list<int> ks)
+{
     for (int k : ks)
         QTest::mouseClick(m_ctl->CommandButton1[std::size_t(k)], Qt::LeftButton);
 }
 
-void TestFarePanel::reset(int index) {
+void TestFarePanel::reset(int index)
+{
     QTest::mouseClick(m_ctl->Command1[std::size_t(index)], Qt::LeftButton);
 }
 
-void TestFarePanel::resetRoute(const QString &route, const QString &section) {
+void TestFarePanel::resetRoute(const QString &route, const QString &section)
+{
     keys({10});
     for (QChar c : route)
         keys({c.digitValue()});
@@ -185,7 +195,8 @@ void TestFarePanel::resetRoute(const QString &route, const QString &section) {
     reset(1);
 }
 
-QStringList TestFarePanel::cells() const {
+QStringList TestFarePanel::cells() const
+{
     QStringList out;
     for (int i = 1; i <= 6; ++i)
         out << m_form->Degit[std::size_t(i)]->Value().toString();
@@ -193,7 +204,8 @@ QStringList TestFarePanel::cells() const {
 }
 
 // What the strip shows for text drawn with the display's own strip settings.
-QImage TestFarePanel::stripFor(const QString &text, int tsugiwaMode) const {
+QImage TestFarePanel::stripFor(const QString &text, int tsugiwaMode) const
+{
     PropertyBag bag;
     m_form->ChimeiCtl->WriteProperties(bag);
     ChimeiCtl_DX reference;
@@ -203,7 +215,8 @@ QImage TestFarePanel::stripFor(const QString &text, int tsugiwaMode) const {
     return reference.stripImage();
 }
 
-void TestFarePanel::resetFromKeypad() {
+void TestFarePanel::resetFromKeypad()
+{
     QVERIFY(!m_ctl->Command2[0]->isEnabled());
     QVERIFY(!m_ctl->Command2[1]->isEnabled());
     QVERIFY(!m_ctl->Check1->isEnabled());
@@ -232,7 +245,8 @@ void TestFarePanel::resetFromKeypad() {
     QCOMPARE(m_ctl->Label2[0]->text(), QStringLiteral("12"));
 }
 
-void TestFarePanel::resetFromLists_data() {
+void TestFarePanel::resetFromLists_data()
+{
     QTest::addColumn<QString>("route"); // one character per list, "-" = nothing selected
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("keito");
@@ -248,7 +262,8 @@ void TestFarePanel::resetFromLists_data() {
                                       << "5" << 0;
 }
 
-void TestFarePanel::resetFromLists() {
+void TestFarePanel::resetFromLists()
+{
     QFETCH(QString, route);
     QFETCH(QString, section);
     QFETCH(QString, keito);
@@ -273,7 +288,8 @@ void TestFarePanel::resetFromLists() {
     QCOMPARE(cells().last(), QString::number(10 * (pos + 1) + 6));
 }
 
-void TestFarePanel::refusedResetKeepsRouteSteppable_data() {
+void TestFarePanel::refusedResetKeepsRouteSteppable_data()
+{
     QTest::addColumn<QByteArray>("bytes"); // null: no file
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("message");
@@ -294,7 +310,8 @@ void TestFarePanel::refusedResetKeepsRouteSteppable_data() {
                                  << QStringLiteral("インデックスが有効範囲にありません。");
 }
 
-void TestFarePanel::refusedResetKeepsRouteSteppable() {
+void TestFarePanel::refusedResetKeepsRouteSteppable()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QString, section);
     QFETCH(QString, message);
@@ -327,7 +344,8 @@ void TestFarePanel::refusedResetKeepsRouteSteppable() {
     QCOMPARE(cells().last(), QStringLiteral("16"));
 }
 
-void TestFarePanel::emptyFolderReadsCurrentDirectory() {
+void TestFarePanel::emptyFolderReadsCurrentDirectory()
+{
     m_opt->Text2[0]->clear();
     const QString before = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
@@ -338,7 +356,8 @@ void TestFarePanel::emptyFolderReadsCurrentDirectory() {
     QCOMPARE(m_ctl->fareData().strKeito, QStringLiteral("00005"));
 }
 
-void TestFarePanel::steppingBounds() {
+void TestFarePanel::steppingBounds()
+{
     const QString step = m_dir.filePath(QStringLiteral("step.wav"));
     {
         QFile f(step);
@@ -368,7 +387,8 @@ void TestFarePanel::steppingBounds() {
     QVERIFY(!SoundOutput::instance().channelInfo(s2).open);
 }
 
-void TestFarePanel::sectionLeavesLeadingCells() {
+void TestFarePanel::sectionLeavesLeadingCells()
+{
     resetRoute(QStringLiteral("5"), QStringLiteral("3"));
     QCOMPARE(cells(), (QStringList{"0", "0", "33", "34", "35", "36"}));
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
@@ -378,7 +398,8 @@ void TestFarePanel::sectionLeavesLeadingCells() {
     QCOMPARE(cells(), (QStringList{"0", "0", "23", "24", "25", "26"}));
 }
 
-void TestFarePanel::nightFares() {
+void TestFarePanel::nightFares()
+{
     m_ctl->Check2->setChecked(true);
     resetRoute(QStringLiteral("8"), QStringLiteral("1"));
     QCOMPARE(cells(), (QStringList{"460", "0", "-1", "32767", "10", "12"}));
@@ -389,7 +410,8 @@ void TestFarePanel::nightFares() {
     QCOMPARE(cells(), (QStringList{"231", "0", "-1", "100", "5", "6"}));
 }
 
-void TestFarePanel::informationNumbers() {
+void TestFarePanel::informationNumbers()
+{
     // Stop order in cell 1 counted from 0, ticket number and column 8 both in cell 2 (the
     // column wins), the route number as entered in cell 6; at night, none is doubled.
     m_opt->Check3[0]->setValue(1);
@@ -413,7 +435,8 @@ void TestFarePanel::informationNumbers() {
     QCOMPARE(cells(), (QStringList{"2", "3", "46", "48", "50", "00012"}));
 }
 
-void TestFarePanel::firstRowWithoutPrefix() {
+void TestFarePanel::firstRowWithoutPrefix()
+{
     m_opt->Combo6->setCurrentIndex(1);
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
     QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QStringLiteral("停留所1"), 0));
@@ -423,7 +446,8 @@ void TestFarePanel::firstRowWithoutPrefix() {
     QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QStringLiteral("停留所2"), 1));
 }
 
-void TestFarePanel::stepSoundByColumn() {
+void TestFarePanel::stepSoundByColumn()
+{
     QStringList files;
     for (int v = 1; v <= 3; ++v) {
         files << m_dir.filePath(QStringLiteral("s%1.wav").arg(v));
@@ -457,7 +481,8 @@ void TestFarePanel::stepSoundByColumn() {
     QCOMPARE(out.channelInfo(s2).fileName, files[0]);
 }
 
-void TestFarePanel::stepSoundIsHeard() {
+void TestFarePanel::stepSoundIsHeard()
+{
     const QString file = m_dir.filePath(QStringLiteral("loud.wav"));
     {
         QFile f(file);
@@ -479,7 +504,8 @@ void TestFarePanel::stepSoundIsHeard() {
     SoundOutput::instance().close(ApiLib::ProgramBaseName() + QStringLiteral("S2"));
 }
 
-void TestFarePanel::entrySounds() {
+void TestFarePanel::entrySounds()
+{
     const QString keySound = m_dir.filePath(QStringLiteral("key.wav"));
     const QString routeSound = m_dir.filePath(QStringLiteral("route.wav"));
     for (const QString &p : {keySound, routeSound}) {
@@ -525,7 +551,8 @@ void TestFarePanel::entrySounds() {
     out.close(s1);
 }
 
-void TestFarePanel::keypadRules() {
+void TestFarePanel::keypadRules()
+{
     // Right after the panel opens digits go to the section.
     keys({7});
     QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("7"));
@@ -545,7 +572,8 @@ void TestFarePanel::keypadRules() {
     QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("01"));
 }
 
-void TestFarePanel::frameSwap() {
+void TestFarePanel::frameSwap()
+{
     const auto inFront = [this]() {
         QWidget *w = m_ctl->childAt(m_ctl->Frame1[0]->geometry().center());
         while (w && !qobject_cast<EntryFrame *>(w))
@@ -567,7 +595,8 @@ void TestFarePanel::frameSwap() {
     QCOMPARE(m_ctl->nEntryPanel, qint16(0));
 }
 
-void TestFarePanel::keyShapes() {
+void TestFarePanel::keyShapes()
+{
     for (QPushButton *key : m_ctl->CommandButton1) {
         const QRegion mask = key->mask();
         QCOMPARE(mask.boundingRect(), QRect(QPoint(2, 2), QPoint(27, 24)));
@@ -578,7 +607,8 @@ void TestFarePanel::keyShapes() {
     }
 }
 
-void TestFarePanel::displayClear() {
+void TestFarePanel::displayClear()
+{
     m_form->TimeDegit[0]->show();
     m_form->TimeDegit[1]->show();
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
@@ -620,7 +650,8 @@ void TestFarePanel::displayClear() {
     QCOMPARE(cells(), shown);
 }
 
-void TestFarePanel::previewToggle() {
+void TestFarePanel::previewToggle()
+{
     const int closed = m_ctl->width();
     QCOMPARE(closed, ApiLib::twipsToPx(5295));
     QTest::mouseClick(m_ctl->Check4, Qt::LeftButton);
@@ -633,7 +664,8 @@ void TestFarePanel::previewToggle() {
     QCOMPARE(m_ctl->Check4->toolTip(), QStringLiteral("整理券プレビューを開きます"));
 }
 
-void TestFarePanel::versionBox() {
+void TestFarePanel::versionBox()
+{
     QTest::mouseClick(m_ctl->Command8, Qt::LeftButton);
     QCOMPARE(m_dialogs.size(), 1);
     const Zelk4Res::DialogCall &call = m_dialogs.first();
@@ -655,7 +687,8 @@ void TestFarePanel::versionBox() {
     QVERIFY(lines[4].endsWith(QString::number(QDate::currentDate().year())));
 }
 
-void TestFarePanel::sliders() {
+void TestFarePanel::sliders()
+{
     m_ctl->HScroll1[0]->setValue(250);
     QCOMPARE(m_ctl->Label1[0]->text(), QStringLiteral("250"));
     QCOMPARE(m_form->ChimeiCtl->Speed(), qint16(250));
@@ -665,7 +698,8 @@ void TestFarePanel::sliders() {
     QCOMPARE(m_form->ChimeiCtl->Speed(), qint16(250));
 }
 
-void TestFarePanel::previewCopy() {
+void TestFarePanel::previewCopy()
+{
     QImage &picture = m_ctl->picSeirikenPrev->image();
     {
         QPainter p(&picture);

@@ -5,12 +5,14 @@
 // Settings files written out byte by byte.
 namespace SettingsFixture {
 
-inline QByteArray hex(const char *text) {
+inline QByteArray hex(const char *text)
+{
     return QByteArray::fromHex(QByteArray(text));
 }
 
 // A file with every text empty and every number zero, piece by piece.
-inline QByteArray emptyFile() {
+inline QByteArray emptyFile()
+{
     return hex("0000 0000")                                  // FolderInfo
            + hex("0000 00000000 00000000 00000000 0000 0000" // PanelInfo numbers
                  "0000 0000 0000 0000 0000 0000 0000 0000")  //   eight options
@@ -29,7 +31,8 @@ inline QByteArray emptyFile() {
 }
 
 // Every field different from its default; texts with Japanese characters in CP932.
-inline QByteArray fullFile() {
+inline QByteArray fullFile()
+{
     return
         // FolderInfo: "/home/運賃", "/放送"
         hex("0a00 2f686f6d652f895e92c0"

@@ -25,7 +25,8 @@ using Zelk4Res::DialogCall;
 namespace {
 
 // Which of the stacked widgets is in front at the centre of the first one.
-QWidget *inFront(QWidget *parent, const QList<QWidget *> &stack) {
+QWidget *inFront(QWidget *parent, const QList<QWidget *> &stack)
+{
     const QPoint centre = stack.first()->geometry().center();
     for (QWidget *w = parent->childAt(centre); w; w = w->parentWidget()) {
         if (stack.contains(w))
@@ -34,14 +35,16 @@ QWidget *inFront(QWidget *parent, const QList<QWidget *> &stack) {
     return nullptr;
 }
 
-QStringList items(const QComboBox *combo) {
+QStringList items(const QComboBox *combo)
+{
     QStringList out;
     for (int i = 0; i < combo->count(); ++i)
         out.append(combo->itemText(i));
     return out;
 }
 
-QStringList numbers(int last) {
+QStringList numbers(int last)
+{
     QStringList out;
     for (int n = 1; n <= last; ++n)
         out.append(QString::number(n));
@@ -49,11 +52,13 @@ QStringList numbers(int last) {
 }
 
 // Records the dialogs that would be shown and answers them from a script.
-struct Dialogs {
+struct Dialogs
+{
     QList<DialogCall> calls;
     QVariantMap answer;
 
-    Dialogs() {
+    Dialogs()
+    {
         Zelk4Res::setDialogAnswerer([this](const DialogCall &call) {
             calls.append(call);
             return answer;
@@ -64,7 +69,8 @@ struct Dialogs {
 
 } // namespace
 
-class TestFrmOption : public QObject {
+class TestFrmOption : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -102,16 +108,19 @@ private:
     std::unique_ptr<frmOption> dlg;
 };
 
-void TestFrmOption::init() {
+void TestFrmOption::init()
+{
     Records() = SettingsFile{};
     dlg = std::make_unique<frmOption>();
 }
 
-void TestFrmOption::cleanup() {
+void TestFrmOption::cleanup()
+{
     dlg.reset();
 }
 
-void TestFrmOption::startsWithTheDesignedSettings() {
+void TestFrmOption::startsWithTheDesignedSettings()
+{
     frmOption &o = *dlg;
     QCOMPARE(o.windowTitle(), QStringLiteral("オプション"));
     QCOMPARE(o.FareDataDir(), QString());
@@ -154,7 +163,8 @@ void TestFrmOption::startsWithTheDesignedSettings() {
     QCOMPARE(o.M_Degit1->DegitForeColor(), 0x72D2F8u);
 }
 
-void TestFrmOption::loadFillsTheLists() {
+void TestFrmOption::loadFillsTheLists()
+{
     frmOption &o = *dlg;
     for (int k = 0; k < 4; ++k)
         QCOMPARE(items(o.Combo4[k]), numbers(6));
@@ -174,7 +184,8 @@ void TestFrmOption::loadFillsTheLists() {
     QCOMPARE(items(o.Combo5)[3], QStringLiteral("「は」だけゴシック体"));
 }
 
-void TestFrmOption::pageButtonsBringTheirPageToTheFront() {
+void TestFrmOption::pageButtonsBringTheirPageToTheFront()
+{
     frmOption &o = *dlg;
     const QList<QWidget *> pages(o.Frame1.begin(), o.Frame1.end());
     QCOMPARE(inFront(&o, pages), o.Frame1[0]);
@@ -191,7 +202,8 @@ void TestFrmOption::pageButtonsBringTheirPageToTheFront() {
     QVERIFY(o.Option1[0]->isChecked());
 }
 
-void TestFrmOption::soundGroupButtonsKeepTheirGroupInFront() {
+void TestFrmOption::soundGroupButtonsKeepTheirGroupInFront()
+{
     frmOption &o = *dlg;
     const QList<QWidget *> groups{o.Frame2[1], o.Frame2[0]};
     QWidget *page = o.Frame1[4];
@@ -208,7 +220,8 @@ void TestFrmOption::soundGroupButtonsKeepTheirGroupInFront() {
     QCOMPARE(inFront(page, groups), o.Frame2[1]);
 }
 
-void TestFrmOption::ticketNumberBoxEnablesItsColumn() {
+void TestFrmOption::ticketNumberBoxEnablesItsColumn()
+{
     frmOption &o = *dlg;
     const QList<QWidget *> column{o.Command5[0], o.Command5[1], o.Command5[2], o.Combo2, o.Check2};
     for (QWidget *w : column)
@@ -224,7 +237,8 @@ void TestFrmOption::ticketNumberBoxEnablesItsColumn() {
         QVERIFY(w->isEnabled());
 }
 
-void TestFrmOption::infoBoxEnablesItsLists_data() {
+void TestFrmOption::infoBoxEnablesItsLists_data()
+{
     QTest::addColumn<int>("box");
     QTest::addColumn<QList<int>>("lists");
     QTest::addColumn<bool>("countFromZero");
@@ -234,7 +248,8 @@ void TestFrmOption::infoBoxEnablesItsLists_data() {
     QTest::newRow("data column") << 3 << QList<int>{3, 4} << false;
 }
 
-void TestFrmOption::infoBoxEnablesItsLists() {
+void TestFrmOption::infoBoxEnablesItsLists()
+{
     QFETCH(int, box);
     QFETCH(QList<int>, lists);
     QFETCH(bool, countFromZero);
@@ -256,7 +271,8 @@ void TestFrmOption::infoBoxEnablesItsLists() {
     QVERIFY(!o.Check3[4]->isEnabled());
 }
 
-void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled() {
+void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled()
+{
     frmOption &o = *dlg;
     QTest::mouseClick(o.Check3[0], Qt::LeftButton);
     QTest::mouseClick(o.Check3[4], Qt::LeftButton);
@@ -270,7 +286,8 @@ void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled() {
     QVERIFY(o.Combo4[0]->isEnabled());
 }
 
-void TestFrmOption::individualAssignmentShowsThePictureGroups() {
+void TestFrmOption::individualAssignmentShowsThePictureGroups()
+{
     frmOption &o = *dlg;
     auto groupsShown = [&](bool shown) {
         for (QGroupBox *g : o.Frame6) {
@@ -298,7 +315,8 @@ void TestFrmOption::individualAssignmentShowsThePictureGroups() {
     QCOMPARE(o.PanelSource(0), 1);
 }
 
-void TestFrmOption::previewBoxShowsPluginAndDateGroups() {
+void TestFrmOption::previewBoxShowsPluginAndDateGroups()
+{
     frmOption &o = *dlg;
     QVERIFY(o.Frame10->isHidden() && !o.Frame10->isEnabled());
     QVERIFY(o.Frame7->isHidden() && !o.Frame7->isEnabled());
@@ -309,7 +327,8 @@ void TestFrmOption::previewBoxShowsPluginAndDateGroups() {
     QVERIFY(o.Frame10->isHidden() && o.Frame7->isHidden());
 }
 
-void TestFrmOption::transferKeepsEveryValue() {
+void TestFrmOption::transferKeepsEveryValue()
+{
     // Change every control through its own interface, copy the dialog out, into a
     // second dialog, and out again: the records must come out byte for byte the same.
     frmOption &o = *dlg;
@@ -362,7 +381,8 @@ void TestFrmOption::transferKeepsEveryValue() {
     QCOMPARE(second.PanelSource(2), 1);
 }
 
-void TestFrmOption::storedPairOfTwoZerosSelectsNeither() {
+void TestFrmOption::storedPairOfTwoZerosSelectsNeither()
+{
     frmOption &o = *dlg;
     o.GetOptionInfo();
     Records().Panel.PanelAssign = {OptionOff, OptionOff};
@@ -382,7 +402,8 @@ void TestFrmOption::storedPairOfTwoZerosSelectsNeither() {
     QCOMPARE(Records().Panel.PanelAssign[1], OptionOff);
 }
 
-void TestFrmOption::setOptionInfoRunsTheChangeHandlers() {
+void TestFrmOption::setOptionInfoRunsTheChangeHandlers()
+{
     frmOption &o = *dlg;
     o.GetOptionInfo();
     SettingsFile &r = Records();
@@ -407,7 +428,8 @@ void TestFrmOption::setOptionInfoRunsTheChangeHandlers() {
     QVERIFY(!o.Frame3->isEnabled());
 }
 
-void TestFrmOption::setOptionInfoStopsAtARefusedValue_data() {
+void TestFrmOption::setOptionInfoStopsAtARefusedValue_data()
+{
     using Change = std::function<void(SettingsFile &)>;
     QTest::addColumn<Change>("change");
     // The first of the probe fields (in transfer order, see below) that is not reached.
@@ -431,7 +453,8 @@ void TestFrmOption::setOptionInfoStopsAtARefusedValue_data() {
         << Change([](SettingsFile &r) { r.Seiriken.UseSeiriPreview = -1; }) << 4;
 }
 
-void TestFrmOption::setOptionInfoStopsAtARefusedValue() {
+void TestFrmOption::setOptionInfoStopsAtARefusedValue()
+{
     using Change = std::function<void(SettingsFile &)>;
     QFETCH(Change, change);
     QFETCH(int, firstMissing);
@@ -459,7 +482,8 @@ void TestFrmOption::setOptionInfoStopsAtARefusedValue() {
         QCOMPARE(reached[i], i < firstMissing);
 }
 
-void TestFrmOption::colourPickerAcceptsAndCancels() {
+void TestFrmOption::colourPickerAcceptsAndCancels()
+{
     frmOption &o = *dlg;
     Dialogs dialogs;
     CustColors()[3] = 0x333333;
@@ -482,7 +506,8 @@ void TestFrmOption::colourPickerAcceptsAndCancels() {
     QCOMPARE(CustColors()[0], 0xABCDEFu);
 }
 
-void TestFrmOption::digitColourShowsOnThePreviewAtOnce() {
+void TestFrmOption::digitColourShowsOnThePreviewAtOnce()
+{
     frmOption &o = *dlg;
     Dialogs dialogs;
     dialogs.answer = {{QStringLiteral("result"), 1}, {QStringLiteral("color"), 0x0000FFu}};
@@ -497,13 +522,15 @@ void TestFrmOption::digitColourShowsOnThePreviewAtOnce() {
     QCOMPARE(o.M_Degit1->BackColor(), 0x808080u);
 }
 
-void TestFrmOption::soundButtonFillsItsOwnField_data() {
+void TestFrmOption::soundButtonFillsItsOwnField_data()
+{
     QTest::addColumn<int>("k");
     for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
         QTest::addRow("sound %d", k) << k;
 }
 
-void TestFrmOption::soundButtonFillsItsOwnField() {
+void TestFrmOption::soundButtonFillsItsOwnField()
+{
     QFETCH(int, k);
     frmOption &o = *dlg;
     QVERIFY(!o.txtSelectSound[2] && !o.cmdSelectSound[2]);
@@ -528,7 +555,8 @@ void TestFrmOption::soundButtonFillsItsOwnField() {
     QCOMPARE(o.txtSelectSound[k]->text(), chosen);
 }
 
-void TestFrmOption::panelAndFolderPickers() {
+void TestFrmOption::panelAndFolderPickers()
+{
     frmOption &o = *dlg;
     Dialogs dialogs;
     o.Option3[1]->click();
@@ -553,7 +581,8 @@ void TestFrmOption::panelAndFolderPickers() {
     QCOMPARE(o.FareDataDir(), QString());
 }
 
-void TestFrmOption::datePicker() {
+void TestFrmOption::datePicker()
+{
     frmOption &o = *dlg;
     Dialogs dialogs;
     o.chkUseSeiriPrev->click();
@@ -573,7 +602,8 @@ void TestFrmOption::datePicker() {
     QCOMPARE(o.SeiriFixedDate(), QStringLiteral("2024/03/05"));
 }
 
-class UrlCatcher : public QObject {
+class UrlCatcher : public QObject
+{
     Q_OBJECT
 public:
     QList<QUrl> urls;
@@ -581,7 +611,8 @@ public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-void TestFrmOption::openFolderButtonsOpenTheirField() {
+void TestFrmOption::openFolderButtonsOpenTheirField()
+{
     frmOption &o = *dlg;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
@@ -594,7 +625,8 @@ void TestFrmOption::openFolderButtonsOpenTheirField() {
                                         QUrl::fromLocalFile(QStringLiteral("/tmp/運賃"))}));
 }
 
-void TestFrmOption::okIsTheOnlyWayOut() {
+void TestFrmOption::okIsTheOnlyWayOut()
+{
     frmOption &o = *dlg;
     o.show();
     QVERIFY(QTest::qWaitForWindowExposed(&o));

@@ -7,7 +7,8 @@ using namespace mdlIniIoEx;
 
 using namespace SettingsFixture;
 
-class TestSettingsCodec : public QObject {
+class TestSettingsCodec : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -22,7 +23,8 @@ private Q_SLOTS:
     void overlongTextIsCutAtACharacter();
 };
 
-void TestSettingsCodec::emptyFileIs284Bytes() {
+void TestSettingsCodec::emptyFileIs284Bytes()
+{
     const QByteArray bytes = encodeSettings(SettingsFile{});
     QCOMPARE(bytes.size(), EmptySettingsFileSize);
     QCOMPARE(bytes, emptyFile());
@@ -32,7 +34,8 @@ void TestSettingsCodec::emptyFileIs284Bytes() {
     QCOMPARE(encodeSettings(back.file), emptyFile());
 }
 
-void TestSettingsCodec::fullFileDecodesEveryField() {
+void TestSettingsCodec::fullFileDecodesEveryField()
+{
     const DecodeResult r = decodeSettings(fullFile());
     QCOMPARE(r.error.Number, 0);
     const SettingsFile &f = r.file;
@@ -115,11 +118,13 @@ void TestSettingsCodec::fullFileDecodesEveryField() {
     QCOMPARE(f.DegitFormat[5].FillZero, qint16(1));
 }
 
-void TestSettingsCodec::fullFileEncodesBackToTheSameBytes() {
+void TestSettingsCodec::fullFileEncodesBackToTheSameBytes()
+{
     QCOMPARE(encodeSettings(decodeSettings(fullFile()).file), fullFile());
 }
 
-void TestSettingsCodec::columnComesBeforeItsCell() {
+void TestSettingsCodec::columnComesBeforeItsCell()
+{
     SettingsFile f;
     f.DegitColor.InfoColumnIndex = 0x1111;
     f.DegitColor.InfoColumnCell = 0x2222;
@@ -129,7 +134,8 @@ void TestSettingsCodec::columnComesBeforeItsCell() {
     QCOMPARE(bytes.mid(degitColor + 28, 4), hex("1111 2222"));
 }
 
-void TestSettingsCodec::entryCountIsIgnoredAndWrittenAsSix() {
+void TestSettingsCodec::entryCountIsIgnoredAndWrittenAsSix()
+{
     QByteArray bytes = fullFile();
     const qsizetype countAt = bytes.size() - 36 - 2;
     QCOMPARE(bytes.mid(countAt, 2), hex("0600"));
@@ -140,7 +146,8 @@ void TestSettingsCodec::entryCountIsIgnoredAndWrittenAsSix() {
     QCOMPARE(encodeSettings(r.file), fullFile());
 }
 
-void TestSettingsCodec::shortFileIsRefused_data() {
+void TestSettingsCodec::shortFileIsRefused_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("one byte") << hex("05");
@@ -153,7 +160,8 @@ void TestSettingsCodec::shortFileIsRefused_data() {
     QTest::newRow("text length beyond the file") << pastEnd;
 }
 
-void TestSettingsCodec::shortFileIsRefused() {
+void TestSettingsCodec::shortFileIsRefused()
+{
     QFETCH(QByteArray, bytes);
     const DecodeResult r = decodeSettings(bytes);
     QCOMPARE(r.error.Number, ErrNo::InputPastEndOfFile);
@@ -162,13 +170,15 @@ void TestSettingsCodec::shortFileIsRefused() {
     QCOMPARE(encodeSettings(r.file), emptyFile());
 }
 
-void TestSettingsCodec::bytesAfterTheLastPieceAreIgnored() {
+void TestSettingsCodec::bytesAfterTheLastPieceAreIgnored()
+{
     const DecodeResult r = decodeSettings(fullFile() + hex("deadbeef"));
     QCOMPARE(r.error.Number, 0);
     QCOMPARE(encodeSettings(r.file), fullFile());
 }
 
-void TestSettingsCodec::overlongTextIsCutAtACharacter() {
+void TestSettingsCodec::overlongTextIsCutAtACharacter()
+{
     SettingsFile f;
     // Two single bytes, then 40000 double-byte characters: a cut at 65535 bytes would
     // fall in the middle of one.

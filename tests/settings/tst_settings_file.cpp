@@ -32,21 +32,24 @@ using namespace SettingsFixture;
 
 namespace {
 
-QByteArray readAll(const QString &path) {
+QByteArray readAll(const QString &path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
 }
 
-void writeAll(const QString &path, const QByteArray &bytes) {
+void writeAll(const QString &path, const QByteArray &bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // The full fixture with one field changed.
-QByteArray fullFileWith(const std::function<void(SettingsFile &)> &change) {
+QByteArray fullFileWith(const std::function<void(SettingsFile &)> &change)
+{
     SettingsFile f = decodeSettings(fullFile()).file;
     change(f);
     return encodeSettings(f);
@@ -54,18 +57,21 @@ QByteArray fullFileWith(const std::function<void(SettingsFile &)> &change) {
 
 // Closing the panel with Yes ends the program's main loop. A test runs none, so the
 // request would stay pending and end the next modal loop at once: let it run out here.
-void letTheQuitRequestRunOut() {
+void letTheQuitRequestRunOut()
+{
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
 }
 
-QString message(int number, const char16_t *description) {
+QString message(int number, const char16_t *description)
+{
     return QStringLiteral("エラー Code:%1\r\n内容:").arg(number) + QString::fromUtf16(description);
 }
 
 } // namespace
 
-class TestSettingsFile : public QObject {
+class TestSettingsFile : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -94,7 +100,8 @@ private:
     int m_answer = ApiLib::vbOK;
 };
 
-void TestSettingsFile::init() {
+void TestSettingsFile::init()
+{
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     ApiLib::setProgramFilePath(m_dir->filePath(QStringLiteral("mirasel")));
@@ -106,25 +113,29 @@ void TestSettingsFile::init() {
     });
 }
 
-void TestSettingsFile::cleanup() {
+void TestSettingsFile::cleanup()
+{
     stop();
     ApiLib::setMsgBoxHook({});
     ApiLib::setProgramFilePath(QString());
     m_dir.reset();
 }
 
-void TestSettingsFile::start() {
+void TestSettingsFile::start()
+{
     stop();
     Records() = SettingsFile{};
     m_form = std::make_unique<Form1>();
     m_form->startUp();
 }
 
-void TestSettingsFile::stop() {
+void TestSettingsFile::stop()
+{
     m_form.reset();
 }
 
-void TestSettingsFile::noFileStartsSilentlyAndTheFirstExitCreatesIt() {
+void TestSettingsFile::noFileStartsSilentlyAndTheFirstExitCreatesIt()
+{
     start();
     QVERIFY(m_shown.isEmpty());
     frmCtl &ctl = *m_form->controlPanel();
@@ -166,7 +177,8 @@ void TestSettingsFile::noFileStartsSilentlyAndTheFirstExitCreatesIt() {
     QCOMPARE(bytes.mid(bytes.size() - 38, 2), hex("0600"));
 }
 
-void TestSettingsFile::roundTripKeepsEveryByte() {
+void TestSettingsFile::roundTripKeepsEveryByte()
+{
     writeAll(settingsPath(), fullFile());
     start();
     QCOMPARE(m_shown.size(), 0);
@@ -204,7 +216,8 @@ void TestSettingsFile::roundTripKeepsEveryByte() {
     QCOMPARE(readAll(settingsPath()), fullFile());
 }
 
-void TestSettingsFile::changesSurviveTheNextStart() {
+void TestSettingsFile::changesSurviveTheNextStart()
+{
     start();
     m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
     m_form->options()->Combo2->setCurrentIndex(5);
@@ -221,7 +234,8 @@ void TestSettingsFile::changesSurviveTheNextStart() {
     QCOMPARE(m_form->pos(), QPoint(30, 40));
 }
 
-void TestSettingsFile::damagedFileStopsWhereItFails_data() {
+void TestSettingsFile::damagedFileStopsWhereItFails_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
     // How far the load got: 0 nothing, 1 digits and strip, 2 the whole dialog and the
@@ -245,7 +259,8 @@ void TestSettingsFile::damagedFileStopsWhereItFails_data() {
         << fullFileWith([](SettingsFile &f) { f.Ctrl.NightFare = 3; }) << refused << 3;
 }
 
-void TestSettingsFile::damagedFileStopsWhereItFails() {
+void TestSettingsFile::damagedFileStopsWhereItFails()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     QFETCH(int, reached);
@@ -277,7 +292,8 @@ void TestSettingsFile::damagedFileStopsWhereItFails() {
     QVERIFY(m_shown.isEmpty());
 }
 
-void TestSettingsFile::failedWriteKeepsThePreviousFile() {
+void TestSettingsFile::failedWriteKeepsThePreviousFile()
+{
     writeAll(settingsPath(), fullFile());
     start();
     m_form->options()->Text2[0]->setText(QString(400, QLatin1Char('x')));
@@ -300,7 +316,8 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile() {
              QStringList{QStringLiteral("mirasel.in4")});
 }
 
-void TestSettingsFile::unwritableFolderShowsTheErrorAndQuits() {
+void TestSettingsFile::unwritableFolderShowsTheErrorAndQuits()
+{
     // The program's folder lies below a plain file: nothing can be written there.
     writeAll(m_dir->filePath(QStringLiteral("plain")), "x");
     ApiLib::setProgramFilePath(m_dir->filePath(QStringLiteral("plain/mirasel")));
@@ -317,7 +334,8 @@ void TestSettingsFile::unwritableFolderShowsTheErrorAndQuits() {
     letTheQuitRequestRunOut();
 }
 
-void TestSettingsFile::closingAsksFirst() {
+void TestSettingsFile::closingAsksFirst()
+{
     start();
     frmCtl &ctl = *m_form->controlPanel();
     m_form->ChimeiCtl->SetChimei(QStringLiteral("市役所前"));
@@ -344,7 +362,8 @@ void TestSettingsFile::closingAsksFirst() {
              m_form->ChimeiCtl->stripImage().pixel(300, 30));
 }
 
-void TestSettingsFile::settingsButtonShowsTheDialogModally() {
+void TestSettingsFile::settingsButtonShowsTheDialogModally()
+{
     start();
     Form1 &f = *m_form;
     frmCtl &ctl = *f.controlPanel();

@@ -12,32 +12,37 @@
 // Small sound files written byte by byte, for the sound tests and the sound benchmark.
 namespace SoundFixtures {
 
-inline void appendLe16(QByteArray &out, quint16 v) {
+inline void appendLe16(QByteArray &out, quint16 v)
+{
     char b[2];
     qToLittleEndian(v, b);
     out.append(b, 2);
 }
 
-inline void appendLe32(QByteArray &out, quint32 v) {
+inline void appendLe32(QByteArray &out, quint32 v)
+{
     char b[4];
     qToLittleEndian(v, b);
     out.append(b, 4);
 }
 
-inline void appendBe16(QByteArray &out, quint16 v) {
+inline void appendBe16(QByteArray &out, quint16 v)
+{
     char b[2];
     qToBigEndian(v, b);
     out.append(b, 2);
 }
 
-inline void appendBe32(QByteArray &out, quint32 v) {
+inline void appendBe32(QByteArray &out, quint32 v)
+{
     char b[4];
     qToBigEndian(v, b);
     out.append(b, 4);
 }
 
 // A 16-bit PCM RIFF WAVE file of the given mono samples.
-inline QByteArray wav(const QList<qint16> &samples, int rate = 22050) {
+inline QByteArray wav(const QList<qint16> &samples, int rate = 22050)
+{
     QByteArray data;
     for (qint16 s : samples)
         appendLe16(data, quint16(s));
@@ -59,18 +64,21 @@ inline QByteArray wav(const QList<qint16> &samples, int rate = 22050) {
 
 // A constant level for ms milliseconds: its level in the mixed output is easy to tell
 // apart from another's, and two of them add up where they overlap.
-inline QList<qint16> level(qint16 value, int ms, int rate = 22050) {
+inline QList<qint16> level(qint16 value, int ms, int rate = 22050)
+{
     return QList<qint16>(qsizetype(rate) * ms / 1000, value);
 }
 
-inline QList<qint16> tone(double hz, qint16 amplitude, int ms, int rate = 22050) {
+inline QList<qint16> tone(double hz, qint16 amplitude, int ms, int rate = 22050)
+{
     QList<qint16> out(qsizetype(rate) * ms / 1000);
     for (qsizetype i = 0; i < out.size(); ++i)
         out[i] = qint16(amplitude * std::sin(2 * M_PI * hz * double(i) / rate));
     return out;
 }
 
-struct Note {
+struct Note
+{
     int startTick;
     int lengthTicks;
     int key;
@@ -79,8 +87,10 @@ struct Note {
 
 // A format-0 Standard MIDI File at 480 ticks per quarter note and 120 beats per minute
 // (one quarter note = 0.5 s), playing the notes on channel 1 with the given program.
-inline QByteArray smf(const QList<Note> &notes, int program = 11) {
-    struct Event {
+inline QByteArray smf(const QList<Note> &notes, int program = 11)
+{
+    struct Event
+    {
         int tick;
         QByteArray bytes;
     };
@@ -127,7 +137,8 @@ inline QByteArray smf(const QList<Note> &notes, int program = 11) {
     return out;
 }
 
-inline bool writeFile(const QString &path, const QByteArray &bytes) {
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

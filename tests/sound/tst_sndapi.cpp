@@ -15,18 +15,21 @@ using namespace SoundFixtures;
 namespace {
 
 // What left the mixer since the last reset.
-struct OutputMeter {
+struct OutputMeter
+{
     std::atomic<qint64> frames{0};
     std::atomic<qint64> soundFrames{0}; // frames with any sample off zero
     std::atomic<int> peak{0};
 
-    void reset() {
+    void reset()
+    {
         frames = 0;
         soundFrames = 0;
         peak = 0;
     }
 
-    void observe(const qint16 *samples, int count, int channels) {
+    void observe(const qint16 *samples, int count, int channels)
+    {
         int blockPeak = 0;
         qint64 sounding = 0;
         for (int f = 0; f < count; ++f) {
@@ -52,21 +55,25 @@ const QString S1 = QStringLiteral("S1");
 const QString S2 = QStringLiteral("S2");
 const QString S3 = QStringLiteral("S3");
 
-QString aliasOf(const QString &suffix) {
+QString aliasOf(const QString &suffix)
+{
     return ApiLib::ProgramBaseName() + suffix;
 }
 
-SoundOutput::ChannelInfo channel(const QString &suffix) {
+SoundOutput::ChannelInfo channel(const QString &suffix)
+{
     return SoundOutput::instance().channelInfo(aliasOf(suffix));
 }
 
-bool haveSoundFont() {
+bool haveSoundFont()
+{
     return QFileInfo(SoundOutput::defaultSoundFontPath()).isFile();
 }
 
 } // namespace
 
-class TestSndApi : public QObject {
+class TestSndApi : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -115,7 +122,8 @@ private:
     QList<int> m_sleeps;
 };
 
-QString TestSndApi::fixture(const QString &name, const QByteArray &bytes) {
+QString TestSndApi::fixture(const QString &name, const QByteArray &bytes)
+{
     const QString path = m_dir.filePath(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!writeFile(path, bytes))
@@ -123,12 +131,14 @@ QString TestSndApi::fixture(const QString &name, const QByteArray &bytes) {
     return path;
 }
 
-bool TestSndApi::mixedAWhile() {
+bool TestSndApi::mixedAWhile()
+{
     const qint64 tenth = SoundOutput::instance().sampleRate() / 10;
     return QTest::qWaitFor([tenth] { return meter.frames >= tenth; }, 3000);
 }
 
-void TestSndApi::initTestCase() {
+void TestSndApi::initTestCase()
+{
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
     QVERIFY(m_dir.isValid());
@@ -142,7 +152,8 @@ void TestSndApi::initTestCase() {
     m_other = fixture(QStringLiteral("other.wav"), wav(level(8000, 3000)));
 }
 
-void TestSndApi::cleanup() {
+void TestSndApi::cleanup()
+{
     mdlSndAPI::SndCloseAll();
     ApiLib::setProgramFilePath(m_program);
     mdlSndAPI::SndCloseAll();
@@ -150,7 +161,8 @@ void TestSndApi::cleanup() {
     SoundOutput::instance().setSoundFontPath(SoundOutput::defaultSoundFontPath());
 }
 
-void TestSndApi::aliasIsProgramNameAndSuffix_data() {
+void TestSndApi::aliasIsProgramNameAndSuffix_data()
+{
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("alias");
@@ -165,7 +177,8 @@ void TestSndApi::aliasIsProgramNameAndSuffix_data() {
                                    << "運賃表示器S3";
 }
 
-void TestSndApi::aliasIsProgramNameAndSuffix() {
+void TestSndApi::aliasIsProgramNameAndSuffix()
+{
     QFETCH(QString, program);
     QFETCH(QString, suffix);
     QFETCH(QString, alias);
@@ -180,7 +193,8 @@ void TestSndApi::aliasIsProgramNameAndSuffix() {
     QVERIFY(!SoundOutput::instance().channelInfo(alias).open);
 }
 
-void TestSndApi::newSoundCutsOffTheOneOnItsChannel() {
+void TestSndApi::newSoundCutsOffTheOneOnItsChannel()
+{
     meter.reset();
     mdlSndAPI::SndPlay(m_loud, S1, 0, 0);
     QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
@@ -195,7 +209,8 @@ void TestSndApi::newSoundCutsOffTheOneOnItsChannel() {
     QVERIFY(channel(S1).playing);
 }
 
-void TestSndApi::channelsOverlap() {
+void TestSndApi::channelsOverlap()
+{
     meter.reset();
     mdlSndAPI::SndPlay(m_level, S1, 0, 0);
     mdlSndAPI::SndPlay(m_other, S2, 0, 0);
@@ -211,7 +226,8 @@ void TestSndApi::channelsOverlap() {
     QVERIFY(channel(S1).playing && channel(S2).playing && channel(S3).playing);
 }
 
-void TestSndApi::synchronousPlayReturnsAfterTheEnd() {
+void TestSndApi::synchronousPlayReturnsAfterTheEnd()
+{
     const QString shortSound = fixture(QStringLiteral("short.wav"), wav(level(6000, 250)));
     ApiLib::setSleepHook([this](int ms) { m_sleeps.append(ms); });
     m_sleeps.clear();
@@ -228,7 +244,8 @@ void TestSndApi::synchronousPlayReturnsAfterTheEnd() {
     QCOMPARE(m_sleeps, QList<int>{150});
 }
 
-void TestSndApi::asynchronousPlayReturnsAtOnce() {
+void TestSndApi::asynchronousPlayReturnsAtOnce()
+{
     ApiLib::setSleepHook([this](int ms) { m_sleeps.append(ms); });
     m_sleeps.clear();
     meter.reset();
@@ -242,7 +259,8 @@ void TestSndApi::asynchronousPlayReturnsAtOnce() {
     QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, 3000);
 }
 
-void TestSndApi::synchronousPlayEndsWhenTheOutputStalls() {
+void TestSndApi::synchronousPlayEndsWhenTheOutputStalls()
+{
     // As soon as the sound is heard its channel freezes, as a stuck device would leave it.
     std::atomic<bool> frozen{false};
     SoundOutput::instance().setPostMixObserver(
@@ -266,7 +284,8 @@ void TestSndApi::synchronousPlayEndsWhenTheOutputStalls() {
     QVERIFY(stillPlaying);
 }
 
-void TestSndApi::closeAllSilencesEveryChannel() {
+void TestSndApi::closeAllSilencesEveryChannel()
+{
     meter.reset();
     mdlSndAPI::SndPlay(m_level, S1, 0, 0);
     mdlSndAPI::SndPlay(m_other, S2, 0, 0);
@@ -281,7 +300,8 @@ void TestSndApi::closeAllSilencesEveryChannel() {
         QVERIFY(!channel(suffix).open);
 }
 
-void TestSndApi::fileEndingChoosesTheDevice_data() {
+void TestSndApi::fileEndingChoosesTheDevice_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("midi");
     QTest::addColumn<bool>("plays");
@@ -297,7 +317,8 @@ void TestSndApi::fileEndingChoosesTheDevice_data() {
     QTest::newRow(".wav.txt") << "i.wav.txt" << false << false;
 }
 
-void TestSndApi::fileEndingChoosesTheDevice() {
+void TestSndApi::fileEndingChoosesTheDevice()
+{
     QFETCH(QString, name);
     QFETCH(bool, midi);
     QFETCH(bool, plays);
@@ -317,7 +338,8 @@ void TestSndApi::fileEndingChoosesTheDevice() {
     }
 }
 
-void TestSndApi::unknownEndingLeavesTheChannelClosed() {
+void TestSndApi::unknownEndingLeavesTheChannelClosed()
+{
     const QString text = fixture(QStringLiteral("notes.txt"), QByteArray("not a sound\n"));
     meter.reset();
     mdlSndAPI::SndPlay(m_loud, S1, 0, 0);
@@ -331,14 +353,16 @@ void TestSndApi::unknownEndingLeavesTheChannelClosed() {
     QVERIFY(!channel(S1).open);
 }
 
-void TestSndApi::emptyOrMissingNameSendsNothing_data() {
+void TestSndApi::emptyOrMissingNameSendsNothing_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("empty") << QString();
     QTest::newRow("missing file") << QStringLiteral("no-such-sound.wav");
     QTest::newRow("a folder") << QStringLiteral(".");
 }
 
-void TestSndApi::emptyOrMissingNameSendsNothing() {
+void TestSndApi::emptyOrMissingNameSendsNothing()
+{
     QFETCH(QString, name);
     const QString path = name.isEmpty() ? name : m_dir.filePath(name);
     meter.reset();
@@ -352,7 +376,8 @@ void TestSndApi::emptyOrMissingNameSendsNothing() {
     QCOMPARE(channel(S1).fileName, m_loud);
 }
 
-void TestSndApi::waveWithWrongRiffSizePlays() {
+void TestSndApi::waveWithWrongRiffSizePlays()
+{
     // Writers that stream leave the outer size unset; only a data chunk shorter than it claims
     // counts as damage.
     QByteArray bytes = wav(level(7000, 500));
@@ -364,7 +389,8 @@ void TestSndApi::waveWithWrongRiffSizePlays() {
     QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 6000, 3000);
 }
 
-void TestSndApi::damagedFilesAreSilent_data() {
+void TestSndApi::damagedFilesAreSilent_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     const QByteArray good = wav(level(7000, 1000));
@@ -390,7 +416,8 @@ void TestSndApi::damagedFilesAreSilent_data() {
     QTest::newRow("damaged, Japanese name") << "壊れた音声/チャイム.wav" << good.left(60);
 }
 
-void TestSndApi::damagedFilesAreSilent() {
+void TestSndApi::damagedFilesAreSilent()
+{
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     const QString path = fixture(QStringLiteral("damaged/") + name, bytes);
@@ -407,14 +434,16 @@ void TestSndApi::damagedFilesAreSilent() {
     QCOMPARE(m_sleeps, QList<int>{25});
 }
 
-void TestSndApi::japanesePathsPlay_data() {
+void TestSndApi::japanesePathsPlay_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("midi");
     QTest::newRow("wav") << QStringLiteral("音声　データ/発車チャイム.wav") << false;
     QTest::newRow("mid") << QStringLiteral("音声　データ/案内チャイム.mid") << true;
 }
 
-void TestSndApi::japanesePathsPlay() {
+void TestSndApi::japanesePathsPlay()
+{
     QFETCH(QString, name);
     QFETCH(bool, midi);
     if (midi && !haveSoundFont())
@@ -426,7 +455,8 @@ void TestSndApi::japanesePathsPlay() {
     QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, 3000);
 }
 
-void TestSndApi::midiWithoutSoundFontIsSilent() {
+void TestSndApi::midiWithoutSoundFontIsSilent()
+{
     const QString path = fixture(QStringLiteral("nofont.mid"), smf({{0, 960, 67, 110}}));
     SoundOutput::instance().setSoundFontPath(m_dir.filePath(QStringLiteral("none.sf2")));
     mdlSndAPI::SndPlay(path, S3, 1, 0);
@@ -440,7 +470,8 @@ void TestSndApi::midiWithoutSoundFontIsSilent() {
     QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, 3000);
 }
 
-void TestSndApi::changedMidiFileIsRenderedAgain() {
+void TestSndApi::changedMidiFileIsRenderedAgain()
+{
     if (!haveSoundFont())
         QSKIP("no General MIDI soundfont installed");
     const QString path = fixture(QStringLiteral("changing.mid"), smf({{0, 240, 72, 110}}));
@@ -459,14 +490,16 @@ void TestSndApi::changedMidiFileIsRenderedAgain() {
              qPrintable(QStringLiteral("%1 then %2 ms").arg(shortMs).arg(channel(S3).lengthMs)));
 }
 
-void TestSndApi::sampleSoundsSound_data() {
+void TestSndApi::sampleSoundsSound_data()
+{
     QTest::addColumn<QString>("file");
     for (const char *name : {"routeset.wav", "keyclick.wav", "step.wav", "step1.wav", "step2.wav",
                              "step3.wav", "chime.mid"})
         QTest::newRow(name) << QStringLiteral(MIRASEL_SAMPLES_DIR "/sounds/") + QLatin1String(name);
 }
 
-void TestSndApi::sampleSoundsSound() {
+void TestSndApi::sampleSoundsSound()
+{
     QFETCH(QString, file);
     if (file.endsWith(QLatin1String(".mid")) && !haveSoundFont())
         QSKIP("no General MIDI soundfont installed");
@@ -479,7 +512,8 @@ void TestSndApi::sampleSoundsSound() {
     QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 2000, 3000);
 }
 
-void TestSndApi::noAudioDeviceIsSilent() {
+void TestSndApi::noAudioDeviceIsSilent()
+{
     const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
     SoundOutput::instance().shutdown();
     qputenv("SDL_AUDIODRIVER", "no-such-driver");

@@ -24,7 +24,8 @@ namespace {
 
 const QChar Nul(0);
 
-QString filterOf(std::initializer_list<QString> parts) {
+QString filterOf(std::initializer_list<QString> parts)
+{
     QString out;
     for (const QString &p : parts)
         out += p + Nul;
@@ -32,10 +33,12 @@ QString filterOf(std::initializer_list<QString> parts) {
 }
 
 // Answers every dialog with a fixed map and keeps what it was shown.
-struct Recorder {
+struct Recorder
+{
     QList<DialogCall> calls;
     QVariantMap answer;
-    void install() {
+    void install()
+    {
         setDialogAnswerer([this](const DialogCall &call) {
             calls.append(call);
             return answer;
@@ -43,14 +46,16 @@ struct Recorder {
     }
 };
 
-CustColorTable sampleCust() {
+CustColorTable sampleCust()
+{
     CustColorTable t{};
     for (size_t i = 0; i < t.size(); ++i)
         t[i] = quint32(0x010203 * (i + 1));
     return t;
 }
 
-QVariantList listOf(const CustColorTable &t) {
+QVariantList listOf(const CustColorTable &t)
+{
     QVariantList out;
     for (quint32 c : t)
         out.append(c);
@@ -58,7 +63,8 @@ QVariantList listOf(const CustColorTable &t) {
 }
 
 // Runs act on the next modal dialog once it is up (the call that opens it blocks).
-void onModal(std::function<void(QWidget *)> act) {
+void onModal(std::function<void(QWidget *)> act)
+{
     auto *poll = new QTimer;
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act, tries] {
@@ -75,7 +81,8 @@ void onModal(std::function<void(QWidget *)> act) {
 
 } // namespace
 
-class TestZelk4ResDialogs : public QObject {
+class TestZelk4ResDialogs : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -99,7 +106,8 @@ private Q_SLOTS:
     void realFilePicker();
 };
 
-void TestZelk4ResDialogs::fileFilter_data() {
+void TestZelk4ResDialogs::fileFilter_data()
+{
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("nameFilters");
 
@@ -137,7 +145,8 @@ void TestZelk4ResDialogs::fileFilter_data() {
     QTest::newRow("no NUL at all") << QStringLiteral("Wave(*.wav)") << QStringList{};
 }
 
-void TestZelk4ResDialogs::fileFilter() {
+void TestZelk4ResDialogs::fileFilter()
+{
     QFETCH(QString, filter);
     QFETCH(QStringList, nameFilters);
     Recorder rec;
@@ -153,7 +162,8 @@ void TestZelk4ResDialogs::fileFilter() {
     QCOMPARE(call.shown.value("title").toString(), QStringLiteral("サウンドの選択"));
 }
 
-void TestZelk4ResDialogs::filePickerAnswer_data() {
+void TestZelk4ResDialogs::filePickerAnswer_data()
+{
     QTest::addColumn<QVariantMap>("answer");
     QTest::addColumn<QString>("path");
     QTest::newRow("chosen") << QVariantMap{{"result", 1}, {"path", "/data/音/チャイム.wav"}}
@@ -161,7 +171,8 @@ void TestZelk4ResDialogs::filePickerAnswer_data() {
     QTest::newRow("cancelled") << QVariantMap{{"result", 0}} << QString();
 }
 
-void TestZelk4ResDialogs::filePickerAnswer() {
+void TestZelk4ResDialogs::filePickerAnswer()
+{
     QFETCH(QVariantMap, answer);
     QFETCH(QString, path);
     Recorder rec;
@@ -170,7 +181,8 @@ void TestZelk4ResDialogs::filePickerAnswer() {
     QCOMPARE(Zk3FileDlg(nullptr, 0, filterOf({"Wave", "*.wav", ""}), QString(), "t"), path);
 }
 
-void TestZelk4ResDialogs::folderPicker() {
+void TestZelk4ResDialogs::folderPicker()
+{
     Recorder rec;
     rec.install();
     const QString title = QStringLiteral("フォルダーを選択してください");
@@ -183,7 +195,8 @@ void TestZelk4ResDialogs::folderPicker() {
     QCOMPARE(rec.calls.first().shown.value("title").toString(), title);
 }
 
-void TestZelk4ResDialogs::textBoxShowsLines_data() {
+void TestZelk4ResDialogs::textBoxShowsLines_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("version text")
@@ -194,7 +207,8 @@ void TestZelk4ResDialogs::textBoxShowsLines_data() {
     QTest::newRow("one line") << QStringLiteral("abc") << QStringList{"abc"};
 }
 
-void TestZelk4ResDialogs::textBoxShowsLines() {
+void TestZelk4ResDialogs::textBoxShowsLines()
+{
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
     Recorder rec;
@@ -207,7 +221,8 @@ void TestZelk4ResDialogs::textBoxShowsLines() {
     QCOMPARE(rec.calls.first().shown.value("lines").toStringList(), lines);
 }
 
-void TestZelk4ResDialogs::colour_data() {
+void TestZelk4ResDialogs::colour_data()
+{
     QTest::addColumn<QVariantMap>("answer");
     QTest::addColumn<bool>("chosen");
 
@@ -221,7 +236,8 @@ void TestZelk4ResDialogs::colour_data() {
         << false;
 }
 
-void TestZelk4ResDialogs::colour() {
+void TestZelk4ResDialogs::colour()
+{
     QFETCH(QVariantMap, answer);
     QFETCH(bool, chosen);
     Recorder rec;
@@ -250,7 +266,8 @@ void TestZelk4ResDialogs::colour() {
     QCOMPARE(cust[16], before[16]);
 }
 
-void TestZelk4ResDialogs::date_data() {
+void TestZelk4ResDialogs::date_data()
+{
     QTest::addColumn<SYSTEMTIME>("held");
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QVariantMap>("answer");
@@ -280,7 +297,8 @@ void TestZelk4ResDialogs::date_data() {
         << QVariantMap{{"result", 1}, {"wYear", 2024}, {"wMonth", 2}, {"wDay", 30}} << held;
 }
 
-void TestZelk4ResDialogs::date() {
+void TestZelk4ResDialogs::date()
+{
     QFETCH(SYSTEMTIME, held);
     QFETCH(QDate, start);
     QFETCH(QVariantMap, answer);
@@ -301,7 +319,8 @@ void TestZelk4ResDialogs::date() {
     QVERIFY(std::memcmp(&date, &after, sizeof date) == 0);
 }
 
-void TestZelk4ResDialogs::realTextBox() {
+void TestZelk4ResDialogs::realTextBox()
+{
     QString seen;
     QString title;
     onModal([&](QWidget *w) {
@@ -315,7 +334,8 @@ void TestZelk4ResDialogs::realTextBox() {
     QCOMPARE(title, ApiLib::AppTitle());
 }
 
-void TestZelk4ResDialogs::realDatePicker() {
+void TestZelk4ResDialogs::realDatePicker()
+{
     SYSTEMTIME date{2023, 12, 1, 25, 9, 0, 0, 0};
     QDate shownAt;
     onModal([&](QWidget *w) {
@@ -337,7 +357,8 @@ void TestZelk4ResDialogs::realDatePicker() {
     QVERIFY(std::memcmp(&date, &march5, sizeof date) == 0);
 }
 
-void TestZelk4ResDialogs::realColourPicker() {
+void TestZelk4ResDialogs::realColourPicker()
+{
     // Leave other values in Qt's shared custom colours: the call must seed its own.
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, Qt::white);
@@ -375,7 +396,8 @@ void TestZelk4ResDialogs::realColourPicker() {
     QCOMPARE(cust, expected);
 }
 
-void TestZelk4ResDialogs::realFilePicker() {
+void TestZelk4ResDialogs::realFilePicker()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("ticket.4sp"));

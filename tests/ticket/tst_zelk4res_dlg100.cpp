@@ -17,7 +17,8 @@ namespace {
 
 // Runs act on the digit settings dialog as soon as it is shown; the poll gives up after a
 // bound, and the test then fails on its own checks.
-void whenShown(std::function<void(QDialog *)> act) {
+void whenShown(std::function<void(QDialog *)> act)
+{
     auto *poll = new QTimer;
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, act] {
@@ -36,13 +37,15 @@ void whenShown(std::function<void(QDialog *)> act) {
     poll->start(10);
 }
 
-void press(QDialog *dialog, QDialogButtonBox::StandardButton which) {
+void press(QDialog *dialog, QDialogButtonBox::StandardButton which)
+{
     auto *buttons = dialog->findChild<QDialogButtonBox *>();
     QVERIFY(buttons);
     buttons->button(which)->click();
 }
 
-bool litInFirstCell(M_Degit *preview) {
+bool litInFirstCell(M_Degit *preview)
+{
     const QImage image = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRgb lit = ApiLib::OleColor(preview->DegitForeColor()).rgb();
     const int w = image.width() / preview->Keta();
@@ -55,7 +58,8 @@ bool litInFirstCell(M_Degit *preview) {
 
 } // namespace
 
-class TestZelk4ResDlg100 : public QObject {
+class TestZelk4ResDlg100 : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -70,11 +74,13 @@ private Q_SLOTS:
     void answererInsteadOfTheWindow();
 };
 
-void TestZelk4ResDlg100::cleanup() {
+void TestZelk4ResDlg100::cleanup()
+{
     Zelk4Res::setDialogAnswerer({});
 }
 
-void TestZelk4ResDlg100::acceptedWritesTheChoice() {
+void TestZelk4ResDlg100::acceptedWritesTheChoice()
+{
     M_Degit owner;
     owner.setKeta(3);
     qint16 zeroMode = 0, shift = 0, fillZero = 0;
@@ -94,7 +100,8 @@ void TestZelk4ResDlg100::acceptedWritesTheChoice() {
     QCOMPARE(fillZero, qint16(1));
 }
 
-void TestZelk4ResDlg100::cancelLeavesWhatCameIn_data() {
+void TestZelk4ResDlg100::cancelLeavesWhatCameIn_data()
+{
     QTest::addColumn<int>("zeroMode");
     QTest::addColumn<int>("shift");
     QTest::addColumn<int>("fillZero");
@@ -103,7 +110,8 @@ void TestZelk4ResDlg100::cancelLeavesWhatCameIn_data() {
     QTest::newRow("out of range") << -1 << 9 << -4;
 }
 
-void TestZelk4ResDlg100::cancelLeavesWhatCameIn() {
+void TestZelk4ResDlg100::cancelLeavesWhatCameIn()
+{
     QFETCH(int, zeroMode);
     QFETCH(int, shift);
     QFETCH(int, fillZero);
@@ -120,7 +128,8 @@ void TestZelk4ResDlg100::cancelLeavesWhatCameIn() {
     QCOMPARE(int(f), fillZero);
 }
 
-void TestZelk4ResDlg100::rangesFollowTheDigitCount_data() {
+void TestZelk4ResDlg100::rangesFollowTheDigitCount_data()
+{
     QTest::addColumn<int>("keta");
     QTest::addColumn<int>("shiftMax");
     QTest::addColumn<int>("fillMax");
@@ -129,7 +138,8 @@ void TestZelk4ResDlg100::rangesFollowTheDigitCount_data() {
     QTest::newRow("fifteen cells") << 15 << 14 << 15;
 }
 
-void TestZelk4ResDlg100::rangesFollowTheDigitCount() {
+void TestZelk4ResDlg100::rangesFollowTheDigitCount()
+{
     QFETCH(int, keta);
     qint16 z = 1, s = 0, f = 0;
     int shiftMax = -1, fillMax = -1;
@@ -144,7 +154,8 @@ void TestZelk4ResDlg100::rangesFollowTheDigitCount() {
     QTEST(fillMax, "fillMax");
 }
 
-void TestZelk4ResDlg100::previewFollowsTheChoice() {
+void TestZelk4ResDlg100::previewFollowsTheChoice()
+{
     M_Degit owner;
     owner.setKeta(3);
     owner.setDegitSize(2);
@@ -173,7 +184,8 @@ void TestZelk4ResDlg100::previewFollowsTheChoice() {
     QVERIFY(!zeroShown);
 }
 
-void TestZelk4ResDlg100::answererInsteadOfTheWindow_data() {
+void TestZelk4ResDlg100::answererInsteadOfTheWindow_data()
+{
     QTest::addColumn<QVariantMap>("answer");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("zeroMode");
@@ -189,7 +201,8 @@ void TestZelk4ResDlg100::answererInsteadOfTheWindow_data() {
         << QVariantMap{{"result", 1}, {"Shift", 2}} << 1 << 2 << 2 << 3;
 }
 
-void TestZelk4ResDlg100::answererInsteadOfTheWindow() {
+void TestZelk4ResDlg100::answererInsteadOfTheWindow()
+{
     QFETCH(QVariantMap, answer);
     QList<Zelk4Res::DialogCall> calls;
     Zelk4Res::setDialogAnswerer([&](const Zelk4Res::DialogCall &call) {

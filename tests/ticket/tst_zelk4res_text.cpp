@@ -44,10 +44,10 @@ void TestZelk4ResText::midB_data()
     QTest::newRow("far past the end") << name << 1000 << 2 << QString();
     QTest::newRow("count beyond the end is cut") << name << 5 << 10 << QStringLiteral("所前");
     QTest::newRow("zero start") << name << 0 << 2 << QString();
-    QTest::newRow("lone single byte at the end") << QStringLiteral("駅A") << 3 << 2
-                                                 << QStringLiteral("A");
-    QTest::newRow("single byte shifts the pairs") << QStringLiteral("A駅") << 1 << 2
-                                                  << (QStringLiteral("A") + QChar(0xFFFD));
+    QTest::newRow("lone single byte at the end")
+        << QStringLiteral("駅A") << 3 << 2 << QStringLiteral("A");
+    QTest::newRow("single byte shifts the pairs")
+        << QStringLiteral("A駅") << 1 << 2 << (QStringLiteral("A") + QChar(0xFFFD));
 }
 
 void TestZelk4ResText::midB()

@@ -15,12 +15,14 @@ constexpr quint32 Back = 0x404040;
 constexpr quint32 Fore = 0x80C0FF;
 constexpr quint32 Prefix = 0x20FF20;
 
-QRgb rgb(quint32 ole) {
+QRgb rgb(quint32 ole)
+{
     return ApiLib::OleColor(ole).rgb() | 0xFF000000;
 }
 
 // A widget as the display window sets it up, with the prefix in a colour of its own.
-std::unique_ptr<ChimeiCtl_DX> makeStrip(qint16 tsugiwaMode = 0) {
+std::unique_ptr<ChimeiCtl_DX> makeStrip(qint16 tsugiwaMode = 0)
+{
     auto strip = std::make_unique<ChimeiCtl_DX>();
     strip->setBackColor(Back);
     strip->setForeColor(Fore);
@@ -30,7 +32,8 @@ std::unique_ptr<ChimeiCtl_DX> makeStrip(qint16 tsugiwaMode = 0) {
 }
 
 DotMatrix sampled(Face face, const QString &text, bool bold = false,
-                  int pixelSize = SamplePixelSize, int top = 0) {
+                  int pixelSize = SamplePixelSize, int top = 0)
+{
     ChimeiSample sample;
     sample.setFace(face);
     sample.setBold(bold);
@@ -40,7 +43,8 @@ DotMatrix sampled(Face face, const QString &text, bool bold = false,
 }
 
 // The dots of colour c in the 54 x 54 cell whose top-left is at (x, y) of the strip.
-DotMatrix dotsIn(const QImage &strip, int x, int y, quint32 c) {
+DotMatrix dotsIn(const QImage &strip, int x, int y, quint32 c)
+{
     DotMatrix dots;
     for (int ys = 0; ys < SampleSize; ++ys)
         for (int xs = 0; xs < SampleSize; ++xs) {
@@ -51,7 +55,8 @@ DotMatrix dotsIn(const QImage &strip, int x, int y, quint32 c) {
     return dots;
 }
 
-int firstColumnWith(const QImage &image, QRgb c, int from = 0) {
+int firstColumnWith(const QImage &image, QRgb c, int from = 0)
+{
     for (int x = std::max(from, 0); x < image.width(); ++x)
         for (int y = 0; y < image.height(); ++y)
             if (image.pixel(x, y) == c)
@@ -59,7 +64,8 @@ int firstColumnWith(const QImage &image, QRgb c, int from = 0) {
     return -1;
 }
 
-int countOf(const QImage &image, QRgb c) {
+int countOf(const QImage &image, QRgb c)
+{
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -67,7 +73,8 @@ int countOf(const QImage &image, QRgb c) {
     return n;
 }
 
-int firstDotColumn(const DotMatrix &dots) {
+int firstDotColumn(const DotMatrix &dots)
+{
     for (int x = 0; x < SampleSize; ++x)
         for (int y = 0; y < SampleSize; ++y)
             if (dotAt(dots, x, y))
@@ -75,7 +82,8 @@ int firstDotColumn(const DotMatrix &dots) {
     return -1;
 }
 
-QString repeated(const QString &ch, int n) {
+QString repeated(const QString &ch, int n)
+{
     QString s;
     for (int i = 0; i < n; ++i)
         s += ch;
@@ -87,7 +95,8 @@ const QString LongName = QStringLiteral("市立病院前経由駅前広場行き
 
 } // namespace
 
-class TestChimeiCtlDx : public QObject {
+class TestChimeiCtlDx : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -123,11 +132,13 @@ private Q_SLOTS:
     void savedLayout();
 };
 
-void TestChimeiCtlDx::initTestCase() {
+void TestChimeiCtlDx::initTestCase()
+{
     ApiLib::InstallFontSubstitutes();
 }
 
-void TestChimeiCtlDx::layoutTable_data() {
+void TestChimeiCtlDx::layoutTable_data()
+{
     QTest::addColumn<int>("chars");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("x0");
@@ -148,7 +159,8 @@ void TestChimeiCtlDx::layoutTable_data() {
     }
 }
 
-void TestChimeiCtlDx::layoutTable() {
+void TestChimeiCtlDx::layoutTable()
+{
     QFETCH(int, chars);
     QFETCH(int, mode);
     QFETCH(int, x0);
@@ -180,7 +192,8 @@ void TestChimeiCtlDx::layoutTable() {
     }
 }
 
-void TestChimeiCtlDx::byteCutting_data() {
+void TestChimeiCtlDx::byteCutting_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("mode");
     QTest::addColumn<QList<int>>("xs");
@@ -205,7 +218,8 @@ void TestChimeiCtlDx::byteCutting_data() {
         << QStringList{QStringLiteral("AB"), QStringLiteral("駅")};
 }
 
-void TestChimeiCtlDx::byteCutting() {
+void TestChimeiCtlDx::byteCutting()
+{
     QFETCH(QString, name);
     QFETCH(int, mode);
     QFETCH(QList<int>, xs);
@@ -222,7 +236,8 @@ void TestChimeiCtlDx::byteCutting() {
     QVERIFY(countOf(strip->stripImage(), rgb(Fore)) > 0);
 }
 
-void TestChimeiCtlDx::verticalFormsDrawnHorizontal_data() {
+void TestChimeiCtlDx::verticalFormsDrawnHorizontal_data()
+{
     QTest::addColumn<QString>("vertical");
     QTest::addColumn<QString>("horizontal");
     QTest::newRow("丨") << QStringLiteral("丨") << QStringLiteral("ー");
@@ -231,7 +246,8 @@ void TestChimeiCtlDx::verticalFormsDrawnHorizontal_data() {
     QTest::newRow("↑") << QStringLiteral("↑") << QStringLiteral("←");
 }
 
-void TestChimeiCtlDx::verticalFormsDrawnHorizontal() {
+void TestChimeiCtlDx::verticalFormsDrawnHorizontal()
+{
     QFETCH(QString, vertical);
     QFETCH(QString, horizontal);
     // In every font mode, so the face is chosen by the horizontal form as well.
@@ -247,7 +263,8 @@ void TestChimeiCtlDx::verticalFormsDrawnHorizontal() {
     QVERIFY(sampled(Face::Gothic, vertical) != sampled(Face::Gothic, horizontal));
 }
 
-void TestChimeiCtlDx::fontChoice_data() {
+void TestChimeiCtlDx::fontChoice_data()
+{
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("ch");
     QTest::addColumn<bool>("mincho");
@@ -272,7 +289,8 @@ void TestChimeiCtlDx::fontChoice_data() {
     QTest::newRow("4 A Mincho") << 4 << ascii << true;
 }
 
-void TestChimeiCtlDx::fontChoice() {
+void TestChimeiCtlDx::fontChoice()
+{
     QFETCH(int, mode);
     QFETCH(QString, ch);
     QFETCH(bool, mincho);
@@ -286,7 +304,8 @@ void TestChimeiCtlDx::fontChoice() {
     QCOMPARE(shown, mincho ? minchoDots : gothic);
 }
 
-void TestChimeiCtlDx::nameBold() {
+void TestChimeiCtlDx::nameBold()
+{
     auto strip = makeStrip();
     strip->setFontBold(true);
     strip->SetChimei(QStringLiteral("駅"));
@@ -298,7 +317,8 @@ void TestChimeiCtlDx::nameBold() {
              sampled(Face::Gothic, QStringLiteral("駅")));
 }
 
-void TestChimeiCtlDx::prefixGeometry_data() {
+void TestChimeiCtlDx::prefixGeometry_data()
+{
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("waSize");
     QTest::addColumn<int>("waTop");
@@ -307,7 +327,8 @@ void TestChimeiCtlDx::prefixGeometry_data() {
     QTest::newRow("3 read from a layout draws as 2") << 3 << 19 << 0;
 }
 
-void TestChimeiCtlDx::prefixGeometry() {
+void TestChimeiCtlDx::prefixGeometry()
+{
     QFETCH(int, mode);
     QFETCH(int, waSize);
     QFETCH(int, waTop);
@@ -329,7 +350,8 @@ void TestChimeiCtlDx::prefixGeometry() {
     QCOMPARE(dotsIn(image, 188, 0, Fore), sampled(Face::Gothic, QStringLiteral("駅")));
 }
 
-void TestChimeiCtlDx::prefixFonts_data() {
+void TestChimeiCtlDx::prefixFonts_data()
+{
     QTest::addColumn<int>("fontMode");
     QTest::addColumn<bool>("tsugiMincho");
     QTest::addColumn<bool>("waMincho");
@@ -339,7 +361,8 @@ void TestChimeiCtlDx::prefixFonts_data() {
     QTest::newRow("3") << 3 << true << false;
 }
 
-void TestChimeiCtlDx::prefixFonts() {
+void TestChimeiCtlDx::prefixFonts()
+{
     QFETCH(int, fontMode);
     QFETCH(bool, tsugiMincho);
     QFETCH(bool, waMincho);
@@ -356,7 +379,8 @@ void TestChimeiCtlDx::prefixFonts() {
              sampled(face(waMincho), QStringLiteral("は")));
 }
 
-void TestChimeiCtlDx::prefixKeepsFaceForOtherModes() {
+void TestChimeiCtlDx::prefixKeepsFaceForOtherModes()
+{
     auto strip = makeStrip(2);
     strip->setTsugiwaFontMode(9);
     strip->setFontMode(1); // the last name character was sampled in Mincho
@@ -369,7 +393,8 @@ void TestChimeiCtlDx::prefixKeepsFaceForOtherModes() {
              sampled(Face::Mincho, QStringLiteral("は")));
 }
 
-void TestChimeiCtlDx::prefixWeight_data() {
+void TestChimeiCtlDx::prefixWeight_data()
+{
     QTest::addColumn<bool>("fontBold");
     QTest::addColumn<bool>("tsugiwaBold");
     QTest::addColumn<bool>("drawnAgain"); // the prefix drawn once more on its own
@@ -382,7 +407,8 @@ void TestChimeiCtlDx::prefixWeight_data() {
     QTest::newRow("bold name, prefix drawn again") << true << false << true << false;
 }
 
-void TestChimeiCtlDx::prefixWeight() {
+void TestChimeiCtlDx::prefixWeight()
+{
     QFETCH(bool, fontBold);
     QFETCH(bool, tsugiwaBold);
     QFETCH(bool, drawnAgain);
@@ -402,7 +428,8 @@ void TestChimeiCtlDx::prefixWeight() {
              sampled(Face::Gothic, QStringLiteral("は"), bold));
 }
 
-void TestChimeiCtlDx::emptyTextBlanks() {
+void TestChimeiCtlDx::emptyTextBlanks()
+{
     auto strip = makeStrip(1);
     strip->SetChimei(LongName);
     QVERIFY(strip->isScrolling());
@@ -420,7 +447,8 @@ void TestChimeiCtlDx::emptyTextBlanks() {
              sampled(Face::Gothic, QStringLiteral("駅")));
 }
 
-void TestChimeiCtlDx::backColorErasesForeColorIsForLaterDots() {
+void TestChimeiCtlDx::backColorErasesForeColorIsForLaterDots()
+{
     auto strip = makeStrip();
     strip->SetChimei(QStringLiteral("駅前"));
     strip->setForeColor(0x0000FF);
@@ -435,7 +463,8 @@ void TestChimeiCtlDx::backColorErasesForeColorIsForLaterDots() {
     QCOMPARE(strip->grab().toImage().pixel(200, 20), rgb(0x102030));
 }
 
-void TestChimeiCtlDx::shownOneRowUp() {
+void TestChimeiCtlDx::shownOneRowUp()
+{
     auto strip = makeStrip();
     strip->SetChimei(repeated(Block, 9));
     strip->advanceScroll(100); // speed 5: 432 - 99 * 0.025 = 429.525
@@ -460,7 +489,8 @@ void TestChimeiCtlDx::shownOneRowUp() {
     }
 }
 
-void TestChimeiCtlDx::scrollFollowsTheStepRule() {
+void TestChimeiCtlDx::scrollFollowsTheStepRule()
+{
     auto strip = makeStrip();
     strip->setSpeed(200);
     strip->setScrollStartWait(1000);
@@ -487,7 +517,8 @@ void TestChimeiCtlDx::scrollFollowsTheStepRule() {
     QCOMPARE(strip->stripX(), 430 - 1 - 10);
 }
 
-void TestChimeiCtlDx::newNameTakesOverTheScroll() {
+void TestChimeiCtlDx::newNameTakesOverTheScroll()
+{
     auto strip = makeStrip();
     strip->setSpeed(400);
     strip->SetChimei(LongName);
@@ -512,7 +543,8 @@ void TestChimeiCtlDx::newNameTakesOverTheScroll() {
     QCOMPARE(strip->stripImage().width(), 432);
 }
 
-void TestChimeiCtlDx::handlerShowingAnotherNameDuringSpeedChange() {
+void TestChimeiCtlDx::handlerShowingAnotherNameDuringSpeedChange()
+{
     auto strip = makeStrip();
     strip->setSpeed(0);
     bool once = false;
@@ -532,7 +564,8 @@ void TestChimeiCtlDx::handlerShowingAnotherNameDuringSpeedChange() {
     QCOMPARE(strip->stripImage(), expected->stripImage());
 }
 
-void TestChimeiCtlDx::zeroSpeedBecomesOne() {
+void TestChimeiCtlDx::zeroSpeedBecomesOne()
+{
     auto strip = makeStrip();
     strip->setSpeed(0);
     strip->SetChimei(QStringLiteral("駅前"));
@@ -546,7 +579,8 @@ void TestChimeiCtlDx::zeroSpeedBecomesOne() {
     QCOMPARE(strip->stripX(), 430); // 432 - 250 * 0.005, floored
 }
 
-void TestChimeiCtlDx::scrollRunsFromTheTimerAndIdleStripHasNoTimer() {
+void TestChimeiCtlDx::scrollRunsFromTheTimerAndIdleStripHasNoTimer()
+{
     const auto activeTimers = [](const QObject *o) {
         int n = 0;
         for (const QTimer *t : o->findChildren<QTimer *>())
@@ -584,7 +618,8 @@ void TestChimeiCtlDx::scrollRunsFromTheTimerAndIdleStripHasNoTimer() {
     QVERIFY(activeTimers(strip.get()) > 0);
 }
 
-void TestChimeiCtlDx::settersAndChangeNotices() {
+void TestChimeiCtlDx::settersAndChangeNotices()
+{
     ChimeiCtl_DX strip;
     QCOMPARE(strip.size(), QSize(432, 56));
     QSignalSpy spy(&strip, &ChimeiCtl_DX::propertyChanged);
@@ -618,7 +653,8 @@ void TestChimeiCtlDx::settersAndChangeNotices() {
     QCOMPARE(strip.TsugiwaMode(), qint16(0));
 }
 
-void TestChimeiCtlDx::savedLayout() {
+void TestChimeiCtlDx::savedLayout()
+{
     ChimeiCtl_DX fresh;
     PropertyBag empty;
     fresh.WriteProperties(empty);

@@ -12,7 +12,8 @@ Q_DECLARE_METATYPE(ChimeiDots::Face)
 namespace {
 
 DotMatrix dotsOf(Face face, const QString &text, int pixelSize = SamplePixelSize, int top = 0,
-                 bool bold = false) {
+                 bool bold = false)
+{
     ChimeiSample sample;
     sample.setFace(face);
     sample.setPixelSize(pixelSize);
@@ -21,7 +22,8 @@ DotMatrix dotsOf(Face face, const QString &text, int pixelSize = SamplePixelSize
     return sampleDots(sample.render(text));
 }
 
-DotMatrix shiftedDown(const DotMatrix &dots, int rows) {
+DotMatrix shiftedDown(const DotMatrix &dots, int rows)
+{
     DotMatrix out;
     for (int y = 0; y + rows < SampleSize; ++y)
         for (int x = 0; x < SampleSize; ++x)
@@ -32,7 +34,8 @@ DotMatrix shiftedDown(const DotMatrix &dots, int rows) {
 
 } // namespace
 
-class TestChimeiDots : public QObject {
+class TestChimeiDots : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -70,11 +73,13 @@ private Q_SLOTS:
     void lookAhead();
 };
 
-void TestChimeiDots::initTestCase() {
+void TestChimeiDots::initTestCase()
+{
     ApiLib::InstallFontSubstitutes();
 }
 
-void TestChimeiDots::layout_data() {
+void TestChimeiDots::layout_data()
+{
     QTest::addColumn<int>("chars");
     QTest::addColumn<bool>("prefix");
     QTest::addColumn<int>("x0");
@@ -98,7 +103,8 @@ void TestChimeiDots::layout_data() {
     QTest::newRow("20 prefix") << 20 << P << 108 << 54 << 1188 << 432 << true;
 }
 
-void TestChimeiDots::layout() {
+void TestChimeiDots::layout()
+{
     QFETCH(int, chars);
     QFETCH(bool, prefix);
     const StripLayout l = layoutFor(chars, prefix);
@@ -109,7 +115,8 @@ void TestChimeiDots::layout() {
     QTEST(l.scrolls, "scrolls");
 }
 
-void TestChimeiDots::pieces_data() {
+void TestChimeiDots::pieces_data()
+{
     QTest::addColumn<int>("bytes");
     QTest::addColumn<bool>("prefix");
     QTest::addColumn<int>("pieces");
@@ -119,13 +126,15 @@ void TestChimeiDots::pieces_data() {
     QTest::newRow("odd count with prefix") << 7 << true << 11;
 }
 
-void TestChimeiDots::pieces() {
+void TestChimeiDots::pieces()
+{
     QFETCH(int, bytes);
     QFETCH(bool, prefix);
     QTEST(pieceCount(bytes, prefix), "pieces");
 }
 
-void TestChimeiDots::horizontalForms_data() {
+void TestChimeiDots::horizontalForms_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
     QTest::newRow("丨") << QStringLiteral("丨") << QStringLiteral("ー");
@@ -137,12 +146,14 @@ void TestChimeiDots::horizontalForms_data() {
     QTest::newRow("half-width bar unchanged") << QStringLiteral("|") << QStringLiteral("|");
 }
 
-void TestChimeiDots::horizontalForms() {
+void TestChimeiDots::horizontalForms()
+{
     QFETCH(QString, text);
     QTEST(horizontalForm(text), "shown");
 }
 
-void TestChimeiDots::codes_data() {
+void TestChimeiDots::codes_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<uint>("code");
     QTest::newRow("kanji") << QStringLiteral("駅") << 0x8977u;
@@ -153,12 +164,14 @@ void TestChimeiDots::codes_data() {
     QTest::newRow("empty") << QString() << 0u;
 }
 
-void TestChimeiDots::codes() {
+void TestChimeiDots::codes()
+{
     QFETCH(QString, text);
     QTEST(uint(sjisCode(text)), "code");
 }
 
-void TestChimeiDots::nameFaces_data() {
+void TestChimeiDots::nameFaces_data()
+{
     QTest::addColumn<int>("mode");
     QTest::addColumn<uint>("code");
     QTest::addColumn<Face>("face");
@@ -186,13 +199,15 @@ void TestChimeiDots::nameFaces_data() {
         QTest::addRow("mode 4 k %04x", k) << 4 << k << face;
 }
 
-void TestChimeiDots::nameFaces() {
+void TestChimeiDots::nameFaces()
+{
     QFETCH(int, mode);
     QFETCH(uint, code);
     QTEST(faceFor(qint16(mode), code), "face");
 }
 
-void TestChimeiDots::prefixFaces_data() {
+void TestChimeiDots::prefixFaces_data()
+{
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("tsugi"); // 0 Gothic, 1 Mincho, -1 kept
     QTest::addColumn<int>("wa");
@@ -204,7 +219,8 @@ void TestChimeiDots::prefixFaces_data() {
     QTest::newRow("-1 keeps") << -1 << -1 << -1;
 }
 
-void TestChimeiDots::prefixFaces() {
+void TestChimeiDots::prefixFaces()
+{
     QFETCH(int, mode);
     QFETCH(int, tsugi);
     QFETCH(int, wa);
@@ -213,7 +229,8 @@ void TestChimeiDots::prefixFaces() {
     QCOMPARE(code(waFace(qint16(mode))), wa);
 }
 
-void TestChimeiDots::exactBlackOnly() {
+void TestChimeiDots::exactBlackOnly()
+{
     QImage sample(20, 20, QImage::Format_RGB32);
     sample.fill(Qt::white);
     sample.setPixel(0, 0, qRgb(0, 0, 0));
@@ -234,7 +251,8 @@ void TestChimeiDots::exactBlackOnly() {
     QCOMPARE(int(sampleDots(QImage()).count()), 0);
 }
 
-void TestChimeiDots::dotsArePitchedSquares() {
+void TestChimeiDots::dotsArePitchedSquares()
+{
     DotMatrix dots;
     dots.set(0);                  // column 0, row 0
     dots.set(1 * SampleSize + 2); // column 2, row 1
@@ -251,7 +269,8 @@ void TestChimeiDots::dotsArePitchedSquares() {
     QCOMPARE(strip, expected);
 }
 
-void TestChimeiDots::dotsOutsideTheStripAreCut() {
+void TestChimeiDots::dotsOutsideTheStripAreCut()
+{
     DotMatrix all;
     all.set();
     QImage strip(54, 54, QImage::Format_RGB32);
@@ -275,7 +294,8 @@ void TestChimeiDots::dotsOutsideTheStripAreCut() {
             QVERIFY(strip.pixel(x, y) != qRgb(0, 0, 255));
 }
 
-void TestChimeiDots::sampleIsPlainBlackAndWhite() {
+void TestChimeiDots::sampleIsPlainBlackAndWhite()
+{
     for (const Face face : {Face::Gothic, Face::Mincho}) {
         for (const bool bold : {false, true}) {
             ChimeiSample sample;
@@ -300,7 +320,8 @@ void TestChimeiDots::sampleIsPlainBlackAndWhite() {
     QCOMPARE(int(sampleDots(sample.render(QString())).count()), 0);
 }
 
-void TestChimeiDots::facesAndWeightsDiffer() {
+void TestChimeiDots::facesAndWeightsDiffer()
+{
     // Without both Japanese faces and a working bold the settings would not show.
     const QString ch = QStringLiteral("駅");
     const DotMatrix gothic = dotsOf(Face::Gothic, ch);
@@ -311,13 +332,15 @@ void TestChimeiDots::facesAndWeightsDiffer() {
     QVERIFY(dotsOf(Face::Gothic, ch, SmallWaPixelSize).count() < gothic.count());
 }
 
-void TestChimeiDots::textTopMovesTheGlyphDown() {
+void TestChimeiDots::textTopMovesTheGlyphDown()
+{
     const QString wa = QStringLiteral("は");
     const DotMatrix atTop = dotsOf(Face::Gothic, wa, SmallWaPixelSize, 0);
     QCOMPARE(dotsOf(Face::Gothic, wa, SmallWaPixelSize, SmallWaTop), shiftedDown(atTop, 4));
 }
 
-void TestChimeiDots::steps_data() {
+void TestChimeiDots::steps_data()
+{
     QTest::addColumn<int>("speed");
     QTest::addColumn<int>("ms");
     QTest::addColumn<double>("left");
@@ -334,7 +357,8 @@ void TestChimeiDots::steps_data() {
     QTest::newRow("no time") << 200 << 0 << 432.0;
 }
 
-void TestChimeiDots::steps() {
+void TestChimeiDots::steps()
+{
     QFETCH(int, speed);
     QFETCH(int, ms);
     QFETCH(double, left);
@@ -346,7 +370,8 @@ void TestChimeiDots::steps() {
     QCOMPARE(scroll.pixelX(), int(std::floor(left)));
 }
 
-void TestChimeiDots::stepsDoNotDependOnHowTimeIsCut() {
+void TestChimeiDots::stepsDoNotDependOnHowTimeIsCut()
+{
     for (const int speed : {5, 200, 1234}) {
         ChimeiScroll once;
         ChimeiScroll piecewise;
@@ -362,7 +387,8 @@ void TestChimeiDots::stepsDoNotDependOnHowTimeIsCut() {
     }
 }
 
-void TestChimeiDots::wrapsOnlyWhenTheStripHasLeft() {
+void TestChimeiDots::wrapsOnlyWhenTheStripHasLeft()
+{
     // 2000 moves 20 pixels a step: after k steps the edge is at 442 - 20k. At 46 steps it
     // is at -478 and 8 pixels of the 486-wide strip still show; the 47th would reach -498,
     // past -486, so the strip goes back to the right edge instead.
@@ -386,7 +412,8 @@ void TestChimeiDots::wrapsOnlyWhenTheStripHasLeft() {
     QCOMPARE(exact.pixelX(), 432);
 }
 
-void TestChimeiDots::waitBeforeEachFurtherPass_data() {
+void TestChimeiDots::waitBeforeEachFurtherPass_data()
+{
     QTest::addColumn<int>("wait");
     QTest::addColumn<int>("effective");
     QTest::newRow("1500") << 1500 << 1500;
@@ -394,7 +421,8 @@ void TestChimeiDots::waitBeforeEachFurtherPass_data() {
     QTest::newRow("negative counts as none") << -5 << 0;
 }
 
-void TestChimeiDots::waitBeforeEachFurtherPass() {
+void TestChimeiDots::waitBeforeEachFurtherPass()
+{
     QFETCH(int, wait);
     QFETCH(int, effective);
     // Speed 200 moves 2 a step: 433 - 2k, so the 486-wide strip is gone after 459 steps.
@@ -420,7 +448,8 @@ void TestChimeiDots::waitBeforeEachFurtherPass() {
     QCOMPARE(scroll.passCount(), 3);
 }
 
-void TestChimeiDots::speedIsReadAtEveryStep() {
+void TestChimeiDots::speedIsReadAtEveryStep()
+{
     ChimeiScroll scroll;
     scroll.start(2000);
     scroll.advance(10, 200, 0);
@@ -434,7 +463,8 @@ void TestChimeiDots::speedIsReadAtEveryStep() {
     QCOMPARE(scroll.left(), 408.0);
 }
 
-void TestChimeiDots::negativeSpeedMovesRight() {
+void TestChimeiDots::negativeSpeedMovesRight()
+{
     ChimeiScroll scroll;
     scroll.start(486);
     scroll.advance(10, -200, 0);
@@ -445,7 +475,8 @@ void TestChimeiDots::negativeSpeedMovesRight() {
     QCOMPARE(scroll.passCount(), 1);
 }
 
-void TestChimeiDots::stopPutsTheStripAtZero() {
+void TestChimeiDots::stopPutsTheStripAtZero()
+{
     ChimeiScroll scroll;
     scroll.start(486);
     scroll.advance(459, 200, 1500);
@@ -458,7 +489,8 @@ void TestChimeiDots::stopPutsTheStripAtZero() {
     QCOMPARE(scroll.pixelX(), 0);
 }
 
-void TestChimeiDots::lookAhead() {
+void TestChimeiDots::lookAhead()
+{
     ChimeiScroll scroll;
     QCOMPARE(scroll.msUntilChange(200, 0, 1000), -1); // not running
     scroll.start(486);

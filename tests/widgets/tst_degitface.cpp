@@ -10,14 +10,16 @@ namespace {
 // anything spilling out of its cell is seen.
 constexpr int Margin = 8;
 
-QImage canvas(int sizeClass, int cells = 1) {
+QImage canvas(int sizeClass, int cells = 1)
+{
     QImage image(DegitFace::advance(sizeClass) * cells + 2 * Margin,
                  DegitFace::cellHeight(sizeClass) + 2 * Margin, QImage::Format_RGB32);
     image.fill(Qt::black);
     return image;
 }
 
-QImage drawPath(const QPainterPath &path, int sizeClass) {
+QImage drawPath(const QPainterPath &path, int sizeClass)
+{
     QImage image = canvas(sizeClass);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -25,7 +27,8 @@ QImage drawPath(const QPainterPath &path, int sizeClass) {
     return image;
 }
 
-QImage drawString(const DegitFace::Look &look, const QString &text) {
+QImage drawString(const DegitFace::Look &look, const QString &text)
+{
     QImage image = canvas(look.sizeClass, int(text.size()));
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -33,16 +36,19 @@ QImage drawString(const DegitFace::Look &look, const QString &text) {
     return image;
 }
 
-bool lit(const QImage &image, int x, int y) {
+bool lit(const QImage &image, int x, int y)
+{
     return qRed(image.pixel(x, y)) != 0;
 }
 // Edge pixels of a whole glyph and of its bars alone may round differently; a pixel more
 // than a quarter covered is lit in both.
-bool clearlyLit(const QImage &image, int x, int y) {
+bool clearlyLit(const QImage &image, int x, int y)
+{
     return qRed(image.pixel(x, y)) > 64;
 }
 
-int litCount(const QImage &image) {
+int litCount(const QImage &image)
+{
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -50,7 +56,8 @@ int litCount(const QImage &image) {
     return count;
 }
 
-QString segmentLetters(quint8 mask) {
+QString segmentLetters(quint8 mask)
+{
     QString letters;
     for (int i = 0; i < DegitSegmentCount; ++i) {
         if (mask & (1 << i))
@@ -61,7 +68,8 @@ QString segmentLetters(quint8 mask) {
 
 } // namespace
 
-class TestDegitFace : public QObject {
+class TestDegitFace : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -86,7 +94,8 @@ private:
     static void addGlyphRows();
 };
 
-void TestDegitFace::sizeClasses_data() {
+void TestDegitFace::sizeClasses_data()
+{
     QTest::addColumn<int>("degitSize");
     QTest::addColumn<int>("advance");
     QTest::addColumn<int>("height");
@@ -101,7 +110,8 @@ void TestDegitFace::sizeClasses_data() {
     QTest::newRow("-1 behaves as 0") << -1 << 13 << 20 << 195 << 300 << 18;
 }
 
-void TestDegitFace::sizeClasses() {
+void TestDegitFace::sizeClasses()
+{
     QFETCH(int, degitSize);
     const int sizeClass = DegitFace::sizeClassFor(qint16(degitSize));
     QTEST(DegitFace::advance(sizeClass), "advance");
@@ -111,7 +121,8 @@ void TestDegitFace::sizeClasses() {
     QTEST(DegitFace::pointSize(sizeClass), "points");
 }
 
-void TestDegitFace::faceChoice_data() {
+void TestDegitFace::faceChoice_data()
+{
     QTest::addColumn<int>("degitStyle");
     QTest::addColumn<QString>("name");
     QTest::newRow("0") << 0 << "M_DegitA";
@@ -121,12 +132,14 @@ void TestDegitFace::faceChoice_data() {
     QTest::newRow("-1") << -1 << "M_DegitA";
 }
 
-void TestDegitFace::faceChoice() {
+void TestDegitFace::faceChoice()
+{
     QFETCH(int, degitStyle);
     QTEST(DegitFace::faceName(DegitFace::faceFor(qint16(degitStyle))), "name");
 }
 
-void TestDegitFace::segmentTable_data() {
+void TestDegitFace::segmentTable_data()
+{
     QTest::addColumn<QChar>("c");
     QTest::addColumn<QString>("segments");
     // The usual seven-segment figures: a top, b upper right, c lower right, d bottom,
@@ -142,12 +155,14 @@ void TestDegitFace::segmentTable_data() {
     QTest::newRow("full-width 8") << QChar(u'８') << "";
 }
 
-void TestDegitFace::segmentTable() {
+void TestDegitFace::segmentTable()
+{
     QFETCH(QChar, c);
     QTEST(segmentLetters(segmentsFor(c)), "segments");
 }
 
-void TestDegitFace::addGlyphRows() {
+void TestDegitFace::addGlyphRows()
+{
     QTest::addColumn<int>("face");
     QTest::addColumn<int>("sizeClass");
     QTest::addColumn<bool>("bold");
@@ -160,7 +175,8 @@ void TestDegitFace::addGlyphRows() {
                     << face << size << bold;
 }
 
-void TestDegitFace::eightLightsEverySegmentInsideItsCell() {
+void TestDegitFace::eightLightsEverySegmentInsideItsCell()
+{
     QFETCH(int, face);
     QFETCH(int, sizeClass);
     QFETCH(bool, bold);
@@ -197,7 +213,8 @@ void TestDegitFace::eightLightsEverySegmentInsideItsCell() {
     }
 }
 
-void TestDegitFace::figuresLightTheirSegmentsOnly() {
+void TestDegitFace::figuresLightTheirSegmentsOnly()
+{
     QFETCH(int, face);
     QFETCH(int, sizeClass);
     QFETCH(bool, bold);
@@ -225,7 +242,8 @@ void TestDegitFace::figuresLightTheirSegmentsOnly() {
     QVERIFY(litCount(minus) > 0);
 }
 
-void TestDegitFace::blankCharactersDrawNothing() {
+void TestDegitFace::blankCharactersDrawNothing()
+{
     QFETCH(int, face);
     QFETCH(int, sizeClass);
     QFETCH(bool, bold);
@@ -234,7 +252,8 @@ void TestDegitFace::blankCharactersDrawNothing() {
     QCOMPARE(litCount(drawString(look, QStringLiteral("A."))), 0);
 }
 
-void TestDegitFace::advanceIsTheCellWidth() {
+void TestDegitFace::advanceIsTheCellWidth()
+{
     QFETCH(int, face);
     QFETCH(int, sizeClass);
     QFETCH(bool, bold);
@@ -253,7 +272,8 @@ void TestDegitFace::advanceIsTheCellWidth() {
     }
 }
 
-void TestDegitFace::facesLookDifferent() {
+void TestDegitFace::facesLookDifferent()
+{
     for (int size = 0; size < 4; ++size) {
         QList<QImage> eights;
         for (int face = 0; face < 3; ++face)
@@ -266,7 +286,8 @@ void TestDegitFace::facesLookDifferent() {
     }
 }
 
-void TestDegitFace::rowOfEightsAndRightAlignedValueMeet() {
+void TestDegitFace::rowOfEightsAndRightAlignedValueMeet()
+{
     // Three cells with "7": the lit 7 lies exactly on the last unlit 8's cell, so every
     // lit pixel sits where the 8 of that cell has a stroke.
     const DegitFace::Look look{DegitFace::FaceB, 2, true, 0};

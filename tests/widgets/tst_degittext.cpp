@@ -3,21 +3,26 @@
 #include <QtTest>
 
 namespace {
-QVariant i16(qint16 v) {
+QVariant i16(qint16 v)
+{
     return QVariant::fromValue(v);
 }
-QVariant i32(qint32 v) {
+QVariant i32(qint32 v)
+{
     return QVariant::fromValue(v);
 }
-QVariant dbl(double v) {
+QVariant dbl(double v)
+{
     return QVariant::fromValue(v);
 }
-QVariant txt(const char *v) {
+QVariant txt(const char *v)
+{
     return QVariant(QString::fromUtf8(v));
 }
 } // namespace
 
-class TestDegitText : public QObject {
+class TestDegitText : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -27,7 +32,8 @@ private Q_SLOTS:
     void ketaFallback();
 };
 
-void TestDegitText::shownText_data() {
+void TestDegitText::shownText_data()
+{
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<int>("zeroMode");
     QTest::addColumn<int>("fillZero");
@@ -111,7 +117,8 @@ void TestDegitText::shownText_data() {
     QTest::newRow("32-bit fare") << i32(32767 * 2) << 0 << 0 << 0 << 5 << "65534";
 }
 
-void TestDegitText::shownText() {
+void TestDegitText::shownText()
+{
     QFETCH(QVariant, value);
     QFETCH(int, zeroMode);
     QFETCH(int, fillZero);
@@ -124,7 +131,8 @@ void TestDegitText::shownText() {
     QCOMPARE(value, before);
 }
 
-void TestDegitText::ketaFallback_data() {
+void TestDegitText::ketaFallback_data()
+{
     QTest::addColumn<int>("keta");
     QTest::addColumn<QString>("shown");
     QTest::newRow("0 cells") << 0 << "3456";
@@ -134,7 +142,8 @@ void TestDegitText::ketaFallback_data() {
     QTest::newRow("1 cell") << 1 << "6";
 }
 
-void TestDegitText::ketaFallback() {
+void TestDegitText::ketaFallback()
+{
     QFETCH(int, keta);
     QFETCH(QString, shown);
     QCOMPARE(DegitText(QVariant::fromValue(qint32(123456)), 0, 0, 0, qint16(keta)), shown);

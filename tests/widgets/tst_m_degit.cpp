@@ -17,7 +17,8 @@ constexpr quint32 Back = 0x808080;
 constexpr quint32 Unlit = 0x404040;
 constexpr quint32 Lit = 0x00FF00;
 
-void makeFareCell(M_Degit &d) {
+void makeFareCell(M_Degit &d)
+{
     d.setKeta(3);
     d.setDegitSize(2);
     d.setDegitStyle(1);
@@ -26,12 +27,14 @@ void makeFareCell(M_Degit &d) {
     d.setDegitForeColor(Lit);
 }
 
-QImage shot(M_Degit &d) {
+QImage shot(M_Degit &d)
+{
     return d.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Per cell: 'L' when some pixel has the lit colour, '.' when none has.
-QString litCells(const QImage &image, int cells, quint32 lit = Lit) {
+QString litCells(const QImage &image, int cells, quint32 lit = Lit)
+{
     const QRgb litRgb = ApiLib::OleColor(lit).rgb();
     const int w = image.width() / cells;
     QString pattern;
@@ -46,7 +49,8 @@ QString litCells(const QImage &image, int cells, quint32 lit = Lit) {
 }
 
 // What a fare cell must show for the lit characters s.
-QImage fareCellPicture(const QString &s) {
+QImage fareCellPicture(const QString &s)
+{
     const DegitFace::Look look{DegitFace::FaceB, 2, true, 0};
     QImage picture(3 * DegitFace::advance(2), DegitFace::cellHeight(2), QImage::Format_RGB32);
     DegitFace::drawDegit(picture, look, s, 3, ApiLib::OleColor(Back), ApiLib::OleColor(Unlit),
@@ -54,7 +58,8 @@ QImage fareCellPicture(const QString &s) {
     return picture;
 }
 
-bool allOneColour(const QImage &image, quint32 color) {
+bool allOneColour(const QImage &image, quint32 color)
+{
     const QRgb rgb = ApiLib::OleColor(color).rgb();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -63,13 +68,15 @@ bool allOneColour(const QImage &image, quint32 color) {
     return true;
 }
 
-QVariant i16(qint16 v) {
+QVariant i16(qint16 v)
+{
     return QVariant::fromValue(v);
 }
 
 } // namespace
 
-class TestM_Degit : public QObject {
+class TestM_Degit : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -93,11 +100,13 @@ private Q_SLOTS:
     void doubleClick();
 };
 
-void TestM_Degit::cleanup() {
+void TestM_Degit::cleanup()
+{
     Zelk4Res::setDialogAnswerer({});
 }
 
-void TestM_Degit::newInstance() {
+void TestM_Degit::newInstance()
+{
     M_Degit d;
     QCOMPARE(d.BaseForeColor(), 0x969696u);
     QCOMPARE(d.DegitForeColor(), 0x72D2F8u);
@@ -119,7 +128,8 @@ void TestM_Degit::newInstance() {
     QCOMPARE(litCells(shot(d), 4, 0x72D2F8), QStringLiteral("...L"));
 }
 
-void TestM_Degit::setterGuards_data() {
+void TestM_Degit::setterGuards_data()
+{
     QTest::addColumn<QString>("property");
     QTest::addColumn<int>("keta");
     QTest::addColumn<int>("given");
@@ -146,7 +156,8 @@ void TestM_Degit::setterGuards_data() {
     QTest::newRow("DegitStyle unchecked") << "DegitStyle" << 3 << 9 << 9;
 }
 
-void TestM_Degit::setterGuards() {
+void TestM_Degit::setterGuards()
+{
     QFETCH(QString, property);
     QFETCH(int, keta);
     QFETCH(int, given);
@@ -167,7 +178,8 @@ void TestM_Degit::setterGuards() {
     QCOMPARE(changed.at(0).at(0).toString(), property);
 }
 
-void TestM_Degit::resizesToItsCells_data() {
+void TestM_Degit::resizesToItsCells_data()
+{
     QTest::addColumn<int>("keta");
     QTest::addColumn<int>("degitSize");
     QTest::addColumn<QSize>("size");
@@ -179,7 +191,8 @@ void TestM_Degit::resizesToItsCells_data() {
     QTest::newRow("smallest") << 15 << 3 << QSize(165, 15);
 }
 
-void TestM_Degit::resizesToItsCells() {
+void TestM_Degit::resizesToItsCells()
+{
     QFETCH(int, keta);
     QFETCH(int, degitSize);
     for (bool sizeFirst : {false, true}) {
@@ -206,7 +219,8 @@ void TestM_Degit::resizesToItsCells() {
     }
 }
 
-void TestM_Degit::showsValue_data() {
+void TestM_Degit::showsValue_data()
+{
     QTest::addColumn<int>("shift");
     QTest::addColumn<int>("fillZero");
     QTest::addColumn<int>("zeroMode");
@@ -241,7 +255,8 @@ void TestM_Degit::showsValue_data() {
                                  << "LLL";
 }
 
-void TestM_Degit::showsValue() {
+void TestM_Degit::showsValue()
+{
     QFETCH(int, shift);
     QFETCH(int, fillZero);
     QFETCH(int, zeroMode);
@@ -258,14 +273,16 @@ void TestM_Degit::showsValue() {
     QCOMPARE(image, fareCellPicture(shown));
 }
 
-void TestM_Degit::formatWaitsForARepaint_data() {
+void TestM_Degit::formatWaitsForARepaint_data()
+{
     QTest::addColumn<QString>("repaint");
     for (const char *name : {"Value", "BaseForeColor", "DegitForeColor", "Keta", "DegitSize",
                              "DegitStyle", "BackColor"})
         QTest::newRow(name) << name;
 }
 
-void TestM_Degit::formatWaitsForARepaint() {
+void TestM_Degit::formatWaitsForARepaint()
+{
     QFETCH(QString, repaint);
     M_Degit d;
     makeFareCell(d);
@@ -297,7 +314,8 @@ void TestM_Degit::formatWaitsForARepaint() {
     QCOMPARE(shot(d), fareCellPicture(QStringLiteral("05 ")));
 }
 
-void TestM_Degit::resetDegit() {
+void TestM_Degit::resetDegit()
+{
     M_Degit d;
     makeFareCell(d);
     d.setShift(1);
@@ -322,7 +340,8 @@ void TestM_Degit::resetDegit() {
     QCOMPARE(d.Shift(), qint16(1));
 }
 
-void TestM_Degit::storedValueIsNotTouchedByTheRules() {
+void TestM_Degit::storedValueIsNotTouchedByTheRules()
+{
     M_Degit d;
     makeFareCell(d);
     d.setFillZero(3);
@@ -333,7 +352,8 @@ void TestM_Degit::storedValueIsNotTouchedByTheRules() {
     QCOMPARE(d.Value(), QVariant(QStringLiteral(" ")));
 }
 
-void TestM_Degit::readProperties() {
+void TestM_Degit::readProperties()
+{
     PropertyBag bag;
     // The display window's layout names them in lower case.
     bag.set(QStringLiteral("keta"), 3);
@@ -378,7 +398,8 @@ void TestM_Degit::readProperties() {
     QCOMPARE(litCells(shot(d), 3), QStringLiteral("..L"));
 }
 
-void TestM_Degit::missingPropertiesAreDefaults() {
+void TestM_Degit::missingPropertiesAreDefaults()
+{
     M_Degit d;
     makeFareCell(d);
     d.setValue(QStringLiteral("12"));
@@ -390,7 +411,8 @@ void TestM_Degit::missingPropertiesAreDefaults() {
     QVERIFY(d.UserSet());
 }
 
-void TestM_Degit::writeProperties() {
+void TestM_Degit::writeProperties()
+{
     PropertyBag fresh;
     M_Degit untouched;
     untouched.WriteProperties(fresh);
@@ -440,7 +462,8 @@ void TestM_Degit::writeProperties() {
     QVERIFY(!copy.UserSet());
 }
 
-void TestM_Degit::showSetDlg_data() {
+void TestM_Degit::showSetDlg_data()
+{
     QTest::addColumn<QVariantMap>("answer");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("zeroMode");
@@ -459,7 +482,8 @@ void TestM_Degit::showSetDlg_data() {
         << 0 << "...";
 }
 
-void TestM_Degit::showSetDlg() {
+void TestM_Degit::showSetDlg()
+{
     QFETCH(QVariantMap, answer);
     M_Degit d;
     makeFareCell(d);
@@ -494,7 +518,8 @@ void TestM_Degit::showSetDlg() {
     QCOMPARE(litCells(before, 3), QStringLiteral(".L."));
 }
 
-void TestM_Degit::doubleClick() {
+void TestM_Degit::doubleClick()
+{
     M_Degit d;
     d.setUserSet(false);
     QSignalSpy clicked(&d, &M_Degit::DblClick);

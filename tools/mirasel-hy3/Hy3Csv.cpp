@@ -12,13 +12,15 @@ namespace {
 constexpr int MaxProblems = 50;
 constexpr int MaxFields = 2 + DataIo::ColumnCount;
 
-struct Field {
+struct Field
+{
     QString text;
     int column = 0;
 };
 
 // Splits one line into fields; false with a reason when a quote is left open or stray.
-bool splitLine(const QString &line, std::vector<Field> &fields, QString &reason) {
+bool splitLine(const QString &line, std::vector<Field> &fields, QString &reason)
+{
     fields.clear();
     int i = 0;
     const int n = int(line.size());
@@ -71,7 +73,8 @@ bool splitLine(const QString &line, std::vector<Field> &fields, QString &reason)
     }
 }
 
-bool parseInt16(const QString &text, qint16 &out, QString &reason, const QString &what) {
+bool parseInt16(const QString &text, qint16 &out, QString &reason, const QString &what)
+{
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         reason = QStringLiteral("%1 is empty (write 0 for nothing)").arg(what);
@@ -91,7 +94,8 @@ bool parseInt16(const QString &text, qint16 &out, QString &reason, const QString
     return true;
 }
 
-QString firstUnsjisChar(const QString &name) {
+QString firstUnsjisChar(const QString &name)
+{
     for (int i = 0; i < name.size(); ++i) {
         const int len = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
         const QString ch = name.mid(i, len);
@@ -102,7 +106,8 @@ QString firstUnsjisChar(const QString &name) {
     return QString();
 }
 
-QString csvField(const QString &text) {
+QString csvField(const QString &text)
+{
     const bool quote = text.contains(u',') || text.contains(u'"') || text.startsWith(u'#') ||
                        text != text.trimmed();
     if (!quote)
@@ -112,7 +117,8 @@ QString csvField(const QString &text) {
     return u'"' + q + u'"';
 }
 
-void put16(QByteArray &out, qint16 v) {
+void put16(QByteArray &out, qint16 v)
+{
     const auto u = static_cast<quint16>(v);
     out.append(char(u & 0xFF));
     out.append(char(u >> 8));
@@ -120,7 +126,8 @@ void put16(QByteArray &out, qint16 v) {
 
 } // namespace
 
-ParseResult parseCsv(const QByteArray &utf8) {
+ParseResult parseCsv(const QByteArray &utf8)
+{
     ParseResult result;
     auto problem = [&result](int line, int column, const QString &reason) {
         if (int(result.problems.size()) < MaxProblems)
@@ -219,7 +226,8 @@ ParseResult parseCsv(const QByteArray &utf8) {
     return result;
 }
 
-QByteArray encodeHy3(const std::vector<DataIo::FareRow> &rows) {
+QByteArray encodeHy3(const std::vector<DataIo::FareRow> &rows)
+{
     QByteArray out;
     out.reserve(2 + qsizetype(rows.size()) * DataIo::hy3RecordSize(32));
     put16(out, static_cast<qint16>(rows.size()));
@@ -234,7 +242,8 @@ QByteArray encodeHy3(const std::vector<DataIo::FareRow> &rows) {
     return out;
 }
 
-DumpResult dumpCsv(const QByteArray &hy3) {
+DumpResult dumpCsv(const QByteArray &hy3)
+{
     DumpResult result;
     const DataIo::Hy3Data data = DataIo::readHy3(hy3);
     switch (data.status) {
@@ -297,7 +306,8 @@ DumpResult dumpCsv(const QByteArray &hy3) {
     return result;
 }
 
-QString describe(const QString &fileName, const Problem &problem) {
+QString describe(const QString &fileName, const Problem &problem)
+{
     QString where = fileName;
     if (problem.line > 0)
         where += u':' + QString::number(problem.line);

@@ -13,13 +13,15 @@ namespace Hy3Csv {
 
 // Where a problem is: a line and a field of the CSV text (1-based); 0 where it does not
 // apply (problems of a .hy3 file name their record in the reason).
-struct Problem {
+struct Problem
+{
     int line = 0;
     int column = 0;
     QString reason;
 };
 
-struct ParseResult {
+struct ParseResult
+{
     std::vector<DataIo::FareRow> rows;
     std::vector<Problem> problems;
     bool ok() const { return problems.empty(); }
@@ -35,7 +37,8 @@ ParseResult parseCsv(const QByteArray &utf8);
 // The .hy3 bytes of rows that parseCsv accepted.
 QByteArray encodeHy3(const std::vector<DataIo::FareRow> &rows);
 
-struct DumpResult {
+struct DumpResult
+{
     QByteArray csv;
     std::vector<Problem> problems;
     std::vector<Problem> warnings;

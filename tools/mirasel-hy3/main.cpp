@@ -18,11 +18,13 @@ const char *const Usage =
     "       and blank lines are skipped; quote a field with \" to hold a comma.\n"
     "dump   writes the CSV of a fare data file (to standard output when no file is given).\n";
 
-void err(const QString &text) {
+void err(const QString &text)
+{
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
-bool readFile(const QString &path, QByteArray &bytes) {
+bool readFile(const QString &path, QByteArray &bytes)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         err(QStringLiteral("mirasel-hy3: cannot read %1: %2").arg(path, file.errorString()));
@@ -33,7 +35,8 @@ bool readFile(const QString &path, QByteArray &bytes) {
 }
 
 // Writes through a temporary file, so that a failure leaves an older file untouched.
-bool writeFile(const QString &path, const QByteArray &bytes) {
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         err(QStringLiteral("mirasel-hy3: cannot write %1: %2").arg(path, file.errorString()));
@@ -42,7 +45,8 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     return true;
 }
 
-int build(const QString &csvPath, const QString &hy3Path) {
+int build(const QString &csvPath, const QString &hy3Path)
+{
     QByteArray csv;
     if (!readFile(csvPath, csv))
         return 2;
@@ -56,7 +60,8 @@ int build(const QString &csvPath, const QString &hy3Path) {
     return writeFile(hy3Path, Hy3Csv::encodeHy3(parsed.rows)) ? 0 : 2;
 }
 
-int dump(const QString &hy3Path, const QString &csvPath) {
+int dump(const QString &hy3Path, const QString &csvPath)
+{
     QByteArray hy3;
     if (!readFile(hy3Path, hy3))
         return 2;
@@ -77,7 +82,8 @@ int dump(const QString &hy3Path, const QString &csvPath) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("build"))
