@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 #include <SDL2/SDL_mixer.h>
 
 #include <chrono>
@@ -22,6 +23,10 @@ constexpr int FirstChannels = 4;
 constexpr int WaitMarginMs = 500;
 
 void noLog(void *, int, SDL_LogPriority, const char *) {}
+
+// ALSA reports a machine without a sound card on stderr, line after line; a silent
+// program is the documented answer to that, so its library stays quiet too.
+void noAlsaLog(const char *, int, const char *, int, const char *, ...) {}
 
 } // namespace
 
@@ -64,6 +69,7 @@ bool SoundOutput::ensureMixer()
     // A wave file shorter than its header says is damaged; it plays nothing.
     SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
     SDL_LogSetOutputFunction(noLog, nullptr);
+    snd_lib_error_set_handler(noAlsaLog);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     if (Mix_OpenAudioDevice(RequestedRate, AUDIO_S16SYS, RequestedChannels, BufferFrames, nullptr,
