@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -411,10 +412,12 @@ void TestZelk4ResDialogs::realFilePicker()
         if (auto *combo = dlg->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
             filterShown = combo->currentText();
         dlg->setDirectory(dir.path());
-        dlg->selectFile(file);
-        // accept() checks the name against the folder model, which fills in a background
-        // thread and may not have seen the file yet on a busy machine.
-        static_cast<QDialog *>(dlg)->done(QDialog::Accepted);
+        // Typed as a user would: the folder model fills in a background thread and may not
+        // know the file yet on a busy machine, but the dialog checks a typed name on disk.
+        auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QFileInfo(file).fileName());
+        static_cast<QDialog *>(dlg)->accept();
     });
     const QString path = Zk3FileDlg(nullptr, 0, filterOf({"整理券プラグイン(*.4SP)", "*.4SP", ""}),
                                     QString(), QStringLiteral("プラグインの選択"));
