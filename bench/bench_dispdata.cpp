@@ -1,3 +1,4 @@
+#include "BenchRoute.h"
 #include "BenchStats.h"
 #include "app/ApiLib.h"
 #include "app/Form1.h"
@@ -11,34 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-
-namespace {
-
-void put16(QByteArray &out, int v)
-{
-    const auto u = static_cast<quint16>(static_cast<qint16>(v));
-    out.append(char(u & 0xFF));
-    out.append(char(u >> 8));
-}
-
-QByteArray fullRoute()
-{
-    QByteArray f;
-    put16(f, 301);
-    for (int e = 1; e <= 301; ++e) {
-        // Every other name is long enough to scroll.
-        const QByteArray name =
-            ApiLib::toSjis(QStringLiteral("市立総合医療センター前").repeated(1 + e % 2));
-        put16(f, int(name.size()));
-        f += name;
-        put16(f, e);
-        for (int k = 1; k <= 150; ++k)
-            put16(f, 170 + 10 * ((e + k) % 40));
-    }
-    return f;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

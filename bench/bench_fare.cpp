@@ -1,3 +1,4 @@
+#include "BenchRoute.h"
 #include "BenchStats.h"
 #include "app/ApiLib.h"
 #include "fare/Hy3Reader.h"
@@ -6,34 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
-namespace {
-
-void put16(QByteArray &out, int v)
-{
-    const auto u = static_cast<quint16>(static_cast<qint16>(v));
-    out.append(char(u & 0xFF));
-    out.append(char(u >> 8));
-}
-
-// 301 stops with Japanese names of 10 to 24 characters and every column used.
-QByteArray fullRoute()
-{
-    QByteArray f;
-    put16(f, 301);
-    for (int e = 1; e <= 301; ++e) {
-        const QByteArray name =
-            ApiLib::toSjis(QStringLiteral("市立総合医療センター前%1").arg(e).repeated(1 + e % 2));
-        put16(f, int(name.size()));
-        f += name;
-        put16(f, e);
-        for (int k = 1; k <= 150; ++k)
-            put16(f, 170 + 10 * ((e + k) % 40));
-    }
-    return f;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
