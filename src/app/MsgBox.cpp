@@ -1,5 +1,6 @@
 #include "app/MsgBox.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace ApiLib {
@@ -43,12 +44,16 @@ int MsgBox(QWidget *owner, const QString &prompt, int style, const QString &titl
         box.setIcon(QMessageBox::NoIcon);
         break;
     }
+    // The program's own texts are Japanese; so are the buttons, whatever the locale.
     switch (style & 0x07) {
     case vbOKCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("キャンセル"));
         break;
     case vbYesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
         break;
     default:
         box.setStandardButtons(QMessageBox::Ok);

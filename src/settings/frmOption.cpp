@@ -397,16 +397,16 @@ void frmOption::buildDigitPage()
               8, 22, 516, 56);
     static constexpr const char16_t *caption[3] = {u"背景色：", u"未発光時の文字色：",
                                                    u"発光時の文字色："};
-    static constexpr int captionX[3] = {8, 110, 246};
-    static constexpr int captionWidth[3] = {50, 100, 88};
+    static constexpr int captionX[3] = {8, 100, 254};
+    static constexpr int captionWidth[3] = {50, 112, 100};
     for (int k = 0; k < 3; ++k) {
         Label6[k] =
             label(Frame5[0], QString::fromUtf16(caption[k]), captionX[k], 25, captionWidth[k]);
         Command8[k] = put(new ColorButton(kDigitColor[k], Frame5[0]), captionX[k] + captionWidth[k],
-                          22, 40, 22);
+                          22, 36, 22);
         connect(Command8[k], &QPushButton::clicked, this, [this, k] { Command8_Click(k); });
     }
-    Label6[3] = label(Frame5[0], QStringLiteral("プレビュー"), 392, 25, 56);
+    Label6[3] = label(Frame5[0], QStringLiteral("プレビュー"), 396, 25, 56);
     M_Degit1 = new M_Degit(Frame5[0]);
     M_Degit1->move(452, 23);
     M_Degit1->setUserSet(false);
