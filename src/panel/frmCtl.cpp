@@ -251,9 +251,11 @@ void frmCtl::buildControls()
     HScroll1[1]->setRange(0, 3000);
     HScroll1[1]->setValue(0);
     place(HScroll1[1], 135, 900, 1410, 180);
+    // Right-to-left puts the minimum at the right end, where the designer's reversed range
+    // has it; the arrows and the groove then step the way they point.
     for (QScrollBar *s : HScroll1) {
-        s->setInvertedAppearance(true);
-        s->setInvertedControls(true);
+        s->setLayoutDirection(Qt::RightToLeft);
+        s->setPageStep(s->maximum() / 10);
     }
     const QString boxed =
         QStringLiteral("color: #FF8000; background: black; border: 1px solid gray;");
