@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -305,7 +306,18 @@ void frmCtl::Check1_Click()
 void frmCtl::Check4_Click()
 {
     const bool open = Check4->isChecked();
+    const QScreen *screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const bool wasOnScreen = area.contains(frameGeometry());
     setFixedWidth(ApiLib::twipsToPx((open ? PreviewOpenWidth : PreviewClosedWidth) - FrameWidth));
+    // The panel starts at the screen's right edge, so the preview would open off the screen:
+    // a panel that was wholly on the screen moves left just enough to keep the preview in
+    // view. One placed elsewhere on purpose (a saved position off the screen) stays put.
+    if (open && wasOnScreen) {
+        const int overflow = frameGeometry().right() - area.right();
+        if (overflow > 0)
+            move(std::max(area.left(), x() - overflow), y());
+    }
     Check4->setText(open ? QStringLiteral("<<") : QStringLiteral(">>"));
     Check4->setToolTip(open ? QStringLiteral("整理券プレビューを隠します")
                             : QStringLiteral("整理券プレビューを開きます"));

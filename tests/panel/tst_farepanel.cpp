@@ -95,6 +95,7 @@ private Q_SLOTS:
     void keyShapes();
     void displayClear();
     void previewToggle();
+    void previewOpensInView();
     void versionBox();
     void sliders();
     void previewCopy();
@@ -662,6 +663,24 @@ void TestFarePanel::previewToggle()
     QCOMPARE(m_ctl->width(), closed);
     QCOMPARE(m_ctl->Check4->text(), QStringLiteral(">>"));
     QCOMPARE(m_ctl->Check4->toolTip(), QStringLiteral("整理券プレビューを開きます"));
+}
+
+void TestFarePanel::previewOpensInView()
+{
+    // At its start place in the bottom-right corner the widened panel still ends on the
+    // screen; a panel put off the screen on purpose keeps its place.
+    const QRect area = m_ctl->screen()->availableGeometry();
+    QVERIFY(area.contains(m_ctl->frameGeometry()));
+    QTest::mouseClick(m_ctl->Check4, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(area.contains(m_ctl->frameGeometry()), 2000);
+    QCOMPARE(m_ctl->frameGeometry().right(), area.right());
+    QTest::mouseClick(m_ctl->Check4, Qt::LeftButton);
+
+    const QPoint offScreen(area.right() + 50, area.top());
+    m_ctl->move(offScreen);
+    QTest::mouseClick(m_ctl->Check4, Qt::LeftButton);
+    QCOMPARE(m_ctl->pos(), offScreen);
+    QTest::mouseClick(m_ctl->Check4, Qt::LeftButton);
 }
 
 void TestFarePanel::versionBox()
