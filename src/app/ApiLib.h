@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -69,6 +70,11 @@ constexpr int twipsToPx(int twips)
 constexpr int pxToTwips(int px)
 {
     return px * TwipsPerPixel;
+}
+// A designed rectangle in twips, as logical pixels.
+constexpr QRect twipsRect(int x, int y, int width, int height)
+{
+    return QRect(twipsToPx(x), twipsToPx(y), twipsToPx(width), twipsToPx(height));
 }
 
 } // namespace ApiLib

@@ -21,6 +21,7 @@
 
 namespace {
 
+using ApiLib::twipsRect;
 using ApiLib::twipsToPx;
 
 // The designed layout of the board, in twips.
@@ -28,11 +29,6 @@ constexpr int kWidth = 7980;
 constexpr int kHeight = 2835;
 constexpr std::array<int, 7> kDegitX{2100, 1995, 2925, 3870, 4830, 5775, 6720};
 constexpr std::array<int, 7> kLabelX{1185, 2040, 2955, 3915, 4860, 5805, 6765};
-
-QRect twipsRect(int x, int y, int w, int h)
-{
-    return QRect(twipsToPx(x), twipsToPx(y), twipsToPx(w), twipsToPx(h));
-}
 
 } // namespace
 

@@ -23,7 +23,7 @@ using ApiLib::twipsToPx;
 // relative to it.
 void place(QWidget *w, int x, int y, int width, int height)
 {
-    w->setGeometry(twipsToPx(x), twipsToPx(y), twipsToPx(width), twipsToPx(height));
+    w->setGeometry(ApiLib::twipsRect(x, y, width, height));
 }
 
 QFont face(const char *family, double points, bool bold = false)
