@@ -4,6 +4,7 @@
 #include "app/Form1.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
+#include "panel/WrapButton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -183,9 +184,9 @@ void frmCtl::buildControls()
         "QPushButton { background: #FFFF00; color: black; border: 2px outset #C8C800; }"
         "QPushButton:pressed { border-style: inset; }"
         "QPushButton:disabled { color: #808000; }");
-    Command2[0] = new QPushButton(QStringLiteral("データ\n戻し"), this);
+    Command2[0] = new WrapButton(QStringLiteral("データ戻し"), this);
     place(Command2[0], 2070, 495, 645, 750);
-    Command2[1] = new QPushButton(QStringLiteral("データ\n送り"), this);
+    Command2[1] = new WrapButton(QStringLiteral("データ送り"), this);
     place(Command2[1], 2730, 495, 690, 750);
     for (QPushButton *b : Command2) {
         b->setStyleSheet(yellow);
