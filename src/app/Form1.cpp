@@ -108,14 +108,35 @@ void Form1::startUp()
 
     move(0, 0);
     show();
+    placeControlPanelInCorner();
+    // A window manager frames the panel only once it is mapped, so the frame is not known
+    // yet: at its first expose, a panel still where it was put goes into the corner again,
+    // frame and all. A panel that the settings have moved stays where they put it.
+    m_ctlCorner = m_ctl->pos();
+    if (QWindow *window = m_ctl->windowHandle())
+        window->installEventFilter(this);
+    applyRoundedRegion();
+    update();
+    mdlIniIoEx::LoadSettings(*this);
+}
+
+void Form1::placeControlPanelInCorner()
+{
     if (QScreen *screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         const QSize outer = m_ctl->frameGeometry().size();
         m_ctl->move(area.right() + 1 - outer.width(), area.bottom() + 1 - outer.height());
     }
-    applyRoundedRegion();
-    update();
-    mdlIniIoEx::LoadSettings(*this);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_ctl && watched == m_ctl->windowHandle() && event->type() == QEvent::Expose) {
+        watched->removeEventFilter(this);
+        if (m_ctl->pos() == m_ctlCorner)
+            placeControlPanelInCorner();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::applyRoundedRegion()

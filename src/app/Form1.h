@@ -54,16 +54,20 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Timer1_Timer();
     void Degit_DblClick(int index);
     void applyRoundedRegion();
+    void placeControlPanelInCorner();
 
     QImage m_picture;
     std::unique_ptr<frmOption> m_option;
     std::unique_ptr<frmCtl> m_ctl;
     // Dragging by hand where the window system cannot move the window for us.
     bool m_dragging = false;
+    // Where the start sequence put the control panel.
+    QPoint m_ctlCorner;
     QPoint m_dragOffset;
 };

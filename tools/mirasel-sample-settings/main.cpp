@@ -1,8 +1,8 @@
 // Writes the settings file a new user starts with when running the simulator on the
 // bundled samples: the sample sounds, the step sound chosen by the sample routes' column 8,
 // the "次は" prefix, an LED-like colour scheme and a readable scroll speed. Every other
-// value is the program's own default. The control panel is put at the bottom-right corner
-// of this machine's screen, as the program itself does without a settings file.
+// value is the program's own default. The control panel is put near the bottom-right corner
+// of this machine's screen, where the program itself puts it without a settings file.
 //
 // usage: mirasel-sample-settings <file.in4>
 
@@ -62,9 +62,13 @@ SettingsFile sampleSettings(const QRect &screenArea)
     s.Ctrl.nEntryPanel = 0;
     s.Ctrl.ScrollSpeed = 40;
     s.Ctrl.ScrollInterval = 1200;
+    // The window manager's frame is not known here: leave room for a title bar and borders.
     constexpr QSize panel(353, 173);
-    s.Ctrl.ControlPanelLeft = ApiLib::pxToTwips(screenArea.right() + 1 - panel.width());
-    s.Ctrl.ControlPanelTop = ApiLib::pxToTwips(screenArea.bottom() + 1 - panel.height());
+    constexpr QSize frame(8, 40);
+    s.Ctrl.ControlPanelLeft =
+        ApiLib::pxToTwips(screenArea.right() + 1 - panel.width() - frame.width());
+    s.Ctrl.ControlPanelTop =
+        ApiLib::pxToTwips(screenArea.bottom() + 1 - panel.height() - frame.height());
     return s;
 }
 
