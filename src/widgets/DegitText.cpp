@@ -137,6 +137,11 @@ QString padded(double number, int fillZero)
 
 } // namespace
 
+bool DegitIsNumber(const QVariant &value)
+{
+    return isIntegerType(value.typeId()) || isFloatingType(value.typeId());
+}
+
 qint16 DegitKeta(qint16 keta)
 {
     return keta >= 1 && keta <= 15 ? keta : qint16(4);

@@ -7,6 +7,10 @@
 // a careless caller) falls back to the four cells of a new control.
 qint16 DegitKeta(qint16 keta);
 
+// True when the value holds a number (an integer of any width or a floating value), not a
+// text.
+bool DegitIsNumber(const QVariant &value);
+
 // The characters a row of keta digit cells lights for value, right-aligned: the zero rule
 // of zeroMode (0..3, other values apply none), numbers padded to fillZero digits, shift
 // blank cells kept at the right, and only the last keta characters kept. The value is a

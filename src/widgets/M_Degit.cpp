@@ -38,21 +38,7 @@ QVariant defaultValue()
 
 bool isZeroNumber(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return v.toDouble() == 0;
-    default:
-        return false;
-    }
+    return DegitIsNumber(v) && v.toDouble() == 0;
 }
 
 } // namespace
