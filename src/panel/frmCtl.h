@@ -128,6 +128,11 @@ Q_SIGNALS:
     // A double-click on the background of Frame1(index).
     void frameDoubleClicked(int index);
 
+public Q_SLOTS:
+    // Escape and every other dialog-style dismissal close the panel the one way there is:
+    // through the closing question.
+    void reject() override;
+
 protected:
     // Closing the panel asks, and on Yes saves the settings and ends the program.
     void closeEvent(QCloseEvent *event) override;

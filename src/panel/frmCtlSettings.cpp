@@ -140,6 +140,12 @@ void frmCtl::Command4_Click()
     strip->SetChimei(m_fare.row(m_fare.nDataPos + 1).strChimei);
 }
 
+void frmCtl::reject()
+{
+    // QDialog would hide the panel without asking, leaving a program that cannot be ended.
+    close();
+}
+
 void frmCtl::closeEvent(QCloseEvent *event)
 {
     if (ApiLib::MsgBox(this, QStringLiteral("ミラセルを終了しますか？"),

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void failedWriteKeepsThePreviousFile();
     void unwritableFolderShowsTheErrorAndQuits();
     void closingAsksFirst();
+    void everyWayOfClosingAsks_data();
+    void everyWayOfClosingAsks();
     void settingsButtonShowsTheDialogModally();
 
 private:
@@ -360,6 +362,47 @@ void TestSettingsFile::closingAsksFirst()
     QVERIFY(!m_form->ChimeiCtl->isScrolling());
     QCOMPARE(m_form->ChimeiCtl->stripImage().pixel(10, 10),
              m_form->ChimeiCtl->stripImage().pixel(300, 30));
+}
+
+void TestSettingsFile::everyWayOfClosingAsks_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("close box") << 0;
+    QTest::newRow("Escape key") << 1;
+    QTest::newRow("dialog dismissal") << 2;
+}
+
+void TestSettingsFile::everyWayOfClosingAsks()
+{
+    QFETCH(int, way);
+    start();
+    frmCtl &ctl = *m_form->controlPanel();
+    ctl.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ctl));
+    const auto closeIt = [&] {
+        if (way == 0)
+            ctl.close();
+        else if (way == 1)
+            QTest::keyClick(&ctl, Qt::Key_Escape);
+        else
+            ctl.reject();
+    };
+
+    m_answer = ApiLib::vbNo;
+    closeIt();
+    QCOMPARE(m_shown.size(), 1);
+    QCOMPARE(m_shown[0].prompt, QStringLiteral("ミラセルを終了しますか？"));
+    QVERIFY(ctl.isVisible());
+    QVERIFY(!QFile::exists(settingsPath()));
+
+    m_answer = ApiLib::vbYes;
+    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    closeIt();
+    letTheQuitRequestRunOut();
+    QCOMPARE(m_shown.size(), 2);
+    QVERIFY(!ctl.isVisible());
+    QCOMPARE(decodeSettings(readAll(settingsPath())).file.Folder.TapeDataDir,
+             QStringLiteral("/放送"));
 }
 
 void TestSettingsFile::settingsButtonShowsTheDialogModally()
