@@ -1,6 +1,6 @@
 #include "app/Form1.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "app/PanelPicture.h"
 #include "app/mdlPanel.h"
 #include "panel/frmCtl.h"

@@ -1,4 +1,4 @@
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "app/Form1.h"
 
 #include <QApplication>

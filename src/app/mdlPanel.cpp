@@ -1,8 +1,8 @@
 #include "app/mdlPanel.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "app/Form1.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "app/SeirikenNumbering.h"
 #include "settings/ColorButton.h"
 #include "settings/VbCheckBox.h"

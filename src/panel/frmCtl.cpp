@@ -1,6 +1,6 @@
 #include "panel/frmCtl.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "app/Form1.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fare/FareTable.h"
-#include "settings/ErrInfo.h"
+#include "base/ErrInfo.h"
 
 #include <QDialog>
 #include <QRegion>

@@ -1,6 +1,6 @@
 #include "settings/frmOption.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "app/Form1.h"
 #include "app/mdlPanel.h"
 #include "panel/Backlight.h"

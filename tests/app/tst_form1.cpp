@@ -1,7 +1,7 @@
 #include "app/Form1.h"
 
-#include "app/ApiLib.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "app/mdlPanel.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"

@@ -1,5 +1,5 @@
-#include "app/ApiLib.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "ticket/Zelk4ResDialogs.h"
 
 #include <QApplication>
