@@ -5,5 +5,6 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OptionButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OptionPushButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VbCheckBox.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frmOption.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOption.h
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionSeiriken.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdlIniIoEx.cpp)
