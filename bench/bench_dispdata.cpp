@@ -1,7 +1,7 @@
 #include "BenchRoute.h"
 #include "BenchStats.h"
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"

@@ -1,5 +1,5 @@
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 
 #include <QApplication>
 

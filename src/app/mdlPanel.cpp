@@ -1,9 +1,9 @@
 #include "app/mdlPanel.h"
 
-#include "base/ApiLib.h"
 #include "app/Form1.h"
-#include "base/MsgBox.h"
 #include "app/SeirikenNumbering.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "settings/ColorButton.h"
 #include "settings/VbCheckBox.h"
 #include "settings/frmOption.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fare/FareTable.h"
 #include "base/ErrInfo.h"
+#include "fare/FareTable.h"
 
 #include <QDialog>
 #include <QRegion>

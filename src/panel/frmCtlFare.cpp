@@ -2,8 +2,8 @@
 // clear, preview fold-out, version box, scroll sliders and the preview's copy menu.
 #include "panel/frmCtl.h"
 
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "fare/DispPlan.h"
 #include "fare/RouteEntry.h"

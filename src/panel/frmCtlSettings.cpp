@@ -1,7 +1,7 @@
 #include "panel/frmCtl.h"
 
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/Backlight.h"
 #include "settings/frmOption.h"

@@ -1,7 +1,7 @@
 #include "Hy3Fixture.h"
 #include "SoundFixtures.h"
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"

@@ -1,6 +1,6 @@
 #include "SettingsFixture.h"
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/ColorButton.h"
