@@ -1,9 +1,9 @@
 // remote_bench: from a remote "next" written to the socket to the board changed, through
 // a client in its own thread against the real windows (offscreen).
 #include "BenchRoute.h"
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "app/Form1.h"
-#include "app/MsgBox.h"
+#include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "remote/RemoteServer.h"
 #include "settings/frmOption.h"

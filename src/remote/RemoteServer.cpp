@@ -1,6 +1,6 @@
 #include "remote/RemoteServer.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "app/Form1.h"
 #include "panel/frmCtl.h"
 

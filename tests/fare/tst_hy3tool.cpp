@@ -1,4 +1,5 @@
 #include "Hy3Fixture.h"
+#include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
 #include "mirasel-hy3/Hy3Csv.h"
 
@@ -18,6 +19,9 @@ private Q_SLOTS:
     void csvToHy3Bytes();
     void hy3RoundTrip();
     void csvRoundTrip();
+    void namesWithLineBreaksRoundTrip_data();
+    void namesWithLineBreaksRoundTrip();
+    void problemsAfterAQuotedLineBreakNameTheirLine();
     void badCsv_data();
     void badCsv();
     void tooManyRows();
@@ -70,6 +74,45 @@ void TestHy3Tool::csvRoundTrip()
     QCOMPARE(lines.value(2), QByteArray("\" 空白つき \",1,0,0,0,0,0,0"));
 }
 
+void TestHy3Tool::namesWithLineBreaksRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("line feed") << QByteArray("上り\n下り");
+    QTest::newRow("CR LF") << QByteArray("A\r\nB");
+    QTest::newRow("carriage return alone") << QByteArray("A\rB");
+    QTest::newRow("line feed at the end") << QByteArray("A\n");
+    QTest::newRow("line feed and a comma") << QByteArray("\n,\n");
+    QTest::newRow("quote and line feed") << QByteArray("\"\n\"");
+}
+
+void TestHy3Tool::namesWithLineBreaksRoundTrip()
+{
+    // The dump of a file whose names hold line breaks must build back to the same bytes,
+    // with a plain row after it still read as its own row.
+    QFETCH(QByteArray, name);
+    const QByteArray sjis = ApiLib::toSjis(QString::fromUtf8(name));
+    const QByteArray hy3 = le16(2) + record(sjis, 5, {120, -1}) + record("B", 6, {130});
+    const Hy3Csv::DumpResult d = Hy3Csv::dumpCsv(hy3);
+    QVERIFY(d.ok());
+    const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(d.csv);
+    QVERIFY2(p.ok(), qPrintable(p.problems.empty() ? QString() : p.problems[0].reason));
+    QCOMPARE(p.rows.size(), std::size_t(2));
+    QCOMPARE(Hy3Csv::encodeHy3(p.rows), hy3);
+}
+
+void TestHy3Tool::problemsAfterAQuotedLineBreakNameTheirLine()
+{
+    // A comment may hold a lone quote without swallowing the lines after it, and a bad
+    // number after a two-line name is reported on the line it stands on.
+    const QByteArray csv = "# a comment with \" in it\n"
+                           "\"two\nlines\",1,2\n"
+                           "C,x\n";
+    const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv);
+    QCOMPARE(p.problems.size(), std::size_t(1));
+    QCOMPARE(p.problems[0].line, 4);
+    QCOMPARE(p.problems[0].column, 2);
+}
+
 void TestHy3Tool::badCsv_data()
 {
     QTest::addColumn<QByteArray>("csv");
@@ -92,6 +135,8 @@ void TestHy3Tool::badCsv_data()
     QTest::newRow("quote left open")
         << QByteArray("\"A,1,2\n") << 1 << 0 << "the quote is not closed";
     QTest::newRow("stray quote") << QByteArray("A\"B,1\n") << 1 << 0 << "a quote inside";
+    QTest::newRow("a line of 2 MB") << QByteArray("A,1\n") + QByteArray(2 << 20, '7') + "\n"
+                                    << 2 << 0 << "longer than";
     QTest::newRow("not UTF-8") << QByteArray("ok,1\n\x89\x77,1\n") << 2 << 0 << "not valid UTF-8";
 }
 

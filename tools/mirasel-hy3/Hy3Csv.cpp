@@ -1,6 +1,6 @@
 #include "mirasel-hy3/Hy3Csv.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
 
 #include <QStringConverter>
@@ -11,6 +11,9 @@ namespace {
 
 constexpr int MaxProblems = 50;
 constexpr int MaxFields = 2 + DataIo::ColumnCount;
+// Far more than the longest row the file format can hold (a 65535-byte name is at most
+// three times that in UTF-8, then 151 numbers), so a runaway line is refused unread.
+constexpr qsizetype MaxRecordBytes = qsizetype(1) << 20;
 
 struct Field
 {
@@ -108,8 +111,10 @@ QString firstUnsjisChar(const QString &name)
 
 QString csvField(const QString &text)
 {
+    // A line break inside a name only survives inside quotes, which the reader lets run on
+    // over lines.
     const bool quote = text.contains(u',') || text.contains(u'"') || text.startsWith(u'#') ||
-                       text != text.trimmed();
+                       text.contains(u'\n') || text.contains(u'\r') || text != text.trimmed();
     if (!quote)
         return text;
     QString q = text;
@@ -122,6 +127,44 @@ void put16(QByteArray &out, qint16 v)
     const auto u = static_cast<quint16>(v);
     out.append(char(u & 0xFF));
     out.append(char(u >> 8));
+}
+
+// The end of the record that starts at pos: the first line feed outside a quoted field, or
+// the end of the bytes. A comment line ends at its own line feed whatever it holds.
+// lineFeeds counts the line feeds inside quoted fields.
+qsizetype recordEnd(const QByteArray &bytes, qsizetype pos, int &lineFeeds)
+{
+    lineFeeds = 0;
+    const qsizetype n = bytes.size();
+    if (pos < n && bytes[pos] == '#') {
+        const qsizetype eol = bytes.indexOf('\n', pos);
+        return eol < 0 ? n : eol;
+    }
+    bool fieldStart = true;
+    bool quoted = false;
+    for (qsizetype i = pos; i < n; ++i) {
+        const char c = bytes[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < n && bytes[i + 1] == '"')
+                    ++i;
+                else
+                    quoted = false;
+            } else if (c == '\n') {
+                ++lineFeeds;
+            }
+            continue;
+        }
+        if (c == '\n')
+            return i;
+        if (c == ',') {
+            fieldStart = true;
+        } else {
+            quoted = fieldStart && c == '"';
+            fieldStart = false;
+        }
+    }
+    return n;
 }
 
 } // namespace
@@ -139,15 +182,23 @@ ParseResult parseCsv(const QByteArray &utf8)
         bytes.remove(0, 3);
 
     int lineNo = 0;
+    int nextLineNo = 1;
     qsizetype pos = 0;
     std::vector<Field> fields;
     while (pos < bytes.size()) {
-        qsizetype eol = bytes.indexOf('\n', pos);
-        if (eol < 0)
-            eol = bytes.size();
-        QByteArray raw = bytes.mid(pos, eol - pos);
+        int lineFeeds = 0;
+        const qsizetype eol = recordEnd(bytes, pos, lineFeeds);
+        const qsizetype start = pos;
         pos = eol + 1;
-        ++lineNo;
+        // Problems name the line the record starts on; the next one starts further on.
+        lineNo = nextLineNo;
+        nextLineNo = lineNo + 1 + lineFeeds;
+        if (eol - start > MaxRecordBytes) {
+            problem(lineNo, 0,
+                    QStringLiteral("the line is longer than %1 bytes").arg(MaxRecordBytes));
+            continue;
+        }
+        QByteArray raw = bytes.mid(start, eol - start);
         if (raw.endsWith('\r'))
             raw.chop(1);
 
