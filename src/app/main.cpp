@@ -1,5 +1,5 @@
-#include "app/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

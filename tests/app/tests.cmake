@@ -1,4 +1,3 @@
-mirasel_test(tst_apilib core ${CMAKE_CURRENT_LIST_DIR}/tst_apilib.cpp)
 mirasel_test(tst_seiriken_numbering core ${CMAKE_CURRENT_LIST_DIR}/tst_seiriken_numbering.cpp)
 mirasel_test(tst_form1 ui ${CMAKE_CURRENT_LIST_DIR}/tst_form1.cpp)
 mirasel_test(tst_commandline core ${CMAKE_CURRENT_LIST_DIR}/tst_commandline.cpp)

@@ -1,5 +1,5 @@
 #include "Hy3Fixture.h"
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
 #include "mirasel-hy3/Hy3Csv.h"
 

@@ -1,6 +1,6 @@
 #include "mirasel-hy3/Hy3Csv.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
 
 #include <QStringConverter>

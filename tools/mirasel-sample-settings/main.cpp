@@ -6,7 +6,7 @@
 //
 // usage: mirasel-sample-settings [--samples <folder>] <file.in4>
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "settings/SettingsCodec.h"
 
 #include <QCommandLineParser>
