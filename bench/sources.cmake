@@ -21,3 +21,7 @@ target_link_libraries(strip_bench PRIVATE mirasel_ui)
 # remote_bench: a remote "next" on the socket to the board changed and painted.
 add_executable(remote_bench ${CMAKE_CURRENT_LIST_DIR}/remote_bench.cpp)
 target_link_libraries(remote_bench PRIVATE mirasel_ui)
+
+# zoom_bench: CPU of a scrolling stop name on the board at x1, x2, x4 and full screen.
+add_executable(zoom_bench ${CMAKE_CURRENT_LIST_DIR}/zoom_bench.cpp)
+target_link_libraries(zoom_bench PRIVATE mirasel_ui)
