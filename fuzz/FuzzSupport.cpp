@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "app/ApiLib.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 
 #include <QApplication>
 #include <QDir>

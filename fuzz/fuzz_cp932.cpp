@@ -2,7 +2,7 @@
 // eight bytes give MidB's start and count; the rest is read both as CP932 and as UTF-8.
 
 #include "FuzzSupport.h"
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "ticket/Zelk4Res.h"
 #include "widgets/ChimeiDots.h"
 

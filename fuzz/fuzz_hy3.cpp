@@ -2,7 +2,7 @@
 // dump accepts must build back to the same records.
 
 #include "FuzzSupport.h"
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
 #include "mirasel-hy3/Hy3Csv.h"
 
