@@ -1,3 +1,4 @@
+#include "OptionControls.h"
 #include "SettingsFixture.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -221,8 +222,9 @@ void TestSettingsFile::roundTripKeepsEveryByte()
 void TestSettingsFile::changesSurviveTheNextStart()
 {
     start();
-    m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
-    m_form->options()->Combo2->setCurrentIndex(5);
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QStringLiteral("/データ/運賃"));
+    optionControl<QComboBox>(*m_form->options(), "Combo2")->setCurrentIndex(5);
     m_form->controlPanel()->HScroll1[1]->setValue(250);
     m_form->move(30, 40);
     SaveSettings(*m_form);
@@ -298,7 +300,8 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
 {
     writeAll(settingsPath(), fullFile());
     start();
-    m_form->options()->Text2[0]->setText(QString(400, QLatin1Char('x')));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QString(400, QLatin1Char('x')));
 
     // The file system refuses a file larger than 300 bytes while saving.
     rlimit old{};
@@ -352,7 +355,7 @@ void TestSettingsFile::closingAsksFirst()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     QVERIFY(ctl.close());
     letTheQuitRequestRunOut();
     QVERIFY(!ctl.isVisible());
@@ -396,7 +399,7 @@ void TestSettingsFile::everyWayOfClosingAsks()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     closeIt();
     letTheQuitRequestRunOut();
     QCOMPARE(m_shown.size(), 2);
@@ -415,8 +418,8 @@ void TestSettingsFile::settingsButtonShowsTheDialogModally()
     QTimer::singleShot(0, &o, [&] {
         QTRY_VERIFY(o.isVisible());
         checked = !f.isEnabled() && !ctl.isEnabled() && o.isModal();
-        o.Command8[2]->setBackColor(0x0000FF);
-        o.Command4->click();
+        optionControl<ColorButton>(o, "Command8", 2)->setBackColor(0x0000FF);
+        optionControl<QPushButton>(o, "Command4")->click();
     });
     ctl.Command4->click();
     QVERIFY(checked);
