@@ -349,7 +349,8 @@ void TestSettingsFile::unwritableFolderSavesInTheUserFolder()
     QFETCH(QString, programFile);
     QFETCH(QString, blocker);
     start();
-    m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QStringLiteral("/データ/運賃"));
     m_form->controlPanel()->HScroll1[1]->setValue(250);
     // What a writable folder gets.
     SaveSettings(*m_form);
@@ -389,7 +390,7 @@ void TestSettingsFile::userFileIsPreferredAndKeptUpToDate()
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/ユーザー"));
 
-    m_form->options()->Text2[0]->setText(QStringLiteral("/変更"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/変更"));
     SaveSettings(*m_form);
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(readAll(settingsPath()), fullFile());
