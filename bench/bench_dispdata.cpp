@@ -1,8 +1,8 @@
 #include "BenchRoute.h"
 #include "BenchStats.h"
-#include "app/ApiLib.h"
 #include "app/Form1.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing (Debian 12), then configures and builds into build/.
-# Safe to run again: packages already present are not touched.
+# Installs what building and running need (Debian 12), then configures and builds into
+# build/. Safe to run again: packages already present are not touched. What only the tests
+# need is installed by scripts/test.sh.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$top/scripts/common.sh"
 
 packages=(
   build-essential cmake pkg-config
@@ -11,7 +13,6 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho
   libzint-dev
-  xvfb xauth xdotool imagemagick sox
   open-jtalk open-jtalk-mecab-naist-jdic hts-voice-nitech-jp-atr503-m001
 )
 
@@ -20,6 +21,8 @@ packages=(
 # Debian entry (same mirror, options and key), so no host name is written here.
 voice=hts-voice-nitech-jp-atr503-m001
 contrib_list=/etc/apt/sources.list.d/mirasel-contrib
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 add_contrib() {
   local codename
   codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
@@ -67,23 +70,13 @@ add_contrib() {
   fi
 }
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  if [[ " ${missing[*]} " == *" $voice "* ]] &&
-     ! apt-cache policy "$voice" 2>/dev/null | grep -q 'Candidate: [0-9]'; then
+if ! dpkg-query -W -f='${Status}' "$voice" 2>/dev/null | grep -q "install ok installed"; then
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  if ! apt-cache policy "$voice" 2>/dev/null | grep -q 'Candidate: [0-9]'; then
     add_contrib
-    "${sudo_cmd[@]}" apt-get update -qq
   fi
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+install_missing "${packages[@]}"
 
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$top/build" -j"$(nproc)"
+cmake --build "$top/build" -j"$(build_jobs)"

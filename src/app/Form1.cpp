@@ -1,8 +1,8 @@
 #include "app/Form1.h"
 
-#include "app/ApiLib.h"
 #include "app/PanelPicture.h"
 #include "app/mdlPanel.h"
+#include "base/ApiLib.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"

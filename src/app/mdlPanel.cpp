@@ -1,9 +1,9 @@
 #include "app/mdlPanel.h"
 
-#include "app/ApiLib.h"
 #include "app/Form1.h"
-#include "app/MsgBox.h"
 #include "app/SeirikenNumbering.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "settings/ColorButton.h"
 #include "settings/VbCheckBox.h"
 #include "settings/frmOption.h"

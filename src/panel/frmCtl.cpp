@@ -1,7 +1,7 @@
 #include "panel/frmCtl.h"
 
-#include "app/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
 #include "panel/WrapButton.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/ErrInfo.h"
 #include "fare/FareTable.h"
-#include "settings/ErrInfo.h"
 #include "sound/mdlM_Tape.h"
 
 #include <QDialog>

@@ -2,9 +2,9 @@
 // clear, preview fold-out, version box, scroll sliders and the preview's copy menu.
 #include "panel/frmCtl.h"
 
-#include "app/ApiLib.h"
 #include "app/Form1.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "fare/DispPlan.h"
 #include "fare/RouteEntry.h"
 #include "fare/RouteLoader.h"

@@ -1,8 +1,8 @@
 #include "panel/frmCtl.h"
 
-#include "app/ApiLib.h"
 #include "app/Form1.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "panel/Backlight.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"

@@ -1,6 +1,7 @@
 #include "settings/SettingsCodec.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
+#include "base/Sjis.h"
 
 #include <QtEndian>
 
@@ -120,26 +121,6 @@ template <typename Archive, typename File> void walk(Archive &a, File &f)
     }
 }
 
-bool isSjisLead(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// Cuts CP932 bytes to at most limit bytes without splitting a double-byte character.
-QByteArray cutSjis(const QByteArray &bytes, qsizetype limit)
-{
-    if (bytes.size() <= limit)
-        return bytes;
-    qsizetype end = 0;
-    while (end < bytes.size()) {
-        const qsizetype width = isSjisLead(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
-        if (end + width > limit)
-            break;
-        end += width;
-    }
-    return bytes.left(end);
-}
-
 class Writer
 {
 public:
@@ -150,7 +131,7 @@ public:
     void u32(quint32 v) { put(qToLittleEndian(v)); }
     void text(const QString &v)
     {
-        const QByteArray bytes = cutSjis(ApiLib::toSjis(v), 0xFFFF);
+        const QByteArray bytes = Sjis::cut(ApiLib::toSjis(v), 0xFFFF);
         put(qToLittleEndian(static_cast<quint16>(bytes.size())));
         out.append(bytes);
     }

@@ -1,8 +1,8 @@
 #include "settings/mdlIniIoEx.h"
 
-#include "app/ApiLib.h"
 #include "app/Form1.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/SettingsCodec.h"
 #include "settings/frmOption.h"

@@ -1,6 +1,6 @@
 #include "sound/TapeFile.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 
 #include <limits>
 

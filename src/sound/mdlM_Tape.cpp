@@ -1,6 +1,6 @@
 #include "sound/mdlM_Tape.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "settings/mdlIniIoEx.h"
 #include "sound/SpeechEngine.h"
 #include "sound/frmVoiceAdjust.h"

@@ -1,8 +1,8 @@
 #include "app/Form1.h"
 
-#include "app/ApiLib.h"
-#include "app/MsgBox.h"
 #include "app/mdlPanel.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 #include "ticket/Zelk4ResDialogs.h"

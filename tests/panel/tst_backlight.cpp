@@ -1,6 +1,6 @@
-#include "app/ApiLib.h"
 #include "app/Form1.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "panel/Backlight.h"
 #include "panel/frmCtl.h"
 #include "settings/ColorButton.h"

@@ -1,5 +1,5 @@
 #include "SoundFixtures.h"
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "sound/SoundOutput.h"
 #include "sound/mdlSndAPI.h"
 

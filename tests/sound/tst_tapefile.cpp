@@ -1,4 +1,4 @@
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "sound/TapeDeck.h"
 #include "sound/TapeFile.h"
 

@@ -1,4 +1,4 @@
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
