@@ -17,3 +17,7 @@ target_link_libraries(bench_dispdata PRIVATE mirasel_ui)
 # blocking 1 ms loop.
 add_executable(strip_bench ${CMAKE_CURRENT_LIST_DIR}/strip_bench.cpp)
 target_link_libraries(strip_bench PRIVATE mirasel_ui)
+
+# remote_bench: a remote "next" on the socket to the board changed and painted.
+add_executable(remote_bench ${CMAKE_CURRENT_LIST_DIR}/remote_bench.cpp)
+target_link_libraries(remote_bench PRIVATE mirasel_ui)

@@ -13,7 +13,7 @@ function(mirasel_test name layer)
     TIMEOUT 120)
 endfunction()
 
-foreach(dir base app widgets fare panel sound settings ticket)
+foreach(dir base app widgets fare panel sound settings ticket remote)
   if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${dir}/tests.cmake)
     include(${CMAKE_CURRENT_LIST_DIR}/${dir}/tests.cmake)
   endif()

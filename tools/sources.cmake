@@ -21,3 +21,7 @@ add_custom_target(fare-samples ${MIRASEL_SAMPLE_COMMANDS}
 # when no settings file exists yet).
 add_executable(mirasel-sample-settings ${CMAKE_CURRENT_LIST_DIR}/mirasel-sample-settings/main.cpp)
 target_link_libraries(mirasel-sample-settings PRIVATE mirasel_core)
+
+# mirasel-ctl: one remote-control command to a running program, its answer printed.
+add_executable(mirasel-ctl ${CMAKE_CURRENT_LIST_DIR}/mirasel-ctl/main.cpp)
+target_link_libraries(mirasel-ctl PRIVATE Qt6::Core Qt6::Network)

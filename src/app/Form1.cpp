@@ -152,6 +152,22 @@ void Form1::applyRoundedRegion()
 
 void Form1::DeleteRgn() {}
 
+QStringList Form1::fareTexts() const
+{
+    QStringList out;
+    for (int i = 1; i <= 6; ++i)
+        out << Degit[std::size_t(i)]->Value().toString();
+    return out;
+}
+
+QStringList Form1::ticketTexts() const
+{
+    QStringList out;
+    for (int i = 1; i <= 6; ++i)
+        out << lblSeiriNum[std::size_t(i)]->text();
+    return out;
+}
+
 void Form1::setPicture(const QImage &picture)
 {
     m_picture = picture;

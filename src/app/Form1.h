@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -40,6 +41,11 @@ public:
     void SetFormInfo(qint32 displayLeft, qint32 displayTop);
     // The rounded outline belongs to the window once given; there is nothing to release.
     void DeleteRgn();
+
+    // What fare cells 1..6 and ticket-number labels 1..6 show, for reports outside the
+    // window; a blank cell gives an empty text.
+    QStringList fareTexts() const;
+    QStringList ticketTexts() const;
 
     std::array<M_Degit *, 7> Degit{};
     std::array<M_Degit *, 2> TimeDegit{};

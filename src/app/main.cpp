@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "base/ApiLib.h"
+#include "remote/RemoteServer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -57,5 +58,11 @@ int main(int argc, char *argv[])
 
     Form1 display;
     display.startUp();
+
+    // The remote control; the board works the same without it.
+    RemoteServer remote(display);
+    QString why;
+    if (!remote.listen(RemoteServer::defaultSocketPath(), &why))
+        std::fprintf(stderr, "mirasel: remote control off: %s\n", qPrintable(why));
     return QApplication::exec();
 }

@@ -140,7 +140,35 @@ public:
     // The window shapes of the keypad keys.
     std::array<QRegion, 12> hKeyRgn;
 
+    // Operation from outside the window (the remote control): each presses the panel's
+    // own control, so the same handler runs with its sounds and stepping rules. Each gives
+    // false, and changes nothing, while that control is disabled.
+    enum class Control { DataBack, DataNext, TapeBack, TapeNext, TapeStop };
+    bool pressControl(Control control);
+    // The keypad: "系統", the route digits, "区間", the section digits, then reset.
+    bool enterRoute(const QString &route, const QString &section);
+    bool setDisplayClear(bool on);
+    bool setNightFare(bool on);
+    bool selectBacklight(int index);
+
+    // What the panel holds for the board now.
+    struct PanelState
+    {
+        QString route;
+        int section = 0;
+        int row = 0; // the row on the display; 0 before the first reset
+        QString stop;
+        bool night = false;
+        bool clear = false;
+        int backlight = 0;
+        bool ready = false;
+    };
+    PanelState panelState() const;
+
 Q_SIGNALS:
+    // Something the board shows or the panel state may have changed: a row shown, display
+    // clear, the backlight, the late-night switch, a reset.
+    void displayChanged();
     // A double-click on the background of Frame1(index).
     void frameDoubleClicked(int index);
 

@@ -163,6 +163,7 @@ void frmCtl::Command1_Click(int index)
     const DataIo::LoadResult loaded = DataIo::LoadFareFile(m_fare, path);
     if (loaded.status != DataIo::LoadStatus::Ok) {
         ApiLib::MsgBox(this, loaded.message, ApiLib::vbOKOnly);
+        Q_EMIT displayChanged();
         return;
     }
 
@@ -230,6 +231,7 @@ void frmCtl::DispData(qint16 nIndex)
         strip->setTsugiwaMode(tsugiwa);
         strip->SetChimei(row.strChimei);
     }
+    Q_EMIT displayChanged();
 }
 
 void frmCtl::Command2_Click(int index)
@@ -298,6 +300,7 @@ void frmCtl::Check1_Click()
         for (QWidget *w : std::initializer_list<QWidget *>{Frame1[0], Frame1[1], Command2[0],
                                                            Command2[1], grpM_Tape, Frame6})
             w->setEnabled(false);
+        Q_EMIT displayChanged();
         return;
     }
     for (QWidget *w :

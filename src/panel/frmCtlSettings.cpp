@@ -42,6 +42,7 @@ void frmCtl::connectSettingsHandlers()
         connect(Option4[k], &QPushButton::clicked, this, [this, k] { Option4_Click(qint16(k)); });
     }
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
+    connect(Check2, &QCheckBox::stateChanged, this, &frmCtl::displayChanged);
 }
 
 void frmCtl::Option4_Click(qint16 index)
@@ -72,6 +73,7 @@ void frmCtl::Option4_Click(qint16 index)
     const QString style = Backlight::LabelStyle(colour);
     for (int i = 1; i <= 6; ++i)
         display.lblSeiriNum[i]->setStyleSheet(style);
+    Q_EMIT displayChanged();
 }
 
 void frmCtl::GetCtrlDataInfo()
