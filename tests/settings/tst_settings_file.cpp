@@ -1,3 +1,4 @@
+#include "OptionControls.h"
 #include "SettingsFixture.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -231,8 +232,9 @@ void TestSettingsFile::roundTripKeepsEveryByte()
 void TestSettingsFile::changesSurviveTheNextStart()
 {
     start();
-    m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
-    m_form->options()->Combo2->setCurrentIndex(5);
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QStringLiteral("/データ/運賃"));
+    optionControl<QComboBox>(*m_form->options(), "Combo2")->setCurrentIndex(5);
     m_form->controlPanel()->HScroll1[1]->setValue(250);
     m_form->move(30, 40);
     SaveSettings(*m_form);
@@ -308,7 +310,8 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
 {
     writeAll(settingsPath(), fullFile());
     start();
-    m_form->options()->Text2[0]->setText(QString(400, QLatin1Char('x')));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QString(400, QLatin1Char('x')));
 
     // The file system refuses a file larger than 300 bytes while saving.
     rlimit old{};
@@ -346,7 +349,8 @@ void TestSettingsFile::unwritableFolderSavesInTheUserFolder()
     QFETCH(QString, programFile);
     QFETCH(QString, blocker);
     start();
-    m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QStringLiteral("/データ/運賃"));
     m_form->controlPanel()->HScroll1[1]->setValue(250);
     // What a writable folder gets.
     SaveSettings(*m_form);
@@ -386,7 +390,7 @@ void TestSettingsFile::userFileIsPreferredAndKeptUpToDate()
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/ユーザー"));
 
-    m_form->options()->Text2[0]->setText(QStringLiteral("/変更"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/変更"));
     SaveSettings(*m_form);
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(readAll(settingsPath()), fullFile());
@@ -430,7 +434,7 @@ void TestSettingsFile::closingAsksFirst()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     QVERIFY(ctl.close());
     letTheQuitRequestRunOut();
     QVERIFY(!ctl.isVisible());
@@ -474,7 +478,7 @@ void TestSettingsFile::everyWayOfClosingAsks()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     closeIt();
     letTheQuitRequestRunOut();
     QCOMPARE(m_shown.size(), 2);
@@ -493,8 +497,8 @@ void TestSettingsFile::settingsButtonShowsTheDialogModally()
     QTimer::singleShot(0, &o, [&] {
         QTRY_VERIFY(o.isVisible());
         checked = !f.isEnabled() && !ctl.isEnabled() && o.isModal();
-        o.Command8[2]->setBackColor(0x0000FF);
-        o.Command4->click();
+        optionControl<ColorButton>(o, "Command8", 2)->setBackColor(0x0000FF);
+        optionControl<QPushButton>(o, "Command4")->click();
     });
     ctl.Command4->click();
     QVERIFY(checked);
