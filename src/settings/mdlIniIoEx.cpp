@@ -9,9 +9,11 @@
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace mdlIniIoEx {
 
@@ -70,10 +72,22 @@ Zelk4Res::CustColorTable &CustColors()
     return Records().CustColors;
 }
 
-QString SettingsFilePath()
+QString ProgramSettingsPath()
 {
     return ApiLib::JoinPath(ApiLib::ProgramDir(),
                             ApiLib::ProgramBaseName() + QStringLiteral(".in4"));
+}
+
+QString UserSettingsPath()
+{
+    return ApiLib::JoinPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                            ApiLib::ProgramBaseName() + QStringLiteral(".in4"));
+}
+
+QString SettingsFilePath()
+{
+    const QString user = UserSettingsPath();
+    return QFileInfo(user).isFile() ? user : ProgramSettingsPath();
 }
 
 void LoadSettings(Form1 &display)
@@ -151,7 +165,19 @@ void SaveSettings(Form1 &display)
     display.controlPanel()->GetCtrlDataInfo();
     display.GetFormInfo(r.Form.DisplayLeft, r.Form.DisplayTop);
 
-    if (ErrInfo e = writeFile(SettingsFilePath(), encodeSettings(r)))
+    const QByteArray bytes = encodeSettings(r);
+    const QString path = SettingsFilePath();
+    ErrInfo e = writeFile(path, bytes);
+    // A folder that cannot be written (no permission, no such folder) sends the file to the
+    // user's configuration folder; a failure while writing (a full disk) does not.
+    const bool cannotWriteThere =
+        e.Number == ErrNo::PermissionDenied || e.Number == ErrNo::PathFileAccessError;
+    if (e && cannotWriteThere && path == ProgramSettingsPath()) {
+        const QString user = UserSettingsPath();
+        if (QDir().mkpath(QFileInfo(user).absolutePath()))
+            e = writeFile(user, bytes);
+    }
+    if (e)
         showError(display, e);
 }
 

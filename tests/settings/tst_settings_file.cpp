@@ -1,3 +1,4 @@
+#include "OptionControls.h"
 #include "SettingsFixture.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -84,7 +85,10 @@ private Q_SLOTS:
     void damagedFileStopsWhereItFails_data();
     void damagedFileStopsWhereItFails();
     void failedWriteKeepsThePreviousFile();
-    void unwritableFolderShowsTheErrorAndQuits();
+    void unwritableFolderSavesInTheUserFolder_data();
+    void unwritableFolderSavesInTheUserFolder();
+    void userFileIsPreferredAndKeptUpToDate();
+    void noFolderWritableShowsTheErrorAndQuits();
     void closingAsksFirst();
     void everyWayOfClosingAsks_data();
     void everyWayOfClosingAsks();
@@ -95,6 +99,11 @@ private:
     void start();
     void stop();
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("mirasel.in4")); }
+    // The user's configuration folder of this run (XDG_CONFIG_HOME points into m_dir).
+    QString userSettingsPath() const
+    {
+        return m_dir->filePath(QStringLiteral("config/mirasel/mirasel.in4"));
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Form1> m_form;
@@ -107,6 +116,8 @@ void TestSettingsFile::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     ApiLib::setProgramFilePath(m_dir->filePath(QStringLiteral("mirasel")));
+    QCoreApplication::setApplicationName(QStringLiteral("mirasel"));
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toLocal8Bit());
     m_shown.clear();
     m_answer = ApiLib::vbOK;
     ApiLib::setMsgBoxHook([this](const ApiLib::MsgBoxCall &call) {
@@ -221,8 +232,9 @@ void TestSettingsFile::roundTripKeepsEveryByte()
 void TestSettingsFile::changesSurviveTheNextStart()
 {
     start();
-    m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
-    m_form->options()->Combo2->setCurrentIndex(5);
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QStringLiteral("/データ/運賃"));
+    optionControl<QComboBox>(*m_form->options(), "Combo2")->setCurrentIndex(5);
     m_form->controlPanel()->HScroll1[1]->setValue(250);
     m_form->move(30, 40);
     SaveSettings(*m_form);
@@ -298,7 +310,8 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
 {
     writeAll(settingsPath(), fullFile());
     start();
-    m_form->options()->Text2[0]->setText(QString(400, QLatin1Char('x')));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QString(400, QLatin1Char('x')));
 
     // The file system refuses a file larger than 300 bytes while saving.
     rlimit old{};
@@ -318,11 +331,80 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
              QStringList{QStringLiteral("mirasel.in4")});
 }
 
-void TestSettingsFile::unwritableFolderShowsTheErrorAndQuits()
+void TestSettingsFile::unwritableFolderSavesInTheUserFolder_data()
 {
-    // The program's folder lies below a plain file: nothing can be written there.
+    QTest::addColumn<QString>("programFile");
+    QTest::addColumn<QString>("blocker");
+    // Tests run as any user, root too: what blocks writing is the file system's shape.
+    QTest::newRow("folder below a plain file") << "plain/mirasel"
+                                               << "plain";
+    QTest::newRow("folder gone") << "gone/mirasel"
+                                 << "";
+    QTest::newRow("settings name taken by a folder") << "taken/mirasel"
+                                                     << "taken/mirasel.in4/";
+}
+
+void TestSettingsFile::unwritableFolderSavesInTheUserFolder()
+{
+    QFETCH(QString, programFile);
+    QFETCH(QString, blocker);
+    start();
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QStringLiteral("/データ/運賃"));
+    m_form->controlPanel()->HScroll1[1]->setValue(250);
+    // What a writable folder gets.
+    SaveSettings(*m_form);
+    const QByteArray beside = readAll(settingsPath());
+    QVERIFY(!beside.isEmpty());
+    QVERIFY(!QFile::exists(userSettingsPath()));
+    QVERIFY(QFile::remove(settingsPath()));
+
+    if (blocker.endsWith(u'/'))
+        QVERIFY(QDir().mkpath(m_dir->filePath(blocker)));
+    else if (!blocker.isEmpty())
+        writeAll(m_dir->filePath(blocker), "x");
+    if (blocker.startsWith(QLatin1String("taken")))
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("taken"))));
+    ApiLib::setProgramFilePath(m_dir->filePath(programFile));
+    SaveSettings(*m_form);
+    QVERIFY(m_shown.isEmpty());
+    // Same name, same bytes, in the user's folder.
+    QCOMPARE(readAll(userSettingsPath()), beside);
+
+    // The next start reads it back.
+    start();
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/データ/運賃"));
+    QCOMPARE(m_form->controlPanel()->HScroll1[1]->value(), 250);
+}
+
+void TestSettingsFile::userFileIsPreferredAndKeptUpToDate()
+{
+    // Both files exist: the one in the user's folder wins, and saving goes there.
+    writeAll(settingsPath(), fullFile());
+    QVERIFY(QDir().mkpath(QFileInfo(userSettingsPath()).absolutePath()));
+    writeAll(userSettingsPath(), fullFileWith([](SettingsFile &f) {
+                 f.Folder.FareDataDir = QStringLiteral("/ユーザー");
+             }));
+    start();
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/ユーザー"));
+
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/変更"));
+    SaveSettings(*m_form);
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(readAll(settingsPath()), fullFile());
+    QCOMPARE(readAll(userSettingsPath()),
+             fullFileWith([](SettingsFile &f) { f.Folder.FareDataDir = QStringLiteral("/変更"); }));
+}
+
+void TestSettingsFile::noFolderWritableShowsTheErrorAndQuits()
+{
+    // The program's folder and the user's configuration folder both lie below a plain
+    // file: nothing can be written anywhere.
     writeAll(m_dir->filePath(QStringLiteral("plain")), "x");
     ApiLib::setProgramFilePath(m_dir->filePath(QStringLiteral("plain/mirasel")));
+    qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("plain/config")).toLocal8Bit());
     start();
     QVERIFY(m_shown.isEmpty());
 
@@ -352,7 +434,7 @@ void TestSettingsFile::closingAsksFirst()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     QVERIFY(ctl.close());
     letTheQuitRequestRunOut();
     QVERIFY(!ctl.isVisible());
@@ -396,7 +478,7 @@ void TestSettingsFile::everyWayOfClosingAsks()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     closeIt();
     letTheQuitRequestRunOut();
     QCOMPARE(m_shown.size(), 2);
@@ -415,8 +497,8 @@ void TestSettingsFile::settingsButtonShowsTheDialogModally()
     QTimer::singleShot(0, &o, [&] {
         QTRY_VERIFY(o.isVisible());
         checked = !f.isEnabled() && !ctl.isEnabled() && o.isModal();
-        o.Command8[2]->setBackColor(0x0000FF);
-        o.Command4->click();
+        optionControl<ColorButton>(o, "Command8", 2)->setBackColor(0x0000FF);
+        optionControl<QPushButton>(o, "Command4")->click();
     });
     ctl.Command4->click();
     QVERIFY(checked);
