@@ -6,6 +6,7 @@
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
@@ -116,7 +117,7 @@ void TestBoardZoom::makeForm()
     m_form.reset();
     m_form = std::make_unique<Form1>();
     m_form->startUp();
-    m_form->options()->Text2[0]->setText(m_dir.path());
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(m_dir.path());
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
