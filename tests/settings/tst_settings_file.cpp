@@ -85,6 +85,7 @@ private Q_SLOTS:
     void damagedFileStopsWhereItFails_data();
     void damagedFileStopsWhereItFails();
     void failedWriteKeepsThePreviousFile();
+    void staleTemporaryFilesGoAtTheNextSave();
     void unwritableFolderSavesInTheUserFolder_data();
     void unwritableFolderSavesInTheUserFolder();
     void userFileIsPreferredAndKeptUpToDate();
@@ -327,6 +328,25 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
     QCOMPARE(readAll(settingsPath()), fullFile());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              QStringList{QStringLiteral("mirasel.in4")});
+}
+
+void TestSettingsFile::staleTemporaryFilesGoAtTheNextSave()
+{
+    // What a save killed between its link and its rename leaves, next to names that only
+    // look alike and must stay.
+    start();
+    const QDir dir(m_dir->path());
+    for (const char *name : {"mirasel.in4.AbC123", "mirasel.in4.k9Z0aB", "mirasel.in4.bak",
+                             "mirasel.in4.AbC1234", "other.in4.AbC123", "mirasel.in4x.AbC123"})
+        writeAll(dir.filePath(QString::fromLatin1(name)), "partial");
+    QVERIFY(dir.mkdir(QStringLiteral("mirasel.in4.XyZ789")));
+    SaveSettings(*m_form);
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(
+        dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{QStringLiteral("mirasel.in4"), QStringLiteral("mirasel.in4.AbC1234"),
+                     QStringLiteral("mirasel.in4.XyZ789"), QStringLiteral("mirasel.in4.bak"),
+                     QStringLiteral("mirasel.in4x.AbC123"), QStringLiteral("other.in4.AbC123")}));
 }
 
 void TestSettingsFile::unwritableFolderSavesInTheUserFolder_data()
