@@ -6,7 +6,6 @@
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
-#include "widgets/ChimeiCtl_DX.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,10 +52,8 @@ int main(int argc, char *argv[])
 
     Form1 form;
     form.startUp();
-    ChimeiCtl_DX *strip = form.ChimeiCtl;
-    strip->setSpeed(200);
-    strip->setScrollStartWait(0);
-    strip->SetChimei(QStringLiteral("市立総合医療センター前・県庁北口"));
+    form.setStripScroll(200, 0);
+    form.showStopName(QStringLiteral("市立総合医療センター前・県庁北口"));
 
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     std::printf("scrolling a 16-character stop name, Speed 200, no pause; screen %dx%d\n",

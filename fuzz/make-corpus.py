@@ -119,3 +119,17 @@ for ext, name in (("bmp", "panel.bmp"), ("gif", "panel.gif"), ("jpg", "panel.jpg
     subprocess.run(["convert", "-size", "5x3", "gradient:red-blue", "+set", "date:create",
                     "+set", "date:modify", "-strip", out], check=True)
 put("picture", "text.bmp", b"not a picture\n")
+
+# Announcement data: quoted texts with commas, a record running over a line end, CR LF
+# and bare LF, a number outside 16 bits, an open quote.
+put("tpcsv", "route.csv", ("\"次は、駅前です。\",1,1\r\n市役所前,0,2\r\n" +
+                           "\"終点です\",1,3\r\n").encode("cp932"))
+put("tpcsv", "bare-lf.csv", "A,1,0\nB, 0 ,\n\n".encode("cp932"))
+put("tpcsv", "short-record.csv", "A,1\r\n2\r\nB,0,0\r\n".encode("cp932"))
+put("tpcsv", "overflow.csv", b"A,40000,1\r\n")
+put("tpcsv", "open-quote.csv", b"\"A,1,1\r\nB,0,0\r\n")
+
+# Ticket plugins: the samples.
+for name in ("plain", "full", "qr"):
+    with open(os.path.join(top, "samples", "tickets", name + ".4SP"), "rb") as f:
+        put("plugin", name + ".4SP", f.read())

@@ -89,6 +89,10 @@ private Q_SLOTS:
 private:
     void makeForm();
     void loadRoute();
+    M_Degit *cell(int i) const
+    {
+        return m_form->findChild<M_Degit *>(QStringLiteral("Degit(%1)").arg(i));
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<Form1> m_form;
@@ -219,14 +223,14 @@ void TestBoardZoom::zoomedDoubleClickCopiesFormat()
         return answer;
     });
     // Cell 4's middle, on the enlarged window.
-    const QPoint at = m_form->Degit[4]->geometry().center() * 4;
+    const QPoint at = cell(4)->geometry().center() * 4;
     QWidget *surface = m_form->childAt(at);
     QVERIFY(surface);
     QTest::mouseDClick(surface, Qt::LeftButton, {}, surface->mapFrom(m_form.get(), at));
     for (int i = 1; i <= 6; ++i) {
-        QCOMPARE(m_form->Degit[i]->Shift(), qint16(1));
-        QCOMPARE(m_form->Degit[i]->FillZero(), qint16(3));
-        QCOMPARE(m_form->Degit[i]->ZeroMode(), qint16(2));
+        QCOMPARE(cell(i)->Shift(), qint16(1));
+        QCOMPARE(cell(i)->FillZero(), qint16(3));
+        QCOMPARE(cell(i)->ZeroMode(), qint16(2));
     }
     QVERIFY(m_form->controlPanel()->isEnabled());
 }
