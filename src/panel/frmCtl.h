@@ -84,6 +84,8 @@ public:
     // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
     // state and the ticket-number colour.
     void Option4_Click(qint16 index);
+    // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
+    qint16 backlightState() const;
     // The panel's part of the settings file, to and from the settings module's records.
     // Setting stops at the first value a control refuses and returns it.
     void GetCtrlDataInfo();
