@@ -478,5 +478,8 @@ ErrInfo frmOption::SetOptionInfo()
         setOption(Option4[k], t.SeiriDateMode[k]);
     Label10->setText(t.SeiriFixedDate);
 
+    // 8. The plugin named above is read again and its properties listed.
+    restorePlugin();
+
     return {};
 }
