@@ -8,8 +8,8 @@
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
-#include "settings/VbCheckBox.h"
 #include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
 #include "ticket/TicketPlugin.h"
 #include "ticket/TicketRender.h"
 #include "ticket/Zelk4ResPlugin.h"
@@ -43,11 +43,11 @@ int main(int argc, char *argv[])
     form.startUp();
     frmCtl &ctl = *form.controlPanel();
     frmOption &opt = *form.options();
-    opt.Text2[0]->setText(dir.path());
-    opt.chkUseSeiriPrev->setValue(1);
+    opt.setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(dir.path());
+    opt.setValue<&mdlIniIoEx::SeirikenInfo::UseSeiriPreview>(qint16(1));
     if (opt.SetPlgin(plugin) == 0)
         return 1;
-    opt.txtSeiriPlgDir->setText(plugin);
+    opt.setValue<&mdlIniIoEx::SeirikenInfo::SeiriPluginFile>(plugin);
     ctl.Label2[0]->setText(QStringLiteral("12"));
     ctl.Label2[2]->setText(QStringLiteral("1"));
     QFile::copy(dir.filePath(QStringLiteral("1.hy3")), dir.filePath(QStringLiteral("12.hy3")));
@@ -58,7 +58,7 @@ int main(int argc, char *argv[])
     int n = 0;
     benchPrint("DispData, preview on, full sample plugin", 2000,
                [&] { ctl.DispData(qint16(1 + n++ % 301)); });
-    opt.chkUseSeiriPrev->setValue(0);
+    opt.setValue<&mdlIniIoEx::SeirikenInfo::UseSeiriPreview>(qint16(0));
     benchPrint("DispData, preview off", 2000, [&] { ctl.DispData(qint16(1 + n++ % 301)); });
 
     QImage picture(224, 112, QImage::Format_RGB32);

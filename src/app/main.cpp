@@ -55,6 +55,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ApiLib::InstallFontSubstitutes();
+    ApiLib::InstallJapaneseQtTranslation();
 
     Form1 display;
     display.startUp();

@@ -4,8 +4,6 @@
 #include "app/SeirikenNumbering.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
-#include "settings/ColorButton.h"
-#include "settings/VbCheckBox.h"
 #include "settings/frmOption.h"
 #include "widgets/M_Degit.h"
 
@@ -21,10 +19,7 @@ void ClearFare(Form1 &form)
 
 void InitPanel(Form1 &form, frmOption &options)
 {
-    options.Check1->setValue(1);
-    options.Command5[0]->setBackColor(0xFFFFFF);
-    options.Command5[1]->setBackColor(0xC0FFC0);
-    options.Command5[2]->setBackColor(0xC0FFC0);
+    options.restoreTicketNumberDefaults();
     form.setPicture(form.imgRes[0]);
     form.imgRes[1] = form.imgRes[0];
     form.imgRes[2] = form.imgRes[0];

@@ -11,6 +11,7 @@
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
 #include "settings/frmOption.h"
+#include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4ResDialogs.h"
 #include "ticket/Zelk4ResPlugin.h"
@@ -141,6 +142,7 @@ void frmCtl::Command1_Click(int index)
     frmOption &opt = *m_options;
     Form1 &disp = *m_display;
     const QString fareDir = opt.FareDataDir();
+    const QString tapeDir = opt.TapeDataDir();
 
     mdlSndAPI::SndPlay(opt.RouteSetSound(), QStringLiteral("S1"), 0, 0);
 
@@ -157,6 +159,9 @@ void frmCtl::Command1_Click(int index)
     }
     m_fare.nKukan = DataIo::sectionFromText(section);
     const QString baseName = DataIo::routeBaseName(m_fare.strKeito);
+
+    // The announcements of the route are loaded whether or not its fare file is usable.
+    mdlM_Tape::TapeLoad(tapeDir, baseName);
 
     const QString path = ApiLib::JoinPath(fareDir, baseName + QStringLiteral(".hy3"));
     const DataIo::LoadResult loaded = DataIo::LoadFareFile(m_fare, path);
@@ -351,6 +356,7 @@ void frmCtl::Check1_Click()
         w->setEnabled(true);
     if (!disp.TimeDegit[0]->isHidden())
         disp.Timer1->start();
+    grpM_Tape->setEnabled(mdlM_Tape::bVoiceUse());
     DispData(qint16(m_fare.nDataPos + 1));
 }
 

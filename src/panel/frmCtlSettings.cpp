@@ -6,6 +6,7 @@
 #include "panel/Backlight.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "widgets/ChimeiCtl_DX.h"
 
@@ -160,6 +161,7 @@ void frmCtl::closeEvent(QCloseEvent *event)
     m_display->DeleteRgn();
     hKeyRgn = {};
     mdlSndAPI::SndCloseAll();
+    mdlM_Tape::TapeRelease();
     mdlIniIoEx::SaveSettings(*m_display);
 
     // Ends the run without asking any other window: the main loop returns at once.

@@ -1,3 +1,4 @@
+#include "OptionControls.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -114,9 +115,9 @@ void TestBacklight::chooseUserPanel(int k, const QString &path)
 {
     frmOption &o = *m_form->options();
     static constexpr int user[3] = {6, 2, 5};
-    o.Option3[1]->setChecked(true);
-    o.Option3[user[k]]->setChecked(true);
-    o.txtSelectPanel[k]->setText(path);
+    optionControl<OptionButton>(o, "Option3", 1)->setChecked(true);
+    optionControl<OptionButton>(o, "Option3", user[k])->setChecked(true);
+    optionControl<QLineEdit>(o, "txtSelectPanel", k)->setText(path);
 }
 
 void TestBacklight::messageTexts_data()
@@ -195,7 +196,7 @@ void TestBacklight::userPanelAndBackToBuiltIn()
 {
     frmCtl &ctl = *m_form->controlPanel();
     chooseUserPanel(2, file(QStringLiteral("red.bmp")));
-    m_form->options()->Command5[2]->setBackColor(0x00FF00);
+    optionControl<ColorButton>(*m_form->options(), "Command5", 2)->setBackColor(0x00FF00);
     QTest::mouseClick(ctl.Option4[2], Qt::LeftButton);
     QCOMPARE(m_form->picture(), m_red.convertToFormat(m_form->picture().format()));
     QVERIFY(labelPixels(0x00FF00) > 10);
@@ -209,7 +210,7 @@ void TestBacklight::vanishedUserFileKeepsThePictureSilently()
     frmCtl &ctl = *m_form->controlPanel();
     chooseUserPanel(1, file(QStringLiteral("deleted.bmp")));
     QTest::mouseClick(ctl.Option4[2], Qt::LeftButton);
-    m_form->options()->Command5[1]->setBackColor(0x0000FF);
+    optionControl<ColorButton>(*m_form->options(), "Command5", 1)->setBackColor(0x0000FF);
     const QImage before = m_form->picture();
     QTest::mouseClick(ctl.Option4[1], Qt::LeftButton);
     QVERIFY(m_shown.isEmpty());
@@ -229,7 +230,7 @@ void TestBacklight::userFileThatIsNoPicture()
     QFETCH(QString, name);
     frmCtl &ctl = *m_form->controlPanel();
     chooseUserPanel(1, file(name));
-    m_form->options()->Command5[1]->setBackColor(0xFF0000);
+    optionControl<ColorButton>(*m_form->options(), "Command5", 1)->setBackColor(0xFF0000);
     const QImage before = m_form->picture();
     QTest::mouseClick(ctl.Option4[1], Qt::LeftButton);
     QCOMPARE(m_shown.size(), 1);

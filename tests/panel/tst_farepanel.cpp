@@ -1,4 +1,5 @@
 #include "Hy3Fixture.h"
+#include "OptionControls.h"
 #include "SoundFixtures.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -157,7 +158,7 @@ void TestFarePanel::init()
     m_ctl = m_form->controlPanel();
     m_opt = m_form->options();
     QVERIFY(m_ctl && m_opt);
-    m_opt->Text2[0]->setText(m_dir.path());
+    optionControl<QLineEdit>(*m_opt, "Text2", 0)->setText(m_dir.path());
 }
 
 void TestFarePanel::cleanup()
@@ -347,7 +348,7 @@ void TestFarePanel::refusedResetKeepsRouteSteppable()
 
 void TestFarePanel::emptyFolderReadsCurrentDirectory()
 {
-    m_opt->Text2[0]->clear();
+    optionControl<QLineEdit>(*m_opt, "Text2", 0)->clear();
     const QString before = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
     resetRoute(QStringLiteral("00005"), QStringLiteral("1"));
@@ -365,7 +366,7 @@ void TestFarePanel::steppingBounds()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(SoundFixtures::wav(QList<qint16>(200, 1000)));
     }
-    m_opt->txtSelectSound[7]->setText(step);
+    optionControl<QLineEdit>(*m_opt, "txtSelectSound", 7)->setText(step);
     resetRoute(QStringLiteral("5"), QStringLiteral("4"));
     const QString s2 = ApiLib::ProgramBaseName() + QStringLiteral("S2");
 
@@ -415,30 +416,30 @@ void TestFarePanel::informationNumbers()
 {
     // Stop order in cell 1 counted from 0, ticket number and column 8 both in cell 2 (the
     // column wins), the route number as entered in cell 6; at night, none is doubled.
-    m_opt->Check3[0]->setValue(1);
-    m_opt->Combo4[0]->setCurrentIndex(0);
-    m_opt->Check3[4]->setValue(1);
-    m_opt->Check3[1]->setValue(1);
-    m_opt->Combo4[1]->setCurrentIndex(1);
-    m_opt->Check3[3]->setValue(1);
-    m_opt->Combo4[4]->setCurrentIndex(7);
-    m_opt->Combo4[3]->setCurrentIndex(1);
-    m_opt->Check3[2]->setValue(1);
-    m_opt->Combo4[2]->setCurrentIndex(5);
+    optionControl<VbCheckBox>(*m_opt, "Check3", 0)->setValue(1);
+    optionControl<QComboBox>(*m_opt, "Combo4", 0)->setCurrentIndex(0);
+    optionControl<VbCheckBox>(*m_opt, "Check3", 4)->setValue(1);
+    optionControl<VbCheckBox>(*m_opt, "Check3", 1)->setValue(1);
+    optionControl<QComboBox>(*m_opt, "Combo4", 1)->setCurrentIndex(1);
+    optionControl<VbCheckBox>(*m_opt, "Check3", 3)->setValue(1);
+    optionControl<QComboBox>(*m_opt, "Combo4", 4)->setCurrentIndex(7);
+    optionControl<QComboBox>(*m_opt, "Combo4", 3)->setCurrentIndex(1);
+    optionControl<VbCheckBox>(*m_opt, "Check3", 2)->setValue(1);
+    optionControl<QComboBox>(*m_opt, "Combo4", 2)->setCurrentIndex(5);
     m_ctl->Check2->setChecked(true);
     resetRoute(QStringLiteral("00012"), QStringLiteral("1"));
     QCOMPARE(cells(), (QStringList{"0", "701", "26", "28", "30", "00012"}));
     QCOMPARE(m_form->Degit[6]->Value().typeId(), QMetaType::QString);
 
-    m_opt->Check3[3]->setValue(0);
-    m_opt->Check3[4]->setValue(0);
+    optionControl<VbCheckBox>(*m_opt, "Check3", 3)->setValue(0);
+    optionControl<VbCheckBox>(*m_opt, "Check3", 4)->setValue(0);
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     QCOMPARE(cells(), (QStringList{"2", "3", "46", "48", "50", "00012"}));
 }
 
 void TestFarePanel::firstRowWithoutPrefix()
 {
-    m_opt->Combo6->setCurrentIndex(1);
+    optionControl<QComboBox>(*m_opt, "Combo6")->setCurrentIndex(1);
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
     QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QStringLiteral("停留所1"), 0));
     QCOMPARE(m_form->ChimeiCtl->TsugiwaMode(), qint16(1));
@@ -455,10 +456,11 @@ void TestFarePanel::stepSoundByColumn()
         QFile f(files.last());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(SoundFixtures::wav(QList<qint16>(100, qint16(500 * v))));
-        m_opt->txtSelectSound[std::size_t(7 + v)]->setText(files.last());
+        optionControl<QLineEdit>(*m_opt, "txtSelectSound", std::size_t(7 + v))
+            ->setText(files.last());
     }
-    m_opt->Option2[1]->setChecked(true);
-    m_opt->Combo1->setCurrentIndex(6); // column 7
+    optionControl<OptionButton>(*m_opt, "Option2", 1)->setChecked(true);
+    optionControl<QComboBox>(*m_opt, "Combo1")->setCurrentIndex(6); // column 7
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
     const QString s2 = ApiLib::ProgramBaseName() + QStringLiteral("S2");
     SoundOutput &out = SoundOutput::instance();
@@ -490,8 +492,8 @@ void TestFarePanel::stepSoundIsHeard()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(SoundFixtures::wav(QList<qint16>(22050, 12000)));
     }
-    m_opt->txtSelectSound[7]->setText(file);
-    m_opt->Option6[1]->setChecked(true); // asynchronous
+    optionControl<QLineEdit>(*m_opt, "txtSelectSound", 7)->setText(file);
+    optionControl<OptionButton>(*m_opt, "Option6", 1)->setChecked(true); // asynchronous
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
 
     std::atomic<int> peak{0};
@@ -514,8 +516,8 @@ void TestFarePanel::entrySounds()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(SoundFixtures::wav(QList<qint16>(100, 700)));
     }
-    m_opt->txtSelectSound[0]->setText(routeSound);
-    m_opt->txtSelectSound[1]->setText(keySound);
+    optionControl<QLineEdit>(*m_opt, "txtSelectSound", 0)->setText(routeSound);
+    optionControl<QLineEdit>(*m_opt, "txtSelectSound", 1)->setText(keySound);
     SoundOutput &out = SoundOutput::instance();
     const QString s1 = ApiLib::ProgramBaseName() + QStringLiteral("S1");
 

@@ -1,3 +1,4 @@
+#include "OptionControls.h"
 #include "SettingsFixture.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void damagedFileStopsWhereItFails_data();
     void damagedFileStopsWhereItFails();
     void failedWriteKeepsThePreviousFile();
+    void staleTemporaryFilesGoAtTheNextSave();
     void unwritableFolderSavesInTheUserFolder_data();
     void unwritableFolderSavesInTheUserFolder();
     void userFileIsPreferredAndKeptUpToDate();
@@ -231,8 +233,9 @@ void TestSettingsFile::roundTripKeepsEveryByte()
 void TestSettingsFile::changesSurviveTheNextStart()
 {
     start();
-    m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
-    m_form->options()->Combo2->setCurrentIndex(5);
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QStringLiteral("/データ/運賃"));
+    optionControl<QComboBox>(*m_form->options(), "Combo2")->setCurrentIndex(5);
     m_form->controlPanel()->HScroll1[1]->setValue(250);
     m_form->move(30, 40);
     SaveSettings(*m_form);
@@ -308,7 +311,8 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
 {
     writeAll(settingsPath(), fullFile());
     start();
-    m_form->options()->Text2[0]->setText(QString(400, QLatin1Char('x')));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QString(400, QLatin1Char('x')));
 
     // The file system refuses a file larger than 300 bytes while saving.
     rlimit old{};
@@ -326,6 +330,25 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
     QCOMPARE(readAll(settingsPath()), fullFile());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              QStringList{QStringLiteral("mirasel.in4")});
+}
+
+void TestSettingsFile::staleTemporaryFilesGoAtTheNextSave()
+{
+    // What a save killed between its link and its rename leaves, next to names that only
+    // look alike and must stay.
+    start();
+    const QDir dir(m_dir->path());
+    for (const char *name : {"mirasel.in4.AbC123", "mirasel.in4.k9Z0aB", "mirasel.in4.bak",
+                             "mirasel.in4.AbC1234", "other.in4.AbC123", "mirasel.in4x.AbC123"})
+        writeAll(dir.filePath(QString::fromLatin1(name)), "partial");
+    QVERIFY(dir.mkdir(QStringLiteral("mirasel.in4.XyZ789")));
+    SaveSettings(*m_form);
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(
+        dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{QStringLiteral("mirasel.in4"), QStringLiteral("mirasel.in4.AbC1234"),
+                     QStringLiteral("mirasel.in4.XyZ789"), QStringLiteral("mirasel.in4.bak"),
+                     QStringLiteral("mirasel.in4x.AbC123"), QStringLiteral("other.in4.AbC123")}));
 }
 
 void TestSettingsFile::unwritableFolderSavesInTheUserFolder_data()
@@ -346,7 +369,8 @@ void TestSettingsFile::unwritableFolderSavesInTheUserFolder()
     QFETCH(QString, programFile);
     QFETCH(QString, blocker);
     start();
-    m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)
+        ->setText(QStringLiteral("/データ/運賃"));
     m_form->controlPanel()->HScroll1[1]->setValue(250);
     // What a writable folder gets.
     SaveSettings(*m_form);
@@ -386,7 +410,7 @@ void TestSettingsFile::userFileIsPreferredAndKeptUpToDate()
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/ユーザー"));
 
-    m_form->options()->Text2[0]->setText(QStringLiteral("/変更"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/変更"));
     SaveSettings(*m_form);
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(readAll(settingsPath()), fullFile());
@@ -430,7 +454,7 @@ void TestSettingsFile::closingAsksFirst()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     QVERIFY(ctl.close());
     letTheQuitRequestRunOut();
     QVERIFY(!ctl.isVisible());
@@ -474,7 +498,7 @@ void TestSettingsFile::everyWayOfClosingAsks()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    optionControl<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     closeIt();
     letTheQuitRequestRunOut();
     QCOMPARE(m_shown.size(), 2);
@@ -493,8 +517,8 @@ void TestSettingsFile::settingsButtonShowsTheDialogModally()
     QTimer::singleShot(0, &o, [&] {
         QTRY_VERIFY(o.isVisible());
         checked = !f.isEnabled() && !ctl.isEnabled() && o.isModal();
-        o.Command8[2]->setBackColor(0x0000FF);
-        o.Command4->click();
+        optionControl<ColorButton>(o, "Command8", 2)->setBackColor(0x0000FF);
+        optionControl<QPushButton>(o, "Command4")->click();
     });
     ctl.Command4->click();
     QVERIFY(checked);

@@ -1,4 +1,5 @@
 #include "Hy3Fixture.h"
+#include "OptionControls.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -103,6 +104,10 @@ private:
     void pick(const QString &path);
     void resetRoute12();
     QString ticket();
+    template <typename T> T *control(const char *name, int index = -1) const
+    {
+        return optionControl<T>(*m_opt, name, index);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Form1> m_form;
@@ -161,7 +166,7 @@ void TestSeirikenPreview::start()
     m_ctl = m_form->controlPanel();
     m_opt = m_form->options();
     QVERIFY(m_ctl && m_opt);
-    m_opt->Text2[0]->setText(m_dir->path());
+    control<QLineEdit>("Text2", 0)->setText(m_dir->path());
 }
 
 QString TestSeirikenPreview::writeFile(const QString &name, const QByteArray &bytes)
@@ -177,10 +182,10 @@ QString TestSeirikenPreview::writeFile(const QString &name, const QByteArray &by
 void TestSeirikenPreview::pick(const QString &path)
 {
     // The "..." button is there only with the preview switched on.
-    m_opt->chkUseSeiriPrev->setValue(1);
-    QVERIFY(m_opt->Command1->isEnabled());
+    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    QVERIFY(control<QPushButton>("Command1")->isEnabled());
     m_pickAnswer = path;
-    QTest::mouseClick(m_opt->Command1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("Command1"), Qt::LeftButton);
 }
 
 void TestSeirikenPreview::resetRoute12()
@@ -280,9 +285,10 @@ void TestSeirikenPreview::pickDescribesThePlugin()
              QStringLiteral("プラグインの選択"));
 
     QVERIFY(m_messages.isEmpty());
-    QCOMPARE(m_opt->txtSeiriPlgDir->text(), path);
-    QCOMPARE(lines(m_opt->List1), capabilities);
-    QCOMPARE(m_opt->txtPlginComment->toPlainText(), QStringLiteral("一行目\n二行目"));
+    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), path);
+    QCOMPARE(lines(control<QListWidget>("List1")), capabilities);
+    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(),
+             QStringLiteral("一行目\n二行目"));
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(120, 70));
     QCOMPARE(m_ctl->picSeirikenPrev->size(), QSize(120, 70));
     QCOMPARE(items(m_ctl->Combo1), companies);
@@ -306,7 +312,7 @@ void TestSeirikenPreview::refusedPickKeepsThePlugin()
     QFETCH(QByteArray, content);
     const QString good = writeFile(QStringLiteral("good.4SP"), echoPlugin(R"(["一社", "二社"])"));
     pick(good);
-    const QStringList before = lines(m_opt->List1);
+    const QStringList before = lines(control<QListWidget>("List1"));
     QCOMPARE(before.size(), 6);
 
     const QString bad = content.isNull() ? m_dir->filePath(QStringLiteral("none.4SP"))
@@ -317,9 +323,9 @@ void TestSeirikenPreview::refusedPickKeepsThePlugin()
              QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
     QCOMPARE(m_messages[0].title, QStringLiteral("プラグインロードエラー"));
     QCOMPARE(m_messages[0].style, int(ApiLib::vbCritical));
-    QCOMPARE(m_opt->txtSeiriPlgDir->text(), good);
-    QCOMPARE(lines(m_opt->List1), before);
-    QCOMPARE(m_opt->txtPlginComment->toPlainText(), QStringLiteral("echo"));
+    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), good);
+    QCOMPARE(lines(control<QListWidget>("List1")), before);
+    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
     QCOMPARE(items(m_ctl->Combo1), (QStringList{QStringLiteral("一社"), QStringLiteral("二社")}));
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(160, 160));
 }
@@ -329,14 +335,14 @@ void TestSeirikenPreview::cancelledPickChangesNothing()
     const QString good = writeFile(QStringLiteral("good.4SP"), echoPlugin(R"(["一社", "二社"])"));
     pick(good);
     m_ctl->Combo1->setCurrentIndex(1);
-    const QStringList before = lines(m_opt->List1);
+    const QStringList before = lines(control<QListWidget>("List1"));
 
     pick(QString());
     QCOMPARE(m_dialogs.size(), 2);
     QVERIFY(m_messages.isEmpty());
-    QCOMPARE(m_opt->txtSeiriPlgDir->text(), good);
-    QCOMPARE(lines(m_opt->List1), before);
-    QCOMPARE(m_opt->txtPlginComment->toPlainText(), QStringLiteral("echo"));
+    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), good);
+    QCOMPARE(lines(control<QListWidget>("List1")), before);
+    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
     QCOMPARE(items(m_ctl->Combo1), (QStringList{QStringLiteral("一社"), QStringLiteral("二社")}));
     QCOMPARE(m_ctl->Combo1->currentIndex(), 1);
 }
@@ -350,7 +356,7 @@ void TestSeirikenPreview::pluginWithoutCompaniesEmptiesTheList()
     QCOMPARE(m_ctl->Combo1->currentIndex(), -1);
 
     // The drawing then gets company -1: an empty company on the ticket.
-    m_opt->chkUseSeiriPrev->setValue(1);
+    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
     resetRoute12();
     QVERIFY(ticket().endsWith(QLatin1String("|5|1|")));
 }
@@ -361,10 +367,10 @@ void TestSeirikenPreview::forgetKeepsCompaniesAndSize()
     resetRoute12();
     QVERIFY2(ticket().startsWith(QStringLiteral("停留所1|")), qPrintable(ticket()));
 
-    QTest::mouseClick(m_opt->Command11, Qt::LeftButton);
-    QCOMPARE(m_opt->txtSeiriPlgDir->text(), QString());
-    QCOMPARE(m_opt->List1->count(), 0);
-    QCOMPARE(m_opt->txtPlginComment->toPlainText(), QString());
+    QTest::mouseClick(control<QPushButton>("Command11"), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), QString());
+    QCOMPARE(control<QListWidget>("List1")->count(), 0);
+    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QString());
     QCOMPARE(items(m_ctl->Combo1), QStringList{QStringLiteral("一社")});
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(160, 160));
 
@@ -377,7 +383,7 @@ void TestSeirikenPreview::forgetKeepsCompaniesAndSize()
 void TestSeirikenPreview::ticketAtEveryStop()
 {
     pick(writeFile(QStringLiteral("echo.4SP"), echoPlugin(R"(["一社", "二社"])")));
-    m_opt->chkUseSeiriPrev->setValue(1);
+    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
     resetRoute12();
     const QString today = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
     const QRegularExpression shape(
@@ -408,9 +414,9 @@ void TestSeirikenPreview::ticketDate()
     QFETCH(int, mode);
     QFETCH(QString, date);
     pick(writeFile(QStringLiteral("echo.4SP"), echoPlugin("[]")));
-    m_opt->chkUseSeiriPrev->setValue(1);
-    m_opt->Label10->setText(QStringLiteral("2001/02/03"));
-    m_opt->Option4[std::size_t(mode)]->setChecked(true);
+    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    control<QLabel>("Label10")->setText(QStringLiteral("2001/02/03"));
+    control<OptionButton>("Option4", mode)->setChecked(true);
     resetRoute12();
     // The held date is what the route setting left; stand in a day long gone for it.
     if (mode == 1)
@@ -424,10 +430,10 @@ void TestSeirikenPreview::ticketDate()
 void TestSeirikenPreview::previewOffStaysWhite()
 {
     pick(writeFile(QStringLiteral("echo.4SP"), echoPlugin(R"(["一社"])")));
-    m_opt->chkUseSeiriPrev->setValue(1);
+    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
     resetRoute12();
     QVERIFY(!allWhite(m_ctl->seirikenPicture()));
-    m_opt->chkUseSeiriPrev->setValue(0);
+    control<VbCheckBox>("chkUseSeiriPrev")->setValue(0);
     for (int step = 0; step < 2; ++step) {
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
         QVERIFY(allWhite(m_ctl->seirikenPicture()));
@@ -437,7 +443,7 @@ void TestSeirikenPreview::previewOffStaysWhite()
 void TestSeirikenPreview::companyListSwitchesTheCompany()
 {
     pick(writeFile(QStringLiteral("echo.4SP"), echoPlugin(R"(["一社", "二社"])")));
-    m_opt->chkUseSeiriPrev->setValue(1);
+    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
     resetRoute12();
     QVERIFY(ticket().endsWith(QStringLiteral("|一社")));
     // Chosen as a user chooses: the ticket on the display changes at once.
@@ -454,20 +460,20 @@ void TestSeirikenPreview::settingsKeepThePlugin()
 {
     const QString path = writeFile(QStringLiteral("echo.4SP"), echoPlugin(R"(["一社", "二社"])"));
     pick(path);
-    m_opt->chkUseSeiriPrev->setValue(1);
-    const QStringList described = lines(m_opt->List1);
+    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    const QStringList described = lines(control<QListWidget>("List1"));
     mdlIniIoEx::SaveSettings(*m_form);
     QVERIFY(QFile::exists(mdlIniIoEx::SettingsFilePath()));
 
     start();
-    QCOMPARE(m_opt->txtSeiriPlgDir->text(), path);
+    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), path);
     QCOMPARE(m_opt->UseSeiriPreview(), 1);
-    QVERIFY(m_opt->Frame10->isEnabled());
-    QCOMPARE(lines(m_opt->List1), described);
-    QCOMPARE(m_opt->txtPlginComment->toPlainText(), QStringLiteral("echo"));
+    QVERIFY(control<QGroupBox>("Frame10")->isEnabled());
+    QCOMPARE(lines(control<QListWidget>("List1")), described);
+    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(160, 160));
     QCOMPARE(items(m_ctl->Combo1), (QStringList{QStringLiteral("一社"), QStringLiteral("二社")}));
-    m_opt->Text2[0]->setText(m_dir->path());
+    control<QLineEdit>("Text2", 0)->setText(m_dir->path());
     resetRoute12();
     QVERIFY2(ticket().startsWith(QStringLiteral("停留所1|")), qPrintable(ticket()));
     QVERIFY(m_messages.isEmpty());
@@ -482,9 +488,9 @@ void TestSeirikenPreview::damagedPluginAtLoadIsSilent()
 
     start();
     QVERIFY(m_messages.isEmpty());
-    QCOMPARE(m_opt->txtSeiriPlgDir->text(), path);
-    QCOMPARE(m_opt->List1->count(), 0);
-    QCOMPARE(m_opt->txtPlginComment->toPlainText(), QString());
+    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), path);
+    QCOMPARE(control<QListWidget>("List1")->count(), 0);
+    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QString());
     QCOMPARE(m_ctl->Combo1->count(), 0);
     // The preview keeps its designed size.
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(220, 93));
