@@ -91,7 +91,8 @@ public:
     void clearSeirikenCompanies();
     void loadSeirikenCompanies(const QString &pluginFile);
     const QImage &seirikenPicture() const;
-
+    // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
+    qint16 backlightState() const;
     // The panel's part of the settings file, to and from the settings module's records.
     // Setting stops at the first value a control refuses and returns it.
     void GetCtrlDataInfo();

@@ -1,5 +1,5 @@
+#include "Controls.h"
 #include "Hy3Fixture.h"
-#include "OptionControls.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -104,9 +104,9 @@ private:
     void pick(const QString &path);
     void resetRoute12();
     QString ticket();
-    template <typename T> T *control(const char *name, int index = -1) const
+    template <typename T> T *option(const char *name, int index = -1) const
     {
-        return optionControl<T>(*m_opt, name, index);
+        return control<T>(*m_opt, name, index);
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -166,7 +166,7 @@ void TestSeirikenPreview::start()
     m_ctl = m_form->controlPanel();
     m_opt = m_form->options();
     QVERIFY(m_ctl && m_opt);
-    control<QLineEdit>("Text2", 0)->setText(m_dir->path());
+    option<QLineEdit>("Text2", 0)->setText(m_dir->path());
 }
 
 QString TestSeirikenPreview::writeFile(const QString &name, const QByteArray &bytes)
@@ -182,10 +182,10 @@ QString TestSeirikenPreview::writeFile(const QString &name, const QByteArray &by
 void TestSeirikenPreview::pick(const QString &path)
 {
     // The "..." button is there only with the preview switched on.
-    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
-    QVERIFY(control<QPushButton>("Command1")->isEnabled());
+    option<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    QVERIFY(option<QPushButton>("Command1")->isEnabled());
     m_pickAnswer = path;
-    QTest::mouseClick(control<QPushButton>("Command1"), Qt::LeftButton);
+    QTest::mouseClick(option<QPushButton>("Command1"), Qt::LeftButton);
 }
 
 void TestSeirikenPreview::resetRoute12()
@@ -285,9 +285,9 @@ void TestSeirikenPreview::pickDescribesThePlugin()
              QStringLiteral("プラグインの選択"));
 
     QVERIFY(m_messages.isEmpty());
-    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), path);
-    QCOMPARE(lines(control<QListWidget>("List1")), capabilities);
-    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(),
+    QCOMPARE(option<QLineEdit>("txtSeiriPlgDir")->text(), path);
+    QCOMPARE(lines(option<QListWidget>("List1")), capabilities);
+    QCOMPARE(option<QPlainTextEdit>("txtPlginComment")->toPlainText(),
              QStringLiteral("一行目\n二行目"));
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(120, 70));
     QCOMPARE(m_ctl->picSeirikenPrev->size(), QSize(120, 70));
@@ -312,7 +312,7 @@ void TestSeirikenPreview::refusedPickKeepsThePlugin()
     QFETCH(QByteArray, content);
     const QString good = writeFile(QStringLiteral("good.4SP"), echoPlugin(R"(["一社", "二社"])"));
     pick(good);
-    const QStringList before = lines(control<QListWidget>("List1"));
+    const QStringList before = lines(option<QListWidget>("List1"));
     QCOMPARE(before.size(), 6);
 
     const QString bad = content.isNull() ? m_dir->filePath(QStringLiteral("none.4SP"))
@@ -323,9 +323,9 @@ void TestSeirikenPreview::refusedPickKeepsThePlugin()
              QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
     QCOMPARE(m_messages[0].title, QStringLiteral("プラグインロードエラー"));
     QCOMPARE(m_messages[0].style, int(ApiLib::vbCritical));
-    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), good);
-    QCOMPARE(lines(control<QListWidget>("List1")), before);
-    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
+    QCOMPARE(option<QLineEdit>("txtSeiriPlgDir")->text(), good);
+    QCOMPARE(lines(option<QListWidget>("List1")), before);
+    QCOMPARE(option<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
     QCOMPARE(items(m_ctl->Combo1), (QStringList{QStringLiteral("一社"), QStringLiteral("二社")}));
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(160, 160));
 }
@@ -335,14 +335,14 @@ void TestSeirikenPreview::cancelledPickChangesNothing()
     const QString good = writeFile(QStringLiteral("good.4SP"), echoPlugin(R"(["一社", "二社"])"));
     pick(good);
     m_ctl->Combo1->setCurrentIndex(1);
-    const QStringList before = lines(control<QListWidget>("List1"));
+    const QStringList before = lines(option<QListWidget>("List1"));
 
     pick(QString());
     QCOMPARE(m_dialogs.size(), 2);
     QVERIFY(m_messages.isEmpty());
-    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), good);
-    QCOMPARE(lines(control<QListWidget>("List1")), before);
-    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
+    QCOMPARE(option<QLineEdit>("txtSeiriPlgDir")->text(), good);
+    QCOMPARE(lines(option<QListWidget>("List1")), before);
+    QCOMPARE(option<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
     QCOMPARE(items(m_ctl->Combo1), (QStringList{QStringLiteral("一社"), QStringLiteral("二社")}));
     QCOMPARE(m_ctl->Combo1->currentIndex(), 1);
 }
@@ -356,7 +356,7 @@ void TestSeirikenPreview::pluginWithoutCompaniesEmptiesTheList()
     QCOMPARE(m_ctl->Combo1->currentIndex(), -1);
 
     // The drawing then gets company -1: an empty company on the ticket.
-    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    option<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
     resetRoute12();
     QVERIFY(ticket().endsWith(QLatin1String("|5|1|")));
 }
@@ -367,10 +367,10 @@ void TestSeirikenPreview::forgetKeepsCompaniesAndSize()
     resetRoute12();
     QVERIFY2(ticket().startsWith(QStringLiteral("停留所1|")), qPrintable(ticket()));
 
-    QTest::mouseClick(control<QPushButton>("Command11"), Qt::LeftButton);
-    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), QString());
-    QCOMPARE(control<QListWidget>("List1")->count(), 0);
-    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QString());
+    QTest::mouseClick(option<QPushButton>("Command11"), Qt::LeftButton);
+    QCOMPARE(option<QLineEdit>("txtSeiriPlgDir")->text(), QString());
+    QCOMPARE(option<QListWidget>("List1")->count(), 0);
+    QCOMPARE(option<QPlainTextEdit>("txtPlginComment")->toPlainText(), QString());
     QCOMPARE(items(m_ctl->Combo1), QStringList{QStringLiteral("一社")});
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(160, 160));
 
@@ -383,7 +383,7 @@ void TestSeirikenPreview::forgetKeepsCompaniesAndSize()
 void TestSeirikenPreview::ticketAtEveryStop()
 {
     pick(writeFile(QStringLiteral("echo.4SP"), echoPlugin(R"(["一社", "二社"])")));
-    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    option<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
     resetRoute12();
     const QString today = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
     const QRegularExpression shape(
@@ -414,9 +414,9 @@ void TestSeirikenPreview::ticketDate()
     QFETCH(int, mode);
     QFETCH(QString, date);
     pick(writeFile(QStringLiteral("echo.4SP"), echoPlugin("[]")));
-    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
-    control<QLabel>("Label10")->setText(QStringLiteral("2001/02/03"));
-    control<OptionButton>("Option4", mode)->setChecked(true);
+    option<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    option<QLabel>("Label10")->setText(QStringLiteral("2001/02/03"));
+    option<OptionButton>("Option4", mode)->setChecked(true);
     resetRoute12();
     // The held date is what the route setting left; stand in a day long gone for it.
     if (mode == 1)
@@ -430,10 +430,10 @@ void TestSeirikenPreview::ticketDate()
 void TestSeirikenPreview::previewOffStaysWhite()
 {
     pick(writeFile(QStringLiteral("echo.4SP"), echoPlugin(R"(["一社"])")));
-    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    option<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
     resetRoute12();
     QVERIFY(!allWhite(m_ctl->seirikenPicture()));
-    control<VbCheckBox>("chkUseSeiriPrev")->setValue(0);
+    option<VbCheckBox>("chkUseSeiriPrev")->setValue(0);
     for (int step = 0; step < 2; ++step) {
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
         QVERIFY(allWhite(m_ctl->seirikenPicture()));
@@ -443,7 +443,7 @@ void TestSeirikenPreview::previewOffStaysWhite()
 void TestSeirikenPreview::companyListSwitchesTheCompany()
 {
     pick(writeFile(QStringLiteral("echo.4SP"), echoPlugin(R"(["一社", "二社"])")));
-    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    option<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
     resetRoute12();
     QVERIFY(ticket().endsWith(QStringLiteral("|一社")));
     // Chosen as a user chooses: the ticket on the display changes at once.
@@ -460,20 +460,20 @@ void TestSeirikenPreview::settingsKeepThePlugin()
 {
     const QString path = writeFile(QStringLiteral("echo.4SP"), echoPlugin(R"(["一社", "二社"])"));
     pick(path);
-    control<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
-    const QStringList described = lines(control<QListWidget>("List1"));
+    option<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
+    const QStringList described = lines(option<QListWidget>("List1"));
     mdlIniIoEx::SaveSettings(*m_form);
     QVERIFY(QFile::exists(mdlIniIoEx::SettingsFilePath()));
 
     start();
-    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), path);
+    QCOMPARE(option<QLineEdit>("txtSeiriPlgDir")->text(), path);
     QCOMPARE(m_opt->UseSeiriPreview(), 1);
-    QVERIFY(control<QGroupBox>("Frame10")->isEnabled());
-    QCOMPARE(lines(control<QListWidget>("List1")), described);
-    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
+    QVERIFY(option<QGroupBox>("Frame10")->isEnabled());
+    QCOMPARE(lines(option<QListWidget>("List1")), described);
+    QCOMPARE(option<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(160, 160));
     QCOMPARE(items(m_ctl->Combo1), (QStringList{QStringLiteral("一社"), QStringLiteral("二社")}));
-    control<QLineEdit>("Text2", 0)->setText(m_dir->path());
+    option<QLineEdit>("Text2", 0)->setText(m_dir->path());
     resetRoute12();
     QVERIFY2(ticket().startsWith(QStringLiteral("停留所1|")), qPrintable(ticket()));
     QVERIFY(m_messages.isEmpty());
@@ -488,9 +488,9 @@ void TestSeirikenPreview::damagedPluginAtLoadIsSilent()
 
     start();
     QVERIFY(m_messages.isEmpty());
-    QCOMPARE(control<QLineEdit>("txtSeiriPlgDir")->text(), path);
-    QCOMPARE(control<QListWidget>("List1")->count(), 0);
-    QCOMPARE(control<QPlainTextEdit>("txtPlginComment")->toPlainText(), QString());
+    QCOMPARE(option<QLineEdit>("txtSeiriPlgDir")->text(), path);
+    QCOMPARE(option<QListWidget>("List1")->count(), 0);
+    QCOMPARE(option<QPlainTextEdit>("txtPlginComment")->toPlainText(), QString());
     QCOMPARE(m_ctl->Combo1->count(), 0);
     // The preview keeps its designed size.
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(220, 93));
