@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "Hy3Fixture.h"
 #include "SoundFixtures.h"
 #include "SpeechFixtures.h"
@@ -147,8 +148,8 @@ void TestTapePanel::start(bool withEngine)
     m_form->startUp();
     m_ctl = m_form->controlPanel();
     m_opt = m_form->options();
-    m_opt->Text2[0]->setText(m_dir.filePath(QStringLiteral("fare")));
-    m_opt->Text2[1]->setText(m_dir.filePath(QStringLiteral("tape")));
+    control<QLineEdit>(*m_opt, "Text2", 0)->setText(m_dir.filePath(QStringLiteral("fare")));
+    control<QLineEdit>(*m_opt, "Text2", 1)->setText(m_dir.filePath(QStringLiteral("tape")));
 }
 
 void TestTapePanel::resetRoute(int route, int section)
@@ -262,12 +263,17 @@ void TestTapePanel::preAnnounceSounds()
     QFETCH(QString, sound);
     start(true);
     const QByteArray chime = wav(level(4000, 2000));
-    m_opt->txtSelectSound[3]->setText(fixture(QStringLiteral("always.wav"), chime));
-    m_opt->txtSelectSound[4]->setText(fixture(QStringLiteral("one.wav"), chime));
-    m_opt->txtSelectSound[5]->setText(fixture(QStringLiteral("two.wav"), chime));
-    m_opt->txtSelectSound[6]->setText(fixture(QStringLiteral("three.wav"), chime));
-    m_opt->Option2[always ? 2 : 3]->setChecked(true);
-    m_opt->Option7[1]->setChecked(true); // asynchronous: no waiting for the chime
+    control<QLineEdit>(*m_opt, "txtSelectSound", 3)
+        ->setText(fixture(QStringLiteral("always.wav"), chime));
+    control<QLineEdit>(*m_opt, "txtSelectSound", 4)
+        ->setText(fixture(QStringLiteral("one.wav"), chime));
+    control<QLineEdit>(*m_opt, "txtSelectSound", 5)
+        ->setText(fixture(QStringLiteral("two.wav"), chime));
+    control<QLineEdit>(*m_opt, "txtSelectSound", 6)
+        ->setText(fixture(QStringLiteral("three.wav"), chime));
+    control<OptionButton>(*m_opt, "Option2", always ? 2 : 3)->setChecked(true);
+    control<OptionButton>(*m_opt, "Option7", 1)
+        ->setChecked(true); // asynchronous: no waiting for the chime
     resetRoute(5, 1);
     SoundOutput &out = SoundOutput::instance();
     const QString alias = ApiLib::ProgramBaseName() + channel;
