@@ -7,7 +7,7 @@ source "$top/scripts/common.sh"
 
 # Only the tests and the visual checks need these; scripts/setup.sh installs the rest.
 test_packages=(
-  xvfb xauth xdotool imagemagick sox
+  xvfb xauth xdotool imagemagick sox ffmpeg
 )
 install_missing "${test_packages[@]}"
 

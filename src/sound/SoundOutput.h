@@ -58,6 +58,21 @@ public:
     using PostMixObserver = std::function<void(const qint16 *samples, int frames, int channels)>;
     void setPostMixObserver(PostMixObserver observer);
 
+    // Post-mix taps: any number of listeners to the same mixed output (a recording, a level
+    // meter), each called on the audio thread with every block, silent ones included, for
+    // as long as the device is open. The returned id removes the tap again; once
+    // removePostMixTap has returned, that tap is not called any more.
+    int addPostMixTap(PostMixObserver tap);
+    void removePostMixTap(int id);
+
+    // Opens the device now, without a sound (false when there is none). While at least one
+    // hold stands, the device is kept open through quiet spells, so that taps hear a
+    // steady stream; every holdDevice() wants its releaseDevice().
+    bool openDevice();
+    void holdDevice();
+    void releaseDevice();
+    bool deviceHeld() const { return m_holds > 0; }
+
     // The General MIDI soundfont for MIDI sounds; without one MIDI is silent.
     static QString defaultSoundFontPath();
     void setSoundFontPath(const QString &path);
@@ -102,6 +117,10 @@ private:
     QString m_soundFontPath;
     std::unique_ptr<MidiRenderer> m_midi;
     PostMixObserver m_observer;
+    std::mutex m_tapMutex;
+    std::vector<std::pair<int, PostMixObserver>> m_taps;
+    int m_nextTapId = 1;
+    int m_holds = 0;
 
     // Finish counts per mixer channel, raised on the audio thread.
     static constexpr int MaxMixerChannels = 64;
