@@ -187,8 +187,7 @@ void Form1::GetFormInfo(qint32 &displayLeft, qint32 &displayTop) const
 
 void Form1::SetFormInfo(qint32 displayLeft, qint32 displayTop)
 {
-    move(qRound(displayLeft / double(ApiLib::TwipsPerPixel)),
-         qRound(displayTop / double(ApiLib::TwipsPerPixel)));
+    move(ApiLib::twipsToPxRounded(displayLeft), ApiLib::twipsToPxRounded(displayTop));
 }
 
 void Form1::paintEvent(QPaintEvent *)
