@@ -2,6 +2,7 @@
 # One Qt Test executable per unit, run offscreen with SDL's dummy audio driver.
 function(mirasel_test name layer)
   add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES MIRASEL_TEST ON)
   if(layer STREQUAL "ui")
     target_link_libraries(${name} PRIVATE mirasel_ui Qt6::Test)
   else()

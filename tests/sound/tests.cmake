@@ -3,3 +3,4 @@ target_compile_definitions(tst_sndapi PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURC
 
 mirasel_test(tst_tapefile core ${CMAKE_CURRENT_LIST_DIR}/tst_tapefile.cpp)
 mirasel_test(tst_speechengine core ${CMAKE_CURRENT_LIST_DIR}/tst_speechengine.cpp)
+target_link_libraries(tst_sndapi PRIVATE PkgConfig::SDL2MIXER)
