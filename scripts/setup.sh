@@ -12,6 +12,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   libzint-dev
   xvfb xauth xdotool imagemagick sox
+  libxcb-damage0-dev
 )
 
 missing=()
