@@ -10,6 +10,7 @@
 #include "settings/OptionPushButton.h"
 #include "settings/VbCheckBox.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
@@ -939,6 +940,11 @@ void frmOption::SetProp()
 
     if (m_ctl)
         m_ctl->Option4_Click(backlightState());
+
+    // The sounds are read at each play as before; this only gets their MIDI renders ready.
+    mdlSndAPI::SndPrepare({RouteSetSound(), ResetSound(), StepSound(), StepSound1(), StepSound2(),
+                           StepSound3(), PreAnnounceSound(), PreAnnounceSound1(),
+                           PreAnnounceSound2(), PreAnnounceSound3()});
 }
 
 void frmOption::GetOptionInfo()
