@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 
 #include <QByteArray>
 #include <QString>

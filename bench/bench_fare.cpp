@@ -1,6 +1,6 @@
 #include "BenchRoute.h"
 #include "BenchStats.h"
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
 #include "fare/RouteLoader.h"
 

@@ -2,7 +2,7 @@
 // mixer (SDL's disk driver, real-time paced), and how long a 5-second MIDI file takes to
 // render to PCM.
 #include "SoundFixtures.h"
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "sound/MidiRenderer.h"
 #include "sound/SoundOutput.h"
 #include "sound/mdlSndAPI.h"

@@ -34,3 +34,7 @@ if(XCB_DAMAGE_FOUND)
     MIRASEL_SAMPLE_SETTINGS="$<TARGET_FILE:mirasel-sample-settings>"
     MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 endif()
+
+# remote_bench: a remote "next" on the socket to the board changed and painted.
+add_executable(remote_bench ${CMAKE_CURRENT_LIST_DIR}/remote_bench.cpp)
+target_link_libraries(remote_bench PRIVATE mirasel_ui)

@@ -4,7 +4,7 @@
 //
 // strip_bench [seconds per scroll run, default 10]
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "widgets/ChimeiCtl_DX.h"
 
 #include <QApplication>

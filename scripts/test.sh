@@ -1,8 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test offscreen.
+# Installs what is missing for building and for the tests, builds, and runs every test
+# offscreen.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$top/scripts/common.sh"
+
+# Only the tests, the visual checks and the benchmarks need these (the start-up benchmark
+# watches windows through DAMAGE); scripts/setup.sh installs the rest.
+test_packages=(
+  xvfb xauth xdotool imagemagick sox libxcb-damage0-dev
+)
+install_missing "${test_packages[@]}"
+
 bash "$top/scripts/setup.sh"
+
+# What only the tests need: zbarimg reads the drawn ticket barcodes back.
+test_packages=(zbar-tools)
+missing=()
+for p in "${test_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing for the tests: ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+    { "${sudo_cmd[@]}" apt-get update -qq &&
+      "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
+fi
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 cd "$top/build"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"$(build_jobs)"

@@ -21,3 +21,11 @@ add_custom_target(fare-samples ${MIRASEL_SAMPLE_COMMANDS}
 # when no settings file exists yet).
 add_executable(mirasel-sample-settings ${CMAKE_CURRENT_LIST_DIR}/mirasel-sample-settings/main.cpp)
 target_link_libraries(mirasel-sample-settings PRIVATE mirasel_core)
+
+# The ticket plugin author's tool: check a plugin, draw its ticket into a PNG file.
+add_executable(mirasel-ticket ${CMAKE_CURRENT_LIST_DIR}/mirasel-ticket/main.cpp)
+target_link_libraries(mirasel-ticket PRIVATE mirasel_core)
+
+# mirasel-ctl: one remote-control command to a running program, its answer printed.
+add_executable(mirasel-ctl ${CMAKE_CURRENT_LIST_DIR}/mirasel-ctl/main.cpp)
+target_link_libraries(mirasel-ctl PRIVATE Qt6::Core Qt6::Network)

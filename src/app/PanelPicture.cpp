@@ -1,6 +1,6 @@
 #include "app/PanelPicture.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "widgets/DegitFace.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "fare/Hy3Reader.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 
 namespace DataIo {
 

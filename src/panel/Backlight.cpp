@@ -1,6 +1,6 @@
 #include "panel/Backlight.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 
 #include <QFileInfo>
 #include <QImageReader>

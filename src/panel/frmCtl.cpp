@@ -1,7 +1,7 @@
 #include "panel/frmCtl.h"
 
-#include "app/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
 #include "panel/WrapButton.h"
@@ -69,6 +69,13 @@ frmCtl::frmCtl(Form1 *display, frmOption *options)
     buildControls();
     connectFareHandlers();
     connectSettingsHandlers();
+    connectTapeHandlers();
+    mdlM_Tape::setPanel(this);
+}
+
+frmCtl::~frmCtl()
+{
+    mdlM_Tape::setPanel(nullptr);
 }
 
 void frmCtl::buildEntryFrames()
@@ -305,4 +312,5 @@ void frmCtl::Form_Load()
         m_display->setWindowTitle(QStringLiteral("ミラセルケーション - 型番:") +
                                   ApiLib::ProgramBaseName());
     MakeKeyShapes();
+    mdlM_Tape::TapeInit();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "base/ErrInfo.h"
 #include "fare/FareTable.h"
-#include "settings/ErrInfo.h"
+#include "sound/mdlM_Tape.h"
 
 #include <QDialog>
 #include <QRegion>
@@ -27,17 +28,19 @@ class QScrollBar;
 // The control panel "集中操作盤": route entry, reset and data steps, backlight, display
 // clear, scroll sliders, late-night fares, the announcement tape, settings, version and
 // the fold-out ticket preview. Closing it ends the program.
-class frmCtl : public QDialog
+class frmCtl : public QDialog, public mdlM_Tape::TapePanel
 {
     Q_OBJECT
 
 public:
     frmCtl(Form1 *display, frmOption *options);
+    ~frmCtl() override;
 
     Form1 *display() const { return m_display; }
     frmOption *options() const { return m_options; }
 
-    // The panel's load: the display window's title, the keypad's key shapes.
+    // The panel's load: the display window's title, the keypad's key shapes, the speech
+    // engine for the announcement tape.
     void Form_Load();
 
     // The fare data of the route in use and the position on it, for the whole run.
@@ -64,10 +67,25 @@ public:
     void Command8_Click();
     void HScroll1_Change(int index);
     void MnuHideCopy_Click();
+    // The announcement tape: back, forward (each may step the fare data with it), stop and
+    // the voice adjust dialog.
+    void cmdTapeBack_Click();
+    void cmdTapeNext_Click();
+    void cmdTapeStop_Click();
+    void cmdTapeSet_Click();
+
+    // The tape module's view of this panel.
+    void setTapeFrameEnabled(bool enabled) override;
+    void setTapeFrameCaption(const QString &caption) override;
+    void enableTapeButtons() override;
+    mdlM_Tape::PreAnnounceSettings preAnnounceSettings() const override;
+    QWidget *tapeDialogOwner() override { return this; }
 
     // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
     // state and the ticket-number colour.
     void Option4_Click(qint16 index);
+    // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
+    qint16 backlightState() const;
     // The panel's part of the settings file, to and from the settings module's records.
     // Setting stops at the first value a control refuses and returns it.
     void GetCtrlDataInfo();
@@ -124,7 +142,35 @@ public:
     // The window shapes of the keypad keys.
     std::array<QRegion, 12> hKeyRgn;
 
+    // Operation from outside the window (the remote control): each presses the panel's
+    // own control, so the same handler runs with its sounds and stepping rules. Each gives
+    // false, and changes nothing, while that control is disabled.
+    enum class Control { DataBack, DataNext, TapeBack, TapeNext, TapeStop };
+    bool pressControl(Control control);
+    // The keypad: "系統", the route digits, "区間", the section digits, then reset.
+    bool enterRoute(const QString &route, const QString &section);
+    bool setDisplayClear(bool on);
+    bool setNightFare(bool on);
+    bool selectBacklight(int index);
+
+    // What the panel holds for the board now.
+    struct PanelState
+    {
+        QString route;
+        int section = 0;
+        int row = 0; // the row on the display; 0 before the first reset
+        QString stop;
+        bool night = false;
+        bool clear = false;
+        int backlight = 0;
+        bool ready = false;
+    };
+    PanelState panelState() const;
+
 Q_SIGNALS:
+    // Something the board shows or the panel state may have changed: a row shown, display
+    // clear, the backlight, the late-night switch, a reset.
+    void displayChanged();
     // A double-click on the background of Frame1(index).
     void frameDoubleClicked(int index);
 
@@ -144,6 +190,7 @@ private:
     void buildEntryFrames();
     void buildControls();
     void connectFareHandlers();
+    void connectTapeHandlers();
     void MakeKeyShapes();
 
     Form1 *m_display;

@@ -6,4 +6,6 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WrapButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlFare.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frmCtlSettings.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlRemote.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlTape.cpp)

@@ -1,6 +1,6 @@
 #include "settings/ColorButton.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 
 #include <QPainter>
 #include <qdrawutil.h>

@@ -1,9 +1,11 @@
 #include "settings/SettingsCodec.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
+#include "base/Sjis.h"
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace mdlIniIoEx {
@@ -120,26 +122,6 @@ template <typename Archive, typename File> void walk(Archive &a, File &f)
     }
 }
 
-bool isSjisLead(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-// Cuts CP932 bytes to at most limit bytes without splitting a double-byte character.
-QByteArray cutSjis(const QByteArray &bytes, qsizetype limit)
-{
-    if (bytes.size() <= limit)
-        return bytes;
-    qsizetype end = 0;
-    while (end < bytes.size()) {
-        const qsizetype width = isSjisLead(static_cast<unsigned char>(bytes[end])) ? 2 : 1;
-        if (end + width > limit)
-            break;
-        end += width;
-    }
-    return bytes.left(end);
-}
-
 class Writer
 {
 public:
@@ -150,7 +132,7 @@ public:
     void u32(quint32 v) { put(qToLittleEndian(v)); }
     void text(const QString &v)
     {
-        const QByteArray bytes = cutSjis(ApiLib::toSjis(v), 0xFFFF);
+        const QByteArray bytes = Sjis::cut(ApiLib::toSjis(v), 0xFFFF);
         put(qToLittleEndian(static_cast<quint16>(bytes.size())));
         out.append(bytes);
     }
@@ -224,6 +206,28 @@ DecodeResult decodeSettings(const QByteArray &bytes)
         result.error = ErrInfo::raise(ErrNo::InputPastEndOfFile);
     }
     return result;
+}
+
+ErrInfo readSettingsBytes(QIODevice &device, QByteArray &bytes)
+{
+    bytes.clear();
+    // In steps, so that a file that claims to be larger than it is (or a device of unknown
+    // size) costs no more than what it holds.
+    constexpr qsizetype Step = 64 * 1024;
+    while (bytes.size() < LargestSettingsFileSize) {
+        const qsizetype want = std::min(Step, LargestSettingsFileSize - bytes.size());
+        const qsizetype at = bytes.size();
+        bytes.resize(at + want);
+        const qint64 got = device.read(bytes.data() + at, want);
+        if (got < 0) {
+            bytes.clear();
+            return ErrInfo::raise(ErrNo::DeviceIoError);
+        }
+        bytes.resize(at + qsizetype(got));
+        if (got == 0)
+            break;
+    }
+    return {};
 }
 
 } // namespace mdlIniIoEx

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ErrInfo.h"
+#include "base/ErrInfo.h"
 
 #include <QCheckBox>
 

@@ -14,7 +14,15 @@ SettingsFile &Records();
 // The custom colours of the colour picker: live data, kept in the settings file.
 Zelk4Res::CustColorTable &CustColors();
 
-// <program folder>/<program base name>.in4
+// Where the settings file lives. It is <program base name>.in4 beside the program; when
+// the program's folder cannot be written (an installed copy run by an ordinary user), the
+// same file, same name and bytes, lives in the user's configuration folder instead
+// (~/.config/mirasel/). At start the file there is preferred when it exists, and then it
+// is also where the settings are saved.
+QString ProgramSettingsPath();
+QString UserSettingsPath();
+// The file read at start and written first at exit: the user's one when it exists,
+// otherwise the one beside the program.
 QString SettingsFilePath();
 
 // Reads the file and pushes it into the digits, the strip, the options dialog, the

@@ -1,5 +1,4 @@
 target_sources(mirasel_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/ErrInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsCodec.cpp)
 target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ColorButton.cpp
@@ -7,4 +6,12 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/OptionPushButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VbCheckBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmOption.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionParts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionFolders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionDigits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionChimei.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionSound.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionSeiriken.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionTransfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdlIniIoEx.cpp)

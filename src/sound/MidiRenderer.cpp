@@ -1,4 +1,5 @@
 #include "sound/MidiRenderer.h"
+#include "sound/SoundFileCheck.h"
 
 #include "sound/AudioLibraries.h"
 
@@ -271,9 +272,9 @@ std::shared_ptr<const QByteArray> MidiRenderer::renderPathLocked(const QString &
     }
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > SoundFileCheck::MaxMidiFileBytes)
         return nullptr;
-    const QByteArray smf = file.readAll();
+    const QByteArray smf = file.read(SoundFileCheck::MaxMidiFileBytes);
     file.close();
     QByteArray pcm = renderLocked(smf, yielded);
     if (pcm.isEmpty())

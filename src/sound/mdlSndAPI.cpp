@@ -1,6 +1,6 @@
 #include "sound/mdlSndAPI.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "sound/SoundOutput.h"
 
 #include <array>

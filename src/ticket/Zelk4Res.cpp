@@ -1,6 +1,6 @@
 #include "ticket/Zelk4Res.h"
 
-#include "app/ApiLib.h"
+#include "base/Sjis.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -28,19 +28,17 @@ QString GetOsInfo()
 
 qint32 LenB_ASCII(const QString &text)
 {
-    return qint32(ApiLib::toSjis(text).size());
+    return Sjis::lenB(text);
 }
 
 QByteArray MidB(const QByteArray &sjis, qint32 start, qint32 count)
 {
-    if (start < 1 || count <= 0 || start > sjis.size())
-        return {};
-    return sjis.mid(start - 1, count);
+    return Sjis::midB(sjis, start, count);
 }
 
 QString MidB_ASCII(const QString &text, qint32 start, qint32 count)
 {
-    return ApiLib::fromSjis(MidB(ApiLib::toSjis(text), start, count));
+    return Sjis::midB(text, start, count);
 }
 
 } // namespace Zelk4Res

@@ -1,7 +1,7 @@
 #include "ticket/Zelk4ResDialogs.h"
 
-#include "app/ApiLib.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 
 #include <QCalendarWidget>
 #include <QColorDialog>

@@ -1,7 +1,7 @@
 #include "widgets/ChimeiCtl_DX.h"
 
-#include "app/ApiLib.h"
-#include "ticket/Zelk4Res.h"
+#include "base/ApiLib.h"
+#include "base/Sjis.h"
 #include "widgets/PropertyBag.h"
 
 #include <QPaintEvent>
@@ -229,7 +229,7 @@ void ChimeiCtl_DX::SetChimei(const QString &strText)
         return;
     }
 
-    const qint32 n = Zelk4Res::LenB_ASCII(strText);
+    const qint32 n = Sjis::lenB(strText);
     const bool prefix = m_tsugiwaMode != 0;
     const StripLayout layout = layoutFor(n / 2, prefix);
     clearStrip(layout.stripWidth);
@@ -238,7 +238,7 @@ void ChimeiCtl_DX::SetChimei(const QString &strText)
         DrawTsugiwa();
     const int pieces = pieceCount(n, prefix);
     for (int i = 1; i <= pieces; ++i) {
-        const QString piece = Zelk4Res::MidB_ASCII(strText, 2 * i - 1, 2);
+        const QString piece = Sjis::midB(strText, 2 * i - 1, 2);
         // Past the end every piece is empty.
         if (piece.isEmpty())
             break;

@@ -1,6 +1,7 @@
 #include "widgets/ChimeiDots.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
+#include "base/Sjis.h"
 
 #include <array>
 #include <utility>
@@ -39,11 +40,6 @@ constexpr std::array<LayoutRow, 9> PrefixedLayout = {{
 }};
 // From this many characters on (with the prefix's two counted) the strip scrolls.
 constexpr int ScrollingCells = 9;
-
-bool isSjisLead(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 } // namespace
 
@@ -95,7 +91,7 @@ quint32 sjisCode(const QString &text)
     if (bytes.isEmpty())
         return 0;
     const auto lead = static_cast<unsigned char>(bytes.at(0));
-    if (isSjisLead(lead) && bytes.size() >= 2)
+    if (Sjis::isLeadByte(lead) && bytes.size() >= 2)
         return quint32(lead) * 256 + static_cast<unsigned char>(bytes.at(1));
     return lead;
 }

@@ -1,6 +1,6 @@
 #include "widgets/DegitFace.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "widgets/M_Degit.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/DegitFace.h"
 #include "widgets/DegitText.h"

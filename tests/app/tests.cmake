@@ -1,3 +1,8 @@
-mirasel_test(tst_apilib core ${CMAKE_CURRENT_LIST_DIR}/tst_apilib.cpp)
 mirasel_test(tst_seiriken_numbering core ${CMAKE_CURRENT_LIST_DIR}/tst_seiriken_numbering.cpp)
 mirasel_test(tst_form1 ui ${CMAKE_CURRENT_LIST_DIR}/tst_form1.cpp)
+mirasel_test(tst_commandline core ${CMAKE_CURRENT_LIST_DIR}/tst_commandline.cpp)
+target_compile_definitions(tst_commandline PRIVATE
+  MIRASEL_PROGRAM="$<TARGET_FILE:mirasel>"
+  HY3_TOOL="$<TARGET_FILE:mirasel-hy3>"
+  SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>")
+add_dependencies(tst_commandline mirasel mirasel-hy3 mirasel-sample-settings)

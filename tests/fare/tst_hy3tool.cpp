@@ -1,4 +1,5 @@
 #include "Hy3Fixture.h"
+#include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
 #include "mirasel-hy3/Hy3Csv.h"
 
@@ -18,6 +19,9 @@ private Q_SLOTS:
     void csvToHy3Bytes();
     void hy3RoundTrip();
     void csvRoundTrip();
+    void namesWithLineBreaksRoundTrip_data();
+    void namesWithLineBreaksRoundTrip();
+    void problemsAfterAQuotedLineBreakNameTheirLine();
     void badCsv_data();
     void badCsv();
     void tooManyRows();
@@ -25,6 +29,19 @@ private Q_SLOTS:
     void badHy3();
     void commandLine();
     void samplesMatchTheirSources();
+
+    // What users have: look-alike characters, Shift-JIS CSV, duplicate codes of old tools.
+    void lookAlikesFoldToShiftJis_data();
+    void lookAlikesFoldToShiftJis();
+    void shiftJisCsvReads_data();
+    void shiftJisCsvReads();
+    void everyBadCharacterOfALineIsReported_data();
+    void everyBadCharacterOfALineIsReported();
+    void singleByteRunsThatShiftTheCuttingWarn_data();
+    void singleByteRunsThatShiftTheCuttingWarn();
+    void dumpTakesSecondCodesOfOneCharacter_data();
+    void dumpTakesSecondCodesOfOneCharacter();
+    void toolSaysWhatItReadAndWarns();
 };
 
 void TestHy3Tool::csvToHy3Bytes()
@@ -70,6 +87,45 @@ void TestHy3Tool::csvRoundTrip()
     QCOMPARE(lines.value(2), QByteArray("\" 空白つき \",1,0,0,0,0,0,0"));
 }
 
+void TestHy3Tool::namesWithLineBreaksRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("line feed") << QByteArray("上り\n下り");
+    QTest::newRow("CR LF") << QByteArray("A\r\nB");
+    QTest::newRow("carriage return alone") << QByteArray("A\rB");
+    QTest::newRow("line feed at the end") << QByteArray("A\n");
+    QTest::newRow("line feed and a comma") << QByteArray("\n,\n");
+    QTest::newRow("quote and line feed") << QByteArray("\"\n\"");
+}
+
+void TestHy3Tool::namesWithLineBreaksRoundTrip()
+{
+    // The dump of a file whose names hold line breaks must build back to the same bytes,
+    // with a plain row after it still read as its own row.
+    QFETCH(QByteArray, name);
+    const QByteArray sjis = ApiLib::toSjis(QString::fromUtf8(name));
+    const QByteArray hy3 = le16(2) + record(sjis, 5, {120, -1}) + record("B", 6, {130});
+    const Hy3Csv::DumpResult d = Hy3Csv::dumpCsv(hy3);
+    QVERIFY(d.ok());
+    const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(d.csv);
+    QVERIFY2(p.ok(), qPrintable(p.problems.empty() ? QString() : p.problems[0].reason));
+    QCOMPARE(p.rows.size(), std::size_t(2));
+    QCOMPARE(Hy3Csv::encodeHy3(p.rows), hy3);
+}
+
+void TestHy3Tool::problemsAfterAQuotedLineBreakNameTheirLine()
+{
+    // A comment may hold a lone quote without swallowing the lines after it, and a bad
+    // number after a two-line name is reported on the line it stands on.
+    const QByteArray csv = "# a comment with \" in it\n"
+                           "\"two\nlines\",1,2\n"
+                           "C,x\n";
+    const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv);
+    QCOMPARE(p.problems.size(), std::size_t(1));
+    QCOMPARE(p.problems[0].line, 4);
+    QCOMPARE(p.problems[0].column, 2);
+}
+
 void TestHy3Tool::badCsv_data()
 {
     QTest::addColumn<QByteArray>("csv");
@@ -86,13 +142,17 @@ void TestHy3Tool::badCsv_data()
     QTest::newRow("ticket missing")
         << QByteArray("A\n") << 1 << 2 << "the ticket number is missing";
     QTest::newRow("name outside Shift-JIS")
-        << QByteArray("버스,1\n") << 1 << 1 << "\"버\" (U+BC84) cannot be written in Shift-JIS";
+        << QByteArray("버,1\n") << 1 << 1 << "\"버\" (U+BC84) cannot be written in Shift-JIS";
     QTest::newRow("too many columns")
         << ("A,1" + QByteArray(",0").repeated(151) + "\n") << 1 << 153 << "153 fields";
     QTest::newRow("quote left open")
         << QByteArray("\"A,1,2\n") << 1 << 0 << "the quote is not closed";
     QTest::newRow("stray quote") << QByteArray("A\"B,1\n") << 1 << 0 << "a quote inside";
-    QTest::newRow("not UTF-8") << QByteArray("ok,1\n\x89\x77,1\n") << 2 << 0 << "not valid UTF-8";
+    QTest::newRow("a line of 2 MB") << QByteArray("A,1\n") + QByteArray(2 << 20, '7') + "\n"
+                                    << 2 << 0 << "longer than";
+    // FF is neither UTF-8 nor Shift-JIS; the text is taken as UTF-8.
+    QTest::newRow("neither UTF-8 nor Shift-JIS")
+        << QByteArray("ok,1\n\xff,1\n") << 2 << 0 << "byte FF is not valid UTF-8";
 }
 
 void TestHy3Tool::badCsv()
@@ -131,7 +191,8 @@ void TestHy3Tool::badHy3_data()
     QTest::newRow("negative count") << le16(-1) << "count -1 is negative";
     QTest::newRow("302 records") << plainFile(302) << "302 is more than the 301 rows";
     QTest::newRow("name not Shift-JIS")
-        << (le16(1) + record("\x82", 1, {})) << "record 1: the stop name is not valid Shift-JIS";
+        << (le16(1) + record("A\x82", 1, {}))
+        << "record 1: the stop name's byte 82 is not valid Shift-JIS (character 2)";
 }
 
 void TestHy3Tool::badHy3()
@@ -197,6 +258,210 @@ void TestHy3Tool::samplesMatchTheirSources()
         QVERIFY2(p.ok(), qPrintable(name));
         QVERIFY2(Hy3Csv::encodeHy3(p.rows) == hy3.readAll(), qPrintable(name + " is stale"));
     }
+}
+
+void TestHy3Tool::lookAlikesFoldToShiftJis_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("warning");
+    // The name is "駅" + the character + "前"; warnings point at the character.
+    QTest::newRow("wave dash") << u"\u301C"_qs << QByteArray("\x81\x60") << "U+301C";
+    QTest::newRow("minus sign") << u"\u2212"_qs << QByteArray("\x81\x7C") << "U+2212";
+    QTest::newRow("double vertical line") << u"\u2016"_qs << QByteArray("\x81\x61") << "U+2016";
+    QTest::newRow("cent") << u"\u00A2"_qs << QByteArray("\x81\x91") << "U+00A2";
+    QTest::newRow("pound") << u"\u00A3"_qs << QByteArray("\x81\x92") << "U+00A3";
+    QTest::newRow("not sign") << u"\u00AC"_qs << QByteArray("\x81\xCA") << "U+00AC";
+    QTest::newRow("em dash") << u"\u2014"_qs << QByteArray("\x81\x5C") << "U+2014";
+    // The yen sign and overline take their full-width forms, keeping the 2-byte cutting.
+    QTest::newRow("yen") << u"\u00A5"_qs << QByteArray("\x81\x8F") << "U+00A5";
+    QTest::newRow("overline") << u"\u203E"_qs << QByteArray("\x81\x50") << "U+203E";
+    // Text from a Mac: the voiced mark follows its kana.
+    QTest::newRow("decomposed が") << u"\u304B\u3099"_qs << QByteArray("\x82\xAA") << "U+3099";
+}
+
+void TestHy3Tool::lookAlikesFoldToShiftJis()
+{
+    QFETCH(QString, written);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, warning);
+    // Inside quotes too, so the position counts from the line, not the field.
+    const QByteArray csv = "#\n\"駅" + written.toUtf8() + "前\",1,170\n";
+    const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv);
+    QVERIFY2(p.ok(), qPrintable(p.problems.empty() ? QString() : p.problems[0].reason));
+    QCOMPARE(Hy3Csv::encodeHy3(p.rows),
+             le16(1) + record("\x89\x77" + stored + "\x91\x4f", 1, {170}));
+    QCOMPARE(p.warnings.size(), std::size_t(1));
+    QCOMPARE(p.warnings[0].line, 2);
+    const int offset =
+        written.size() == 2 ? 4 : 3; // after the quote and 駅 // the mark stands after its kana
+    QCOMPARE(p.warnings[0].character, offset);
+    QVERIFY2(p.warnings[0].reason.contains(warning), qPrintable(p.warnings[0].reason));
+}
+
+void TestHy3Tool::shiftJisCsvReads_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("read");
+    // "駅前,1,170" / "市役所,2,210" in Shift-JIS, as a spreadsheet saves it (CR LF).
+    const QByteArray sjis = "\x89\x77\x91\x4f,1,170\r\n\x8e\x73\x96\xf0\x8f\x8a,2,210\r\n";
+    const QByteArray utf8 = "駅前,1,170\n市役所,2,210\n";
+    const int Auto = int(Hy3Csv::CsvEncoding::Auto);
+    const int Utf8 = int(Hy3Csv::CsvEncoding::Utf8);
+    const int Cp932 = int(Hy3Csv::CsvEncoding::Cp932);
+    QTest::newRow("Shift-JIS detected") << sjis << Auto << Cp932;
+    QTest::newRow("Shift-JIS asked for") << sjis << Cp932 << Cp932;
+    QTest::newRow("UTF-8 detected") << utf8 << Auto << Utf8;
+    QTest::newRow("UTF-8 with its mark") << "\xEF\xBB\xBF" + utf8 << Auto << Utf8;
+    // A Shift-JIS file with a comment line holding a broken byte still reads as Shift-JIS.
+    QTest::newRow("Shift-JIS, comment line first")
+        << "# \x89\x5e\x92\xc0\r\n" + sjis << Auto << Cp932;
+}
+
+void TestHy3Tool::shiftJisCsvReads()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, asked);
+    QFETCH(int, read);
+    const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv, Hy3Csv::CsvEncoding(asked));
+    QVERIFY2(p.ok(), qPrintable(p.problems.empty() ? QString() : p.problems[0].reason));
+    QCOMPARE(int(p.encoding), read);
+    QCOMPARE(Hy3Csv::encodeHy3(p.rows), le16(2) + record("\x89\x77\x91\x4f", 1, {170}) +
+                                            record("\x8e\x73\x96\xf0\x8f\x8a", 2, {210}));
+}
+
+void TestHy3Tool::everyBadCharacterOfALineIsReported_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QList<int>>("characters");
+    QTest::addColumn<QString>("reason");
+    const int Utf8 = int(Hy3Csv::CsvEncoding::Utf8);
+    const int Cp932 = int(Hy3Csv::CsvEncoding::Cp932);
+    QTest::newRow("Hangul name") << QByteArray("ok,1\n버스 정류장,1\n") << Utf8
+                                 << QList<int>{1, 2, 4, 5, 6} << "cannot be written in Shift-JIS";
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("A\xff B\xc3,1\n") << Utf8 << QList<int>{2, 5} << "not valid UTF-8";
+    // 85 40 is an unassigned code, 82 before a comma has no trail byte.
+    QTest::newRow("bytes that are not Shift-JIS")
+        << QByteArray("\x89\x77\x85\x40\x91\x4f\x82,1\n") << Cp932 << QList<int>{2, 4}
+        << "not valid Shift-JIS";
+    // A folded look-alike does not hide the bad character after it.
+    QTest::newRow("fold then bad")
+        << QByteArray("A\u301C\u00E9\u00F1,1\n") << Utf8 << QList<int>{3, 4} << "cannot be written";
+}
+
+void TestHy3Tool::everyBadCharacterOfALineIsReported()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, encoding);
+    QFETCH(QList<int>, characters);
+    QFETCH(QString, reason);
+    const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv, Hy3Csv::CsvEncoding(encoding));
+    QList<int> seen;
+    for (const Hy3Csv::Problem &problem : p.problems) {
+        QCOMPARE(problem.line, csv.count('\n'));
+        QVERIFY2(problem.reason.contains(reason), qPrintable(problem.reason));
+        seen << problem.character;
+    }
+    QCOMPARE(seen, characters);
+    QVERIFY(p.rows.empty());
+}
+
+void TestHy3Tool::singleByteRunsThatShiftTheCuttingWarn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("characters");
+    QTest::newRow("odd half-width run before kanji") << u"市民ﾎｰﾙ前"_qs << QList<int>{3};
+    QTest::newRow("odd run at the end") << u"市民ﾎｰﾙ"_qs << QList<int>{};
+    QTest::newRow("even run") << u"AB停"_qs << QList<int>{};
+    QTest::newRow("voiced half-width kana, odd") << u"ﾊﾞｽ停"_qs << QList<int>{1};
+    // The second run puts the cutting right again: one warning.
+    QTest::newRow("run, then a run that mends it") << u"A停B停"_qs << QList<int>{1};
+    QTest::newRow("two runs that each shift it") << u"A停B停C停"_qs << QList<int>{1, 5};
+    QTest::newRow("even run inside a shifted stretch") << u"A停BC停"_qs << QList<int>{1};
+    QTest::newRow("full width only") << u"駅前"_qs << QList<int>{};
+}
+
+void TestHy3Tool::singleByteRunsThatShiftTheCuttingWarn()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<int>, characters);
+    const Hy3Csv::ParseResult p = Hy3Csv::parseCsv("ok,1\n" + name.toUtf8() + ",2,0\n");
+    QVERIFY(p.ok());
+    QCOMPARE(p.rows.size(), std::size_t(2));
+    QCOMPARE(p.rows[1].strChimei, name);
+    QList<int> seen;
+    for (const Hy3Csv::Problem &w : p.warnings) {
+        QCOMPARE(w.line, 2);
+        QVERIFY2(w.reason.contains(QLatin1String("2-byte cells")), qPrintable(w.reason));
+        seen << w.character;
+    }
+    QCOMPARE(seen, characters);
+}
+
+void TestHy3Tool::dumpTakesSecondCodesOfOneCharacter_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("FA4A Ⅰ") << QByteArray("\xFA\x4A") << u"Ⅰ"_qs << "87 54";
+    QTest::newRow("EEE0 髙") << QByteArray("\xEE\xE0") << u"髙"_qs << "FB FC";
+    QTest::newRow("879A ∵") << QByteArray("\x87\x9A") << u"∵"_qs << "81 E6";
+    QTest::newRow("FA54 ¬") << QByteArray("\xFA\x54") << u"￢"_qs << "81 CA";
+}
+
+void TestHy3Tool::dumpTakesSecondCodesOfOneCharacter()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    const Hy3Csv::DumpResult d =
+        Hy3Csv::dumpCsv(le16(2) + record("A", 1, {}) + record("\x89\x77" + stored, 2, {5}));
+    QVERIFY2(d.ok(), qPrintable(d.problems.empty() ? QString() : d.problems[0].reason));
+    QVERIFY(QString::fromUtf8(d.csv).endsWith(u"駅"_qs + shown + u",2,5,0,0,0,0,0\n"_qs));
+    QCOMPARE(d.warnings.size(), std::size_t(1));
+    QVERIFY2(d.warnings[0].reason.startsWith(QLatin1String("record 2:")) &&
+                 d.warnings[0].reason.contains(written),
+             qPrintable(d.warnings[0].reason));
+    // What the program shows is what dump wrote.
+    QCOMPARE(DataIo::readHy3(record("\x89\x77" + stored, 2, {}).prepend(le16(1))).rows[0].strChimei,
+             u"駅"_qs + shown);
+}
+
+void TestHy3Tool::toolSaysWhatItReadAndWarns()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString csv = dir.filePath(QStringLiteral("sjis.csv"));
+    const QString out = dir.filePath(QStringLiteral("1.hy3"));
+    {
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // "市民ﾎｰﾙ前" in Shift-JIS, as a spreadsheet saves it.
+        f.write("\x8e\x73\x96\xaf\xce\xb0\xd9\x91\x4f,1,170\r\n");
+    }
+    QProcess p;
+    p.start(QStringLiteral(HY3_TOOL), {QStringLiteral("build"), csv, out});
+    QVERIFY(p.waitForFinished(10000));
+    const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(errors.contains(csv + QStringLiteral(" read as Shift-JIS (CP932)")),
+             qPrintable(errors));
+    QVERIFY2(errors.contains(csv + QStringLiteral(":1:3: warning: stop name")), qPrintable(errors));
+    QVERIFY(QFile::exists(out));
+
+    // Asked to read it as UTF-8, every broken byte is named and nothing is written.
+    QVERIFY(QFile::remove(out));
+    p.start(QStringLiteral(HY3_TOOL), {QStringLiteral("build"), QStringLiteral("--encoding"),
+                                       QStringLiteral("utf-8"), csv, out});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 1);
+    const QString refused = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(refused.contains(csv + QStringLiteral(":1:1: byte 8E is not valid UTF-8")),
+             qPrintable(refused));
+    QVERIFY(!QFile::exists(out));
 }
 
 QTEST_GUILESS_MAIN(TestHy3Tool)

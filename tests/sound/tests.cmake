@@ -11,3 +11,5 @@ foreach(fn startUpLoadsNoAudioLibrary missingMixerIsSilentWithOneLine missingSyn
   set_tests_properties(tst_audiolibs_${fn} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120)
 endforeach()
+
+mirasel_test(tst_tapefile core ${CMAKE_CURRENT_LIST_DIR}/tst_tapefile.cpp)

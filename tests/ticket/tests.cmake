@@ -1,3 +1,11 @@
 mirasel_test(tst_zelk4res_text core ${CMAKE_CURRENT_LIST_DIR}/tst_zelk4res_text.cpp)
 mirasel_test(tst_zelk4res_dialogs ui ${CMAKE_CURRENT_LIST_DIR}/tst_zelk4res_dialogs.cpp)
 mirasel_test(tst_zelk4res_dlg100 ui ${CMAKE_CURRENT_LIST_DIR}/tst_zelk4res_dlg100.cpp)
+mirasel_test(tst_ticketplugin core ${CMAKE_CURRENT_LIST_DIR}/tst_ticketplugin.cpp)
+target_compile_definitions(tst_ticketplugin PRIVATE MIRASEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+mirasel_test(tst_ticketrender core ${CMAKE_CURRENT_LIST_DIR}/tst_ticketrender.cpp)
+mirasel_test(tst_tickettool core ${CMAKE_CURRENT_LIST_DIR}/tst_tickettool.cpp)
+target_compile_definitions(tst_tickettool PRIVATE
+  TICKET_TOOL="$<TARGET_FILE:mirasel-ticket>"
+  SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+add_dependencies(tst_tickettool mirasel-ticket)

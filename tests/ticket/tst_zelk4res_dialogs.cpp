@@ -1,5 +1,5 @@
-#include "app/ApiLib.h"
-#include "app/MsgBox.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "ticket/Zelk4ResDialogs.h"
 
 #include <QApplication>
@@ -9,9 +9,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
 

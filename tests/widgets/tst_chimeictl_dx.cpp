@@ -1,4 +1,4 @@
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/ChimeiDots.h"
 #include "widgets/ChimeiSample.h"

@@ -1,4 +1,4 @@
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "widgets/ChimeiDots.h"
 #include "widgets/ChimeiSample.h"
 #include "widgets/ChimeiScroll.h"

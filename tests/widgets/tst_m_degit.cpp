@@ -1,4 +1,4 @@
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/DegitFace.h"
 #include "widgets/M_Degit.h"

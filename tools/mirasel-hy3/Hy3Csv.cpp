@@ -1,6 +1,6 @@
 #include "mirasel-hy3/Hy3Csv.h"
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
 
 #include <QStringConverter>
@@ -11,11 +11,17 @@ namespace {
 
 constexpr int MaxProblems = 50;
 constexpr int MaxFields = 2 + DataIo::ColumnCount;
+// Far more than the longest row the file format can hold (a 65535-byte name is at most
+// three times that in UTF-8, then 151 numbers), so a runaway line is refused unread.
+constexpr qsizetype MaxRecordBytes = qsizetype(1) << 20;
 
 struct Field
 {
     QString text;
     int column = 0;
+    // For each code unit of text, its index in the line (quotes and doubled quotes make
+    // the two differ).
+    std::vector<qsizetype> at;
 };
 
 // Splits one line into fields; false with a reason when a quote is left open or stray.
@@ -35,6 +41,7 @@ bool splitLine(const QString &line, std::vector<Field> &fields, QString &reason)
                 if (line[i] == u'"') {
                     if (i + 1 < n && line[i + 1] == u'"') {
                         f.text += u'"';
+                        f.at.push_back(i);
                         i += 2;
                         continue;
                     }
@@ -42,6 +49,7 @@ bool splitLine(const QString &line, std::vector<Field> &fields, QString &reason)
                     closed = true;
                     break;
                 }
+                f.at.push_back(i);
                 f.text += line[i++];
             }
             if (!closed) {
@@ -58,6 +66,8 @@ bool splitLine(const QString &line, std::vector<Field> &fields, QString &reason)
             while (i < n && line[i] != u',')
                 ++i;
             f.text = line.mid(start, i - start);
+            for (int k = start; k < i; ++k)
+                f.at.push_back(k);
             if (f.text.contains(u'"')) {
                 reason = QStringLiteral("field %1: a quote inside an unquoted field "
                                         "(quote the whole field and double the quote)")
@@ -94,22 +104,182 @@ bool parseInt16(const QString &text, qint16 &out, QString &reason, const QString
     return true;
 }
 
-QString firstUnsjisChar(const QString &name)
+QString codePoint(char32_t c)
 {
-    for (int i = 0; i < name.size(); ++i) {
-        const int len = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
-        const QString ch = name.mid(i, len);
-        if (!ApiLib::fitsSjis(ch))
-            return ch;
-        i += len - 1;
+    return QStringLiteral("U+%1").arg(
+        QString::number(quint32(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+QString hexBytes(QByteArrayView bytes);
+
+// "byte 82 is" or "bytes 82 20 are".
+QString bytesAre(QByteArrayView bytes)
+{
+    return bytes.size() == 1 ? QStringLiteral("byte %1 is").arg(hexBytes(bytes))
+                             : QStringLiteral("bytes %1 are").arg(hexBytes(bytes));
+}
+
+QString hexBytes(QByteArrayView bytes)
+{
+    QStringList parts;
+    for (char b : bytes)
+        parts << QString::number(static_cast<unsigned char>(b), 16)
+                     .toUpper()
+                     .rightJustified(2, QLatin1Char('0'));
+    return parts.join(u' ');
+}
+
+// Text decoded with every broken character replaced by U+FFFD; broken lists where each
+// replacement stands in the text, with the bytes it replaced.
+struct Decoded
+{
+    QString text;
+    std::vector<std::pair<qsizetype, QByteArray>> broken;
+};
+
+int utf8Length(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+Decoded decodeUtf8(QByteArrayView bytes)
+{
+    Decoded d;
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            d.text += QLatin1Char(char(lead));
+            ++i;
+            continue;
+        }
+        const int len = utf8Length(lead);
+        bool whole = len > 0 && i + len <= n;
+        for (int k = 1; whole && k < len; ++k)
+            whole = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (whole) {
+            // Overlong forms and surrogates come back as U+FFFD from Qt's decoder; a real
+            // U+FFFD in the text is EF BF BD.
+            const QByteArrayView chunk = bytes.sliced(i, len);
+            const QString ch = QString::fromUtf8(chunk);
+            if (!ch.contains(QChar(0xFFFD)) || chunk == QByteArrayView("\xEF\xBF\xBD")) {
+                d.text += ch;
+                i += len;
+                continue;
+            }
+        }
+        d.broken.emplace_back(d.text.size(), bytes.sliced(i, 1).toByteArray());
+        d.text += QChar(0xFFFD);
+        ++i;
     }
-    return QString();
+    return d;
+}
+
+bool isSjisLead(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+bool isSjisTrail(unsigned char b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+// One Shift-JIS character at i: 2 bytes for a lead byte with a trail byte, else 1.
+qsizetype sjisLength(QByteArrayView bytes, qsizetype i)
+{
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    return isSjisLead(b) && i + 1 < bytes.size() &&
+                   isSjisTrail(static_cast<unsigned char>(bytes[i + 1]))
+               ? 2
+               : 1;
+}
+
+Decoded decodeCp932(QByteArrayView bytes)
+{
+    Decoded d;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype len = sjisLength(bytes, i);
+        const QByteArray chunk = bytes.sliced(i, len).toByteArray();
+        const QString ch = ApiLib::fromSjis(chunk);
+        if (ch.contains(QChar(0xFFFD))) {
+            d.broken.emplace_back(d.text.size(), chunk);
+            d.text += QChar(0xFFFD);
+        } else {
+            d.text += ch;
+        }
+        i += len;
+    }
+    return d;
+}
+
+Decoded decode(QByteArrayView bytes, CsvEncoding encoding)
+{
+    return encoding == CsvEncoding::Cp932 ? decodeCp932(bytes) : decodeUtf8(bytes);
+}
+
+// Characters that Unicode text from other systems carries where Shift-JIS has a
+// look-alike: the usual Unicode-to-Shift-JIS mapping differences, and the JIS X 0201
+// yen sign and overline, which take their full-width forms so that a name keeps the
+// strip's 2-byte cutting.
+struct Fold
+{
+    char16_t from;
+    char16_t to;
+};
+constexpr Fold Folds[] = {
+    {u'\u301C', u'\uFF5E'}, // 〜 wave dash → ～
+    {u'\u2212', u'\uFF0D'}, // − minus sign → －
+    {u'\u2016', u'\u2225'}, // ‖ double vertical line → ∥
+    {u'\u00A2', u'\uFFE0'}, // ¢ → ￠
+    {u'\u00A3', u'\uFFE1'}, // £ → ￡
+    {u'\u00AC', u'\uFFE2'}, // ¬ → ￢
+    {u'\u00A6', u'\uFFE4'}, // ¦ → ￤
+    {u'\u2014', u'\u2015'}, // — em dash → ― horizontal bar
+    {u'\u00A5', u'\uFFE5'}, // ¥ → ￥
+    {u'\u203E', u'\uFFE3'}, // ‾ overline → ￣
+};
+
+char16_t foldOf(char16_t c)
+{
+    for (const Fold &f : Folds)
+        if (f.from == c)
+            return f.to;
+    return 0;
+}
+
+// Line and character (both 1-based) of the code unit at offset in a record that starts on
+// line lineNo and may run over several lines inside quotes.
+std::pair<int, int> positionIn(const QString &record, qsizetype offset, int lineNo)
+{
+    int line = lineNo;
+    int character = 1;
+    for (qsizetype i = 0; i < offset && i < record.size(); ++i) {
+        if (record[i] == u'\n') {
+            ++line;
+            character = 1;
+        } else if (!record[i].isLowSurrogate()) {
+            ++character;
+        }
+    }
+    return {line, character};
 }
 
 QString csvField(const QString &text)
 {
+    // A line break inside a name only survives inside quotes, which the reader lets run on
+    // over lines.
     const bool quote = text.contains(u',') || text.contains(u'"') || text.startsWith(u'#') ||
-                       text != text.trimmed();
+                       text.contains(u'\n') || text.contains(u'\r') || text != text.trimmed();
     if (!quote)
         return text;
     QString q = text;
@@ -124,37 +294,109 @@ void put16(QByteArray &out, qint16 v)
     out.append(char(u >> 8));
 }
 
+// The end of the record that starts at pos: the first line feed outside a quoted field, or
+// the end of the bytes. A comment line ends at its own line feed whatever it holds.
+// lineFeeds counts the line feeds inside quoted fields.
+qsizetype recordEnd(const QByteArray &bytes, qsizetype pos, int &lineFeeds)
+{
+    lineFeeds = 0;
+    const qsizetype n = bytes.size();
+    if (pos < n && bytes[pos] == '#') {
+        const qsizetype eol = bytes.indexOf('\n', pos);
+        return eol < 0 ? n : eol;
+    }
+    bool fieldStart = true;
+    bool quoted = false;
+    for (qsizetype i = pos; i < n; ++i) {
+        const char c = bytes[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < n && bytes[i + 1] == '"')
+                    ++i;
+                else
+                    quoted = false;
+            } else if (c == '\n') {
+                ++lineFeeds;
+            }
+            continue;
+        }
+        if (c == '\n')
+            return i;
+        if (c == ',') {
+            fieldStart = true;
+        } else {
+            quoted = fieldStart && c == '"';
+            fieldStart = false;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
-ParseResult parseCsv(const QByteArray &utf8)
+QString encodingName(CsvEncoding encoding)
+{
+    return encoding == CsvEncoding::Cp932 ? QStringLiteral("Shift-JIS (CP932)")
+                                          : QStringLiteral("UTF-8");
+}
+
+ParseResult parseCsv(const QByteArray &input, CsvEncoding encoding)
 {
     ParseResult result;
-    auto problem = [&result](int line, int column, const QString &reason) {
+    auto problem = [&result](int line, int column, const QString &reason, int character = 0) {
         if (int(result.problems.size()) < MaxProblems)
-            result.problems.push_back({line, column, reason});
+            result.problems.push_back({line, column, reason, character});
+    };
+    auto warning = [&result](int line, int column, const QString &reason, int character) {
+        if (int(result.warnings.size()) < MaxProblems)
+            result.warnings.push_back({line, column, reason, character});
     };
 
-    QByteArray bytes = utf8;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    QByteArray bytes = input;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes.remove(0, 3);
+        if (encoding == CsvEncoding::Auto)
+            encoding = CsvEncoding::Utf8;
+    }
+    if (encoding == CsvEncoding::Auto) {
+        const std::size_t asUtf8 = decodeUtf8(bytes).broken.size();
+        encoding = asUtf8 > 0 && decodeCp932(bytes).broken.size() < asUtf8 ? CsvEncoding::Cp932
+                                                                           : CsvEncoding::Utf8;
+    }
+    result.encoding = encoding;
+    const QString encodingText = encodingName(encoding);
 
     int lineNo = 0;
+    int nextLineNo = 1;
     qsizetype pos = 0;
     std::vector<Field> fields;
     while (pos < bytes.size()) {
-        qsizetype eol = bytes.indexOf('\n', pos);
-        if (eol < 0)
-            eol = bytes.size();
-        QByteArray raw = bytes.mid(pos, eol - pos);
+        int lineFeeds = 0;
+        const qsizetype eol = recordEnd(bytes, pos, lineFeeds);
+        const qsizetype start = pos;
         pos = eol + 1;
-        ++lineNo;
+        // Problems name the line the record starts on; the next one starts further on.
+        lineNo = nextLineNo;
+        nextLineNo = lineNo + 1 + lineFeeds;
+        if (eol - start > MaxRecordBytes) {
+            problem(lineNo, 0,
+                    QStringLiteral("the line is longer than %1 bytes").arg(MaxRecordBytes));
+            continue;
+        }
+        QByteArray raw = bytes.mid(start, eol - start);
         if (raw.endsWith('\r'))
             raw.chop(1);
 
-        auto decoder = QStringDecoder(QStringDecoder::Utf8);
-        const QString line = decoder(raw);
-        if (decoder.hasError()) {
-            problem(lineNo, 0, QStringLiteral("the line is not valid UTF-8"));
+        const Decoded decoded = decode(raw, encoding);
+        const QString &line = decoded.text;
+        if (!decoded.broken.empty()) {
+            for (const auto &[offset, brokenBytes] : decoded.broken) {
+                const auto [at, character] = positionIn(line, offset, lineNo);
+                problem(
+                    at, 0,
+                    QStringLiteral("%1 not valid %2").arg(bytesAre(brokenBytes), encodingText),
+                        character);
+            }
             continue;
         }
         if (line.trimmed().isEmpty() || line.startsWith(u'#'))
@@ -184,19 +426,96 @@ ParseResult parseCsv(const QByteArray &utf8)
             good = false;
         }
 
-        const QString &name = fields[0].text;
-        const QString bad = firstUnsjisChar(name);
-        if (!bad.isEmpty()) {
-            problem(lineNo, 1,
-                    QStringLiteral("stop name: \"%1\" (U+%2) cannot be written in Shift-JIS")
-                        .arg(bad)
-                        .arg(QString::number(bad.toUcs4().value(0), 16)
-                                 .toUpper()
-                                 .rightJustified(4, QLatin1Char('0'))));
-            good = false;
-        } else if (ApiLib::toSjis(name).size() > 65535) {
-            problem(lineNo, 1, QStringLiteral("stop name: longer than 65535 bytes"));
-            good = false;
+        const Field &nameField = fields[0];
+        const auto where = [&](qsizetype k) {
+            return positionIn(line,
+                              k < qsizetype(nameField.at.size()) ? nameField.at[std::size_t(k)] : 0,
+                              lineNo);
+        };
+        // Look-alikes first, then what still has no Shift-JIS form; the name keeps, for
+        // each code unit, where it came from in the line.
+        QString name;
+        std::vector<qsizetype> from;
+        const QString &text = nameField.text;
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const char16_t c = text[k].unicode();
+            if ((c == u'\u3099' || c == u'\u309A') && !name.isEmpty() &&
+                !name.back().isSurrogate()) {
+                // A voiced mark written after its kana, as text from a Mac often has it.
+                const QString composed =
+                    (QString(name.back()) + text[k]).normalized(QString::NormalizationForm_C);
+                if (composed.size() == 1 && ApiLib::fitsSjis(composed)) {
+                    const auto [at, character] = where(k);
+                    warning(at, 1,
+                            QStringLiteral("stop name: %1 and the combining mark %2 written "
+                                           "as %3")
+                                .arg(name.back(), codePoint(c), composed),
+                            character);
+                    name.back() = composed[0];
+                    continue;
+                }
+            }
+            if (const char16_t to = foldOf(c)) {
+                const auto [at, character] = where(k);
+                warning(at, 1,
+                        QStringLiteral("stop name: %1 (%2) written as its Shift-JIS look-alike "
+                                       "%3 (%4)")
+                            .arg(QChar(c), codePoint(c), QChar(to), codePoint(to)),
+                        character);
+                name += QChar(to);
+                from.push_back(k);
+                continue;
+            }
+            name += text[k];
+            from.push_back(k);
+        }
+        bool nameFits = true;
+        for (qsizetype k = 0; k < name.size(); ++k) {
+            const qsizetype len = name[k].isHighSurrogate() && k + 1 < name.size() ? 2 : 1;
+            const QString ch = name.mid(k, len);
+            if (!ApiLib::fitsSjis(ch)) {
+                const auto [at, character] = where(from[std::size_t(k)]);
+                problem(at, 1,
+                        QStringLiteral("stop name: \"%1\" (%2) cannot be written in Shift-JIS")
+                            .arg(ch, codePoint(ch.toUcs4().value(0))),
+                        character);
+                nameFits = false;
+                good = false;
+            }
+            k += len - 1;
+        }
+        if (nameFits) {
+            if (ApiLib::toSjis(name).size() > 65535) {
+                problem(lineNo, 1, QStringLiteral("stop name: longer than 65535 bytes"));
+                good = false;
+            } else {
+                // The strip cuts a name into 2-byte cells: an odd run of single-byte
+                // characters leaves the next double-byte character split across two.
+                qsizetype bytesSoFar = 0;
+                qsizetype runStart = -1;
+                qsizetype runLength = 0;
+                for (qsizetype k = 0; k < name.size(); ++k) {
+                    const qsizetype width = ApiLib::toSjis(name.mid(k, 1)).size();
+                    if (width == 1) {
+                        if (runLength == 0)
+                            runStart = k;
+                        ++runLength;
+                    } else {
+                        if (runLength % 2 == 1 && bytesSoFar % 2 == 1) {
+                            const auto [at, character] = where(from[std::size_t(runStart)]);
+                            warning(at, 1,
+                                    QStringLiteral("stop name: the single-byte \"%1\" leaves "
+                                                   "\"%2\" split across two of the strip's "
+                                                   "2-byte cells (write it full-width, or add "
+                                                   "or drop one single-byte character)")
+                                        .arg(name.mid(runStart, runLength), name.mid(k, 1)),
+                                    character);
+                        }
+                        runLength = 0;
+                    }
+                    bytesSoFar += width;
+                }
+            }
         }
         row.strChimei = name;
 
@@ -282,11 +601,32 @@ DumpResult dumpCsv(const QByteArray &hy3)
                                 (qsizetype(static_cast<quint8>(hy3[offset + 1])) << 8);
         const QByteArray nameBytes = hy3.mid(offset + 2, nameLength);
         offset += DataIo::hy3RecordSize(nameLength);
-        if (ApiLib::toSjis(row.strChimei) != nameBytes) {
-            result.problems.push_back(
-                {0, 0,
-                 QStringLiteral("record %1: the stop name is not valid Shift-JIS").arg(e + 1)});
+        // Broken bytes refuse the file; a second code of a character (NEC and IBM
+        // extensions hold a few twice) reads fine but is written back as the first.
+        const Decoded name = decodeCp932(nameBytes);
+        if (!name.broken.empty()) {
+            for (const auto &[at, brokenBytes] : name.broken)
+                result.problems.push_back(
+                    {0, 0,
+                     QStringLiteral("record %1: the stop name's %2 not valid Shift-JIS "
+                                    "(character %3)")
+                         .arg(e + 1)
+                         .arg(bytesAre(brokenBytes))
+                         .arg(at + 1)});
             continue;
+        }
+        for (qsizetype i = 0; i < nameBytes.size();) {
+            const qsizetype len = sjisLength(nameBytes, i);
+            const QByteArray code = nameBytes.mid(i, len);
+            const QString ch = ApiLib::fromSjis(code);
+            const QByteArray again = ApiLib::toSjis(ch);
+            if (again != code)
+                result.warnings.push_back(
+                    {0, 0,
+                     QStringLiteral("record %1: %2 is stored as %3; build writes it as %4")
+                         .arg(e + 1)
+                         .arg(ch, hexBytes(code), hexBytes(again))});
+            i += len;
         }
         int last = DataIo::ColumnCount;
         while (last > 6 && row.cols[std::size_t(last - 1)] == 0)
@@ -306,14 +646,17 @@ DumpResult dumpCsv(const QByteArray &hy3)
     return result;
 }
 
-QString describe(const QString &fileName, const Problem &problem)
+QString describe(const QString &fileName, const Problem &problem, bool warning)
 {
     QString where = fileName;
     if (problem.line > 0)
         where += u':' + QString::number(problem.line);
-    if (problem.column > 0)
+    if (problem.character > 0)
+        where += u':' + QString::number(problem.character);
+    else if (problem.column > 0)
         where += u':' + QString::number(problem.column);
-    return where + QStringLiteral(": ") + problem.reason;
+    return where + (warning ? QStringLiteral(": warning: ") : QStringLiteral(": ")) +
+           problem.reason;
 }
 
 } // namespace Hy3Csv

@@ -1,5 +1,6 @@
 #include "mirasel-hy3/Hy3Csv.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
@@ -7,16 +8,6 @@
 #include <cstdio>
 
 namespace {
-
-const char *const Usage =
-    "usage: mirasel-hy3 build <stops.csv> <route.hy3>\n"
-    "       mirasel-hy3 dump <route.hy3> [<stops.csv>]\n"
-    "\n"
-    "build  writes a fare data file from UTF-8 CSV: one stop per line, the stop name,\n"
-    "       the ticket number issued there, then up to 150 data columns (columns 1..6 are\n"
-    "       the fares of the six fare cells; missing columns are 0). Lines starting with #\n"
-    "       and blank lines are skipped; quote a field with \" to hold a comma.\n"
-    "dump   writes the CSV of a fare data file (to standard output when no file is given).\n";
 
 void err(const QString &text)
 {
@@ -45,12 +36,16 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
-int build(const QString &csvPath, const QString &hy3Path)
+int build(const QString &csvPath, const QString &hy3Path, Hy3Csv::CsvEncoding encoding)
 {
     QByteArray csv;
     if (!readFile(csvPath, csv))
         return 2;
-    const Hy3Csv::ParseResult parsed = Hy3Csv::parseCsv(csv);
+    const Hy3Csv::ParseResult parsed = Hy3Csv::parseCsv(csv, encoding);
+    err(QStringLiteral("mirasel-hy3: %1 read as %2")
+            .arg(csvPath, Hy3Csv::encodingName(parsed.encoding)));
+    for (const Hy3Csv::Problem &p : parsed.warnings)
+        err(Hy3Csv::describe(csvPath, p, true));
     if (!parsed.ok()) {
         for (const Hy3Csv::Problem &p : parsed.problems)
             err(Hy3Csv::describe(csvPath, p));
@@ -67,7 +62,7 @@ int dump(const QString &hy3Path, const QString &csvPath)
         return 2;
     const Hy3Csv::DumpResult dumped = Hy3Csv::dumpCsv(hy3);
     for (const Hy3Csv::Problem &p : dumped.warnings)
-        err(Hy3Csv::describe(hy3Path, p));
+        err(Hy3Csv::describe(hy3Path, p, true));
     if (!dumped.ok()) {
         for (const Hy3Csv::Problem &p : dumped.problems)
             err(Hy3Csv::describe(hy3Path, p));
@@ -85,16 +80,53 @@ int dump(const QString &hy3Path, const QString &csvPath)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("build"))
-        return build(args[2], args[3]);
-    if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("dump"))
-        return dump(args[2], args.value(3));
-    std::fputs(Usage, args.size() > 1 &&
-                              (args[1] == QLatin1String("-h") || args[1] == QLatin1String("--help"))
-                          ? stdout
-                          : stderr);
-    return args.size() > 1 && (args[1] == QLatin1String("-h") || args[1] == QLatin1String("--help"))
-               ? 0
-               : 2;
+    QCoreApplication::setApplicationName(QStringLiteral("mirasel-hy3"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRASEL_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Converts between ミラセル fare data files (.hy3) and CSV.\n"
+        "\n"
+        "build  writes a fare data file from CSV: one stop per line, the stop name, the\n"
+        "       ticket number issued there, then up to 150 data columns (columns 1..6 are\n"
+        "       the fares of the six fare cells; missing columns are 0). Lines starting\n"
+        "       with # and blank lines are skipped; quote a field with \" to hold a comma\n"
+        "       or a line break. The CSV may be UTF-8 or Shift-JIS (as Japanese spreadsheet\n"
+        "       programs save it); look-alike characters such as 〜 and − are written as\n"
+        "       their Shift-JIS forms ～ and －, with a warning each.\n"
+        "dump   writes the CSV (UTF-8) of a fare data file, to standard output when no\n"
+        "       file is given."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption encodingOption(
+        QStringLiteral("encoding"),
+        QStringLiteral("Encoding of the CSV that build reads: auto (the default), utf-8 or "
+                       "cp932 (Shift-JIS)."),
+        QStringLiteral("name"), QStringLiteral("auto"));
+    parser.addOption(encodingOption);
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("build <stops.csv> <route.hy3>, or "
+                                                "dump <route.hy3> [<stops.csv>]"));
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    const QString command = args.value(0);
+    if (command == QLatin1String("build") && args.size() == 3) {
+        const QString name = parser.value(encodingOption).toLower();
+        Hy3Csv::CsvEncoding encoding = Hy3Csv::CsvEncoding::Auto;
+        if (name == QLatin1String("utf-8") || name == QLatin1String("utf8")) {
+            encoding = Hy3Csv::CsvEncoding::Utf8;
+        } else if (name == QLatin1String("cp932") || name == QLatin1String("shift-jis") ||
+                   name == QLatin1String("sjis")) {
+            encoding = Hy3Csv::CsvEncoding::Cp932;
+        } else if (name != QLatin1String("auto")) {
+            err(QStringLiteral("mirasel-hy3: unknown encoding \"%1\" (auto, utf-8 or cp932)")
+                    .arg(name));
+            return 2;
+        }
+        return build(args[1], args[2], encoding);
+    }
+    if (command == QLatin1String("dump") && (args.size() == 2 || args.size() == 3))
+        return dump(args[1], args.value(2));
+    std::fputs(qPrintable(parser.helpText()), stderr);
+    return 2;
 }

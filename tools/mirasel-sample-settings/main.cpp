@@ -4,12 +4,15 @@
 // value is the program's own default. The control panel is put near the bottom-right corner
 // of this machine's screen, where the program itself puts it without a settings file.
 //
-// usage: mirasel-sample-settings <file.in4>
+// usage: mirasel-sample-settings [--samples <folder>] <file.in4>
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
+#include "settings/DefaultColours.h"
 #include "settings/SettingsCodec.h"
 
+#include <QCommandLineParser>
 #include <QDate>
+#include <QDir>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QScreen>
@@ -20,19 +23,27 @@ using namespace mdlIniIoEx;
 
 namespace {
 
-SettingsFile sampleSettings(const QRect &screenArea)
+// samples: the folder of the sample routes; empty keeps every path relative to the folder
+// the program is started in (scripts/run.sh starts it in samples/).
+SettingsFile sampleSettings(const QRect &screenArea, const QString &samples)
 {
     SettingsFile s;
+    const auto in = [&samples](const char *relative) {
+        const QString name = QString::fromLatin1(relative);
+        return samples.isEmpty() ? name : QDir(samples).filePath(name);
+    };
+    s.Folder.FareDataDir = samples;
+    s.Folder.TapeDataDir = samples;
 
     s.Panel.SeiriNumAuto = 1;
-    s.Panel.SeiriNumColor = {0xFFFFFF, 0xC0FFC0, 0xC0FFC0};
+    s.Panel.SeiriNumColor = DefaultColours::SeiriNum;
     s.Panel.PanelAssign = {OptionOn, OptionOff};
     for (auto &source : s.Panel.PanelSource)
         source = {OptionOn, OptionOff};
 
     s.DegitColor.DigitBackColor = 0x101010;
     s.DegitColor.DigitBaseForeColor = 0x262626;
-    s.DegitColor.DigitForeColor = 0x72D2F8;
+    s.DegitColor.DigitForeColor = DefaultColours::Digit[2];
     s.DegitColor.InfoColumnIndex = 6;
 
     s.Chimei.ChimeiBackColor = 0x141414;
@@ -42,18 +53,18 @@ SettingsFile sampleSettings(const QRect &screenArea)
     s.Chimei.TsugiwaColor = 0x60FF60;
     s.Chimei.TsugiwaFontMode = 0;
 
-    s.Sound.RouteSetSound = QStringLiteral("sounds/routeset.wav");
-    s.Sound.ResetSound = QStringLiteral("sounds/keyclick.wav");
+    s.Sound.RouteSetSound = in("sounds/routeset.wav");
+    s.Sound.ResetSound = in("sounds/keyclick.wav");
     s.Sound.StepSoundByColumn = {OptionOff, OptionOn};
     s.Sound.StepSoundSync = {OptionOff, OptionOn};
-    s.Sound.StepSound = QStringLiteral("sounds/step.wav");
+    s.Sound.StepSound = in("sounds/step.wav");
     s.Sound.StepSoundColumn = 7;
-    s.Sound.StepSound1 = QStringLiteral("sounds/step1.wav");
-    s.Sound.StepSound2 = QStringLiteral("sounds/step2.wav");
-    s.Sound.StepSound3 = QStringLiteral("sounds/step3.wav");
+    s.Sound.StepSound1 = in("sounds/step1.wav");
+    s.Sound.StepSound2 = in("sounds/step2.wav");
+    s.Sound.StepSound3 = in("sounds/step3.wav");
     s.Sound.PreAnnounceByFlag = {OptionOn, OptionOff};
     s.Sound.PreAnnounceSync = {OptionOn, OptionOff};
-    s.Sound.PreAnnounceSound = QStringLiteral("sounds/chime.mid");
+    s.Sound.PreAnnounceSound = in("sounds/chime.mid");
 
     s.Seiriken.SeiriDateMode = {OptionOn, OptionOff, OptionOff};
     s.Seiriken.SeiriFixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
@@ -76,20 +87,49 @@ SettingsFile sampleSettings(const QRect &screenArea)
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fputs("usage: mirasel-sample-settings <file.in4>\n", stderr);
-        return 2;
+    QCoreApplication::setApplicationName(QStringLiteral("mirasel-sample-settings"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRASEL_VERSION));
+    QString file;
+    QString samples;
+    {
+        // The command line is read before the screen is reached, so --help works anywhere.
+        QCoreApplication probe(argc, argv);
+        QCommandLineParser parser;
+        parser.setApplicationDescription(QStringLiteral(
+            "Writes the settings file a new user of ミラセル starts with on the sample "
+            "routes:\nthe sample sounds, LED-like colours, a readable scroll speed."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        const QCommandLineOption samplesOption(
+            QStringLiteral("samples"),
+            QStringLiteral("Folder of the sample routes and sounds; the settings then name "
+                           "them by full path (for an installed copy: "
+                           "/usr/share/mirasel/samples)."),
+            QStringLiteral("folder"));
+        parser.addOption(samplesOption);
+        parser.addPositionalArgument(QStringLiteral("file.in4"),
+                                     QStringLiteral("The settings file to write."));
+        parser.process(probe);
+        const QStringList args = parser.positionalArguments();
+        if (args.size() != 1) {
+            std::fputs(qPrintable(parser.helpText()), stderr);
+            return 2;
+        }
+        file = args[0];
+        samples = parser.value(samplesOption);
+        if (!samples.isEmpty())
+            samples = QDir(samples).absolutePath();
     }
+
+    QGuiApplication app(argc, argv);
     QRect area(0, 0, 1024, 768);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
 
-    QSaveFile out(args[1]);
-    const QByteArray bytes = encodeSettings(sampleSettings(area));
+    QSaveFile out(file);
+    const QByteArray bytes = encodeSettings(sampleSettings(area, samples));
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        std::fprintf(stderr, "mirasel-sample-settings: cannot write %s\n", qPrintable(args[1]));
+        std::fprintf(stderr, "mirasel-sample-settings: cannot write %s\n", qPrintable(file));
         return 1;
     }
     return 0;

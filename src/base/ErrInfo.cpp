@@ -1,4 +1,4 @@
-#include "settings/ErrInfo.h"
+#include "base/ErrInfo.h"
 
 #include <array>
 #include <utility>

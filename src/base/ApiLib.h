@@ -47,6 +47,12 @@ bool fitsSjis(const QString &text);
 // metric-compatible Japanese faces.
 void InstallFontSubstitutes();
 
+// Loads Qt's own Japanese translation (qtbase_ja.qm from qt6-translations-l10n), so that
+// Qt's dialogs (colour, folder and file pickers, standard buttons) speak the program's
+// language whatever the desktop's locale. False when it is not installed; Qt's texts then
+// stay English.
+bool InstallJapaneseQtTranslation();
+
 // Colours are stored as 0x00BBGGRR values throughout the program and its files.
 inline QColor OleColor(quint32 bgr)
 {

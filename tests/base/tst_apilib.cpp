@@ -1,4 +1,4 @@
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +19,7 @@ private Q_SLOTS:
     void joinPath();
     void sleepHookRecords();
     void oleColour();
+    void qtDialogsSpeakJapanese();
 };
 
 void TestApiLib::toSjis_data()
@@ -127,6 +128,16 @@ void TestApiLib::oleColour()
     const QColor c = ApiLib::OleColor(0x80C0FF);
     QCOMPARE(c, QColor(0xFF, 0xC0, 0x80));
     QCOMPARE(ApiLib::ToOleColor(c), 0x80C0FFu);
+}
+
+void TestApiLib::qtDialogsSpeakJapanese()
+{
+    // Qt's own texts, as its colour picker and standard buttons show them.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    QVERIFY(ApiLib::InstallJapaneseQtTranslation());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    QCOMPARE(QCoreApplication::translate("QColorDialog", "Select Color"),
+             QStringLiteral("色を選択"));
 }
 
 QTEST_GUILESS_MAIN(TestApiLib)

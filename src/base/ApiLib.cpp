@@ -1,9 +1,13 @@
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
+
+#include "base/Sjis.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QThread>
+#include <QTranslator>
 
 #include <cerrno>
 #include <iconv.h>
@@ -57,15 +61,6 @@ int utf8SequenceLength(unsigned char lead)
     if ((lead & 0xF8) == 0xF0)
         return 4;
     return 1;
-}
-
-bool isSjisLead(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-bool isSjisTrail(unsigned char b)
-{
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
 
 // Runs iconv over the whole input; on a byte sequence it cannot convert, onError says how
@@ -182,7 +177,8 @@ QString fromSjis(const QByteArray &bytes)
         convert("UTF-8", "CP932", bytes, [](const unsigned char *p, size_t left) {
             // A lead byte with a proper trail byte is one broken character; anything else
             // is a single broken byte, so the bytes after it keep their alignment.
-            const size_t len = (left >= 2 && isSjisLead(p[0]) && isSjisTrail(p[1])) ? 2 : 1;
+            const size_t len =
+                (left >= 2 && Sjis::isLeadByte(p[0]) && Sjis::isTrailByte(p[1])) ? 2 : 1;
             return std::pair<size_t, QByteArray>(len, replacement);
         });
     return QString::fromUtf8(utf8);
@@ -209,6 +205,18 @@ void InstallFontSubstitutes()
                                {QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")});
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
                                {QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
+}
+
+bool InstallJapaneseQtTranslation()
+{
+    // One translator for the whole run, owned by the application.
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 } // namespace ApiLib

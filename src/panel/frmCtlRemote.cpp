@@ -1,0 +1,103 @@
+// The control panel operated from outside the window: every operation presses the panel's
+// own control, as a mouse click would.
+#include "panel/frmCtl.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+// A click that only a usable control takes, as with the mouse.
+bool clickIfEnabled(QAbstractButton *button)
+{
+    if (!button || !button->isEnabled() || !button->isVisibleTo(button->window()))
+        return false;
+    button->click();
+    return true;
+}
+
+} // namespace
+
+bool frmCtl::pressControl(Control control)
+{
+    switch (control) {
+    case Control::DataBack:
+        return clickIfEnabled(Command2[0]);
+    case Control::DataNext:
+        return clickIfEnabled(Command2[1]);
+    case Control::TapeBack:
+        return clickIfEnabled(cmdTapeBack);
+    case Control::TapeNext:
+        return clickIfEnabled(cmdTapeNext);
+    case Control::TapeStop:
+        return clickIfEnabled(cmdTapeStop);
+    }
+    return false;
+}
+
+bool frmCtl::enterRoute(const QString &route, const QString &section)
+{
+    // The whole entry is checked first, so a refused one presses no key at all.
+    for (int k : {10, 11})
+        if (!CommandButton1[std::size_t(k)]->isEnabled())
+            return false;
+    if (!Command1[1]->isEnabled())
+        return false;
+    const auto digits = [this](const QString &text) {
+        for (QChar c : text)
+            CommandButton1[std::size_t(c.digitValue())]->click();
+    };
+    CommandButton1[10]->click();
+    digits(route);
+    CommandButton1[11]->click();
+    digits(section);
+    Command1[1]->click();
+    return true;
+}
+
+bool frmCtl::setDisplayClear(bool on)
+{
+    if (!Check1->isEnabled())
+        return false;
+    if (Check1->isChecked() != on)
+        Check1->click();
+    return true;
+}
+
+bool frmCtl::setNightFare(bool on)
+{
+    if (!Check2->isEnabled())
+        return false;
+    // The switch has no handler of its own: the next row shown reads it.
+    Check2->setTristate(false);
+    Check2->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    return true;
+}
+
+bool frmCtl::selectBacklight(int index)
+{
+    if (index < 0 || index > 2 || !Option4[std::size_t(index)]->isEnabled())
+        return false;
+    Option4[std::size_t(index)]->click();
+    return true;
+}
+
+frmCtl::PanelState frmCtl::panelState() const
+{
+    PanelState s;
+    s.route = m_fare.strKeito;
+    s.section = m_fare.nKukan;
+    // Display clear is enabled by the first successful reset and stays so.
+    s.ready = Check1->isEnabled();
+    if (s.ready) {
+        s.row = m_fare.nDataPos + 1;
+        s.stop = m_fare.row(qint16(s.row)).strChimei;
+    }
+    s.night = Check2->checkState() == Qt::Checked;
+    s.clear = Check1->isChecked();
+    for (int i = 0; i < 3; ++i)
+        if (Option4[std::size_t(i)]->isChecked())
+            s.backlight = i;
+    return s;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+// The remote-control line protocol (docs/remote-control.md): one command per line of
+// UTF-8 text ended by LF (a CR before it is dropped), one answer line per command.
+namespace RemoteProtocol {
+
+// Longest line accepted, without its LF. A longer line is refused as a whole.
+constexpr int MaxLineBytes = 256;
+
+enum class Command {
+    Route,    // route R S: keypad entry of route R and section S, then reset
+    Next,     // data forward
+    Back,     // data back
+    TapeNext, // announcement forward
+    TapeBack, // announcement back
+    TapeStop, // announcement stop
+    Clear,    // display clear pressed (on) or released (off)
+    Night,    // late-night fares on or off
+    Backlight,
+    State, // one JSON line of the board's state
+    Watch, // the state now and again at every change
+};
+
+struct Request
+{
+    Command command = Command::State;
+    QString route;     // Route: 1..5 digits
+    QString section;   // Route: 1..3 digits
+    bool on = false;   // Clear, Night
+    int backlight = 0; // Backlight: 0 off, 1 on1, 2 on2
+};
+
+// A refused line: the text that follows "error " on the answer line.
+struct Refusal
+{
+    QString reason;
+};
+
+// Parses one line (without its LF). Words are separated by blanks; commands and their
+// keywords compare without regard to case.
+std::variant<Request, Refusal> parse(const QByteArray &line);
+
+// What the board shows, for the state and watch answers.
+struct BoardState
+{
+    QString route;       // the route text of the last reset, empty before one
+    int section = 0;     // the section of the last reset
+    int row = 0;         // the row on the display, 0 before the first reset
+    QString stop;        // the stop name of that row
+    QStringList fares;   // cells 1..6 as they show (empty text for a blank cell)
+    QStringList tickets; // ticket-number labels 1..6
+    bool night = false;
+    bool clear = false;
+    int backlight = 0;
+    bool ready = false; // stepping possible (a route has been set)
+};
+
+// One line of compact JSON, without the LF.
+QByteArray stateLine(const BoardState &state);
+
+// The answer lines.
+QByteArray okLine();
+QByteArray errorLine(const QString &reason);
+
+// Splits incoming bytes into lines and refuses those that are too long. Bytes are kept
+// only up to MaxLineBytes, so a peer that never sends a LF cannot make it grow.
+class LineSplitter
+{
+public:
+    struct Line
+    {
+        QByteArray text;
+        bool tooLong = false;
+    };
+    // Feeds bytes and returns the lines they complete, in order.
+    QList<Line> feed(const QByteArray &bytes);
+
+private:
+    QByteArray m_pending;
+    bool m_overflow = false;
+};
+
+} // namespace RemoteProtocol

@@ -1,0 +1,509 @@
+#include "ticket/TicketPlugin.h"
+
+#include "ticket/TicketJson.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+namespace Zelk4Res {
+
+namespace {
+
+using Kind = JsonValue::Kind;
+
+const QString FormatName = QStringLiteral("mirasel-ticket 1");
+
+QString kindName(Kind k)
+{
+    switch (k) {
+    case Kind::Null:
+        return QStringLiteral("null");
+    case Kind::Bool:
+        return QStringLiteral("a boolean");
+    case Kind::Number:
+        return QStringLiteral("a number");
+    case Kind::String:
+        return QStringLiteral("a text");
+    case Kind::Array:
+        return QStringLiteral("an array");
+    case Kind::Object:
+        return QStringLiteral("an object");
+    }
+    return {};
+}
+
+// Walks the document tree and collects every fault with its byte offset.
+class Checker
+{
+public:
+    explicit Checker(QByteArrayView doc)
+        : m_doc(doc)
+    {}
+
+    void error(qsizetype offset, const QString &reason)
+    {
+        if (m_errors.size() < PluginMaxErrors) {
+            const TextPosition p = textPosition(m_doc, offset);
+            m_errors.push_back({p.line, p.column, reason});
+        } else if (m_errors.size() == PluginMaxErrors) {
+            m_errors.back().reason = QStringLiteral("more errors follow; fix these first");
+        }
+    }
+    std::vector<PluginError> takeErrors() { return std::move(m_errors); }
+    bool ok() const { return m_errors.empty(); }
+
+    // Keys of obj that are not in allowed.
+    void onlyKeys(const JsonValue &obj, std::initializer_list<const char *> allowed,
+                  const QString &where)
+    {
+        for (const JsonMember &m : obj.object) {
+            bool known = false;
+            for (const char *a : allowed)
+                known = known || m.key == QLatin1String(a);
+            if (!known)
+                error(m.keyOffset, QStringLiteral("unknown key \"%1\" in %2").arg(m.key, where));
+        }
+    }
+
+    const JsonValue *required(const JsonValue &obj, const char *key, const QString &where)
+    {
+        const JsonValue *v = obj.member(QLatin1String(key));
+        if (!v)
+            error(obj.offset,
+                  QStringLiteral("%1 lacks the key \"%2\"").arg(where, QLatin1String(key)));
+        return v;
+    }
+
+    bool isKind(const JsonValue &v, Kind k, const QString &what)
+    {
+        if (v.kind == k)
+            return true;
+        error(v.offset,
+              QStringLiteral("%1 must be %2, not %3").arg(what, kindName(k), kindName(v.kind)));
+        return false;
+    }
+
+    std::optional<int> integer(const JsonValue &v, int low, int high, const QString &what)
+    {
+        if (!isKind(v, Kind::Number, what))
+            return std::nullopt;
+        if (!v.isInteger) {
+            error(v.offset, QStringLiteral("%1 must be a whole number").arg(what));
+            return std::nullopt;
+        }
+        if (v.integer < low || v.integer > high) {
+            error(v.offset,
+                  QStringLiteral("%1 must be from %2 to %3").arg(what).arg(low).arg(high));
+            return std::nullopt;
+        }
+        return int(v.integer);
+    }
+
+    std::optional<int> integerKey(const JsonValue &obj, const char *key, int low, int high,
+                                  const QString &where)
+    {
+        if (const JsonValue *v = required(obj, key, where))
+            return integer(*v, low, high, QStringLiteral("\"%1\"").arg(QLatin1String(key)));
+        return std::nullopt;
+    }
+
+    bool boolean(const JsonValue &obj, const char *key, bool fallback)
+    {
+        const JsonValue *v = obj.member(QLatin1String(key));
+        if (!v)
+            return fallback;
+        if (!isKind(*v, Kind::Bool, QStringLiteral("\"%1\"").arg(QLatin1String(key))))
+            return fallback;
+        return v->boolean;
+    }
+
+    std::optional<QString> text(const JsonValue &v, int maxLength, const QString &what)
+    {
+        if (!isKind(v, Kind::String, what))
+            return std::nullopt;
+        if (v.string.size() > maxLength) {
+            error(v.offset,
+                  QStringLiteral("%1 is longer than %2 characters").arg(what).arg(maxLength));
+            return std::nullopt;
+        }
+        return v.string;
+    }
+
+    // A choice among words; returns the index of the word.
+    std::optional<int> choice(const JsonValue &obj, const char *key,
+                              std::initializer_list<const char *> words, int fallback)
+    {
+        const JsonValue *v = obj.member(QLatin1String(key));
+        if (!v)
+            return fallback;
+        const QString what = QStringLiteral("\"%1\"").arg(QLatin1String(key));
+        if (!isKind(*v, Kind::String, what))
+            return std::nullopt;
+        int i = 0;
+        QStringList names;
+        for (const char *w : words) {
+            if (v->string == QLatin1String(w))
+                return i;
+            names << QStringLiteral("\"%1\"").arg(QLatin1String(w));
+            ++i;
+        }
+        error(v->offset,
+              QStringLiteral("%1 must be one of %2").arg(what, names.join(QStringLiteral(", "))));
+        return std::nullopt;
+    }
+
+    std::optional<TicketText> placeholders(const JsonValue &v, const QString &what)
+    {
+        std::optional<QString> s = text(v, PluginMaxTextLength, what);
+        if (!s)
+            return std::nullopt;
+        QString reason;
+        qsizetype at = 0;
+        std::optional<TicketText> t = parseTicketText(*s, reason, at);
+        if (!t)
+            error(v.offset, QStringLiteral("%1: %2").arg(what, reason));
+        return t;
+    }
+
+    // An array of exactly four whole numbers; sizeFrom: index from which they are sizes.
+    std::optional<std::array<int, 4>> four(const JsonValue &v, int sizeFrom, const QString &what)
+    {
+        if (!isKind(v, Kind::Array, what))
+            return std::nullopt;
+        if (v.array.size() != 4) {
+            error(v.offset, QStringLiteral("%1 must hold four numbers").arg(what));
+            return std::nullopt;
+        }
+        std::array<int, 4> out{};
+        bool good = true;
+        for (int i = 0; i < 4; ++i) {
+            const bool size = i >= sizeFrom;
+            std::optional<int> n = integer(v.array[std::size_t(i)], size ? 0 : PluginMinCoordinate,
+                                           size ? PluginMaxSize : PluginMaxCoordinate,
+                                           QStringLiteral("each number of %1").arg(what));
+            good = good && n.has_value();
+            if (n)
+                out[std::size_t(i)] = *n;
+        }
+        if (!good)
+            return std::nullopt;
+        return out;
+    }
+
+    std::optional<QRect> box(const JsonValue &obj, int minSize, const QString &where)
+    {
+        const auto x = integerKey(obj, "x", PluginMinCoordinate, PluginMaxCoordinate, where);
+        const auto y = integerKey(obj, "y", PluginMinCoordinate, PluginMaxCoordinate, where);
+        const auto w = integerKey(obj, "w", minSize, PluginMaxSize, where);
+        const auto h = integerKey(obj, "h", minSize, PluginMaxSize, where);
+        if (!x || !y || !w || !h)
+            return std::nullopt;
+        return QRect(*x, *y, *w, *h);
+    }
+
+    std::optional<TicketItem> item(const JsonValue &v, int index)
+    {
+        const QString where = QStringLiteral("item %1").arg(index + 1);
+        if (!isKind(v, Kind::Object, where))
+            return std::nullopt;
+        const char *kinds[] = {"text", "line", "rect", "barcode"};
+        int found = -1;
+        int count = 0;
+        for (int k = 0; k < 4; ++k)
+            if (v.member(QLatin1String(kinds[k]))) {
+                found = k;
+                ++count;
+            }
+        if (count != 1) {
+            error(v.offset, QStringLiteral("%1 must have exactly one of the keys \"text\", "
+                                           "\"line\", \"rect\", \"barcode\"")
+                                .arg(where));
+            return std::nullopt;
+        }
+        const std::size_t before = m_errors.size();
+        TicketItem it;
+        switch (found) {
+        case 0: {
+            it.kind = TicketItem::Kind::Text;
+            onlyKeys(v, {"text", "x", "y", "w", "h", "size", "font", "bold", "align"}, where);
+            auto t = placeholders(*v.member(u"text"), QStringLiteral("\"text\""));
+            auto b = box(v, 0, where);
+            auto size = integerKey(v, "size", 1, PluginMaxFontSize, where);
+            auto font = choice(v, "font", {"gothic", "mincho"}, 0);
+            it.bold = boolean(v, "bold", false);
+            auto align = choice(v, "align", {"left", "center", "right"}, 0);
+            if (t && b && size && font && align) {
+                it.text = std::move(*t);
+                it.box = *b;
+                it.size = *size;
+                it.font = *font == 0 ? TicketFont::Gothic : TicketFont::Mincho;
+                it.align = TicketAlign(*align);
+            }
+            break;
+        }
+        case 1: {
+            it.kind = TicketItem::Kind::Line;
+            onlyKeys(v, {"line", "width"}, where);
+            auto ends = four(*v.member(u"line"), 4, QStringLiteral("\"line\""));
+            if (ends) {
+                it.from = QPoint((*ends)[0], (*ends)[1]);
+                it.to = QPoint((*ends)[2], (*ends)[3]);
+            }
+            if (const JsonValue *w = v.member(u"width"))
+                if (auto n = integer(*w, 1, PluginMaxLineWidth, QStringLiteral("\"width\"")))
+                    it.lineWidth = *n;
+            break;
+        }
+        case 2: {
+            it.kind = TicketItem::Kind::Rect;
+            onlyKeys(v, {"rect", "fill"}, where);
+            if (auto r = four(*v.member(u"rect"), 2, QStringLiteral("\"rect\"")))
+                it.box = QRect((*r)[0], (*r)[1], (*r)[2], (*r)[3]);
+            it.fill = boolean(v, "fill", false);
+            break;
+        }
+        default: {
+            it.kind = TicketItem::Kind::Barcode;
+            onlyKeys(v, {"barcode", "symbology", "x", "y", "w", "h"}, where);
+            auto t = placeholders(*v.member(u"barcode"), QStringLiteral("\"barcode\""));
+            auto b = box(v, 1, where);
+            std::optional<int> sym;
+            if (required(v, "symbology", where))
+                sym = choice(v, "symbology", {"nw7", "code128", "qr"}, 0);
+            if (t && b && sym) {
+                it.text = std::move(*t);
+                it.box = *b;
+                it.symbology = Symbology(*sym);
+            }
+            break;
+        }
+        }
+        if (m_errors.size() != before)
+            return std::nullopt;
+        return it;
+    }
+
+    void plugin(const JsonValue &top, TicketPlugin &out)
+    {
+        const QString where = QStringLiteral("the plugin");
+        if (!isKind(top, Kind::Object, QStringLiteral("the file")))
+            return;
+        onlyKeys(top,
+                 {"format", "width", "height", "prints", "barcode", "companies", "notes", "items"},
+                 where);
+        if (const JsonValue *f = required(top, "format", where)) {
+            if (f->kind != Kind::String || f->string != FormatName)
+                error(f->offset, QStringLiteral("\"format\" must be \"%1\"").arg(FormatName));
+        }
+        PlgInfo &info = out.info;
+        info.PreviewWidth =
+            integerKey(top, "width", PluginMinSize, PluginMaxSize, where).value_or(0);
+        info.PreviewHeight =
+            integerKey(top, "height", PluginMinSize, PluginMaxSize, where).value_or(0);
+
+        if (const JsonValue *p = top.member(u"prints")) {
+            if (isKind(*p, Kind::Object, QStringLiteral("\"prints\""))) {
+                onlyKeys(*p, {"date", "time", "route", "stop"}, QStringLiteral("\"prints\""));
+                info.PrintDate = boolean(*p, "date", false) ? 1 : 0;
+                info.PrintTime = boolean(*p, "time", false) ? 1 : 0;
+                info.PrintRoute = boolean(*p, "route", false) ? 1 : 0;
+                info.PrintStop = boolean(*p, "stop", false) ? 1 : 0;
+            }
+        }
+
+        if (const JsonValue *b = top.member(u"barcode")) {
+            const QString bw = QStringLiteral("\"barcode\"");
+            if (isKind(*b, Kind::Object, bw)) {
+                onlyKeys(*b, {"count", "routeMethod", "routeRange", "firstStop", "lastStop"}, bw);
+                info.Barcode = 1;
+                info.BarcodeCount = integerKey(*b, "count", 1, PluginMaxBarcodes, bw).value_or(0);
+                if (required(*b, "routeMethod", bw))
+                    info.BarcodeRouteMethod =
+                        choice(*b, "routeMethod", {"serial", "route+direction"}, 0).value_or(-1) +
+                        1;
+                info.RouteRange =
+                    integerKey(*b, "routeRange", 1, PluginMaxRouteRange, bw).value_or(0);
+                const auto first = integerKey(*b, "firstStop", 1, PluginMaxStop, bw);
+                const auto last = integerKey(*b, "lastStop", 1, PluginMaxStop, bw);
+                if (first && last && *first > *last)
+                    error(b->member(u"firstStop")->offset,
+                          QStringLiteral("\"firstStop\" must not be greater than \"lastStop\""));
+                info.FirstStop = first.value_or(0);
+                info.LastStop = last.value_or(0);
+            }
+        }
+
+        if (const JsonValue *c = top.member(u"companies")) {
+            const QString cw = QStringLiteral("\"companies\"");
+            if (isKind(*c, Kind::Array, cw)) {
+                if (c->array.size() > std::size_t(PluginMaxCompanies))
+                    error(c->offset, QStringLiteral("%1 holds more than %2 names")
+                                         .arg(cw)
+                                         .arg(PluginMaxCompanies));
+                else
+                    for (const JsonValue &name : c->array) {
+                        std::optional<QString> s =
+                            text(name, PluginMaxCompanyLength, QStringLiteral("a company name"));
+                        if (s && s->isEmpty())
+                            error(name.offset, QStringLiteral("a company name must not be empty"));
+                        else if (s)
+                            out.companies << *s;
+                    }
+            }
+        }
+        info.CompanyCount = qint32(out.companies.size());
+
+        if (const JsonValue *n = top.member(u"notes"))
+            out.notes =
+                text(*n, PluginMaxNotesLength, QStringLiteral("\"notes\"")).value_or(QString());
+
+        if (const JsonValue *items = top.member(u"items")) {
+            const QString iw = QStringLiteral("\"items\"");
+            if (isKind(*items, Kind::Array, iw)) {
+                if (items->array.size() > std::size_t(PluginMaxItems)) {
+                    error(
+                        items->offset,
+                        QStringLiteral("%1 holds more than %2 items").arg(iw).arg(PluginMaxItems));
+                } else {
+                    int i = 0;
+                    for (const JsonValue &v : items->array)
+                        if (std::optional<TicketItem> it = item(v, i++))
+                            out.items.push_back(std::move(*it));
+                }
+            }
+        }
+    }
+
+private:
+    QByteArrayView m_doc;
+    std::vector<PluginError> m_errors;
+};
+
+} // namespace
+
+std::optional<TicketText> parseTicketText(const QString &text, QString &reason, qsizetype &faultAt)
+{
+    static const struct
+    {
+        QLatin1String name;
+        TicketTextPiece::Kind kind;
+    } names[] = {
+        {QLatin1String("stop"), TicketTextPiece::Kind::Stop},
+        {QLatin1String("date"), TicketTextPiece::Kind::Date},
+        {QLatin1String("time"), TicketTextPiece::Kind::Time},
+        {QLatin1String("route"), TicketTextPiece::Kind::Route},
+        {QLatin1String("ticket"), TicketTextPiece::Kind::Ticket},
+        {QLatin1String("index"), TicketTextPiece::Kind::Index},
+        {QLatin1String("company"), TicketTextPiece::Kind::Company},
+    };
+    TicketText out;
+    QString literal;
+    auto flush = [&] {
+        if (!literal.isEmpty())
+            out.push_back({TicketTextPiece::Kind::Literal, std::exchange(literal, QString())});
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('}')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('}')) {
+                literal += c;
+                ++i;
+                continue;
+            }
+            faultAt = i;
+            reason = QStringLiteral("a lone '}' (write '}}' for the brace itself)");
+            return std::nullopt;
+        }
+        if (c != QLatin1Char('{')) {
+            literal += c;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('{')) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+        if (close < 0) {
+            faultAt = i;
+            reason = QStringLiteral("a '{' without its '}' (write '{{' for the brace itself)");
+            return std::nullopt;
+        }
+        const QStringView name = QStringView(text).mid(i + 1, close - i - 1);
+        bool known = false;
+        for (const auto &n : names)
+            if (name == n.name) {
+                flush();
+                out.push_back({n.kind, QString()});
+                known = true;
+                break;
+            }
+        if (!known) {
+            faultAt = i;
+            reason = QStringLiteral("unknown placeholder {%1}").arg(name.left(40));
+            return std::nullopt;
+        }
+        i = close;
+    }
+    flush();
+    return out;
+}
+
+PluginParse parseTicketPlugin(QByteArrayView bytes)
+{
+    PluginParse result;
+    if (bytes.size() > PluginMaxFileSize) {
+        result.errors.push_back(
+            {1, 1, QStringLiteral("the file is larger than %1 bytes").arg(PluginMaxFileSize)});
+        return result;
+    }
+    JsonError jsonError;
+    std::optional<JsonValue> doc = readJson(bytes, jsonError);
+    if (!doc) {
+        const TextPosition p = textPosition(bytes, jsonError.offset);
+        result.errors.push_back({p.line, p.column, jsonError.reason});
+        return result;
+    }
+    Checker checker(bytes);
+    TicketPlugin plugin;
+    checker.plugin(*doc, plugin);
+    if (checker.ok())
+        result.plugin = std::move(plugin);
+    else
+        result.errors = checker.takeErrors();
+    return result;
+}
+
+PluginParse readTicketPluginFile(const QString &path)
+{
+    PluginParse result;
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists()) {
+        result.errors.push_back({1, 1, QStringLiteral("the file does not exist")});
+        return result;
+    }
+    // A pipe or device would block or never end: only plain files are read.
+    if (!fi.isFile()) {
+        result.errors.push_back({1, 1, QStringLiteral("not a plain file")});
+        return result;
+    }
+    if (fi.size() > PluginMaxFileSize) {
+        result.errors.push_back(
+            {1, 1, QStringLiteral("the file is larger than %1 bytes").arg(PluginMaxFileSize)});
+        return result;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        result.errors.push_back({1, 1, QStringLiteral("the file cannot be read")});
+        return result;
+    }
+    // The file may grow while it is read: never take more than the bound and one byte.
+    const QByteArray bytes = f.read(PluginMaxFileSize + 1);
+    return parseTicketPlugin(bytes);
+}
+
+} // namespace Zelk4Res

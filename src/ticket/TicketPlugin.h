@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// Ticket plugins (*.4SP): what a plugin says about itself (PlgInfo) and what it draws.
+// The file format is described for plugin authors in docs/ticket-plugins.md; this reader
+// is its definition. A plugin is data only: nothing in it is ever executed.
+namespace Zelk4Res {
+
+// The capability record of a plugin, 56 bytes: a leading field the program does not
+// read, then thirteen signed 32-bit fields.
+struct PlgInfo
+{
+    qint32 Reserved = 0;
+    qint32 PreviewWidth = 0;
+    qint32 PreviewHeight = 0;
+    qint32 PrintDate = 0;  // 1 = prints the date
+    qint32 PrintTime = 0;  // 1 = prints the time
+    qint32 PrintRoute = 0; // 1 = prints the route number
+    qint32 PrintStop = 0;  // 1 = prints the stop name
+    qint32 Barcode = 0;    // 1 = prints barcodes
+    qint32 BarcodeCount = 0;
+    qint32 RouteRange = 0;         // highest route number accepted (1..this)
+    qint32 BarcodeRouteMethod = 0; // 1 = serial numbering, 2 = route number + direction
+    qint32 FirstStop = 0;
+    qint32 LastStop = 0;
+    qint32 CompanyCount = 0;
+};
+static_assert(sizeof(PlgInfo) == 56);
+static_assert(offsetof(PlgInfo, PreviewWidth) == 4);
+static_assert(offsetof(PlgInfo, Barcode) == 28);
+static_assert(offsetof(PlgInfo, CompanyCount) == 52);
+
+// Bounds of the format. Every one of them keeps a hostile file from costing more than a
+// plugin ever needs.
+constexpr qsizetype PluginMaxFileSize = 1024 * 1024;
+constexpr int PluginMinSize = 16;
+constexpr int PluginMaxSize = 2000;
+constexpr int PluginMaxItems = 500;
+constexpr int PluginMaxCompanies = 32;
+constexpr int PluginMaxCompanyLength = 64;
+constexpr int PluginMaxNotesLength = 8000;
+constexpr int PluginMaxTextLength = 256;
+constexpr int PluginMaxBarcodes = 8;
+constexpr int PluginMaxRouteRange = 99999;
+constexpr int PluginMaxStop = 301;
+constexpr int PluginMinCoordinate = -2000;
+constexpr int PluginMaxCoordinate = 4000;
+constexpr int PluginMaxFontSize = 400;
+constexpr int PluginMaxLineWidth = 50;
+
+// A text with placeholders, split into its pieces.
+struct TicketTextPiece
+{
+    enum class Kind { Literal, Stop, Date, Time, Route, Ticket, Index, Company };
+    Kind kind = Kind::Literal;
+    QString literal;
+};
+using TicketText = std::vector<TicketTextPiece>;
+
+enum class TicketFont { Gothic, Mincho };
+enum class TicketAlign { Left, Center, Right };
+enum class Symbology { Nw7, Code128, Qr };
+
+struct TicketItem
+{
+    enum class Kind { Text, Line, Rect, Barcode };
+    Kind kind = Kind::Text;
+    // Text and barcode: their box. Rect: the rectangle. Line: unused.
+    QRect box;
+    // Text: the text; barcode: the data.
+    TicketText text;
+    int size = 0;
+    TicketFont font = TicketFont::Gothic;
+    bool bold = false;
+    TicketAlign align = TicketAlign::Left;
+    // Line: its two ends and width.
+    QPoint from, to;
+    int lineWidth = 1;
+    bool fill = false;
+    Symbology symbology = Symbology::Nw7;
+};
+
+struct TicketPlugin
+{
+    PlgInfo info;
+    QStringList companies;
+    QString notes;
+    std::vector<TicketItem> items;
+};
+
+struct PluginError
+{
+    int line = 1;
+    int column = 1;
+    QString reason;
+};
+
+// At most this many errors are collected; the last one then says that more were left.
+constexpr int PluginMaxErrors = 100;
+
+struct PluginParse
+{
+    std::optional<TicketPlugin> plugin; // set exactly when errors is empty
+    std::vector<PluginError> errors;
+};
+
+// Reads a plugin from its file's bytes: every fault is reported, with its place.
+PluginParse parseTicketPlugin(QByteArrayView bytes);
+
+// Reads the plugin file at path (at most PluginMaxFileSize bytes of a regular file).
+// A missing or unreadable file gives one error at line 1, column 1.
+PluginParse readTicketPluginFile(const QString &path);
+
+// Splits a text at its placeholders ({stop}, {date}, {time}, {route}, {ticket}, {index},
+// {company}; {{ and }} stand for the braces). Returns nothing, with the reason, for an
+// unknown placeholder or a lone brace.
+std::optional<TicketText> parseTicketText(const QString &text, QString &reason, qsizetype &faultAt);
+
+} // namespace Zelk4Res

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ticket/TicketPlugin.h"
+
+#include <QImage>
+
+#include <optional>
+
+class QPainter;
+
+// Drawing a ticket: pure functions over a plugin and the values of one print.
+namespace Zelk4Res {
+
+// What one print puts into the placeholders.
+struct TicketFields
+{
+    QString stop;
+    QString date;
+    QString time;
+    qint32 route = 0;
+    qint16 ticket = 0;
+    qint16 index = 0;
+    // Position in the plugin's company list; outside it (-1 = none) gives no name.
+    qint16 company = -1;
+};
+
+QString expandTicketText(const TicketText &text, const TicketFields &fields,
+                         const QStringList &companies);
+
+// The modules of an encoded symbol, row by row; true = dark.
+struct BarcodeModules
+{
+    int columns = 0;
+    int rows = 0;
+    std::vector<bool> dark;
+    bool at(int row, int column) const { return dark[std::size_t(row * columns + column)]; }
+};
+
+// Encodes data with zint (NW-7 = Codabar with its start and stop characters A..D, Code
+// 128, QR at error correction level M). Nothing when the symbology cannot hold the data.
+std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &data);
+
+// Draws the symbol to fill box: every module a sharp rectangle of whole pixels, the
+// columns spread evenly (whole pixels per module when the box allows), a QR code square
+// and centred. Data the symbology cannot hold gives the box's outline only.
+void drawBarcode(QPainter &p, const QRect &box, Symbology symbology, const QString &data);
+
+// Draws every item of the plugin in order, black on what the device holds.
+void drawTicket(QPainter &p, const TicketPlugin &plugin, const TicketFields &fields);
+
+// A white image of the plugin's preview size with the ticket drawn on it.
+QImage renderTicket(const TicketPlugin &plugin, const TicketFields &fields);
+
+// The font families of the two faces a plugin can name.
+QString ticketFontFamily(TicketFont font);
+
+} // namespace Zelk4Res

@@ -1,0 +1,94 @@
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The program and its tools answer --help and --version on the terminal, without a
+// display and without touching a file.
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void sampleSettingsWritesTheNamedFileOnly();
+};
+
+void TestCommandLine::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+    const QString version = QStringLiteral(MIRASEL_VERSION);
+    const struct
+    {
+        const char *name;
+        QString path;
+    } programs[] = {
+        {"mirasel", QStringLiteral(MIRASEL_PROGRAM)},
+        {"mirasel-hy3", QStringLiteral(HY3_TOOL)},
+        {"mirasel-sample-settings", QStringLiteral(SAMPLE_SETTINGS_TOOL)},
+    };
+    for (const auto &p : programs) {
+        const QString name = QString::fromLatin1(p.name);
+        QTest::newRow(qPrintable(name + QStringLiteral(" --help")))
+            << p.path << QStringLiteral("--help") << QStringLiteral("Usage: ");
+        QTest::newRow(qPrintable(name + QStringLiteral(" -h")))
+            << p.path << QStringLiteral("-h") << QStringLiteral("--version");
+        QTest::newRow(qPrintable(name + QStringLiteral(" --version")))
+            << p.path << QStringLiteral("--version") << name + u' ' + version + u'\n';
+    }
+}
+
+void TestCommandLine::helpAndVersion()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    // No display at all: the answer must not need one.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(program, {option});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(out.contains(expected), qPrintable(out));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestCommandLine::sampleSettingsWritesTheNamedFileOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(SAMPLE_SETTINGS_TOOL),
+            {QStringLiteral("--samples"), QStringLiteral("/opt/routes"), QStringLiteral("a.in4")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.in4")});
+    QFile f(dir.filePath(QStringLiteral("a.in4")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    // The folders and every sound are named by full path below the samples folder.
+    QVERIFY(bytes.startsWith("\x0b\x00/opt/routes\x0b\x00/opt/routes"));
+    QVERIFY(bytes.contains("/opt/routes/sounds/routeset.wav"));
+
+    // Without a file name it explains itself and writes nothing.
+    p.start(QStringLiteral(SAMPLE_SETTINGS_TOOL), QStringList());
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardError().contains("file.in4"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.in4")});
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

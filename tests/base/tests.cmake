@@ -1,0 +1,1 @@
+mirasel_test(tst_apilib core ${CMAKE_CURRENT_LIST_DIR}/tst_apilib.cpp)

@@ -1,0 +1,496 @@
+#include "Hy3Fixture.h"
+#include "app/Form1.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
+#include "panel/frmCtl.h"
+#include "remote/RemoteServer.h"
+#include "settings/frmOption.h"
+#include "widgets/ChimeiCtl_DX.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Hy3Fixture;
+
+namespace {
+
+// Twelve stops whose cell c at row e shows 10 * e + c.
+QByteArray twelveStops()
+{
+    QByteArray f = le16(12);
+    for (int e = 1; e <= 12; ++e) {
+        const int b = 10 * e;
+        f += record(ApiLib::toSjis(QStringLiteral("停留所%1").arg(e)), e,
+                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6});
+    }
+    return f;
+}
+
+// A client in the test's own thread: lines arrive while the test waits for them.
+class Client
+{
+public:
+    bool connectTo(const QString &path)
+    {
+        m_socket.connectToServer(path);
+        return m_socket.waitForConnected(3000);
+    }
+    void send(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.flush();
+    }
+    void sendLine(const QByteArray &line) { send(line + '\n'); }
+    // The next line, or a null array when none comes within the bound.
+    QByteArray nextLine(int timeoutMs = 10000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_buffer.contains('\n') && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            m_buffer += m_socket.readAll();
+        }
+        const qsizetype lf = m_buffer.indexOf('\n');
+        if (lf < 0)
+            return {};
+        const QByteArray line = m_buffer.left(lf);
+        m_buffer.remove(0, lf + 1);
+        return line;
+    }
+    QByteArray ask(const QByteArray &line)
+    {
+        sendLine(line);
+        return nextLine();
+    }
+    QLocalSocket &socket() { return m_socket; }
+
+private:
+    QLocalSocket m_socket;
+    QByteArray m_buffer;
+};
+
+QJsonObject json(const QByteArray &line)
+{
+    return QJsonDocument::fromJson(line).object();
+}
+
+} // namespace
+
+class TestRemoteServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commandsActAsTheirButtons_data();
+    void commandsActAsTheirButtons();
+    void stateReportsTheBoard();
+    void disabledControlsRefuse_data();
+    void disabledControlsRefuse();
+    void badLinesChangeNothing_data();
+    void badLinesChangeNothing();
+    void oversizedLineThenGoodOne();
+    void watchReportsEachStep();
+    void manyClientsAtOnce();
+    void tooManyClients();
+    void socketIsOwnerOnly();
+    void staleSocketIsReplacedLiveOneKept();
+
+private:
+    void makeForm();
+    // Runs one protocol line the way a user would, with the mouse on the panel.
+    void byHand(const QString &line);
+    QByteArray snapshotState() const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<RemoteServer> m_server;
+    frmCtl *m_ctl = nullptr;
+    QString m_socketPath;
+    QStringList m_messages;
+};
+
+void TestRemoteServer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ApiLib::setProgramFilePath(m_dir.filePath(QStringLiteral("mirasel")));
+    ApiLib::InstallFontSubstitutes();
+    ApiLib::setMsgBoxHook([this](const ApiLib::MsgBoxCall &call) {
+        m_messages << call.prompt;
+        return int(ApiLib::vbOK);
+    });
+    // The lamp test's three seconds pass at once.
+    ApiLib::setSleepHook([](int) {});
+    QFile f(m_dir.filePath(QStringLiteral("12.hy3")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(twelveStops());
+    m_socketPath = m_dir.filePath(QStringLiteral("ctl.sock"));
+}
+
+void TestRemoteServer::init()
+{
+    m_messages.clear();
+    makeForm();
+}
+
+void TestRemoteServer::makeForm()
+{
+    m_server.reset();
+    m_form.reset();
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    m_ctl = m_form->controlPanel();
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(m_dir.path());
+    m_server = std::make_unique<RemoteServer>(*m_form);
+    QString why;
+    QVERIFY2(m_server->listen(m_socketPath, &why), qPrintable(why));
+}
+
+void TestRemoteServer::cleanup()
+{
+    m_server.reset();
+    m_ctl = nullptr;
+    m_form.reset();
+}
+
+void TestRemoteServer::byHand(const QString &line)
+{
+    const QStringList w = line.split(u' ');
+    const auto click = [](QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); };
+    if (w[0] == u"route") {
+        click(m_ctl->CommandButton1[10]);
+        for (QChar c : w[1])
+            click(m_ctl->CommandButton1[std::size_t(c.digitValue())]);
+        click(m_ctl->CommandButton1[11]);
+        for (QChar c : w[2])
+            click(m_ctl->CommandButton1[std::size_t(c.digitValue())]);
+        click(m_ctl->Command1[1]);
+    } else if (w[0] == u"next") {
+        click(m_ctl->Command2[1]);
+    } else if (w[0] == u"back") {
+        click(m_ctl->Command2[0]);
+    } else if (w[0] == u"clear") {
+        if (m_ctl->Check1->isChecked() != (w[1] == u"on"))
+            click(m_ctl->Check1);
+    } else if (w[0] == u"night") {
+        if (m_ctl->Check2->isChecked() != (w[1] == u"on"))
+            click(m_ctl->Check2);
+    } else if (w[0] == u"backlight") {
+        click(m_ctl->Option4[std::size_t(QStringList{"off", "on1", "on2"}.indexOf(w[1]))]);
+    } else {
+        QFAIL(qPrintable(QStringLiteral("no hand action for ") + line));
+    }
+}
+
+QByteArray TestRemoteServer::snapshotState() const
+{
+    return RemoteProtocol::stateLine(m_server->boardState());
+}
+
+void TestRemoteServer::commandsActAsTheirButtons_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::newRow("reset and steps") << QStringList{"route 12 2", "next", "next", "back"};
+    QTest::newRow("steps stop at the last row")
+        << QStringList{"route 12 11", "next", "next", "next", "back"};
+    QTest::newRow("back at the first row stays") << QStringList{"route 12 1", "back", "next"};
+    QTest::newRow("display clear and release")
+        << QStringList{"route 12 3", "clear on", "next", "clear off", "next"};
+    QTest::newRow("late-night fares on the next row")
+        << QStringList{"route 12 1", "night on", "next", "night off", "back"};
+    QTest::newRow("backlight") << QStringList{"backlight on1", "route 12 1", "backlight on2",
+                                              "backlight off"};
+    QTest::newRow("missing route file") << QStringList{"route 12 1", "route 99 1", "next"};
+    QTest::newRow("section past the data") << QStringList{"route 12 500", "next"};
+}
+
+void TestRemoteServer::commandsActAsTheirButtons()
+{
+    QFETCH(QStringList, script);
+
+    // By hand first: what the board shows after each step, the whole window's picture
+    // included (labels, backlight, strip, cells).
+    QList<QByteArray> handStates;
+    QList<QImage> handPictures;
+    QStringList handMessages;
+    for (const QString &line : script) {
+        byHand(line);
+        handStates << snapshotState();
+        handPictures << m_form->grab().toImage();
+    }
+    handMessages = m_messages;
+
+    makeForm();
+    m_messages.clear();
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    for (int i = 0; i < script.size(); ++i) {
+        const QByteArray answer = c.ask(script[i].toUtf8());
+        const bool refused = answer.startsWith("error");
+        QVERIFY2(answer == "ok" || refused, answer.constData());
+        QCOMPARE(snapshotState(), handStates[i]);
+        QVERIFY2(m_form->grab().toImage() == handPictures[i], qPrintable(script[i]));
+    }
+    QCOMPARE(m_messages, handMessages);
+}
+
+void TestRemoteServer::stateReportsTheBoard()
+{
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    QJsonObject before = json(c.ask("state"));
+    QCOMPARE(before.value(u"ready").toBool(), false);
+    QCOMPARE(before.value(u"row").toInt(), 0);
+
+    QCOMPARE(c.ask("route 12 2"), QByteArray("ok"));
+    QCOMPARE(c.ask("night on"), QByteArray("ok"));
+    QCOMPARE(c.ask("next"), QByteArray("ok"));
+    QCOMPARE(c.ask("backlight on2"), QByteArray("ok"));
+    const QJsonObject s = json(c.ask("state"));
+    QCOMPARE(s.value(u"route").toString(), QStringLiteral("12"));
+    QCOMPARE(s.value(u"section").toInt(), 2);
+    QCOMPARE(s.value(u"row").toInt(), 3);
+    QCOMPARE(s.value(u"stop").toString(), QStringLiteral("停留所3"));
+    // Late-night fares are doubled; the cells before the section keep 0.
+    QCOMPARE(s.value(u"fares").toVariant().toStringList(),
+             (QStringList{"0", "64", "66", "68", "70", "72"}));
+    QCOMPARE(s.value(u"tickets").toVariant().toStringList(), m_form->ticketTexts());
+    QCOMPARE(s.value(u"tickets").toVariant().toStringList().value(0), QStringLiteral("１"));
+    QCOMPARE(s.value(u"night").toBool(), true);
+    QCOMPARE(s.value(u"clear").toBool(), false);
+    QCOMPARE(s.value(u"backlight").toString(), QStringLiteral("on2"));
+    QCOMPARE(s.value(u"ready").toBool(), true);
+
+    QCOMPARE(c.ask("clear on"), QByteArray("ok"));
+    const QJsonObject cleared = json(c.ask("state"));
+    QCOMPARE(cleared.value(u"clear").toBool(), true);
+    QCOMPARE(cleared.value(u"fares").toVariant().toStringList(), QStringList(6, QString()));
+}
+
+void TestRemoteServer::disabledControlsRefuse_data()
+{
+    QTest::addColumn<bool>("routeSet");
+    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("next before a reset") << false << false << QByteArray("next");
+    QTest::newRow("back before a reset") << false << false << QByteArray("back");
+    QTest::newRow("clear before a reset") << false << false << QByteArray("clear on");
+    QTest::newRow("next while cleared") << true << true << QByteArray("next");
+    QTest::newRow("route while cleared") << true << true << QByteArray("route 12 1");
+    QTest::newRow("tape without speech") << true << false << QByteArray("tape next");
+    QTest::newRow("tape stop without speech") << true << false << QByteArray("tape stop");
+}
+
+void TestRemoteServer::disabledControlsRefuse()
+{
+    QFETCH(bool, routeSet);
+    QFETCH(bool, cleared);
+    QFETCH(QByteArray, line);
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    if (routeSet)
+        QCOMPARE(c.ask("route 12 4"), QByteArray("ok"));
+    if (cleared)
+        QCOMPARE(c.ask("clear on"), QByteArray("ok"));
+    if (line.startsWith("tape") && m_ctl->grpM_Tape->isEnabled())
+        QSKIP("speech is available here, so the tape buttons work");
+    const QByteArray before = snapshotState();
+    const QImage picture = m_form->grab().toImage();
+    QCOMPARE(c.ask(line), QByteArray("error not available now"));
+    QCOMPARE(snapshotState(), before);
+    QVERIFY(m_form->grab().toImage() == picture);
+}
+
+void TestRemoteServer::badLinesChangeNothing_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("unknown") << QByteArray("jump");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("extra word") << QByteArray("next please");
+    QTest::newRow("route without section") << QByteArray("route 12");
+    QTest::newRow("route letters") << QByteArray("route ab 1");
+    QTest::newRow("shell text") << QByteArray("route 12 1; rm -rf ~");
+    QTest::newRow("bad switch word") << QByteArray("clear yes");
+    QTest::newRow("not UTF-8") << QByteArray("back\xc3");
+    QTest::newRow("NUL") << QByteArray("next\0next", 9);
+    QTest::newRow("oversized") << QByteArray(4096, 'n');
+}
+
+void TestRemoteServer::badLinesChangeNothing()
+{
+    QFETCH(QByteArray, line);
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    QCOMPARE(c.ask("route 12 4"), QByteArray("ok"));
+    const QByteArray before = snapshotState();
+    const QImage picture = m_form->grab().toImage();
+
+    c.sendLine(line);
+    const QByteArray answer = c.nextLine();
+    QVERIFY2(answer.startsWith("error "), answer.constData());
+    // Exactly one answer: the next line is the state that follows.
+    QCOMPARE(c.ask("state"), before);
+    QVERIFY(m_form->grab().toImage() == picture);
+}
+
+void TestRemoteServer::oversizedLineThenGoodOne()
+{
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    QCOMPARE(c.ask("route 12 4"), QByteArray("ok"));
+    // A long line in pieces, its end together with a good command.
+    for (int i = 0; i < 64; ++i)
+        c.send(QByteArray(1024, 'x'));
+    c.send("x\nnext\n");
+    QCOMPARE(c.nextLine(), QByteArray("error line too long"));
+    QCOMPARE(c.nextLine(), QByteArray("ok"));
+    QCOMPARE(json(c.ask("state")).value(u"row").toInt(), 5);
+}
+
+void TestRemoteServer::watchReportsEachStep()
+{
+    Client watcher;
+    QVERIFY(watcher.connectTo(m_socketPath));
+    const QJsonObject first = json(watcher.ask("watch"));
+    QCOMPARE(first.value(u"ready").toBool(), false);
+
+    Client driver;
+    QVERIFY(driver.connectTo(m_socketPath));
+    QCOMPARE(driver.ask("route 12 2"), QByteArray("ok"));
+    QCOMPARE(driver.ask("next"), QByteArray("ok"));
+    QCOMPARE(driver.ask("next"), QByteArray("ok"));
+    QCOMPARE(driver.ask("back"), QByteArray("ok"));
+    // A step by hand is reported the same way.
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QCOMPARE(driver.ask("backlight on1"), QByteArray("ok"));
+    QCOMPARE(driver.ask("clear on"), QByteArray("ok"));
+
+    QList<int> rows;
+    QList<QJsonObject> lines;
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray line = watcher.nextLine();
+        QVERIFY2(!line.isEmpty(), qPrintable(QStringLiteral("watch line %1 missing").arg(i)));
+        lines << json(line);
+        rows << lines.last().value(u"row").toInt();
+    }
+    QCOMPARE(rows, (QList<int>{2, 3, 4, 3, 4, 4, 4}));
+    QCOMPARE(lines[1].value(u"stop").toString(), QStringLiteral("停留所3"));
+    QCOMPARE(lines[5].value(u"backlight").toString(), QStringLiteral("on1"));
+    QCOMPARE(lines[6].value(u"clear").toBool(), true);
+    // A command that changes nothing reports nothing.
+    QCOMPARE(driver.ask("state").isEmpty(), false);
+    QCOMPARE(driver.ask("clear on"), QByteArray("ok"));
+    QVERIFY(watcher.nextLine(300).isEmpty());
+}
+
+void TestRemoteServer::manyClientsAtOnce()
+{
+    Client driver;
+    QVERIFY(driver.connectTo(m_socketPath));
+    QCOMPARE(driver.ask("route 12 1"), QByteArray("ok"));
+
+    constexpr int N = 10;
+    std::array<Client, N> clients;
+    for (Client &c : clients)
+        QVERIFY(c.connectTo(m_socketPath));
+    // All send before any answer is read.
+    for (Client &c : clients)
+        c.sendLine("next");
+    for (Client &c : clients)
+        QCOMPARE(c.nextLine(), QByteArray("ok"));
+    QCOMPARE(json(driver.ask("state")).value(u"row").toInt(), 1 + N);
+    for (Client &c : clients)
+        c.sendLine("state");
+    for (Client &c : clients)
+        QCOMPARE(json(c.nextLine()).value(u"row").toInt(), 1 + N);
+    QTRY_COMPARE(m_server->clientCount(), N + 1);
+}
+
+void TestRemoteServer::tooManyClients()
+{
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < RemoteServer::MaxClients; ++i) {
+        clients.push_back(std::make_unique<Client>());
+        QVERIFY(clients.back()->connectTo(m_socketPath));
+        // Let the server take each one, as a real client would find it.
+        QTRY_COMPARE(m_server->clientCount(), i + 1);
+    }
+    QTRY_COMPARE(m_server->clientCount(), RemoteServer::MaxClients);
+    Client extra;
+    QVERIFY(extra.connectTo(m_socketPath));
+    QCOMPARE(extra.nextLine(), QByteArray("error too many clients"));
+    QTRY_VERIFY(extra.socket().state() == QLocalSocket::UnconnectedState);
+    // The others still work, and a place that frees up can be taken.
+    QCOMPARE(clients.front()->ask("state").left(1), QByteArray("{"));
+    clients.pop_back();
+    QTRY_COMPARE(m_server->clientCount(), RemoteServer::MaxClients - 1);
+    Client late;
+    QVERIFY(late.connectTo(m_socketPath));
+    QCOMPARE(late.ask("state").left(1), QByteArray("{"));
+}
+
+void TestRemoteServer::socketIsOwnerOnly()
+{
+    struct stat st
+    {};
+    QCOMPARE(::stat(QFile::encodeName(m_socketPath).constData(), &st), 0);
+    QVERIFY(S_ISSOCK(st.st_mode));
+    QCOMPARE(int(st.st_mode & 077), 0);
+    QCOMPARE(st.st_uid, ::getuid());
+}
+
+void TestRemoteServer::staleSocketIsReplacedLiveOneKept()
+{
+    // A second program at the same place finds the first one answering.
+    RemoteServer second(*m_form);
+    QString why;
+    QVERIFY(!second.listen(m_socketPath, &why));
+    QVERIFY2(why.contains(u"already answers"), qPrintable(why));
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    QCOMPARE(c.ask("state").left(1), QByteArray("{"));
+
+    // A socket file that nobody answers any more (a run that ended hard) is taken over.
+    const QString stalePath = m_dir.filePath(QStringLiteral("stale.sock"));
+    {
+        QLocalServer old;
+        QVERIFY(old.listen(stalePath));
+    }
+    if (!QFileInfo::exists(stalePath)) {
+        // Qt removed it on close: leave a dead socket file the hard way.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(stalePath);
+        std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        ::close(fd);
+    }
+    QVERIFY(QFileInfo::exists(stalePath));
+    RemoteServer third(*m_form);
+    QVERIFY2(third.listen(stalePath, &why), qPrintable(why));
+    Client d;
+    QVERIFY(d.connectTo(stalePath));
+    QCOMPARE(d.ask("state").left(1), QByteArray("{"));
+}
+
+QTEST_MAIN(TestRemoteServer)
+#include "tst_remoteserver.moc"

@@ -1,0 +1,440 @@
+#include "ticket/TicketPlugin.h"
+#include "ticket/TicketRender.h"
+#include "ticket/Zelk4ResPlugin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <sys/stat.h>
+
+using namespace Zelk4Res;
+
+namespace {
+
+// A valid plugin with the given extra top-level members and items spliced in.
+QByteArray plugin(const QByteArray &extra = {}, const QByteArray &items = {})
+{
+    QByteArray s = R"({"format": "mirasel-ticket 1", "width": 100, "height": 50)";
+    if (!extra.isEmpty())
+        s += ", " + extra;
+    if (!items.isEmpty())
+        s += R"(, "items": [)" + items + "]";
+    return s + "}";
+}
+
+QByteArray repeated(const QByteArray &piece, int n, const QByteArray &sep = ",")
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            out += sep;
+        out += piece;
+    }
+    return out;
+}
+
+QString sample(const char *name)
+{
+    return QStringLiteral(MIRASEL_SOURCE_DIR "/samples/tickets/") + QLatin1String(name);
+}
+
+} // namespace
+
+class TestTicketPlugin : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void samplesDescribeThemselves_data();
+    void samplesDescribeThemselves();
+    void recordLayout();
+    void defaultsOfOptionalParts();
+
+    void refused_data();
+    void refused();
+    void everyFaultHasItsPlace();
+    void errorsAreBounded();
+
+    void placeholders_data();
+    void placeholders();
+
+    void filesThatAreNotPlugins_data();
+    void filesThatAreNotPlugins();
+    void changedFileIsReadAgain();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes);
+    QTemporaryDir m_dir;
+};
+
+QString TestTicketPlugin::write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    f.write(bytes);
+    return path;
+}
+
+void TestTicketPlugin::samplesDescribeThemselves_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<int>>("fields"); // PlgInfo from offset 4 on
+    QTest::addColumn<QStringList>("companies");
+    // width height date time route stop barcode count range method first last companies
+    QTest::newRow("plain") << sample("plain.4SP")
+                           << QList<int>{224, 96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << QStringList{};
+    QTest::newRow("full") << sample("full.4SP")
+                          << QList<int>{224, 112, 1, 1, 1, 1, 1, 2, 9999, 2, 1, 99, 2}
+                          << QStringList{QStringLiteral("ミラセル交通"),
+                                         QStringLiteral("ミラセル観光バス")};
+    QTest::newRow("qr") << sample("qr.4SP")
+                        << QList<int>{224, 100, 1, 1, 0, 1, 1, 1, 99999, 1, 1, 301, 1}
+                        << QStringList{QStringLiteral("みらせる市営バス")};
+}
+
+void TestTicketPlugin::samplesDescribeThemselves()
+{
+    QFETCH(QString, file);
+    QFETCH(QList<int>, fields);
+    QFETCH(QStringList, companies);
+    PlgInfo info;
+    info.Reserved = 77;
+    QCOMPARE(Zk4_GetPlgInfo(file, info), 1);
+    qint32 raw[14];
+    std::memcpy(raw, &info, sizeof raw);
+    QCOMPARE(raw[0], 0); // zero-filled before it is filled
+    QCOMPARE(QList<int>(raw + 1, raw + 14), fields);
+    const auto p = loadTicketPlugin(file);
+    QVERIFY(p);
+    QCOMPARE(p->companies, companies);
+    QVERIFY(!p->notes.isEmpty());
+    QVERIFY(!p->items.empty());
+}
+
+void TestTicketPlugin::recordLayout()
+{
+    // The record is read as bytes by the caller: each field at its offset, little-endian.
+    PlgInfo info;
+    info.PreviewWidth = 0x0102;
+    info.Barcode = 1;
+    info.CompanyCount = 0x7F000003;
+    unsigned char bytes[56];
+    static_assert(sizeof bytes == sizeof info);
+    std::memcpy(bytes, &info, sizeof bytes);
+    QCOMPARE(int(bytes[4]), 0x02);
+    QCOMPARE(int(bytes[5]), 0x01);
+    QCOMPARE(int(bytes[28]), 1);
+    QCOMPARE(int(bytes[52]), 3);
+    QCOMPARE(int(bytes[55]), 0x7F);
+}
+
+void TestTicketPlugin::defaultsOfOptionalParts()
+{
+    const PluginParse r = parseTicketPlugin(plugin());
+    QVERIFY(r.errors.empty());
+    QVERIFY(r.plugin);
+    const PlgInfo &i = r.plugin->info;
+    QCOMPARE(i.PreviewWidth, 100);
+    QCOMPARE(i.PreviewHeight, 50);
+    QCOMPARE(i.PrintDate + i.PrintTime + i.PrintRoute + i.PrintStop + i.Barcode, 0);
+    QCOMPARE(i.CompanyCount, 0);
+    QVERIFY(r.plugin->items.empty());
+    QVERIFY(r.plugin->notes.isEmpty());
+
+    // A text item with only its required keys: gothic, not bold, left-aligned.
+    const PluginParse t = parseTicketPlugin(
+        plugin({}, R"({"text": "a", "x": 1, "y": 2, "w": 3, "h": 4, "size": 5})"));
+    QVERIFY(t.plugin);
+    const TicketItem &it = t.plugin->items.at(0);
+    QCOMPARE(it.box, QRect(1, 2, 3, 4));
+    QCOMPARE(it.font, TicketFont::Gothic);
+    QCOMPARE(it.bold, false);
+    QCOMPARE(it.align, TicketAlign::Left);
+}
+
+void TestTicketPlugin::refused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Where the fault is reported: the first occurrence of this text (column 1 when
+    // empty, not looked at when null).
+    QTest::addColumn<QByteArray>("at");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray text = R"({"text": "x", "x": 0, "y": 0, "w": 10, "h": 10, "size": 8})";
+    QTest::newRow("empty") << QByteArray() << QByteArray("") << "holds no JSON value";
+    QTest::newRow("only white space")
+        << QByteArray(" \n ") << QByteArray() << "holds no JSON value";
+    QTest::newRow("not JSON") << QByteArray("整理券") << QByteArray("")
+                              << "a JSON value was expected";
+    QTest::newRow("truncated") << plugin().chopped(1) << QByteArray() << "ends inside an object";
+    QTest::newRow("cut inside a text")
+        << QByteArray(R"({"format": "mirasel-t)") << QByteArray("\"mirasel") << "not closed";
+    QTest::newRow("text after the object")
+        << plugin() + " {}" << QByteArray(" {}").mid(1) << "after the JSON value";
+    QTest::newRow("array at the top") << QByteArray("[1]") << QByteArray("") << "must be an object";
+    QTest::newRow("2 MiB") << plugin(R"("notes": ")" + QByteArray(2 * 1024 * 1024, 'a') + "\"")
+                           << QByteArray("") << "larger than 1048576 bytes";
+    QTest::newRow("not UTF-8") << plugin("\"notes\": \"\x82\xa0\"") << QByteArray("\x82")
+                               << "not UTF-8";
+    QTest::newRow("overlong UTF-8")
+        << plugin("\"notes\": \"\xC0\xAF\"") << QByteArray("\xC0") << "not UTF-8";
+    QTest::newRow("lone surrogate escape")
+        << plugin(R"("notes": "\ud800")") << QByteArray("\\ud800") << "lone surrogate";
+    QTest::newRow("deep nesting") << QByteArray(20, '[') + QByteArray(20, ']') << QByteArray()
+                                  << "nested too deeply";
+    QTest::newRow("wrong format")
+        << QByteArray(R"({"format": "mirasel-ticket 2", "width": 100, "height": 50})")
+        << QByteArray("\"mirasel-ticket 2") << "\"format\" must be \"mirasel-ticket 1\"";
+    QTest::newRow("no format") << QByteArray(R"({"width": 100, "height": 50})") << QByteArray("")
+                               << "lacks the key \"format\"";
+    QTest::newRow("width 0") << QByteArray(
+                                    R"({"format": "mirasel-ticket 1", "width": 0, "height": 50})")
+                             << QByteArray("0,") << "\"width\" must be from 16 to 2000";
+    QTest::newRow("width 100000")
+        << QByteArray(R"({"format": "mirasel-ticket 1", "width": 100000, "height": 50})")
+        << QByteArray("100000") << "from 16 to 2000";
+    QTest::newRow("width beyond 64 bits")
+        << QByteArray(
+               R"({"format": "mirasel-ticket 1", "width": 99999999999999999999999, "height": 50})")
+        << QByteArray("9999") << "must be a whole number";
+    QTest::newRow("height as fraction")
+        << QByteArray(R"({"format": "mirasel-ticket 1", "width": 100, "height": 50.5})")
+        << QByteArray("50.5") << "must be a whole number";
+    QTest::newRow("height as text")
+        << QByteArray(R"({"format": "mirasel-ticket 1", "width": 100, "height": "50"})")
+        << QByteArray("\"50\"") << "must be a number, not a text";
+    QTest::newRow("unknown key") << plugin(R"("colour": 1)") << QByteArray("\"colour")
+                                 << "unknown key \"colour\"";
+    QTest::newRow("duplicate key")
+        << plugin(R"("width": 120)") << QByteArray("\"width\": 120") << "appears twice";
+    QTest::newRow("prints not boolean")
+        << plugin(R"("prints": {"date": 1})") << QByteArray("1}") << "\"date\" must be a boolean";
+    QTest::newRow("prints unknown") << plugin(R"("prints": {"colour": true})")
+                                    << QByteArray("\"colour") << "unknown key \"colour\"";
+    QTest::newRow("9 barcodes")
+        << plugin(
+               R"("barcode": {"count": 9, "routeMethod": "serial", "routeRange": 1, "firstStop": 1, "lastStop": 1})")
+        << QByteArray("9,") << "\"count\" must be from 1 to 8";
+    QTest::newRow("unknown route method")
+        << plugin(
+               R"("barcode": {"count": 1, "routeMethod": "zigzag", "routeRange": 1, "firstStop": 1, "lastStop": 1})")
+        << QByteArray("\"zigzag") << "\"routeMethod\" must be one of";
+    QTest::newRow("barcode without its range")
+        << plugin(
+               R"("barcode": {"count": 1, "routeMethod": "serial", "firstStop": 1, "lastStop": 1})")
+        << QByteArray("{\"count") << "lacks the key \"routeRange\"";
+    QTest::newRow("first stop after last")
+        << plugin(
+               R"("barcode": {"count": 1, "routeMethod": "serial", "routeRange": 5, "firstStop": 9, "lastStop": 3})")
+        << QByteArray("9,") << "must not be greater than \"lastStop\"";
+    QTest::newRow("stop 302")
+        << plugin(
+               R"("barcode": {"count": 1, "routeMethod": "serial", "routeRange": 5, "firstStop": 1, "lastStop": 302})")
+        << QByteArray("302") << "from 1 to 301";
+    QTest::newRow("33 companies") << plugin("\"companies\": [" + repeated("\"a\"", 33) + "]")
+                                  << QByteArray("[\"a") << "more than 32 names";
+    QTest::newRow("empty company name")
+        << plugin(R"("companies": ["a", ""])") << QByteArray("\"\"]") << "must not be empty";
+    QTest::newRow("501 items") << plugin({}, repeated(text, 501)) << QByteArray("[{")
+                               << "more than 500 items";
+    QTest::newRow("10000 items") << plugin({}, repeated(R"({"rect": [0, 0, 1, 1]})", 10000))
+                                 << QByteArray("[{") << "more than 500 items";
+    QTest::newRow("1 MB text") << plugin({}, R"({"text": ")" + QByteArray(1000000, 'x') +
+                                                 R"(", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8})")
+                               << QByteArray("\"xxx") << "longer than 256 characters";
+    QTest::newRow("item of two kinds")
+        << plugin({}, R"({"rect": [0, 0, 1, 1], "line": [0, 0, 1, 1]})") << QByteArray("{\"rect")
+        << "exactly one of the keys";
+    QTest::newRow("item of no kind")
+        << plugin({}, R"({"x": 1})") << QByteArray("{\"x") << "exactly one of the keys";
+    QTest::newRow("item not an object")
+        << plugin({}, "3") << QByteArray("3]") << "item 1 must be an object";
+    QTest::newRow("text without size")
+        << plugin({}, R"({"text": "a", "x": 0, "y": 0, "w": 1, "h": 1})") << QByteArray("{\"text")
+        << "item 1 lacks the key \"size\"";
+    QTest::newRow("unknown font")
+        << plugin({},
+                  R"({"text": "a", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8, "font": "comic"})")
+        << QByteArray("\"comic") << "\"font\" must be one of \"gothic\", \"mincho\"";
+    QTest::newRow("unknown placeholder")
+        << plugin({}, R"({"text": "{fare}", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8})")
+        << QByteArray("\"{fare}") << "unknown placeholder {fare}";
+    QTest::newRow("lone closing brace")
+        << plugin({}, R"({"text": "a}", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8})")
+        << QByteArray("\"a}") << "a lone '}'";
+    QTest::newRow("unclosed placeholder")
+        << plugin({},
+                  R"({"barcode": "A{stop", "symbology": "nw7", "x": 0, "y": 0, "w": 1, "h": 1})")
+        << QByteArray("\"A{stop") << "without its '}'";
+    QTest::newRow("unknown symbology")
+        << plugin({}, R"({"barcode": "1", "symbology": "ean13", "x": 0, "y": 0, "w": 1, "h": 1})")
+        << QByteArray("\"ean13") << "\"symbology\" must be one of";
+    QTest::newRow("barcode of no width")
+        << plugin({}, R"({"barcode": "1", "symbology": "qr", "x": 0, "y": 0, "w": 0, "h": 1})")
+        << QByteArray("0, \"h\": 1}") << "\"w\" must be from 1 to 2000";
+    QTest::newRow("line of three numbers") << plugin({}, R"({"line": [0, 0, 1]})")
+                                           << QByteArray("[0, 0, 1]") << "must hold four numbers";
+    QTest::newRow("rect of negative size")
+        << plugin({}, R"({"rect": [0, 0, -1, 1]})") << QByteArray("-1") << "from 0 to 2000";
+    QTest::newRow("line too wide") << plugin({}, R"({"line": [0, 0, 1, 1], "width": 51})")
+                                   << QByteArray("51") << "from 1 to 50";
+    QTest::newRow("unknown key in an item")
+        << plugin({}, R"({"rect": [0, 0, 1, 1], "colour": "red"})") << QByteArray("\"colour")
+        << "unknown key \"colour\" in item 1";
+}
+
+void TestTicketPlugin::refused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, at);
+    QFETCH(QString, reason);
+    const PluginParse r = parseTicketPlugin(bytes);
+    QVERIFY(!r.plugin);
+    QVERIFY(!r.errors.empty());
+    const PluginError &e = r.errors.front();
+    QVERIFY2(e.reason.contains(reason), qPrintable(e.reason));
+    if (!at.isNull()) {
+        // Every row is one line of ASCII up to the fault, so the column is the offset + 1.
+        const qsizetype offset = at.isEmpty() ? 0 : bytes.indexOf(at);
+        QVERIFY(offset >= 0);
+        QCOMPARE(e.line, 1);
+        QCOMPARE(e.column, int(offset) + 1);
+    }
+
+    // The resource library calls it no plugin.
+    const QString path = write(QStringLiteral("refused.4SP"), bytes);
+    PlgInfo info;
+    info.PreviewWidth = 5;
+    QCOMPARE(Zk4_GetPlgInfo(path, info), 0);
+    QCOMPARE(info.PreviewWidth, 0);
+}
+
+void TestTicketPlugin::everyFaultHasItsPlace()
+{
+    const QByteArray bytes =
+        "{\n"
+        "  \"format\": \"mirasel-ticket 1\",\n"
+        "  \"width\": 8,\n"
+        "  \"height\": 50,\n"
+        "  \"items\": [\n"
+        "    {\"rect\": [0, 0, 1, 1]},\n"
+        "    {\"text\": \"停{nope}\", \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1, \"size\": 8}\n"
+        "  ]\n"
+        "}\n";
+    const PluginParse r = parseTicketPlugin(bytes);
+    QCOMPARE(r.errors.size(), std::size_t(2));
+    QCOMPARE(r.errors[0].line, 3);
+    QCOMPARE(r.errors[0].column, 12);
+    QCOMPARE(r.errors[1].line, 7);
+    QCOMPARE(r.errors[1].column, 14);
+    QVERIFY(r.errors[1].reason.contains(QLatin1String("{nope}")));
+}
+
+void TestTicketPlugin::errorsAreBounded()
+{
+    const PluginParse r =
+        parseTicketPlugin(plugin({}, repeated(R"({"rect": [0, 0, 1, 1], "z": 0})", 400)));
+    QCOMPARE(int(r.errors.size()), PluginMaxErrors);
+    QVERIFY(r.errors.back().reason.contains(QLatin1String("more errors follow")));
+}
+
+void TestTicketPlugin::placeholders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("company");
+    QTest::addColumn<QString>("expanded");
+    QTest::newRow("all") << QStringLiteral(
+                                "{stop}|{date}|{time}|{route}|{ticket}|{index}|{company}")
+                         << 1 << QStringLiteral("市役所前|12-20-2026|08:05:09|-12|7|3|二社");
+    QTest::newRow("braces") << QStringLiteral("{{ticket}} {{{ticket}}}") << 0
+                            << QStringLiteral("{ticket} {7}");
+    QTest::newRow("no company") << QStringLiteral("[{company}]") << -1 << QStringLiteral("[]");
+    QTest::newRow("company past the list")
+        << QStringLiteral("[{company}]") << 2 << QStringLiteral("[]");
+    QTest::newRow("plain text") << QStringLiteral("整理券") << 0 << QStringLiteral("整理券");
+}
+
+void TestTicketPlugin::placeholders()
+{
+    QFETCH(QString, text);
+    QFETCH(int, company);
+    QFETCH(QString, expanded);
+    QString reason;
+    qsizetype at = 0;
+    const std::optional<TicketText> t = parseTicketText(text, reason, at);
+    QVERIFY2(t, qPrintable(reason));
+    const TicketFields f{QStringLiteral("市役所前"),
+                         QStringLiteral("12-20-2026"),
+                         QStringLiteral("08:05:09"),
+                         -12,
+                         7,
+                         3,
+                         qint16(company)};
+    QCOMPARE(expandTicketText(*t, f, {QStringLiteral("一社"), QStringLiteral("二社")}), expanded);
+}
+
+void TestTicketPlugin::filesThatAreNotPlugins_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("empty path") << "empty";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("2 MiB of spaces") << "big";
+}
+
+void TestTicketPlugin::filesThatAreNotPlugins()
+{
+    QFETCH(QString, kind);
+    QString path;
+    if (kind == QLatin1String("missing")) {
+        path = m_dir.filePath(QStringLiteral("nothing.4SP"));
+    } else if (kind == QLatin1String("folder")) {
+        path = m_dir.filePath(QStringLiteral("folder.4SP"));
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("pipe")) {
+        // Reading a pipe with no writer would block for ever.
+        path = m_dir.filePath(QStringLiteral("pipe.4SP"));
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("big")) {
+        path = write(QStringLiteral("big.4SP"), plugin() + QByteArray(2 * 1024 * 1024, ' '));
+    }
+    PlgInfo info;
+    QCOMPARE(Zk4_GetPlgInfo(path, info), 0);
+    QCOMPARE(readTicketPluginFile(path).errors.size(), std::size_t(1));
+}
+
+void TestTicketPlugin::changedFileIsReadAgain()
+{
+    const QString path = write(QStringLiteral("changing.4SP"), plugin());
+    PlgInfo info;
+    QCOMPARE(Zk4_GetPlgInfo(path, info), 1);
+    QCOMPARE(info.PreviewWidth, 100);
+
+    // Same size, other content, a later modification time.
+    QByteArray wider = plugin();
+    wider.replace("\"width\": 100", "\"width\": 120");
+    write(QStringLiteral("changing.4SP"), wider);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(
+        f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    QCOMPARE(Zk4_GetPlgInfo(path, info), 1);
+    QCOMPARE(info.PreviewWidth, 120);
+
+    // Damaged now: no longer a plugin; deleted: neither.
+    write(QStringLiteral("changing.4SP"), "{");
+    QCOMPARE(Zk4_GetPlgInfo(path, info), 0);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(Zk4_GetPlgInfo(path, info), 0);
+}
+
+QTEST_GUILESS_MAIN(TestTicketPlugin)
+#include "tst_ticketplugin.moc"

@@ -1,0 +1,151 @@
+// The plugin author's companion: checks a ticket plugin (*.4SP) and draws its ticket into
+// a PNG file, without the simulator.
+//
+// usage: mirasel-ticket check FILE
+//        mirasel-ticket render FILE -o TICKET.png [--stop TEXT] [--route N] [--ticket N]
+//                      [--index N] [--company N] [--date TEXT] [--time TEXT]
+//
+// check prints every fault as FILE:LINE:COLUMN: REASON and exits with 1; render exits with
+// 1 when the file is not a plugin or the picture cannot be written, 2 on a wrong command.
+
+#include "ticket/TicketPlugin.h"
+#include "ticket/TicketRender.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <limits>
+
+using namespace Zelk4Res;
+
+namespace {
+
+void printLine(FILE *to, const QString &text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), to);
+}
+
+int reportErrors(const QString &file, const PluginParse &parse)
+{
+    for (const PluginError &e : parse.errors)
+        printLine(stderr,
+                  QStringLiteral("%1:%2:%3: %4").arg(file).arg(e.line).arg(e.column).arg(e.reason));
+    return 1;
+}
+
+bool number(const QCommandLineParser &args, const QString &name, qint64 low, qint64 high,
+            qint64 &out)
+{
+    if (!args.isSet(name))
+        return true;
+    bool ok = false;
+    const qint64 v = args.value(name).toLongLong(&ok);
+    if (!ok || v < low || v > high) {
+        printLine(stderr,
+                  QStringLiteral("mirasel-ticket: --%1 must be a whole number from %2 to %3")
+                      .arg(name)
+                      .arg(low)
+                      .arg(high));
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Drawing text needs a platform, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mirasel-ticket"));
+
+    QCommandLineParser args;
+    args.setApplicationDescription(
+        QStringLiteral("Checks a ticket plugin (*.4SP) or draws its ticket into a PNG file."));
+    args.addHelpOption();
+    args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check or render"));
+    args.addPositionalArgument(QStringLiteral("file"), QStringLiteral("the plugin file"));
+    args.addOptions({
+        {{QStringLiteral("o"), QStringLiteral("output")},
+         QStringLiteral("render: the PNG file to write"),
+         QStringLiteral("file")},
+        {QStringLiteral("stop"), QStringLiteral("stop name ({stop})"), QStringLiteral("text")},
+        {QStringLiteral("route"), QStringLiteral("route number ({route}), default 1"),
+         QStringLiteral("n")},
+        {QStringLiteral("ticket"), QStringLiteral("ticket number ({ticket}), default 1"),
+         QStringLiteral("n")},
+        {QStringLiteral("index"), QStringLiteral("stop index ({index}), default 1"),
+         QStringLiteral("n")},
+        {QStringLiteral("company"),
+         QStringLiteral("company position from 0, -1 for none ({company}), default 0"),
+         QStringLiteral("n")},
+        {QStringLiteral("date"), QStringLiteral("date text ({date}), default today as MM-DD-YYYY"),
+         QStringLiteral("text")},
+        {QStringLiteral("time"), QStringLiteral("time text ({time}), default now as HH:MM:SS"),
+         QStringLiteral("text")},
+    });
+    args.process(app);
+
+    const QStringList pos = args.positionalArguments();
+    if (pos.size() != 2 ||
+        (pos[0] != QLatin1String("check") && pos[0] != QLatin1String("render"))) {
+        printLine(stderr,
+                  QStringLiteral("usage: mirasel-ticket check FILE\n"
+                                 "       mirasel-ticket render FILE -o TICKET.png [options]"));
+        return 2;
+    }
+    const QString file = pos[1];
+    const PluginParse parse = readTicketPluginFile(file);
+    if (!parse.plugin)
+        return reportErrors(file, parse);
+    const TicketPlugin &plugin = *parse.plugin;
+
+    if (pos[0] == QLatin1String("check")) {
+        printLine(stdout, QStringLiteral("%1: a ticket plugin of %2 x %3 pixels with %4 items")
+                              .arg(file)
+                              .arg(plugin.info.PreviewWidth)
+                              .arg(plugin.info.PreviewHeight)
+                              .arg(plugin.items.size()));
+        return 0;
+    }
+
+    if (!args.isSet(QStringLiteral("output"))) {
+        printLine(stderr, QStringLiteral("mirasel-ticket: render needs -o TICKET.png"));
+        return 2;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    TicketFields fields;
+    fields.stop = args.isSet(QStringLiteral("stop")) ? args.value(QStringLiteral("stop"))
+                                                     : QStringLiteral("ミラセル駅前");
+    fields.date = args.isSet(QStringLiteral("date"))
+                      ? args.value(QStringLiteral("date"))
+                      : now.date().toString(QStringLiteral("MM-dd-yyyy"));
+    fields.time = args.isSet(QStringLiteral("time"))
+                      ? args.value(QStringLiteral("time"))
+                      : now.time().toString(QStringLiteral("HH:mm:ss"));
+    qint64 route = 1, ticket = 1, index = 1, company = 0;
+    constexpr qint64 i16min = std::numeric_limits<qint16>::min();
+    constexpr qint64 i16max = std::numeric_limits<qint16>::max();
+    if (!number(args, QStringLiteral("route"), std::numeric_limits<qint32>::min(),
+                std::numeric_limits<qint32>::max(), route) ||
+        !number(args, QStringLiteral("ticket"), i16min, i16max, ticket) ||
+        !number(args, QStringLiteral("index"), i16min, i16max, index) ||
+        !number(args, QStringLiteral("company"), i16min, i16max, company))
+        return 2;
+    fields.route = qint32(route);
+    fields.ticket = qint16(ticket);
+    fields.index = qint16(index);
+    fields.company = qint16(company);
+
+    const QString out = args.value(QStringLiteral("output"));
+    if (!renderTicket(plugin, fields).save(out, "PNG")) {
+        printLine(stderr, QStringLiteral("mirasel-ticket: cannot write %1").arg(out));
+        return 1;
+    }
+    return 0;
+}
