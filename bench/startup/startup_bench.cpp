@@ -9,7 +9,7 @@
 //
 // startup_bench [runs per program, default 15]
 
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "sound/SoundOutput.h"
 #include "sound/mdlSndAPI.h"
 

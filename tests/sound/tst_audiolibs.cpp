@@ -1,5 +1,5 @@
 #include "SoundFixtures.h"
-#include "app/ApiLib.h"
+#include "base/ApiLib.h"
 #include "app/Form1.h"
 #include "sound/AudioLibraries.h"
 #include "sound/SoundOutput.h"
