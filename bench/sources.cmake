@@ -38,3 +38,8 @@ endif()
 # remote_bench: a remote "next" on the socket to the board changed and painted.
 add_executable(remote_bench ${CMAKE_CURRENT_LIST_DIR}/remote_bench.cpp)
 target_link_libraries(remote_bench PRIVATE mirasel_ui)
+
+# bench_seiriken: showing a row with the ticket preview on and the full sample plugin.
+add_executable(bench_seiriken ${CMAKE_CURRENT_LIST_DIR}/bench_seiriken.cpp)
+target_link_libraries(bench_seiriken PRIVATE mirasel_ui)
+target_compile_definitions(bench_seiriken PRIVATE SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")

@@ -5,6 +5,7 @@
 #include "sound/mdlM_Tape.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QRegion>
 #include <QString>
 
@@ -84,6 +85,12 @@ public:
     // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
     // state and the ticket-number colour.
     void Option4_Click(qint16 index);
+    // The ticket preview as the chosen plugin gives it: the picture's size (cleared) and
+    // the company names of the plugin at pluginFile.
+    void setSeirikenPreviewSize(const QSize &size);
+    void clearSeirikenCompanies();
+    void loadSeirikenCompanies(const QString &pluginFile);
+    const QImage &seirikenPicture() const;
     // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
     qint16 backlightState() const;
     // The panel's part of the settings file, to and from the settings module's records.
@@ -192,6 +199,11 @@ private:
     void connectFareHandlers();
     void connectTapeHandlers();
     void MakeKeyShapes();
+    // Steps 3 to 5 of showing a row: the ticket date, the cleared preview and, with the
+    // preview on, the plugin's ticket of row nIndex drawn into it.
+    void drawSeirikenPreview(qint16 nIndex);
+    // A company chosen in the preview's list.
+    void Combo1_Click();
 
     Form1 *m_display;
     frmOption *m_options;

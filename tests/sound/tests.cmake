@@ -13,3 +13,4 @@ foreach(fn startUpLoadsNoAudioLibrary missingMixerIsSilentWithOneLine missingSyn
 endforeach()
 
 mirasel_test(tst_tapefile core ${CMAKE_CURRENT_LIST_DIR}/tst_tapefile.cpp)
+mirasel_test(tst_speechengine core ${CMAKE_CURRENT_LIST_DIR}/tst_speechengine.cpp)
