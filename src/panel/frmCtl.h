@@ -189,6 +189,8 @@ public Q_SLOTS:
 protected:
     // Closing the panel asks, and on Yes saves the settings and ends the program.
     void closeEvent(QCloseEvent *event) override;
+    // The board's menu (zoom, full screen, surround colour) on the panel's background.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void connectSettingsHandlers();
