@@ -382,7 +382,7 @@ void TestTapeFile::sampleRoutes()
     // tape from the first stop to the last, each with a chime that is there.
     QFETCH(QString, route);
     const QDir samples(QStringLiteral(MIRASEL_SAMPLES_DIR));
-    QFile tape(TapeFilePath(samples.path(), route));
+    QFile tape(TapeFilePath(samples.filePath(QStringLiteral("tape")), route));
     QVERIFY(tape.open(QIODevice::ReadOnly));
     const QByteArray bytes = tape.readAll();
     QVERIFY(bytes.endsWith("\r\n"));

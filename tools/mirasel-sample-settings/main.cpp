@@ -34,7 +34,7 @@ SettingsFile sampleSettings(const QRect &screenArea, const QString &samples)
         return samples.isEmpty() ? name : QDir(samples).filePath(name);
     };
     s.Folder.FareDataDir = samples;
-    s.Folder.TapeDataDir = samples;
+    s.Folder.TapeDataDir = in("tape");
 
     s.Panel.SeiriNumAuto = 1;
     s.Panel.SeiriNumColor = DefaultColours::SeiriNum;
