@@ -13,4 +13,5 @@ foreach(fn startUpLoadsNoAudioLibrary missingMixerIsSilentWithOneLine missingSyn
 endforeach()
 
 mirasel_test(tst_tapefile core ${CMAKE_CURRENT_LIST_DIR}/tst_tapefile.cpp)
+target_compile_definitions(tst_tapefile PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 mirasel_test(tst_speechengine core ${CMAKE_CURRENT_LIST_DIR}/tst_speechengine.cpp)
