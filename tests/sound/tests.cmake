@@ -12,7 +12,8 @@ set_tests_properties(tst_audiolibs PROPERTIES DISABLED TRUE)
 foreach(fn startUpLoadsNoAudioLibrary missingMixerIsSilentWithOneLine missingSynthSilencesOnlyMidi)
   add_test(NAME tst_audiolibs_${fn} COMMAND tst_audiolibs ${fn})
   set_tests_properties(tst_audiolibs_${fn} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120
+    LABELS "ui;sound")
 endforeach()
 
 mirasel_test(tst_tapefile core ${CMAKE_CURRENT_LIST_DIR}/tst_tapefile.cpp)
