@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     PaintStamp stamp;
-    form.Degit[2]->installEventFilter(&stamp);
+    form.findChild<M_Degit *>(QStringLiteral("Degit(2)"))->installEventFilter(&stamp);
 
     constexpr int Runs = 600;
     std::vector<double> toAnswer, toPaint;

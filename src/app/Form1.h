@@ -1,16 +1,26 @@
 #pragma once
 
+#include "app/BoardSettings.h"
+#include "app/SeirikenNumbering.h"
+#include "settings/SettingsRecords.h"
+
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 
+class BoardView;
 class ChimeiCtl_DX;
 class M_Degit;
 class QLabel;
+class QMenu;
+class QScreen;
 class QTimer;
 class frmCtl;
 class frmOption;
@@ -47,15 +57,102 @@ public:
     QStringList fareTexts() const;
     QStringList ticketTexts() const;
 
-    std::array<M_Degit *, 7> Degit{};
-    std::array<M_Degit *, 2> TimeDegit{};
-    std::array<QLabel *, 7> lblSeiriNum{};
-    ChimeiCtl_DX *ChimeiCtl = nullptr;
-    // Built-in pictures for the backlight states OFF, ON1 and ON2.
-    std::array<QImage, 3> imgRes;
-    QTimer *Timer1 = nullptr;
+    // What the other windows and modules ask of the board. The board's controls are its
+    // own; each carries its designed name as object name ("Degit(3)", "ChimeiCtl").
+
+    // Colours of every digit on the board: the six fare cells and the clock.
+    void applyDigitColours(quint32 back, quint32 base, quint32 lit);
+    // Shift, zero mode and zero fill of fare cells 1..6, as the settings file keeps them.
+    std::array<mdlIniIoEx::DegitFormatEntry, 6> digitFormats() const;
+    void applyDigitFormats(const std::array<mdlIniIoEx::DegitFormatEntry, 6> &formats);
+
+    // Fare cell 1..6 shows a value (a number, a text, or a blank " ").
+    void setFareCell(int cell, const QVariant &value);
+    // All six fare cells show the same value.
+    void setFares(const QVariant &value);
+    // All six fare cells lit as 888 (true) or dark (false).
+    void resetFares(bool lit);
+    // Display clear: the strip, the fare cells and the clock go dark, the clock stops.
+    void blankBoard();
+    // The clock runs again if it is shown.
+    void resumeClock();
+
+    // The stop-name strip: its look, its scroll and what it shows.
+    struct StripLook
+    {
+        quint32 backColor = 0;
+        quint32 foreColor = 0;
+        qint16 fontMode = 0;
+        bool fontBold = false;
+        qint16 tsugiwaMode = 0;
+        quint32 tsugiwaColor = 0;
+        qint16 tsugiwaFontMode = 0;
+        bool tsugiwaBold = false;
+    };
+    StripLook stripLook() const;
+    void applyStripLook(const StripLook &look);
+    void setStripScroll(qint16 speed, qint32 startWait);
+    qint16 stripPrefixMode() const;
+    void setStripPrefixMode(qint16 mode);
+    // Shows a name; without the "次は" prefix even where the prefix mode would draw it.
+    void showStopName(const QString &name, bool withPrefix = true);
+
+    // The ticket-number labels 1..6.
+    void showTicketNumbers(bool shown);
+    void setTicketLabelStyle(const QString &styleSheet);
+    // Captions of labels 1..6 (a missing caption keeps its label's text) and the size of
+    // label 1's face. False, with nothing written, when a label is missing from the board.
+    bool setTicketCaptions(const SeirikenLabels &labels);
+
+    // Built-in pictures for the backlight states OFF (0), ON1 (1) and ON2 (2).
+    const QImage &builtInPicture(int state) const { return imgRes.at(std::size_t(state)); }
+    void setBuiltInPicture(int state, const QImage &picture);
+
+    // The board as its controls draw it at ×1 (532 × 189), from their retained pictures:
+    // the same pixels the window shows at ×1, whatever the zoom.
+    QImage boardImage();
+
+    // The windowed board at ×1..×4, every pixel a square; kept between runs.
+    void setZoom(int factor);
+    int zoom() const { return m_board.zoom; }
+    // Full screen on screen (the window's own when null): the board at the largest whole
+    // factor that fits, centred on the surround colour. Kept between runs.
+    void showBoardFullScreen(QScreen *screen);
+    void leaveBoardFullScreen();
+    bool isBoardFullScreen() const { return m_fullScreen; }
+    void setSurroundColour(const QColor &colour);
+    QColor surroundColour() const { return m_board.surround; }
+    // The factor and place of the board in the window now.
+    int boardFactor() const;
+    QRect boardRect() const;
+    const BoardSettings &boardSettings() const { return m_board; }
+    // Where the board's own settings file is (beside the settings file).
+    static QString boardSettingsPath();
+
+    // The board's menu (zoom, full screen, surround colour), also popped up by the control
+    // panel.
+    void popupBoardMenu(const QPoint &globalPos);
+    // Builds that menu into menu; exposed so that tests can trigger its entries.
+    void fillBoardMenu(QMenu *menu);
+
+    // Mouse input from the enlarged surface, at a point of the ×1 board ((-1, -1) on the
+    // surround): passed to the control there, or taken as a drag of the window.
+    void boardMousePress(const QPoint &boardPos, QMouseEvent *event);
+    void boardMouseMove(QMouseEvent *event);
+    void boardMouseRelease(QMouseEvent *event);
+    void boardDoubleClick(const QPoint &boardPos, QMouseEvent *event);
+
+    // Observers of boardChanged (a recording) ask for it to be sent at ×1 too.
+    void setBoardObserved(bool observed);
+
+Q_SIGNALS:
+    // The board's picture may have changed (while enlarged, full screen or observed).
+    void boardChanged();
 
 protected:
+    bool event(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -63,10 +160,26 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::array<M_Degit *, 7> Degit{};
+    std::array<M_Degit *, 2> TimeDegit{};
+    // Guarded: the ticket-number routine reports a label missing from the layout.
+    std::array<QPointer<QLabel>, 7> lblSeiriNum{};
+    ChimeiCtl_DX *ChimeiCtl = nullptr;
+    std::array<QImage, 3> imgRes;
+    QTimer *Timer1 = nullptr;
+
     void Timer1_Timer();
     void Degit_DblClick(int index);
     void applyRoundedRegion();
     void placeControlPanelInCorner();
+    void applyBoardLayout();
+    void queueBoardRefresh();
+    void refreshBoard();
+    void saveBoardSettings();
+    void chooseSurroundColour();
+    QWidget *boardChildAt(const QPoint &boardPos) const;
+    void forwardMouse(QWidget *child, const QPoint &boardPos, QMouseEvent *event);
+    void startDrag(QMouseEvent *event);
 
     QImage m_picture;
     std::unique_ptr<frmOption> m_option;
@@ -76,4 +189,16 @@ private:
     // Where the start sequence put the control panel.
     QPoint m_ctlCorner;
     QPoint m_dragOffset;
+
+    BoardView *m_view = nullptr;
+    BoardSettings m_board;
+    bool m_fullScreen = false;
+    QPointer<QScreen> m_fullScreenOn;
+    // Where the window stands when not full screen; what the settings file keeps.
+    QPoint m_normalPos;
+    bool m_refreshQueued = false;
+    QImage m_lastBoard;
+    int m_observers = 0;
+    // The child a press on the enlarged surface went to, for its move and release.
+    QPointer<QWidget> m_pressTarget;
 };

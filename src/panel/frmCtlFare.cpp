@@ -14,12 +14,12 @@
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4ResDialogs.h"
-#include "widgets/ChimeiCtl_DX.h"
-#include "widgets/M_Degit.h"
+#include "ticket/Zelk4ResPlugin.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTime>
 #include <QTimer>
 
 #include <functional>
@@ -122,6 +123,7 @@ void frmCtl::connectFareHandlers()
     connect(picSeirikenPrev, &SeirikenPreview::contextMenuRequested, this,
             [this](const QPoint &globalPos) { MnuHide->popup(globalPos); });
     connect(MnuHideCopy, &QAction::triggered, this, &frmCtl::MnuHideCopy_Click);
+    connect(Combo1, &QComboBox::activated, this, &frmCtl::Combo1_Click);
 }
 
 void frmCtl::MakeKeyShapes()
@@ -167,27 +169,22 @@ void frmCtl::Command1_Click(int index)
         return;
     }
 
-    ChimeiCtl_DX *strip = disp.ChimeiCtl;
-    nTsugiwaSave = strip->TsugiwaMode();
-    strip->setTsugiwaMode(0);
-    strip->SetChimei(RouteSettingText);
-    strip->setTsugiwaMode(nTsugiwaSave);
+    nTsugiwaSave = disp.stripPrefixMode();
+    disp.showStopName(RouteSettingText, false);
 
-    for (int i = 1; i <= 6; ++i)
-        disp.Degit[i]->ResetDegit(true);
+    disp.resetFares(true);
     // The lamp test is meant to hold the panel: nothing is handled until it ends.
     ApiLib::DoEvents();
     ApiLib::Sleep(LampTestMs);
-    for (int i = 1; i <= 6; ++i)
-        disp.Degit[i]->setValue(0);
+    disp.setFares(0);
 
     Command2[0]->setEnabled(true);
     Command2[1]->setEnabled(true);
     Check1->setEnabled(true);
 
-    strSeiriDate = opt.SeiriDateMode() == 2
-                       ? opt.SeiriFixedDate()
-                       : QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
+    // Held until the next route setting: today, or the fixed date when that mode is chosen.
+    strSeiriDate = DataIo::seirikenDate(opt.SeiriDateMode() == 2 ? 2 : 0, QDate::currentDate(),
+                                        QString(), opt.SeiriFixedDate());
 
     DispData(qint16(m_fare.nDataPos + 1));
 }
@@ -213,25 +210,63 @@ void frmCtl::DispData(qint16 nIndex)
     info.columnCell = opt.InfoColumnCell();
     for (const DataIo::CellWrite &w : DataIo::fareCellWrites(
              row, nIndex, m_fare.nKukan, m_fare.strKeito, Check2->isChecked(), info))
-        disp.Degit[std::size_t(w.cell)]->setValue(w.value);
+        disp.setFareCell(w.cell, w.value);
 
-    picSeirikenPrev->clearPicture();
+    drawSeirikenPreview(nIndex);
 
     ApiLib::DoEvents();
 
-    ChimeiCtl_DX *strip = disp.ChimeiCtl;
     const qint16 tsugiwa = qint16(opt.TsugiwaMode());
-    if (nIndex < 2) {
-        // The first stop of a route is never announced as "next".
+    disp.setStripPrefixMode(tsugiwa);
+    // The first stop of a route is never announced as "next".
+    if (nIndex < 2)
         nTsugiwaSave = tsugiwa;
-        strip->setTsugiwaMode(0);
-        strip->SetChimei(row.strChimei);
-        strip->setTsugiwaMode(tsugiwa);
-    } else {
-        strip->setTsugiwaMode(tsugiwa);
-        strip->SetChimei(row.strChimei);
-    }
+    disp.showStopName(row.strChimei, nIndex >= 2);
     Q_EMIT displayChanged();
+}
+
+void frmCtl::drawSeirikenPreview(qint16 nIndex)
+{
+    const frmOption &opt = *m_options;
+    const DataIo::FareRow &row = m_fare.row(nIndex);
+    const QString date = DataIo::seirikenDate(opt.SeiriDateMode(), QDate::currentDate(),
+                                              strSeiriDate, opt.SeiriFixedDate());
+    picSeirikenPrev->clearPicture();
+    if (opt.UseSeiriPreview() != 1)
+        return;
+    Zelk4Res::Zk4_DrawSeiriken(opt.SeiriPluginFile(), &picSeirikenPrev->image(), row.strChimei,
+                               date, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                               DataIo::routeNumber(m_fare.strKeito), row.nSeiriNum, nIndex,
+                               qint16(Combo1->currentIndex()));
+    picSeirikenPrev->update();
+}
+
+void frmCtl::setSeirikenPreviewSize(const QSize &size)
+{
+    picSeirikenPrev->setPictureSize(size);
+}
+
+void frmCtl::clearSeirikenCompanies()
+{
+    Combo1->clear();
+}
+
+void frmCtl::loadSeirikenCompanies(const QString &pluginFile)
+{
+    Zelk4Res::Zk4_SetCorpAddList(pluginFile, Combo1);
+}
+
+const QImage &frmCtl::seirikenPicture() const
+{
+    return picSeirikenPrev->image();
+}
+
+void frmCtl::Combo1_Click()
+{
+    // Another company shows on the ticket of the stop on the display at once; with no stop
+    // shown (before the first reset, or while the display is cleared) the next stop shows it.
+    if (Check1->isEnabled() && !Check1->isChecked())
+        drawSeirikenPreview(qint16(m_fare.nDataPos + 1));
 }
 
 void frmCtl::Command2_Click(int index)
@@ -291,12 +326,7 @@ void frmCtl::Check1_Click()
     Form1 &disp = *m_display;
     const bool cleared = Check1->isChecked();
     if (cleared) {
-        disp.ChimeiCtl->SetChimei(QString());
-        for (int i = 1; i <= 6; ++i)
-            disp.Degit[i]->ResetDegit(false);
-        disp.Timer1->stop();
-        disp.TimeDegit[0]->setValue(QString());
-        disp.TimeDegit[1]->setValue(QString());
+        disp.blankBoard();
         for (QWidget *w : std::initializer_list<QWidget *>{Frame1[0], Frame1[1], Command2[0],
                                                            Command2[1], grpM_Tape, Frame6})
             w->setEnabled(false);
@@ -306,8 +336,7 @@ void frmCtl::Check1_Click()
     for (QWidget *w :
          std::initializer_list<QWidget *>{Frame1[0], Frame1[1], Command2[0], Command2[1], Frame6})
         w->setEnabled(true);
-    if (!disp.TimeDegit[0]->isHidden())
-        disp.Timer1->start();
+    disp.resumeClock();
     grpM_Tape->setEnabled(mdlM_Tape::bVoiceUse());
     DispData(qint16(m_fare.nDataPos + 1));
 }
@@ -354,8 +383,7 @@ void frmCtl::HScroll1_Change(int index)
     if (index != 0 && index != 1)
         return;
     Label1[index]->setText(QString::number(HScroll1[index]->value()));
-    m_display->ChimeiCtl->setSpeed(qint16(HScroll1[0]->value()));
-    m_display->ChimeiCtl->setScrollStartWait(HScroll1[1]->value());
+    m_display->setStripScroll(qint16(HScroll1[0]->value()), HScroll1[1]->value());
 }
 
 void frmCtl::MnuHideCopy_Click()

@@ -8,7 +8,6 @@
 #include "settings/mdlIniIoEx.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
-#include "widgets/ChimeiCtl_DX.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,11 +26,6 @@ ErrInfo setSlider(QScrollBar *slider, qint32 value)
         return ErrInfo::raise(ErrNo::InvalidPropertyValue);
     slider->setValue(value);
     return {};
-}
-
-int twipsToPxRounded(qint32 twips)
-{
-    return qRound(double(twips) / ApiLib::TwipsPerPixel);
 }
 
 } // namespace
@@ -64,16 +58,21 @@ void frmCtl::Option4_Click(qint16 index)
                 display.setPicture(picture);
         }
     } else {
-        display.setPicture(display.imgRes[index]);
+        display.setPicture(display.builtInPicture(index));
     }
     if (failure)
         ApiLib::MsgBox(this, Backlight::ErrorMessage(failure.Number), ApiLib::vbCritical,
                        QStringLiteral("エラー"));
 
-    const QString style = Backlight::LabelStyle(colour);
-    for (int i = 1; i <= 6; ++i)
-        display.lblSeiriNum[i]->setStyleSheet(style);
+    display.setTicketLabelStyle(Backlight::LabelStyle(colour));
     Q_EMIT displayChanged();
+}
+
+qint16 frmCtl::backlightState() const
+{
+    if (Option4[0]->isChecked())
+        return 0;
+    return Option4[1]->isChecked() ? 1 : 2;
 }
 
 void frmCtl::GetCtrlDataInfo()
@@ -91,7 +90,7 @@ void frmCtl::GetCtrlDataInfo()
 ErrInfo frmCtl::SetCtrlDataInfo()
 {
     const mdlIniIoEx::CtrlData &c = mdlIniIoEx::Records().Ctrl;
-    move(twipsToPxRounded(c.ControlPanelLeft), twipsToPxRounded(c.ControlPanelTop));
+    move(ApiLib::twipsToPxRounded(c.ControlPanelLeft), ApiLib::twipsToPxRounded(c.ControlPanelTop));
 
     if (ErrInfo e = setSlider(HScroll1[0], c.ScrollSpeed))
         return e;
@@ -138,9 +137,8 @@ void frmCtl::Command4_Click()
     m_display->setEnabled(true);
     setEnabled(true);
 
-    ChimeiCtl_DX *strip = m_display->ChimeiCtl;
-    strip->SetChimei(QString());
-    strip->SetChimei(m_fare.row(m_fare.nDataPos + 1).strChimei);
+    m_display->showStopName(QString());
+    m_display->showStopName(m_fare.row(m_fare.nDataPos + 1).strChimei);
 }
 
 void frmCtl::reject()
@@ -157,7 +155,7 @@ void frmCtl::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_display->ChimeiCtl->SetChimei(QString());
+    m_display->showStopName(QString());
     m_display->DeleteRgn();
     hKeyRgn = {};
     mdlSndAPI::SndCloseAll();

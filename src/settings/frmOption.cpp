@@ -12,7 +12,6 @@
 #include "settings/frmOptionParts.h"
 #include "settings/mdlIniIoEx.h"
 #include "ticket/Zelk4ResDialogs.h"
-#include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
 
 #include <QComboBox>
@@ -159,9 +158,7 @@ void frmOption::Form_Load()
 
 qint16 frmOption::backlightState() const
 {
-    if (!m_ctl || m_ctl->Option4[0]->isChecked())
-        return 0;
-    return m_ctl->Option4[1]->isChecked() ? 1 : 2;
+    return m_ctl ? m_ctl->backlightState() : 0;
 }
 
 void frmOption::SetProp()
@@ -169,36 +166,21 @@ void frmOption::SetProp()
     if (!m_display)
         return;
     Form1 &f = *m_display;
-    const bool showNumbers = SeiriNumAuto() != 0;
-    for (int i = 1; i <= 6; ++i)
-        f.lblSeiriNum[i]->setVisible(showNumbers);
-
+    f.showTicketNumbers(SeiriNumAuto() != 0);
     mdlPanel::SeirikenNumSet(f, qint16(SeiriNumStyle()), qint16(SeiriNumZeroPad()));
+    f.setTicketLabelStyle(Backlight::LabelStyle(SeiriNumColor(backlightState())));
+    f.applyDigitColours(DigitBackColor(), DigitBaseForeColor(), DigitForeColor());
 
-    const QString numberStyle = Backlight::LabelStyle(SeiriNumColor(backlightState()));
-    for (int i = 1; i <= 6; ++i)
-        f.lblSeiriNum[i]->setStyleSheet(numberStyle);
-
-    for (int i = 1; i <= 6; ++i) {
-        f.Degit[i]->setBackColor(DigitBackColor());
-        f.Degit[i]->setBaseForeColor(DigitBaseForeColor());
-        f.Degit[i]->setDegitForeColor(DigitForeColor());
-    }
-    for (M_Degit *clock : f.TimeDegit) {
-        clock->setBackColor(DigitBackColor());
-        clock->setBaseForeColor(DigitBaseForeColor());
-        clock->setDegitForeColor(DigitForeColor());
-    }
-
-    ChimeiCtl_DX *strip = f.ChimeiCtl;
-    strip->setBackColor(ChimeiBackColor());
-    strip->setForeColor(ChimeiForeColor());
-    strip->setFontMode(qint16(ChimeiFontMode()));
-    strip->setFontBold(ChimeiBold() == 1);
-    strip->setTsugiwaMode(qint16(TsugiwaMode()));
-    strip->setTsugiwaColor(TsugiwaColor());
-    strip->setTsugiwaFontMode(qint16(TsugiwaFontMode()));
-    strip->setTsugiwaBold(TsugiwaBold() == 1);
+    Form1::StripLook look;
+    look.backColor = ChimeiBackColor();
+    look.foreColor = ChimeiForeColor();
+    look.fontMode = qint16(ChimeiFontMode());
+    look.fontBold = ChimeiBold() == 1;
+    look.tsugiwaMode = qint16(TsugiwaMode());
+    look.tsugiwaColor = TsugiwaColor();
+    look.tsugiwaFontMode = qint16(TsugiwaFontMode());
+    look.tsugiwaBold = TsugiwaBold() == 1;
+    f.applyStripLook(look);
 
     showBacklightPicture();
 }

@@ -10,9 +10,11 @@
 #include <QWidget>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 class PropertyBag;
+template <typename Owner> struct PersistedProperty;
 
 // The dot-matrix LED strip that shows the name of the next stop. A name is laid out once
 // as cells of dots on the strip; only the part of the strip in the viewport is ever
@@ -86,7 +88,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void changed(const QString &name);
+    // The persisted properties, each named once, in the saved layout's order.
+    static std::span<const PersistedProperty<ChimeiCtl_DX>> persisted();
+    template <typename T> void changed(T ChimeiCtl_DX::*member);
     void clearStrip(int width);
     struct SampleKey
     {

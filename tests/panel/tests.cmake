@@ -1,5 +1,7 @@
 mirasel_test(tst_farepanel ui ${CMAKE_CURRENT_LIST_DIR}/tst_farepanel.cpp)
-target_include_directories(tst_farepanel PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare ${CMAKE_SOURCE_DIR}/tests/settings
+target_include_directories(tst_farepanel PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
                            ${CMAKE_SOURCE_DIR}/tests/sound)
 mirasel_test(tst_backlight ui ${CMAKE_CURRENT_LIST_DIR}/tst_backlight.cpp)
-target_include_directories(tst_backlight PRIVATE ${CMAKE_SOURCE_DIR}/tests/settings)
+mirasel_test(tst_tapepanel ui ${CMAKE_CURRENT_LIST_DIR}/tst_tapepanel.cpp)
+target_include_directories(tst_tapepanel PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
+                           ${CMAKE_SOURCE_DIR}/tests/sound)

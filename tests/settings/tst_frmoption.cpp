@@ -1,4 +1,4 @@
-#include "OptionControls.h"
+#include "Controls.h"
 #include "settings/ColorButton.h"
 #include "settings/OptionButton.h"
 #include "settings/OptionPushButton.h"
@@ -158,90 +158,89 @@ void TestFrmOption::startsWithTheDesignedSettings()
     QCOMPARE(o.SeiriFixedDate(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 
     // The preview digit shows 123 in the designed colours and opens no dialog.
-    QCOMPARE(optionControl<M_Degit>(o, "M_Degit1")->Value().toString(), QStringLiteral("123"));
-    QCOMPARE(optionControl<M_Degit>(o, "M_Degit1")->Keta(), qint16(4));
-    QCOMPARE(optionControl<M_Degit>(o, "M_Degit1")->DegitSize(), qint16(0));
-    QVERIFY(!optionControl<M_Degit>(o, "M_Degit1")->UserSet());
-    QCOMPARE(optionControl<M_Degit>(o, "M_Degit1")->DegitForeColor(), 0x72D2F8u);
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->Value().toString(), QStringLiteral("123"));
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->Keta(), qint16(4));
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->DegitSize(), qint16(0));
+    QVERIFY(!control<M_Degit>(o, "M_Degit1")->UserSet());
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->DegitForeColor(), 0x72D2F8u);
 }
 
 void TestFrmOption::loadFillsTheLists()
 {
     frmOption &o = *dlg;
     for (int k = 0; k < 4; ++k)
-        QCOMPARE(items(optionControl<QComboBox>(o, "Combo4", k)), numbers(6));
-    QCOMPARE(items(optionControl<QComboBox>(o, "Combo4", 4)), numbers(150));
-    QCOMPARE(items(optionControl<QComboBox>(o, "Combo1")), numbers(150));
+        QCOMPARE(items(control<QComboBox>(o, "Combo4", k)), numbers(6));
+    QCOMPARE(items(control<QComboBox>(o, "Combo4", 4)), numbers(150));
+    QCOMPARE(items(control<QComboBox>(o, "Combo1")), numbers(150));
 
-    const QStringList styles = items(optionControl<QComboBox>(o, "Combo2"));
+    const QStringList styles = items(control<QComboBox>(o, "Combo2"));
     QCOMPARE(styles.size(), 12);
     QCOMPARE(styles[0], QStringLiteral("1,2,3... 6 （既定の表示）"));
     QCOMPARE(styles[1], QStringLiteral("0,1,2... 5"));
     QCOMPARE(styles[2], QStringLiteral("「なし」、1,2... 5"));
     QCOMPARE(styles[11], QStringLiteral("(無地)、2,3... 6"));
 
-    QCOMPARE(items(optionControl<QComboBox>(o, "Combo3")).size(), 5);
-    QCOMPARE(items(optionControl<QComboBox>(o, "Combo3"))[4],
+    QCOMPARE(items(control<QComboBox>(o, "Combo3")).size(), 5);
+    QCOMPARE(items(control<QComboBox>(o, "Combo3"))[4],
              QStringLiteral("英数字はゴシック、それ以外は明朝"));
-    QCOMPARE(items(optionControl<QComboBox>(o, "Combo6"))[1],
+    QCOMPARE(items(control<QComboBox>(o, "Combo6"))[1],
              QStringLiteral("「次は」を表示（「は」が小さい）"));
-    QCOMPARE(items(optionControl<QComboBox>(o, "Combo5"))[3],
-             QStringLiteral("「は」だけゴシック体"));
+    QCOMPARE(items(control<QComboBox>(o, "Combo5"))[3], QStringLiteral("「は」だけゴシック体"));
 }
 
 void TestFrmOption::pageButtonsBringTheirPageToTheFront()
 {
     frmOption &o = *dlg;
-    const QList<QWidget *> pages = optionControls<QWidget>(o, "Frame1", 6);
-    QCOMPARE(inFront(&o, pages), optionControl<QGroupBox>(o, "Frame1", 0));
-    QVERIFY(optionControl<OptionPushButton>(o, "Option1", 0)->isChecked());
-    QCOMPARE(optionControl<OptionPushButton>(o, "Option1", 5)->text(),
+    const QList<QWidget *> pages = controls<QWidget>(o, "Frame1", 6);
+    QCOMPARE(inFront(&o, pages), control<QGroupBox>(o, "Frame1", 0));
+    QVERIFY(control<OptionPushButton>(o, "Option1", 0)->isChecked());
+    QCOMPARE(control<OptionPushButton>(o, "Option1", 5)->text(),
              QStringLiteral("　　整理券　　　プレビュー"));
     for (int k : {3, 5, 1, 4, 2, 0}) {
-        QTest::mouseClick(optionControl<OptionPushButton>(o, "Option1", k), Qt::LeftButton);
-        QCOMPARE(inFront(&o, pages), optionControl<QGroupBox>(o, "Frame1", k));
+        QTest::mouseClick(control<OptionPushButton>(o, "Option1", k), Qt::LeftButton);
+        QCOMPARE(inFront(&o, pages), control<QGroupBox>(o, "Frame1", k));
         for (int other = 0; other < 6; ++other)
-            QCOMPARE(optionControl<OptionPushButton>(o, "Option1", other)->isChecked(), other == k);
+            QCOMPARE(control<OptionPushButton>(o, "Option1", other)->isChecked(), other == k);
     }
     // A click on the pressed button keeps it pressed.
-    QTest::mouseClick(optionControl<OptionPushButton>(o, "Option1", 0), Qt::LeftButton);
-    QVERIFY(optionControl<OptionPushButton>(o, "Option1", 0)->isChecked());
+    QTest::mouseClick(control<OptionPushButton>(o, "Option1", 0), Qt::LeftButton);
+    QVERIFY(control<OptionPushButton>(o, "Option1", 0)->isChecked());
 }
 
 void TestFrmOption::soundGroupButtonsKeepTheirGroupInFront()
 {
     frmOption &o = *dlg;
-    const QList<QWidget *> groups{optionControl<QGroupBox>(o, "Frame2", 1),
-                                  optionControl<QGroupBox>(o, "Frame2", 0)};
-    QWidget *page = optionControl<QGroupBox>(o, "Frame1", 4);
-    QCOMPARE(inFront(page, groups), optionControl<QGroupBox>(o, "Frame2", 1));
-    QVERIFY(optionControl<OptionPushButton>(o, "Option5", 1)->isChecked());
-    QTest::mouseClick(optionControl<OptionPushButton>(o, "Option5", 0), Qt::LeftButton);
-    QCOMPARE(inFront(page, groups), optionControl<QGroupBox>(o, "Frame2", 0));
-    QVERIFY(!optionControl<OptionPushButton>(o, "Option5", 1)->isChecked());
+    const QList<QWidget *> groups{control<QGroupBox>(o, "Frame2", 1),
+                                  control<QGroupBox>(o, "Frame2", 0)};
+    QWidget *page = control<QGroupBox>(o, "Frame1", 4);
+    QCOMPARE(inFront(page, groups), control<QGroupBox>(o, "Frame2", 1));
+    QVERIFY(control<OptionPushButton>(o, "Option5", 1)->isChecked());
+    QTest::mouseClick(control<OptionPushButton>(o, "Option5", 0), Qt::LeftButton);
+    QCOMPARE(inFront(page, groups), control<QGroupBox>(o, "Frame2", 0));
+    QVERIFY(!control<OptionPushButton>(o, "Option5", 1)->isChecked());
     // Hiding and showing the dialog again keeps the group in front.
     o.show();
     o.hide();
-    QCOMPARE(inFront(page, groups), optionControl<QGroupBox>(o, "Frame2", 0));
-    QTest::mouseClick(optionControl<OptionPushButton>(o, "Option5", 1), Qt::LeftButton);
-    QCOMPARE(inFront(page, groups), optionControl<QGroupBox>(o, "Frame2", 1));
+    QCOMPARE(inFront(page, groups), control<QGroupBox>(o, "Frame2", 0));
+    QTest::mouseClick(control<OptionPushButton>(o, "Option5", 1), Qt::LeftButton);
+    QCOMPARE(inFront(page, groups), control<QGroupBox>(o, "Frame2", 1));
 }
 
 void TestFrmOption::ticketNumberBoxEnablesItsColumn()
 {
     frmOption &o = *dlg;
     const QList<QWidget *> column{
-        optionControl<ColorButton>(o, "Command5", 0), optionControl<ColorButton>(o, "Command5", 1),
-        optionControl<ColorButton>(o, "Command5", 2), optionControl<QComboBox>(o, "Combo2"),
-        optionControl<VbCheckBox>(o, "Check2")};
+        control<ColorButton>(o, "Command5", 0), control<ColorButton>(o, "Command5", 1),
+        control<ColorButton>(o, "Command5", 2), control<QComboBox>(o, "Combo2"),
+        control<VbCheckBox>(o, "Check2")};
     for (QWidget *w : column)
         QVERIFY(w->isEnabled());
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "Check1"), Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check1"), Qt::LeftButton);
     QCOMPARE(o.SeiriNumAuto(), 0);
     for (QWidget *w : column)
         QVERIFY(!w->isEnabled());
-    QVERIFY(optionControl<VbCheckBox>(o, "Check1")->isEnabled());
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "Check1"), Qt::LeftButton);
+    QVERIFY(control<VbCheckBox>(o, "Check1")->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "Check1"), Qt::LeftButton);
     QCOMPARE(o.SeiriNumAuto(), 1);
     for (QWidget *w : column)
         QVERIFY(w->isEnabled());
@@ -267,59 +266,59 @@ void TestFrmOption::infoBoxEnablesItsLists()
     auto enabledLists = [&] {
         QList<int> on;
         for (int k = 0; k < 5; ++k) {
-            if (optionControl<QComboBox>(o, "Combo4", k)->isEnabled())
+            if (control<QComboBox>(o, "Combo4", k)->isEnabled())
                 on.append(k);
         }
         return on;
     };
     QCOMPARE(enabledLists(), QList<int>{});
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "Check3", box), Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", box), Qt::LeftButton);
     QCOMPARE(enabledLists(), lists);
-    QCOMPARE(optionControl<VbCheckBox>(o, "Check3", 4)->isEnabled(), countFromZero);
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "Check3", box), Qt::LeftButton);
+    QCOMPARE(control<VbCheckBox>(o, "Check3", 4)->isEnabled(), countFromZero);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", box), Qt::LeftButton);
     QCOMPARE(enabledLists(), QList<int>{});
-    QVERIFY(!optionControl<VbCheckBox>(o, "Check3", 4)->isEnabled());
+    QVERIFY(!control<VbCheckBox>(o, "Check3", 4)->isEnabled());
 }
 
 void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled()
 {
     frmOption &o = *dlg;
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "Check3", 4), Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 4), Qt::LeftButton);
     QCOMPARE(o.InfoCountFromZero(), 1);
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
-    QVERIFY(!optionControl<VbCheckBox>(o, "Check3", 4)->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
+    QVERIFY(!control<VbCheckBox>(o, "Check3", 4)->isEnabled());
     QCOMPARE(o.InfoCountFromZero(), 1);
     // Clicking the box "0から数える" itself changes nothing else.
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "Check3", 4), Qt::LeftButton);
-    QVERIFY(optionControl<QComboBox>(o, "Combo4", 0)->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 4), Qt::LeftButton);
+    QVERIFY(control<QComboBox>(o, "Combo4", 0)->isEnabled());
 }
 
 void TestFrmOption::individualAssignmentShowsThePictureGroups()
 {
     frmOption &o = *dlg;
     auto groupsShown = [&](bool shown) {
-        for (QGroupBox *g : optionControls<QGroupBox>(o, "Frame6", 3)) {
+        for (QGroupBox *g : controls<QGroupBox>(o, "Frame6", 3)) {
             if (g->isEnabled() != shown || g->isHidden() == shown)
                 return false;
         }
         return true;
     };
     QVERIFY(groupsShown(false));
-    QTest::mouseClick(optionControl<OptionButton>(o, "Option3", 1), Qt::LeftButton);
+    QTest::mouseClick(control<OptionButton>(o, "Option3", 1), Qt::LeftButton);
     QCOMPARE(o.PanelAssign(), 1);
     QVERIFY(groupsShown(true));
     // The inner buttons leave them shown.
     for (int k : {6, 7, 2, 3, 5, 4}) {
-        QTest::mouseClick(optionControl<OptionButton>(o, "Option3", k), Qt::LeftButton);
+        QTest::mouseClick(control<OptionButton>(o, "Option3", k), Qt::LeftButton);
         QVERIFY(groupsShown(true));
     }
     QCOMPARE(o.PanelSource(2), 0);
     QCOMPARE(o.PanelSource(1), 0);
-    QTest::mouseClick(optionControl<OptionButton>(o, "Option3", 6), Qt::LeftButton);
+    QTest::mouseClick(control<OptionButton>(o, "Option3", 6), Qt::LeftButton);
     QCOMPARE(o.PanelSource(0), 1);
-    QTest::mouseClick(optionControl<OptionButton>(o, "Option3", 0), Qt::LeftButton);
+    QTest::mouseClick(control<OptionButton>(o, "Option3", 0), Qt::LeftButton);
     QCOMPARE(o.PanelAssign(), 0);
     QVERIFY(groupsShown(false));
     QCOMPARE(o.PanelSource(0), 1);
@@ -328,18 +327,18 @@ void TestFrmOption::individualAssignmentShowsThePictureGroups()
 void TestFrmOption::previewBoxShowsPluginAndDateGroups()
 {
     frmOption &o = *dlg;
-    QVERIFY(optionControl<QGroupBox>(o, "Frame10")->isHidden() &&
-            !optionControl<QGroupBox>(o, "Frame10")->isEnabled());
-    QVERIFY(optionControl<QGroupBox>(o, "Frame7")->isHidden() &&
-            !optionControl<QGroupBox>(o, "Frame7")->isEnabled());
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "chkUseSeiriPrev"), Qt::LeftButton);
-    QVERIFY(!optionControl<QGroupBox>(o, "Frame10")->isHidden() &&
-            optionControl<QGroupBox>(o, "Frame10")->isEnabled());
-    QVERIFY(!optionControl<QGroupBox>(o, "Frame7")->isHidden() &&
-            optionControl<QGroupBox>(o, "Frame7")->isEnabled());
-    QTest::mouseClick(optionControl<VbCheckBox>(o, "chkUseSeiriPrev"), Qt::LeftButton);
-    QVERIFY(optionControl<QGroupBox>(o, "Frame10")->isHidden() &&
-            optionControl<QGroupBox>(o, "Frame7")->isHidden());
+    QVERIFY(control<QGroupBox>(o, "Frame10")->isHidden() &&
+            !control<QGroupBox>(o, "Frame10")->isEnabled());
+    QVERIFY(control<QGroupBox>(o, "Frame7")->isHidden() &&
+            !control<QGroupBox>(o, "Frame7")->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "chkUseSeiriPrev"), Qt::LeftButton);
+    QVERIFY(!control<QGroupBox>(o, "Frame10")->isHidden() &&
+            control<QGroupBox>(o, "Frame10")->isEnabled());
+    QVERIFY(!control<QGroupBox>(o, "Frame7")->isHidden() &&
+            control<QGroupBox>(o, "Frame7")->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "chkUseSeiriPrev"), Qt::LeftButton);
+    QVERIFY(control<QGroupBox>(o, "Frame10")->isHidden() &&
+            control<QGroupBox>(o, "Frame7")->isHidden());
 }
 
 void TestFrmOption::transferKeepsEveryValue()
@@ -347,37 +346,36 @@ void TestFrmOption::transferKeepsEveryValue()
     // Change every control through its own interface, copy the dialog out, into a
     // second dialog, and out again: the records must come out byte for byte the same.
     frmOption &o = *dlg;
-    optionControl<QLineEdit>(o, "Text2", 0)->setText(QStringLiteral("/運賃"));
-    optionControl<QLineEdit>(o, "Text2", 1)->setText(QStringLiteral("/放送"));
-    optionControl<VbCheckBox>(o, "Check1")->setValue(0);
-    optionControl<ColorButton>(o, "Command5", 2)->setBackColor(0x123456);
-    optionControl<QComboBox>(o, "Combo2")->setCurrentIndex(7);
-    optionControl<VbCheckBox>(o, "Check2")->setValue(1);
-    optionControl<OptionButton>(o, "Option3", 1)->setChecked(true);
-    optionControl<OptionButton>(o, "Option3", 6)->setChecked(true);
-    optionControl<OptionButton>(o, "Option3", 5)->setChecked(true);
-    optionControl<QLineEdit>(o, "txtSelectPanel", 1)->setText(QStringLiteral("on1.gif"));
-    optionControl<ColorButton>(o, "Command8", 1)->setBackColor(0x010101);
-    optionControl<VbCheckBox>(o, "Check3", 3)->setValue(1);
-    optionControl<QComboBox>(o, "Combo4", 4)->setCurrentIndex(149);
-    optionControl<QComboBox>(o, "Combo4", 3)->setCurrentIndex(2);
-    optionControl<VbCheckBox>(o, "Check3", 4)->setValue(1);
-    optionControl<ColorButton>(o, "Command9", 2)->setBackColor(0x00FF00);
-    optionControl<QComboBox>(o, "Combo3")->setCurrentIndex(4);
-    optionControl<QComboBox>(o, "Combo6")->setCurrentIndex(2);
-    optionControl<VbCheckBox>(o, "Check5")->setValue(1);
-    optionControl<OptionButton>(o, "Option6", 0)->setChecked(true);
-    optionControl<OptionButton>(o, "Option2", 1)->setChecked(true);
-    optionControl<OptionButton>(o, "Option2", 3)->setChecked(true);
-    optionControl<OptionButton>(o, "Option7", 1)->setChecked(true);
-    optionControl<QComboBox>(o, "Combo1")->setCurrentIndex(42);
+    control<QLineEdit>(o, "Text2", 0)->setText(QStringLiteral("/運賃"));
+    control<QLineEdit>(o, "Text2", 1)->setText(QStringLiteral("/放送"));
+    control<VbCheckBox>(o, "Check1")->setValue(0);
+    control<ColorButton>(o, "Command5", 2)->setBackColor(0x123456);
+    control<QComboBox>(o, "Combo2")->setCurrentIndex(7);
+    control<VbCheckBox>(o, "Check2")->setValue(1);
+    control<OptionButton>(o, "Option3", 1)->setChecked(true);
+    control<OptionButton>(o, "Option3", 6)->setChecked(true);
+    control<OptionButton>(o, "Option3", 5)->setChecked(true);
+    control<QLineEdit>(o, "txtSelectPanel", 1)->setText(QStringLiteral("on1.gif"));
+    control<ColorButton>(o, "Command8", 1)->setBackColor(0x010101);
+    control<VbCheckBox>(o, "Check3", 3)->setValue(1);
+    control<QComboBox>(o, "Combo4", 4)->setCurrentIndex(149);
+    control<QComboBox>(o, "Combo4", 3)->setCurrentIndex(2);
+    control<VbCheckBox>(o, "Check3", 4)->setValue(1);
+    control<ColorButton>(o, "Command9", 2)->setBackColor(0x00FF00);
+    control<QComboBox>(o, "Combo3")->setCurrentIndex(4);
+    control<QComboBox>(o, "Combo6")->setCurrentIndex(2);
+    control<VbCheckBox>(o, "Check5")->setValue(1);
+    control<OptionButton>(o, "Option6", 0)->setChecked(true);
+    control<OptionButton>(o, "Option2", 1)->setChecked(true);
+    control<OptionButton>(o, "Option2", 3)->setChecked(true);
+    control<OptionButton>(o, "Option7", 1)->setChecked(true);
+    control<QComboBox>(o, "Combo1")->setCurrentIndex(42);
     for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
-        optionControl<QLineEdit>(o, "txtSelectSound", k)
-            ->setText(QStringLiteral("音%1.wav").arg(k));
-    optionControl<VbCheckBox>(o, "chkUseSeiriPrev")->setValue(1);
-    optionControl<QLineEdit>(o, "txtSeiriPlgDir")->setText(QStringLiteral("券.4SP"));
-    optionControl<OptionButton>(o, "Option4", 1)->setChecked(true);
-    optionControl<QLabel>(o, "Label10")->setText(QStringLiteral("2001/02/03"));
+        control<QLineEdit>(o, "txtSelectSound", k)->setText(QStringLiteral("音%1.wav").arg(k));
+    control<VbCheckBox>(o, "chkUseSeiriPrev")->setValue(1);
+    control<QLineEdit>(o, "txtSeiriPlgDir")->setText(QStringLiteral("券.4SP"));
+    control<OptionButton>(o, "Option4", 1)->setChecked(true);
+    control<QLabel>(o, "Label10")->setText(QStringLiteral("2001/02/03"));
 
     o.GetOptionInfo();
     const QByteArray first = encodeSettings(Records());
@@ -405,14 +403,14 @@ void TestFrmOption::storedPairOfTwoZerosSelectsNeither()
     Records().Sound.StepSoundSync = {OptionOff, OptionOff};
     Records().Seiriken.SeiriDateMode = {OptionOff, OptionOff, OptionOff};
     QCOMPARE(o.SetOptionInfo().Number, 0);
-    QVERIFY(!optionControl<OptionButton>(o, "Option3", 0)->isChecked() &&
-            !optionControl<OptionButton>(o, "Option3", 1)->isChecked());
+    QVERIFY(!control<OptionButton>(o, "Option3", 0)->isChecked() &&
+            !control<OptionButton>(o, "Option3", 1)->isChecked());
     QCOMPARE(o.PanelAssign(), -1);
     QCOMPARE(o.StepSoundSync(), false);
-    QVERIFY(!optionControl<OptionButton>(o, "Option6", 1)->isChecked());
+    QVERIFY(!control<OptionButton>(o, "Option6", 1)->isChecked());
     QCOMPARE(o.SeiriDateMode(), -1);
     // No button became selected, so the picture groups stay as they were.
-    QVERIFY(optionControl<QGroupBox>(o, "Frame6", 0)->isHidden());
+    QVERIFY(control<QGroupBox>(o, "Frame6", 0)->isHidden());
 
     o.GetOptionInfo();
     QCOMPARE(Records().Panel.PanelAssign[0], OptionOff);
@@ -431,20 +429,20 @@ void TestFrmOption::setOptionInfoRunsTheChangeHandlers()
     r.DegitColor.DigitBackColor = 0x000040;
     r.Seiriken.UseSeiriPreview = 1;
     QCOMPARE(o.SetOptionInfo().Number, 0);
-    QVERIFY(!optionControl<QGroupBox>(o, "Frame3")->isEnabled());
-    QVERIFY(!optionControl<QGroupBox>(o, "Frame6", 1)->isHidden());
-    QVERIFY(optionControl<QComboBox>(o, "Combo4", 3)->isEnabled() &&
-            optionControl<QComboBox>(o, "Combo4", 4)->isEnabled());
-    QVERIFY(optionControl<QComboBox>(o, "Combo4", 0)->isEnabled() &&
-            optionControl<VbCheckBox>(o, "Check3", 4)->isEnabled());
-    QVERIFY(!optionControl<QComboBox>(o, "Combo4", 1)->isEnabled());
-    QVERIFY(!optionControl<QGroupBox>(o, "Frame10")->isHidden());
-    QCOMPARE(optionControl<M_Degit>(o, "M_Degit1")->BackColor(), 0x000040u);
+    QVERIFY(!control<QGroupBox>(o, "Frame3")->isEnabled());
+    QVERIFY(!control<QGroupBox>(o, "Frame6", 1)->isHidden());
+    QVERIFY(control<QComboBox>(o, "Combo4", 3)->isEnabled() &&
+            control<QComboBox>(o, "Combo4", 4)->isEnabled());
+    QVERIFY(control<QComboBox>(o, "Combo4", 0)->isEnabled() &&
+            control<VbCheckBox>(o, "Check3", 4)->isEnabled());
+    QVERIFY(!control<QComboBox>(o, "Combo4", 1)->isEnabled());
+    QVERIFY(!control<QGroupBox>(o, "Frame10")->isHidden());
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->BackColor(), 0x000040u);
 
     // Setting the same values again changes nothing, so nothing flips back.
     QCOMPARE(o.SetOptionInfo().Number, 0);
-    QVERIFY(optionControl<QComboBox>(o, "Combo4", 3)->isEnabled());
-    QVERIFY(!optionControl<QGroupBox>(o, "Frame3")->isEnabled());
+    QVERIFY(control<QComboBox>(o, "Combo4", 3)->isEnabled());
+    QVERIFY(!control<QGroupBox>(o, "Frame3")->isEnabled());
 }
 
 void TestFrmOption::setOptionInfoStopsAtARefusedValue_data()
@@ -507,31 +505,31 @@ void TestFrmOption::typedValueGoesThroughItsControl()
     // the same refusals and change handling, as the whole transfer.
     frmOption &o = *dlg;
     QCOMPARE(o.setValue<&PanelInfo::SeiriNumStyle>(qint16(9)).Number, 0);
-    QCOMPARE(optionControl<QComboBox>(o, "Combo2")->currentIndex(), 9);
+    QCOMPARE(control<QComboBox>(o, "Combo2")->currentIndex(), 9);
     QCOMPARE(o.setValue<&PanelInfo::SeiriNumStyle>(qint16(12)).Number, ErrNo::InvalidPropertyValue);
     QCOMPARE(o.SeiriNumStyle(), 9);
 
     QCOMPARE(o.setValue<&PanelInfo::SeiriNumAuto>(qint16(0)).Number, 0);
-    QVERIFY(!optionControl<QGroupBox>(o, "Frame3")->isEnabled());
+    QVERIFY(!control<QGroupBox>(o, "Frame3")->isEnabled());
 
     // Array fields by element, at compile time or at run time.
     QCOMPARE((o.setValue<&PanelInfo::SeiriNumColor, 2>(0x0000FFu)).Number, 0);
-    QCOMPARE(optionControl<ColorButton>(o, "Command5", 2)->BackColor(), 0x0000FFu);
+    QCOMPARE(control<ColorButton>(o, "Command5", 2)->BackColor(), 0x0000FFu);
     QCOMPARE(o.value<&PanelInfo::SeiriNumColor>(2), 0x0000FFu);
     QCOMPARE(o.value<&PanelInfo::SeiriNumColor>(1), 0xC0FFC0u);
 
     // An option group: the user-panel button of ON1 (Option3(2)), stored -1 for selected.
     using Pair = std::array<qint16, 2>;
     QCOMPARE((o.setValue<&PanelInfo::PanelSource, 1>(Pair{OptionOff, OptionOn})).Number, 0);
-    QVERIFY(optionControl<OptionButton>(o, "Option3", 2)->isChecked());
-    QVERIFY(!optionControl<OptionButton>(o, "Option3", 3)->isChecked());
+    QVERIFY(control<OptionButton>(o, "Option3", 2)->isChecked());
+    QVERIFY(!control<OptionButton>(o, "Option3", 3)->isChecked());
     QCOMPARE(o.PanelSource(1), 1);
     QCOMPARE(o.PanelSource(0), 0);
     QCOMPARE(o.PanelSource(3), -1);
 
     // The fixed date is the text of a label, not of a field.
     QCOMPARE(o.setValue<&SeirikenInfo::SeiriFixedDate>(QStringLiteral("2030/01/02")).Number, 0);
-    QCOMPARE(optionControl<QLabel>(o, "Label10")->text(), QStringLiteral("2030/01/02"));
+    QCOMPARE(control<QLabel>(o, "Label10")->text(), QStringLiteral("2030/01/02"));
 }
 
 void TestFrmOption::colourPickerAcceptsAndCancels()
@@ -540,7 +538,7 @@ void TestFrmOption::colourPickerAcceptsAndCancels()
     Dialogs dialogs;
     CustColors()[3] = 0x333333;
     dialogs.answer = {{QStringLiteral("result"), 0}};
-    QTest::mouseClick(optionControl<ColorButton>(o, "Command9", 1), Qt::LeftButton);
+    QTest::mouseClick(control<ColorButton>(o, "Command9", 1), Qt::LeftButton);
     QCOMPARE(o.ChimeiForeColor(), 0x00FFFFu);
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(dialogs.calls[0].function, QStringLiteral("Zk3ChooseColor"));
@@ -553,7 +551,7 @@ void TestFrmOption::colourPickerAcceptsAndCancels()
     dialogs.answer = {{QStringLiteral("result"), 1},
                       {QStringLiteral("color"), 0x112233u},
                       {QStringLiteral("custColors"), custom}};
-    QTest::mouseClick(optionControl<ColorButton>(o, "Command5", 0), Qt::LeftButton);
+    QTest::mouseClick(control<ColorButton>(o, "Command5", 0), Qt::LeftButton);
     QCOMPARE(o.SeiriNumColor(0), 0x112233u);
     QCOMPARE(CustColors()[0], 0xABCDEFu);
 }
@@ -563,15 +561,15 @@ void TestFrmOption::digitColourShowsOnThePreviewAtOnce()
     frmOption &o = *dlg;
     Dialogs dialogs;
     dialogs.answer = {{QStringLiteral("result"), 1}, {QStringLiteral("color"), 0x0000FFu}};
-    QTest::mouseClick(optionControl<ColorButton>(o, "Command8", 2), Qt::LeftButton);
+    QTest::mouseClick(control<ColorButton>(o, "Command8", 2), Qt::LeftButton);
     QCOMPARE(o.DigitForeColor(), 0x0000FFu);
-    QCOMPARE(optionControl<M_Degit>(o, "M_Degit1")->DegitForeColor(), 0x0000FFu);
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->DegitForeColor(), 0x0000FFu);
 
     // A cancel refreshes the preview with the unchanged colours.
-    optionControl<M_Degit>(o, "M_Degit1")->setBackColor(0);
+    control<M_Degit>(o, "M_Degit1")->setBackColor(0);
     dialogs.answer = {{QStringLiteral("result"), 0}};
-    QTest::mouseClick(optionControl<ColorButton>(o, "Command8", 0), Qt::LeftButton);
-    QCOMPARE(optionControl<M_Degit>(o, "M_Degit1")->BackColor(), 0x808080u);
+    QTest::mouseClick(control<ColorButton>(o, "Command8", 0), Qt::LeftButton);
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->BackColor(), 0x808080u);
 }
 
 void TestFrmOption::soundButtonFillsItsOwnField_data()
@@ -585,11 +583,11 @@ void TestFrmOption::soundButtonFillsItsOwnField()
 {
     QFETCH(int, k);
     frmOption &o = *dlg;
-    QVERIFY(!hasOptionControl(o, "txtSelectSound", 2) && !hasOptionControl(o, "cmdSelectSound", 2));
+    QVERIFY(!hasControl(o, "txtSelectSound", 2) && !hasControl(o, "cmdSelectSound", 2));
     Dialogs dialogs;
     const QString chosen = QStringLiteral("/音/チャイム.wav");
     dialogs.answer = {{QStringLiteral("path"), chosen}};
-    optionControl<QPushButton>(o, "cmdSelectSound", k)->click();
+    control<QPushButton>(o, "cmdSelectSound", k)->click();
     QCOMPARE(dialogs.calls.size(), 1);
     const QVariantMap &shown = dialogs.calls[0].shown;
     QCOMPARE(shown.value(QStringLiteral("title")).toString(), QStringLiteral("サウンドの選択"));
@@ -600,21 +598,20 @@ void TestFrmOption::soundButtonFillsItsOwnField()
                  QStringLiteral("MIDIサウンド(*.mid)") + QChar(0) + QStringLiteral("*.mid") +
                  QChar(0) + QChar(0));
     for (int j : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
-        QCOMPARE(optionControl<QLineEdit>(o, "txtSelectSound", j)->text(),
-                 j == k ? chosen : QString());
+        QCOMPARE(control<QLineEdit>(o, "txtSelectSound", j)->text(), j == k ? chosen : QString());
 
     dialogs.answer = {{QStringLiteral("path"), QString()}};
-    optionControl<QPushButton>(o, "cmdSelectSound", k)->click();
-    QCOMPARE(optionControl<QLineEdit>(o, "txtSelectSound", k)->text(), chosen);
+    control<QPushButton>(o, "cmdSelectSound", k)->click();
+    QCOMPARE(control<QLineEdit>(o, "txtSelectSound", k)->text(), chosen);
 }
 
 void TestFrmOption::panelAndFolderPickers()
 {
     frmOption &o = *dlg;
     Dialogs dialogs;
-    optionControl<OptionButton>(o, "Option3", 1)->click();
+    control<OptionButton>(o, "Option3", 1)->click();
     dialogs.answer = {{QStringLiteral("path"), QStringLiteral("/p/on2.jpg")}};
-    optionControl<QPushButton>(o, "Command6", 2)->click();
+    control<QPushButton>(o, "Command6", 2)->click();
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(o.PanelFile(2), QStringLiteral("/p/on2.jpg"));
     QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
@@ -623,13 +620,13 @@ void TestFrmOption::panelAndFolderPickers()
              3);
 
     dialogs.answer = {{QStringLiteral("folder"), QStringLiteral("/データ")}};
-    optionControl<QPushButton>(o, "Command3", 1)->click();
+    control<QPushButton>(o, "Command3", 1)->click();
     QCOMPARE(o.TapeDataDir(), QStringLiteral("/データ"));
     QCOMPARE(dialogs.calls.last().function, QStringLiteral("Zk3FolderDlg"));
     QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
              QStringLiteral("フォルダーを選択してください"));
     dialogs.answer = {{QStringLiteral("folder"), QString()}};
-    optionControl<QPushButton>(o, "Command3", 1)->click();
+    control<QPushButton>(o, "Command3", 1)->click();
     QCOMPARE(o.TapeDataDir(), QStringLiteral("/データ"));
     QCOMPARE(o.FareDataDir(), QString());
 }
@@ -638,10 +635,10 @@ void TestFrmOption::datePicker()
 {
     frmOption &o = *dlg;
     Dialogs dialogs;
-    optionControl<VbCheckBox>(o, "chkUseSeiriPrev")->click();
+    control<VbCheckBox>(o, "chkUseSeiriPrev")->click();
     const QString today = o.SeiriFixedDate();
     dialogs.answer = {{QStringLiteral("result"), 0}};
-    optionControl<QPushButton>(o, "Command7")->click();
+    control<QPushButton>(o, "Command7")->click();
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(o.SeiriFixedDate(), today);
     // The record handed over is empty.
@@ -651,7 +648,7 @@ void TestFrmOption::datePicker()
                       {QStringLiteral("wYear"), 2024},
                       {QStringLiteral("wMonth"), 3},
                       {QStringLiteral("wDay"), 5}};
-    optionControl<QPushButton>(o, "Command7")->click();
+    control<QPushButton>(o, "Command7")->click();
     QCOMPARE(o.SeiriFixedDate(), QStringLiteral("2024/03/05"));
 }
 
@@ -669,10 +666,10 @@ void TestFrmOption::openFolderButtonsOpenTheirField()
     frmOption &o = *dlg;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    optionControl<QLineEdit>(o, "Text2", 0)->setText(QStringLiteral("/tmp/運賃"));
-    optionControl<QLineEdit>(o, "Text2", 1)->setText(QStringLiteral("/tmp/放送"));
-    optionControl<QPushButton>(o, "Command10", 1)->click();
-    optionControl<QPushButton>(o, "Command10", 0)->click();
+    control<QLineEdit>(o, "Text2", 0)->setText(QStringLiteral("/tmp/運賃"));
+    control<QLineEdit>(o, "Text2", 1)->setText(QStringLiteral("/tmp/放送"));
+    control<QPushButton>(o, "Command10", 1)->click();
+    control<QPushButton>(o, "Command10", 0)->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/放送")),
                                         QUrl::fromLocalFile(QStringLiteral("/tmp/運賃"))}));
@@ -687,11 +684,11 @@ void TestFrmOption::okIsTheOnlyWayOut()
     QVERIFY(o.isVisible());
     o.close();
     QVERIFY(o.isVisible());
-    QTest::mouseClick(optionControl<OptionPushButton>(o, "Option1", 4), Qt::LeftButton);
-    optionControl<QPushButton>(o, "Command4")->click();
+    QTest::mouseClick(control<OptionPushButton>(o, "Option1", 4), Qt::LeftButton);
+    control<QPushButton>(o, "Command4")->click();
     QVERIFY(!o.isVisible());
     // The page in front stays for the next opening.
-    QVERIFY(optionControl<OptionPushButton>(o, "Option1", 4)->isChecked());
+    QVERIFY(control<OptionPushButton>(o, "Option1", 4)->isChecked());
 }
 
 QTEST_MAIN(TestFrmOption)
