@@ -213,14 +213,14 @@ void benchLongNames()
         QElapsedTimer timer;
         timer.start();
         strip.SetChimei(name);
-        const double first = timer.nsecsElapsed() / 1e6;
+        const double first = double(timer.nsecsElapsed()) / 1e6;
         timer.restart();
         strip.SetChimei(name);
-        const double again = timer.nsecsElapsed() / 1e6;
+        const double again = double(timer.nsecsElapsed()) / 1e6;
         strip.advanceScroll(100);
         timer.restart();
         strip.repaint();
-        const double frame = timer.nsecsElapsed() / 1e6;
+        const double frame = double(timer.nsecsElapsed()) / 1e6;
         std::printf("SetChimei, %-38s first %8.2f ms, again %7.2f ms, a frame %6.3f ms\n", n.what,
                     first, again, frame);
     }
