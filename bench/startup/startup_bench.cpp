@@ -8,6 +8,7 @@
 // the sound output costs on the user-interface thread.
 //
 // startup_bench [runs per program, default 15]
+// startup_bench --sound   (only the in-process sound figures)
 
 #include "base/ApiLib.h"
 #include "sound/SoundOutput.h"
@@ -506,12 +507,42 @@ void soundFigures(const QString &samples, const QString &tmp)
     std::printf("  %-58s %8.2f ms  (n=%zu)\n", "onset, device open (median):", median(open),
                 open.size());
 
+    // A sound started while the device sleeps: the reopen is part of its onset.
+    output.setQuietSpellMs(200);
+    std::vector<double> asleep;
+    for (int i = 0; i < 8; ++i) {
+        if (!pumpUntil([&output] { return !output.isDeviceOpen(); }, 3000))
+            break;
+        firstSoundNs = 0;
+        const qint64 start = nowNs();
+        mdlSndAPI::SndPlay(wav, QStringLiteral("S1"), 0, 0);
+        if (pumpUntil([] { return firstSoundNs.load() != 0; }, 2000))
+            asleep.push_back(double(firstSoundNs - start) / 1e6);
+        mdlSndAPI::SndCloseAll();
+    }
+    output.setQuietSpellMs(SoundOutput::DefaultQuietSpellMs);
+    std::printf("  %-58s %8.2f ms  (n=%zu)\n",
+                "onset, device asleep (reopen included, median):", median(asleep), asleep.size());
+
+    // A MIDI file named in advance, once its background render is ready.
+    const QString ahead = tmp + QStringLiteral("/ahead.mid");
+    QFile::copy(mid, ahead);
+    mdlSndAPI::SndPrepare({ahead});
+    if (pumpUntil([&] { return output.isMidiRendered(ahead); }, 15000)) {
+        QElapsedTimer ready;
+        ready.start();
+        mdlSndAPI::SndPlay(ahead, QStringLiteral("S3"), 0, 0);
+        std::printf("  %-58s %8.2f ms\n",
+                    "first MIDI play, its render ready:", double(ready.nsecsElapsed()) / 1e6);
+        mdlSndAPI::SndCloseAll();
+    }
+
     // The first MIDI play as the program meets it, the device already open: the
     // synthesizer, the soundfont and the render, all on the calling thread.
     QElapsedTimer t;
     t.start();
     mdlSndAPI::SndPlay(mid, QStringLiteral("S3"), 0, 0);
-    std::printf("  %-58s %8.1f ms\n", "first MIDI play (synthesizer, soundfont, render):",
+    std::printf("  %-58s %8.1f ms\n", "MIDI play not named ahead (render on this thread):",
                 double(t.nsecsElapsed()) / 1e6);
     mdlSndAPI::SndCloseAll();
 }
@@ -522,6 +553,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    if (argc > 1 && std::strcmp(argv[1], "--sound") == 0) {
+        QTemporaryDir dir;
+        soundFigures(QStringLiteral(MIRASEL_SAMPLES_DIR), dir.path());
+        return 0;
+    }
 
     QTemporaryDir tmp;
     XServer x;
