@@ -55,7 +55,11 @@ qint64 BoardRecorder::ffmpegPid() const
 
 bool BoardRecorder::start(const Options &options, QString *error)
 {
-    const auto refuse = [error](const QString &why) {
+    const auto refuse = [this, error](const QString &why) {
+        if (m_holdingDevice) {
+            SoundOutput::instance().setStayAwake(false);
+            m_holdingDevice = false;
+        }
         if (error)
             *error = why;
         return false;
@@ -71,7 +75,12 @@ bool BoardRecorder::start(const Options &options, QString *error)
 
     // The mixer's output, kept flowing while the recording runs.
     SoundOutput &sound = SoundOutput::instance();
-    const bool live = sound.openDevice();
+    // Awake first, so that the device is not closed in a quiet spell under the recording.
+    sound.setStayAwake(true);
+    const bool live = sound.wakeDevice();
+    m_holdingDevice = live;
+    if (!live)
+        sound.setStayAwake(false);
     m_rate = live ? sound.sampleRate() : 44100;
     m_channels = live ? sound.outputChannels() : 2;
     m_audio = std::make_shared<Recording::AudioBuffer>(m_channels, qint64(m_rate) * 5);
@@ -148,8 +157,6 @@ bool BoardRecorder::start(const Options &options, QString *error)
     connect(m_audioWritable, &QSocketNotifier::activated, this, &BoardRecorder::flushAudio);
 
     if (live) {
-        sound.holdDevice();
-        m_holdingDevice = true;
         std::weak_ptr<Recording::AudioBuffer> buffer = m_audio;
         m_tapId = sound.addPostMixTap([buffer](const qint16 *samples, int frames, int) {
             if (auto b = buffer.lock())
@@ -343,7 +350,7 @@ void BoardRecorder::stop(bool wait)
             m_tapId = 0;
         }
         if (m_holdingDevice) {
-            SoundOutput::instance().releaseDevice();
+            SoundOutput::instance().setStayAwake(false);
             m_holdingDevice = false;
         }
         // The sound exactly as long as the picture; each descriptor closes once its last
