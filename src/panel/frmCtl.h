@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class EntryFrame;
 class Form1;
@@ -23,6 +24,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class QShortcut;
 
 // The control panel "集中操作盤": route entry, reset and data steps, backlight, display
 // clear, scroll sliders, late-night fares, the announcement tape, settings, version and
@@ -173,8 +175,15 @@ private:
     void buildControls();
     void connectFareHandlers();
     void MakeKeyShapes();
+    // Keyboard shortcuts, tooltips with their keys, Tab order, accessible names.
+    void connectKeyboard();
+    // Focus and keys follow the entry frame in front.
+    void applyEntryFrameKeys();
 
     Form1 *m_display;
     frmOption *m_options;
     DataIo::FareTable m_fare;
+    // Shortcuts that belong to the keypad frame and to the list frame.
+    std::vector<QShortcut *> m_keypadShortcuts;
+    std::vector<QShortcut *> m_listShortcuts;
 };

@@ -2,6 +2,7 @@
 
 #include "base/ApiLib.h"
 #include "base/Sjis.h"
+#include "widgets/DisplayAccessible.h"
 #include "widgets/PropertyBag.h"
 
 #include <QPaintEvent>
@@ -61,6 +62,7 @@ ChimeiCtl_DX::ChimeiCtl_DX(QWidget *parent)
     setFixedSize(WidgetWidth, WidgetHeight);
     // paintEvent covers every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    DisplayAccessible::install();
     clearStrip(ViewportWidth);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &ChimeiCtl_DX::onFrame);
@@ -171,6 +173,10 @@ void ChimeiCtl_DX::clearStrip(int width)
     if (m_strip.isNull() || m_strip.width() != width)
         m_strip = QImage(width, StripHeight, QImage::Format_RGB32);
     m_strip.fill(rgbOf(m_backColor));
+    if (!m_shownName.isEmpty()) {
+        m_shownName.clear();
+        DisplayAccessible::valueChanged(this);
+    }
 }
 
 void ChimeiCtl_DX::DrawDot54(qint32 X, qint32 Y, const QString &strText)
@@ -233,6 +239,8 @@ void ChimeiCtl_DX::SetChimei(const QString &strText)
     const bool prefix = m_tsugiwaMode != 0;
     const StripLayout layout = layoutFor(n / 2, prefix);
     clearStrip(layout.stripWidth);
+    m_shownName = strText;
+    DisplayAccessible::valueChanged(this);
     m_x = layout.left;
     if (prefix)
         DrawTsugiwa();

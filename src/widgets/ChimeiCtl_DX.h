@@ -64,6 +64,8 @@ public:
     // What the strip holds and where it stands, for the owner's checks and for tests.
     const QImage &stripImage() const { return m_strip; }
     int stripX() const { return m_x; }
+    // The name on the strip now ("" when blank), for assistive technology.
+    QString shownName() const { return m_shownName; }
     bool isScrolling() const { return m_scroll.isRunning(); }
     // Moves a running scroll on by ms of wall time at once, as if that time had passed.
     void advanceScroll(qint64 ms);
@@ -101,6 +103,7 @@ private:
     bool m_tsugiwaBold;
 
     QImage m_strip;
+    QString m_shownName;
     int m_x = 0;
     ChimeiSample m_sample;
     ChimeiScroll m_scroll;

@@ -4,6 +4,7 @@
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/DegitFace.h"
 #include "widgets/DegitText.h"
+#include "widgets/DisplayAccessible.h"
 #include "widgets/PropertyBag.h"
 
 #include <QMouseEvent>
@@ -48,6 +49,7 @@ M_Degit::M_Degit(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    DisplayAccessible::install();
 
     // Creation: Keta is still 0, so clearing draws no cells.
     m_backColor = CreationBackColor;
@@ -251,6 +253,15 @@ void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litCo
     DegitFace::drawDegit(m_surface, look, s, DegitKeta(m_keta), ApiLib::OleColor(m_backColor),
                          ApiLib::OleColor(unlitColor), ApiLib::OleColor(litColor));
     update();
+    setShown(s.trimmed());
+}
+
+void M_Degit::setShown(const QString &text)
+{
+    if (text == m_shown)
+        return;
+    m_shown = text;
+    DisplayAccessible::valueChanged(this);
 }
 
 void M_Degit::repaintValue()
@@ -269,6 +280,7 @@ void M_Degit::clearSurface()
     fitSurface();
     m_surface.fill(ApiLib::OleColor(m_backColor));
     update();
+    setShown(QString());
 }
 
 // The surface follows the widget's size and keeps what it holds; new area is background.

@@ -38,6 +38,9 @@ public:
     void setDegitStyle(qint16 degitStyle);
     QVariant Value() const { return m_value; }
     void setValue(const QVariant &value);
+    // The characters the cells light now ("170", "888", "" when blank), for assistive
+    // technology.
+    QString shownText() const { return m_shown; }
     // True lights every segment of every cell, false blanks every cell; the format
     // (Shift, ZeroMode, FillZero) is the same afterwards.
     void ResetDegit(bool nMode);
@@ -71,6 +74,7 @@ private:
     void clearSurface();
     void fitSurface();
     void markChanged(const QString &name);
+    void setShown(const QString &text);
 
     // Chosen once at creation. Only the old Windows 9x family drew this face thin with a
     // pixel between characters; every system this program runs on draws it bold.
@@ -89,4 +93,5 @@ private:
     bool m_userSet = false;
     quint32 m_backColor = 0;
     QImage m_surface;
+    QString m_shown;
 };

@@ -8,4 +8,5 @@ target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ChimeiScroll.cpp)
 target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/M_Degit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ChimeiCtl_DX.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ChimeiCtl_DX.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayAccessible.cpp)
