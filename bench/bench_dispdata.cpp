@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     Form1 form;
     form.startUp();
     frmCtl &ctl = *form.controlPanel();
-    form.options()->Text2[0]->setText(dir.path());
+    form.options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(dir.path());
     ctl.Label2[0]->setText(QStringLiteral("1"));
     ctl.Label2[2]->setText(QStringLiteral("1"));
     ctl.Command1_Click(1);

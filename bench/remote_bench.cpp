@@ -1,8 +1,8 @@
 // remote_bench: from a remote "next" written to the socket to the board changed, through
 // a client in its own thread against the real windows (offscreen).
 #include "BenchRoute.h"
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "remote/RemoteServer.h"
@@ -78,7 +78,7 @@ int main(int argc, char *argv[])
 
     Form1 form;
     form.startUp();
-    form.options()->Text2[0]->setText(dir.path());
+    form.options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(dir.path());
     RemoteServer server(form);
     const QString path = dir.filePath(QStringLiteral("bench.sock"));
     QString why;
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     PaintStamp stamp;
-    form.Degit[2]->installEventFilter(&stamp);
+    form.findChild<M_Degit *>(QStringLiteral("Degit(2)"))->installEventFilter(&stamp);
 
     constexpr int Runs = 600;
     std::vector<double> toAnswer, toPaint;

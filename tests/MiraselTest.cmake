@@ -7,6 +7,7 @@ function(mirasel_test name layer)
   else()
     target_link_libraries(${name} PRIVATE mirasel_core Qt6::Test)
   endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8"

@@ -40,6 +40,7 @@ Form1::Form1(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     ChimeiCtl = new ChimeiCtl_DX(this);
+    ChimeiCtl->setObjectName(QStringLiteral("ChimeiCtl"));
     ChimeiCtl->setGeometry(twipsRect(1050, 285, 6480, 840));
     PropertyBag strip;
     strip.set(QStringLiteral("BackColor"), 0x404040u);
@@ -53,6 +54,7 @@ Form1::Form1(QWidget *parent)
     fareCell.set(QStringLiteral("degitstyle"), 1);
     for (int i = 0; i <= 6; ++i) {
         Degit[i] = new M_Degit(this);
+        Degit[i]->setObjectName(QStringLiteral("Degit(%1)").arg(i));
         if (i == 0) {
             Degit[i]->setGeometry(twipsRect(kDegitX[i], 30, 780, 300));
             Degit[i]->hide();
@@ -68,6 +70,7 @@ Form1::Form1(QWidget *parent)
     clockCell.set(QStringLiteral("keta"), 2);
     for (int i = 0; i < 2; ++i) {
         TimeDegit[i] = new M_Degit(this);
+        TimeDegit[i]->setObjectName(QStringLiteral("TimeDegit(%1)").arg(i));
         TimeDegit[i]->setGeometry(twipsRect(i == 0 ? 5445 : 5850, 30, 390, 300));
         TimeDegit[i]->ReadProperties(clockCell);
         TimeDegit[i]->hide();
@@ -76,6 +79,7 @@ Form1::Form1(QWidget *parent)
     const QFont labelFont = ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), 14.25, true);
     for (int i = 0; i <= 6; ++i) {
         auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("lblSeiriNum(%1)").arg(i));
         label->setAlignment(Qt::AlignCenter);
         label->setFont(labelFont);
         label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
@@ -89,6 +93,7 @@ Form1::Form1(QWidget *parent)
     imgRes[0] = PanelPicture::builtIn();
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 }
@@ -251,4 +256,166 @@ void Form1::Degit_DblClick(int index)
     }
     if (m_ctl)
         m_ctl->setEnabled(true);
+}
+
+void Form1::applyDigitColours(quint32 back, quint32 base, quint32 lit)
+{
+    for (int i = 1; i <= 6; ++i) {
+        Degit[std::size_t(i)]->setBackColor(back);
+        Degit[std::size_t(i)]->setBaseForeColor(base);
+        Degit[std::size_t(i)]->setDegitForeColor(lit);
+    }
+    for (M_Degit *clock : TimeDegit) {
+        clock->setBackColor(back);
+        clock->setBaseForeColor(base);
+        clock->setDegitForeColor(lit);
+    }
+}
+
+std::array<mdlIniIoEx::DegitFormatEntry, 6> Form1::digitFormats() const
+{
+    std::array<mdlIniIoEx::DegitFormatEntry, 6> formats{};
+    for (std::size_t i = 1; i <= 6; ++i) {
+        formats[i - 1].ZeroMode = Degit[i]->ZeroMode();
+        formats[i - 1].Shift = Degit[i]->Shift();
+        formats[i - 1].FillZero = Degit[i]->FillZero();
+    }
+    return formats;
+}
+
+void Form1::applyDigitFormats(const std::array<mdlIniIoEx::DegitFormatEntry, 6> &formats)
+{
+    for (std::size_t i = 1; i <= 6; ++i) {
+        Degit[i]->setZeroMode(formats[i - 1].ZeroMode);
+        Degit[i]->setShift(formats[i - 1].Shift);
+        Degit[i]->setFillZero(formats[i - 1].FillZero);
+    }
+}
+
+void Form1::setFareCell(int cell, const QVariant &value)
+{
+    if (cell >= 1 && cell <= 6)
+        Degit[std::size_t(cell)]->setValue(value);
+}
+
+void Form1::setFares(const QVariant &value)
+{
+    for (int i = 1; i <= 6; ++i)
+        Degit[std::size_t(i)]->setValue(value);
+}
+
+void Form1::resetFares(bool lit)
+{
+    for (int i = 1; i <= 6; ++i)
+        Degit[std::size_t(i)]->ResetDegit(lit);
+}
+
+void Form1::blankBoard()
+{
+    ChimeiCtl->SetChimei(QString());
+    resetFares(false);
+    Timer1->stop();
+    TimeDegit[0]->setValue(QString());
+    TimeDegit[1]->setValue(QString());
+}
+
+void Form1::resumeClock()
+{
+    if (!TimeDegit[0]->isHidden())
+        Timer1->start();
+}
+
+Form1::StripLook Form1::stripLook() const
+{
+    StripLook look;
+    look.backColor = ChimeiCtl->BackColor();
+    look.foreColor = ChimeiCtl->ForeColor();
+    look.fontMode = ChimeiCtl->FontMode();
+    look.fontBold = ChimeiCtl->FontBold();
+    look.tsugiwaMode = ChimeiCtl->TsugiwaMode();
+    look.tsugiwaColor = ChimeiCtl->TsugiwaColor();
+    look.tsugiwaFontMode = ChimeiCtl->TsugiwaFontMode();
+    look.tsugiwaBold = ChimeiCtl->TsugiwaBold();
+    return look;
+}
+
+void Form1::applyStripLook(const StripLook &look)
+{
+    ChimeiCtl_DX *strip = ChimeiCtl;
+    strip->setBackColor(look.backColor);
+    strip->setForeColor(look.foreColor);
+    strip->setFontMode(look.fontMode);
+    strip->setFontBold(look.fontBold);
+    strip->setTsugiwaMode(look.tsugiwaMode);
+    strip->setTsugiwaColor(look.tsugiwaColor);
+    strip->setTsugiwaFontMode(look.tsugiwaFontMode);
+    strip->setTsugiwaBold(look.tsugiwaBold);
+}
+
+void Form1::setStripScroll(qint16 speed, qint32 startWait)
+{
+    ChimeiCtl->setSpeed(speed);
+    ChimeiCtl->setScrollStartWait(startWait);
+}
+
+qint16 Form1::stripPrefixMode() const
+{
+    return ChimeiCtl->TsugiwaMode();
+}
+
+void Form1::setStripPrefixMode(qint16 mode)
+{
+    ChimeiCtl->setTsugiwaMode(mode);
+}
+
+void Form1::showStopName(const QString &name, bool withPrefix)
+{
+    if (withPrefix) {
+        ChimeiCtl->SetChimei(name);
+        return;
+    }
+    const qint16 mode = ChimeiCtl->TsugiwaMode();
+    ChimeiCtl->setTsugiwaMode(0);
+    ChimeiCtl->SetChimei(name);
+    ChimeiCtl->setTsugiwaMode(mode);
+}
+
+void Form1::showTicketNumbers(bool shown)
+{
+    for (int i = 1; i <= 6; ++i) {
+        if (QLabel *label = lblSeiriNum[std::size_t(i)])
+            label->setVisible(shown);
+    }
+}
+
+void Form1::setTicketLabelStyle(const QString &styleSheet)
+{
+    for (int i = 1; i <= 6; ++i) {
+        if (QLabel *label = lblSeiriNum[std::size_t(i)])
+            label->setStyleSheet(styleSheet);
+    }
+}
+
+bool Form1::setTicketCaptions(const SeirikenLabels &labels)
+{
+    for (int i = 1; i <= 6; ++i) {
+        if (!lblSeiriNum[std::size_t(i)])
+            return false;
+    }
+    QLabel *first = lblSeiriNum[1];
+    QFont font = first->font();
+    font.setFamily(QStringLiteral("ＭＳ Ｐゴシック"));
+    first->setFont(font);
+    for (std::size_t i = 1; i <= 6; ++i) {
+        if (labels.caption[i])
+            lblSeiriNum[i]->setText(*labels.caption[i]);
+    }
+    font = ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), labels.label1Points, font.bold());
+    first->setFont(font);
+    return true;
+}
+
+void Form1::setBuiltInPicture(int state, const QImage &picture)
+{
+    imgRes.at(std::size_t(state)) = picture;
 }

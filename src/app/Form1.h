@@ -1,12 +1,18 @@
 #pragma once
 
+#include "app/SeirikenNumbering.h"
+#include "settings/SettingsRecords.h"
+
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class ChimeiCtl_DX;
 class M_Degit;
@@ -47,13 +53,56 @@ public:
     QStringList fareTexts() const;
     QStringList ticketTexts() const;
 
-    std::array<M_Degit *, 7> Degit{};
-    std::array<M_Degit *, 2> TimeDegit{};
-    std::array<QLabel *, 7> lblSeiriNum{};
-    ChimeiCtl_DX *ChimeiCtl = nullptr;
-    // Built-in pictures for the backlight states OFF, ON1 and ON2.
-    std::array<QImage, 3> imgRes;
-    QTimer *Timer1 = nullptr;
+    // What the other windows and modules ask of the board. The board's controls are its
+    // own; each carries its designed name as object name ("Degit(3)", "ChimeiCtl").
+
+    // Colours of every digit on the board: the six fare cells and the clock.
+    void applyDigitColours(quint32 back, quint32 base, quint32 lit);
+    // Shift, zero mode and zero fill of fare cells 1..6, as the settings file keeps them.
+    std::array<mdlIniIoEx::DegitFormatEntry, 6> digitFormats() const;
+    void applyDigitFormats(const std::array<mdlIniIoEx::DegitFormatEntry, 6> &formats);
+
+    // Fare cell 1..6 shows a value (a number, a text, or a blank " ").
+    void setFareCell(int cell, const QVariant &value);
+    // All six fare cells show the same value.
+    void setFares(const QVariant &value);
+    // All six fare cells lit as 888 (true) or dark (false).
+    void resetFares(bool lit);
+    // Display clear: the strip, the fare cells and the clock go dark, the clock stops.
+    void blankBoard();
+    // The clock runs again if it is shown.
+    void resumeClock();
+
+    // The stop-name strip: its look, its scroll and what it shows.
+    struct StripLook
+    {
+        quint32 backColor = 0;
+        quint32 foreColor = 0;
+        qint16 fontMode = 0;
+        bool fontBold = false;
+        qint16 tsugiwaMode = 0;
+        quint32 tsugiwaColor = 0;
+        qint16 tsugiwaFontMode = 0;
+        bool tsugiwaBold = false;
+    };
+    StripLook stripLook() const;
+    void applyStripLook(const StripLook &look);
+    void setStripScroll(qint16 speed, qint32 startWait);
+    qint16 stripPrefixMode() const;
+    void setStripPrefixMode(qint16 mode);
+    // Shows a name; without the "次は" prefix even where the prefix mode would draw it.
+    void showStopName(const QString &name, bool withPrefix = true);
+
+    // The ticket-number labels 1..6.
+    void showTicketNumbers(bool shown);
+    void setTicketLabelStyle(const QString &styleSheet);
+    // Captions of labels 1..6 (a missing caption keeps its label's text) and the size of
+    // label 1's face. False, with nothing written, when a label is missing from the board.
+    bool setTicketCaptions(const SeirikenLabels &labels);
+
+    // Built-in pictures for the backlight states OFF (0), ON1 (1) and ON2 (2).
+    const QImage &builtInPicture(int state) const { return imgRes.at(std::size_t(state)); }
+    void setBuiltInPicture(int state, const QImage &picture);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -63,6 +112,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::array<M_Degit *, 7> Degit{};
+    std::array<M_Degit *, 2> TimeDegit{};
+    // Guarded: the ticket-number routine reports a label missing from the layout.
+    std::array<QPointer<QLabel>, 7> lblSeiriNum{};
+    ChimeiCtl_DX *ChimeiCtl = nullptr;
+    std::array<QImage, 3> imgRes;
+    QTimer *Timer1 = nullptr;
+
     void Timer1_Timer();
     void Degit_DblClick(int index);
     void applyRoundedRegion();

@@ -70,7 +70,14 @@ frmCtl::frmCtl(Form1 *display, frmOption *options)
     buildControls();
     connectFareHandlers();
     connectSettingsHandlers();
+    connectTapeHandlers();
     connectKeyboard();
+    mdlM_Tape::setPanel(this);
+}
+
+frmCtl::~frmCtl()
+{
+    mdlM_Tape::setPanel(nullptr);
 }
 
 void frmCtl::buildEntryFrames()
@@ -314,4 +321,5 @@ void frmCtl::Form_Load()
         m_display->setWindowTitle(QStringLiteral("ミラセルケーション - 型番:") +
                                   ApiLib::ProgramBaseName());
     MakeKeyShapes();
+    mdlM_Tape::TapeInit();
 }

@@ -2,6 +2,7 @@
 
 #include "base/ErrInfo.h"
 #include "fare/FareTable.h"
+#include "sound/mdlM_Tape.h"
 
 #include <QDialog>
 #include <QRegion>
@@ -29,17 +30,19 @@ class QShortcut;
 // The control panel "集中操作盤": route entry, reset and data steps, backlight, display
 // clear, scroll sliders, late-night fares, the announcement tape, settings, version and
 // the fold-out ticket preview. Closing it ends the program.
-class frmCtl : public QDialog
+class frmCtl : public QDialog, public mdlM_Tape::TapePanel
 {
     Q_OBJECT
 
 public:
     frmCtl(Form1 *display, frmOption *options);
+    ~frmCtl() override;
 
     Form1 *display() const { return m_display; }
     frmOption *options() const { return m_options; }
 
-    // The panel's load: the display window's title, the keypad's key shapes.
+    // The panel's load: the display window's title, the keypad's key shapes, the speech
+    // engine for the announcement tape.
     void Form_Load();
 
     // The fare data of the route in use and the position on it, for the whole run.
@@ -66,10 +69,25 @@ public:
     void Command8_Click();
     void HScroll1_Change(int index);
     void MnuHideCopy_Click();
+    // The announcement tape: back, forward (each may step the fare data with it), stop and
+    // the voice adjust dialog.
+    void cmdTapeBack_Click();
+    void cmdTapeNext_Click();
+    void cmdTapeStop_Click();
+    void cmdTapeSet_Click();
+
+    // The tape module's view of this panel.
+    void setTapeFrameEnabled(bool enabled) override;
+    void setTapeFrameCaption(const QString &caption) override;
+    void enableTapeButtons() override;
+    mdlM_Tape::PreAnnounceSettings preAnnounceSettings() const override;
+    QWidget *tapeDialogOwner() override { return this; }
 
     // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
     // state and the ticket-number colour.
     void Option4_Click(qint16 index);
+    // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
+    qint16 backlightState() const;
     // The panel's part of the settings file, to and from the settings module's records.
     // Setting stops at the first value a control refuses and returns it.
     void GetCtrlDataInfo();
@@ -174,6 +192,7 @@ private:
     void buildEntryFrames();
     void buildControls();
     void connectFareHandlers();
+    void connectTapeHandlers();
     void MakeKeyShapes();
     // Keyboard shortcuts, tooltips with their keys, Tab order, accessible names.
     void connectKeyboard();

@@ -11,10 +11,9 @@
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
 #include "settings/frmOption.h"
+#include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4ResDialogs.h"
-#include "widgets/ChimeiCtl_DX.h"
-#include "widgets/M_Degit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -137,6 +136,7 @@ void frmCtl::Command1_Click(int index)
     frmOption &opt = *m_options;
     Form1 &disp = *m_display;
     const QString fareDir = opt.FareDataDir();
+    const QString tapeDir = opt.TapeDataDir();
 
     mdlSndAPI::SndPlay(opt.RouteSetSound(), QStringLiteral("S1"), 0, 0);
 
@@ -154,6 +154,9 @@ void frmCtl::Command1_Click(int index)
     m_fare.nKukan = DataIo::sectionFromText(section);
     const QString baseName = DataIo::routeBaseName(m_fare.strKeito);
 
+    // The announcements of the route are loaded whether or not its fare file is usable.
+    mdlM_Tape::TapeLoad(tapeDir, baseName);
+
     const QString path = ApiLib::JoinPath(fareDir, baseName + QStringLiteral(".hy3"));
     const DataIo::LoadResult loaded = DataIo::LoadFareFile(m_fare, path);
     if (loaded.status != DataIo::LoadStatus::Ok) {
@@ -162,19 +165,14 @@ void frmCtl::Command1_Click(int index)
         return;
     }
 
-    ChimeiCtl_DX *strip = disp.ChimeiCtl;
-    nTsugiwaSave = strip->TsugiwaMode();
-    strip->setTsugiwaMode(0);
-    strip->SetChimei(RouteSettingText);
-    strip->setTsugiwaMode(nTsugiwaSave);
+    nTsugiwaSave = disp.stripPrefixMode();
+    disp.showStopName(RouteSettingText, false);
 
-    for (int i = 1; i <= 6; ++i)
-        disp.Degit[i]->ResetDegit(true);
+    disp.resetFares(true);
     // The lamp test is meant to hold the panel: nothing is handled until it ends.
     ApiLib::DoEvents();
     ApiLib::Sleep(LampTestMs);
-    for (int i = 1; i <= 6; ++i)
-        disp.Degit[i]->setValue(0);
+    disp.setFares(0);
 
     Command2[0]->setEnabled(true);
     Command2[1]->setEnabled(true);
@@ -208,24 +206,18 @@ void frmCtl::DispData(qint16 nIndex)
     info.columnCell = opt.InfoColumnCell();
     for (const DataIo::CellWrite &w : DataIo::fareCellWrites(
              row, nIndex, m_fare.nKukan, m_fare.strKeito, Check2->isChecked(), info))
-        disp.Degit[std::size_t(w.cell)]->setValue(w.value);
+        disp.setFareCell(w.cell, w.value);
 
     picSeirikenPrev->clearPicture();
 
     ApiLib::DoEvents();
 
-    ChimeiCtl_DX *strip = disp.ChimeiCtl;
     const qint16 tsugiwa = qint16(opt.TsugiwaMode());
-    if (nIndex < 2) {
-        // The first stop of a route is never announced as "next".
+    disp.setStripPrefixMode(tsugiwa);
+    // The first stop of a route is never announced as "next".
+    if (nIndex < 2)
         nTsugiwaSave = tsugiwa;
-        strip->setTsugiwaMode(0);
-        strip->SetChimei(row.strChimei);
-        strip->setTsugiwaMode(tsugiwa);
-    } else {
-        strip->setTsugiwaMode(tsugiwa);
-        strip->SetChimei(row.strChimei);
-    }
+    disp.showStopName(row.strChimei, nIndex >= 2);
     Q_EMIT displayChanged();
 }
 
@@ -287,12 +279,7 @@ void frmCtl::Check1_Click()
     Form1 &disp = *m_display;
     const bool cleared = Check1->isChecked();
     if (cleared) {
-        disp.ChimeiCtl->SetChimei(QString());
-        for (int i = 1; i <= 6; ++i)
-            disp.Degit[i]->ResetDegit(false);
-        disp.Timer1->stop();
-        disp.TimeDegit[0]->setValue(QString());
-        disp.TimeDegit[1]->setValue(QString());
+        disp.blankBoard();
         for (QWidget *w : std::initializer_list<QWidget *>{Frame1[0], Frame1[1], Command2[0],
                                                            Command2[1], grpM_Tape, Frame6})
             w->setEnabled(false);
@@ -302,8 +289,8 @@ void frmCtl::Check1_Click()
     for (QWidget *w :
          std::initializer_list<QWidget *>{Frame1[0], Frame1[1], Command2[0], Command2[1], Frame6})
         w->setEnabled(true);
-    if (!disp.TimeDegit[0]->isHidden())
-        disp.Timer1->start();
+    disp.resumeClock();
+    grpM_Tape->setEnabled(mdlM_Tape::bVoiceUse());
     DispData(qint16(m_fare.nDataPos + 1));
 }
 
@@ -349,8 +336,7 @@ void frmCtl::HScroll1_Change(int index)
     if (index != 0 && index != 1)
         return;
     Label1[index]->setText(QString::number(HScroll1[index]->value()));
-    m_display->ChimeiCtl->setSpeed(qint16(HScroll1[0]->value()));
-    m_display->ChimeiCtl->setScrollStartWait(HScroll1[1]->value());
+    m_display->setStripScroll(qint16(HScroll1[0]->value()), HScroll1[1]->value());
 }
 
 void frmCtl::MnuHideCopy_Click()

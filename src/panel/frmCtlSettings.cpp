@@ -6,8 +6,8 @@
 #include "panel/Backlight.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
-#include "widgets/ChimeiCtl_DX.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -63,16 +63,21 @@ void frmCtl::Option4_Click(qint16 index)
                 display.setPicture(picture);
         }
     } else {
-        display.setPicture(display.imgRes[index]);
+        display.setPicture(display.builtInPicture(index));
     }
     if (failure)
         ApiLib::MsgBox(this, Backlight::ErrorMessage(failure.Number), ApiLib::vbCritical,
                        QStringLiteral("エラー"));
 
-    const QString style = Backlight::LabelStyle(colour);
-    for (int i = 1; i <= 6; ++i)
-        display.lblSeiriNum[i]->setStyleSheet(style);
+    display.setTicketLabelStyle(Backlight::LabelStyle(colour));
     Q_EMIT displayChanged();
+}
+
+qint16 frmCtl::backlightState() const
+{
+    if (Option4[0]->isChecked())
+        return 0;
+    return Option4[1]->isChecked() ? 1 : 2;
 }
 
 void frmCtl::GetCtrlDataInfo()
@@ -137,9 +142,8 @@ void frmCtl::Command4_Click()
     m_display->setEnabled(true);
     setEnabled(true);
 
-    ChimeiCtl_DX *strip = m_display->ChimeiCtl;
-    strip->SetChimei(QString());
-    strip->SetChimei(m_fare.row(m_fare.nDataPos + 1).strChimei);
+    m_display->showStopName(QString());
+    m_display->showStopName(m_fare.row(m_fare.nDataPos + 1).strChimei);
 }
 
 void frmCtl::reject()
@@ -156,10 +160,11 @@ void frmCtl::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_display->ChimeiCtl->SetChimei(QString());
+    m_display->showStopName(QString());
     m_display->DeleteRgn();
     hKeyRgn = {};
     mdlSndAPI::SndCloseAll();
+    mdlM_Tape::TapeRelease();
     mdlIniIoEx::SaveSettings(*m_display);
 
     // Ends the run without asking any other window: the main loop returns at once.

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace mdlIniIoEx {
@@ -205,6 +206,28 @@ DecodeResult decodeSettings(const QByteArray &bytes)
         result.error = ErrInfo::raise(ErrNo::InputPastEndOfFile);
     }
     return result;
+}
+
+ErrInfo readSettingsBytes(QIODevice &device, QByteArray &bytes)
+{
+    bytes.clear();
+    // In steps, so that a file that claims to be larger than it is (or a device of unknown
+    // size) costs no more than what it holds.
+    constexpr qsizetype Step = 64 * 1024;
+    while (bytes.size() < LargestSettingsFileSize) {
+        const qsizetype want = std::min(Step, LargestSettingsFileSize - bytes.size());
+        const qsizetype at = bytes.size();
+        bytes.resize(at + want);
+        const qint64 got = device.read(bytes.data() + at, want);
+        if (got < 0) {
+            bytes.clear();
+            return ErrInfo::raise(ErrNo::DeviceIoError);
+        }
+        bytes.resize(at + qsizetype(got));
+        if (got == 0)
+            break;
+    }
+    return {};
 }
 
 } // namespace mdlIniIoEx

@@ -4,6 +4,7 @@
 #include "settings/SettingsRecords.h"
 
 #include <QByteArray>
+#include <QIODevice>
 
 // The settings file as bytes: no header, little-endian numbers, texts as a 16-bit byte
 // count followed by their Shift-JIS bytes.
@@ -11,6 +12,11 @@ namespace mdlIniIoEx {
 
 // The size of a file whose texts are all empty.
 constexpr qsizetype EmptySettingsFileSize = 284;
+// The texts of a file, each at most a 16-bit count of bytes long.
+constexpr qsizetype SettingsTextCount = 17;
+// The largest file that can hold anything: every text at its longest. Bytes after it are
+// never read, as bytes after the last piece are ignored anyway.
+constexpr qsizetype LargestSettingsFileSize = EmptySettingsFileSize + SettingsTextCount * 0xFFFF;
 
 struct DecodeResult
 {
@@ -26,5 +32,9 @@ QByteArray encodeSettings(const SettingsFile &file);
 // formats are always read. Bytes after the last piece are ignored. A file that ends
 // before the last piece gives ErrNo::InputPastEndOfFile and nothing of it is used.
 DecodeResult decodeSettings(const QByteArray &bytes);
+
+// Reads at most LargestSettingsFileSize bytes of an open file, however large it is.
+// DeviceIoError when reading fails.
+ErrInfo readSettingsBytes(QIODevice &device, QByteArray &bytes);
 
 } // namespace mdlIniIoEx

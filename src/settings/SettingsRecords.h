@@ -142,4 +142,50 @@ struct SettingsFile
     std::array<DegitFormatEntry, DegitFormatCount> DegitFormat{};
 };
 
+// Where each section of the options dialog lives in the whole file, so that a setting can
+// be named by its field alone (&PanelInfo::SeiriNumAuto).
+template <typename Section> struct SectionOf;
+template <> struct SectionOf<FolderInfo>
+{
+    static constexpr auto member = &SettingsFile::Folder;
+};
+template <> struct SectionOf<PanelInfo>
+{
+    static constexpr auto member = &SettingsFile::Panel;
+};
+template <> struct SectionOf<DegitColorInfo>
+{
+    static constexpr auto member = &SettingsFile::DegitColor;
+};
+template <> struct SectionOf<ChimeiInfo>
+{
+    static constexpr auto member = &SettingsFile::Chimei;
+};
+template <> struct SectionOf<SoundInfo>
+{
+    static constexpr auto member = &SettingsFile::Sound;
+};
+template <> struct SectionOf<SeirikenInfo>
+{
+    static constexpr auto member = &SettingsFile::Seiriken;
+};
+
+template <typename MemberPointer> struct FieldTraits;
+template <typename Section, typename T> struct FieldTraits<T Section::*>
+{
+    using SectionType = Section;
+    using Type = T;
+};
+
+// The field of a section in a whole file; with Index, that element of an array field.
+template <auto Member, int Index = -1, typename File> auto &field(File &file)
+{
+    using Section = typename FieldTraits<decltype(Member)>::SectionType;
+    auto &whole = (file.*SectionOf<Section>::member).*Member;
+    if constexpr (Index < 0)
+        return whole;
+    else
+        return whole[Index];
+}
+
 } // namespace mdlIniIoEx

@@ -8,16 +8,19 @@
 #include "settings/ColorButton.h"
 #include "settings/OptionButton.h"
 #include "settings/OptionPushButton.h"
+#include "settings/VbCheckBox.h"
 #include "settings/frmOptionParts.h"
 #include "settings/mdlIniIoEx.h"
 #include "ticket/Zelk4ResDialogs.h"
-#include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -39,6 +42,20 @@ constexpr int kPageWidth = 8000;
 constexpr int kPageHeight = 5000;
 
 constexpr int kMargin = 60;
+
+// A control's designed name, with its index for a control array: "Check3(4)".
+void nameControl(QWidget *w, const char *name)
+{
+    w->setObjectName(QLatin1String(name));
+}
+template <typename W, std::size_t N>
+void nameControl(const std::array<W *, N> &ws, const char *name)
+{
+    for (std::size_t k = 0; k < N; ++k) {
+        if (ws[k])
+            ws[k]->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(k));
+    }
+}
 
 } // namespace
 
@@ -72,6 +89,7 @@ frmOption::frmOption(QWidget *parent)
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
 
+    nameControls();
     Option1[0]->setChecked(true);
     Form_Load();
 }
@@ -140,9 +158,7 @@ void frmOption::Form_Load()
 
 qint16 frmOption::backlightState() const
 {
-    if (!m_ctl || m_ctl->Option4[0]->isChecked())
-        return 0;
-    return m_ctl->Option4[1]->isChecked() ? 1 : 2;
+    return m_ctl ? m_ctl->backlightState() : 0;
 }
 
 void frmOption::SetProp()
@@ -150,37 +166,27 @@ void frmOption::SetProp()
     if (!m_display)
         return;
     Form1 &f = *m_display;
-    const bool showNumbers = SeiriNumAuto() != 0;
-    for (int i = 1; i <= 6; ++i)
-        f.lblSeiriNum[i]->setVisible(showNumbers);
-
+    f.showTicketNumbers(SeiriNumAuto() != 0);
     mdlPanel::SeirikenNumSet(f, qint16(SeiriNumStyle()), qint16(SeiriNumZeroPad()));
+    f.setTicketLabelStyle(Backlight::LabelStyle(SeiriNumColor(backlightState())));
+    f.applyDigitColours(DigitBackColor(), DigitBaseForeColor(), DigitForeColor());
 
-    const QString numberStyle = Backlight::LabelStyle(SeiriNumColor(backlightState()));
-    for (int i = 1; i <= 6; ++i)
-        f.lblSeiriNum[i]->setStyleSheet(numberStyle);
+    Form1::StripLook look;
+    look.backColor = ChimeiBackColor();
+    look.foreColor = ChimeiForeColor();
+    look.fontMode = qint16(ChimeiFontMode());
+    look.fontBold = ChimeiBold() == 1;
+    look.tsugiwaMode = qint16(TsugiwaMode());
+    look.tsugiwaColor = TsugiwaColor();
+    look.tsugiwaFontMode = qint16(TsugiwaFontMode());
+    look.tsugiwaBold = TsugiwaBold() == 1;
+    f.applyStripLook(look);
 
-    for (int i = 1; i <= 6; ++i) {
-        f.Degit[i]->setBackColor(DigitBackColor());
-        f.Degit[i]->setBaseForeColor(DigitBaseForeColor());
-        f.Degit[i]->setDegitForeColor(DigitForeColor());
-    }
-    for (M_Degit *clock : f.TimeDegit) {
-        clock->setBackColor(DigitBackColor());
-        clock->setBaseForeColor(DigitBaseForeColor());
-        clock->setDegitForeColor(DigitForeColor());
-    }
+    showBacklightPicture();
+}
 
-    ChimeiCtl_DX *strip = f.ChimeiCtl;
-    strip->setBackColor(ChimeiBackColor());
-    strip->setForeColor(ChimeiForeColor());
-    strip->setFontMode(qint16(ChimeiFontMode()));
-    strip->setFontBold(ChimeiBold() == 1);
-    strip->setTsugiwaMode(qint16(TsugiwaMode()));
-    strip->setTsugiwaColor(TsugiwaColor());
-    strip->setTsugiwaFontMode(qint16(TsugiwaFontMode()));
-    strip->setTsugiwaBold(TsugiwaBold() == 1);
-
+void frmOption::showBacklightPicture()
+{
     if (m_ctl)
         m_ctl->Option4_Click(backlightState());
 }
@@ -212,4 +218,74 @@ void frmOption::Command4_Click()
 {
     SetProp();
     accept();
+}
+
+void frmOption::nameControls()
+{
+    nameControl(Option1, "Option1");
+    nameControl(Frame1, "Frame1");
+    nameControl(Command4, "Command4");
+    nameControl(Label3, "Label3");
+    nameControl(Text2, "Text2");
+    nameControl(Command3, "Command3");
+    nameControl(Command10, "Command10");
+    nameControl(Check1, "Check1");
+    nameControl(Frame3, "Frame3");
+    nameControl(Label15, "Label15");
+    nameControl(Label4, "Label4");
+    nameControl(Command5, "Command5");
+    nameControl(Combo2, "Combo2");
+    nameControl(Check2, "Check2");
+    nameControl(Frame4, "Frame4");
+    nameControl(Option3, "Option3");
+    nameControl(Frame6, "Frame6");
+    nameControl(txtSelectPanel, "txtSelectPanel");
+    nameControl(Command6, "Command6");
+    nameControl(Label5, "Label5");
+    nameControl(Label12, "Label12");
+    nameControl(Frame5, "Frame5");
+    nameControl(Label6, "Label6");
+    nameControl(Command8, "Command8");
+    nameControl(M_Degit1, "M_Degit1");
+    nameControl(Check3, "Check3");
+    nameControl(Combo4, "Combo4");
+    nameControl(Label7, "Label7");
+    nameControl(Frame11, "Frame11");
+    nameControl(Label8, "Label8");
+    nameControl(Command9, "Command9");
+    nameControl(Label9, "Label9");
+    nameControl(Combo3, "Combo3");
+    nameControl(Check4, "Check4");
+    nameControl(Frame12, "Frame12");
+    nameControl(Label17, "Label17");
+    nameControl(Combo6, "Combo6");
+    nameControl(Label16, "Label16");
+    nameControl(Combo5, "Combo5");
+    nameControl(Check5, "Check5");
+    nameControl(Label1, "Label1");
+    nameControl(txtSelectSound, "txtSelectSound");
+    nameControl(cmdSelectSound, "cmdSelectSound");
+    nameControl(Option5, "Option5");
+    nameControl(Frame2, "Frame2");
+    nameControl(Frame8, "Frame8");
+    nameControl(Option6, "Option6");
+    nameControl(Option2, "Option2");
+    nameControl(Combo1, "Combo1");
+    nameControl(Frame9, "Frame9");
+    nameControl(Option7, "Option7");
+    nameControl(chkUseSeiriPrev, "chkUseSeiriPrev");
+    nameControl(Frame10, "Frame10");
+    nameControl(Label2, "Label2");
+    nameControl(txtSeiriPlgDir, "txtSeiriPlgDir");
+    nameControl(Command1, "Command1");
+    nameControl(Command11, "Command11");
+    nameControl(Label11, "Label11");
+    nameControl(List1, "List1");
+    nameControl(Label13, "Label13");
+    nameControl(txtPlginComment, "txtPlginComment");
+    nameControl(Frame7, "Frame7");
+    nameControl(Option4, "Option4");
+    nameControl(Label14, "Label14");
+    nameControl(Label10, "Label10");
+    nameControl(Command7, "Command7");
 }

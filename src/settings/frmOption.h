@@ -1,10 +1,12 @@
 #pragma once
 
 #include "base/ErrInfo.h"
+#include "settings/SettingsRecords.h"
 
 #include <QDialog>
 
 #include <array>
+#include <vector>
 
 class ColorButton;
 class Form1;
@@ -13,6 +15,7 @@ class M_Degit;
 class OptionButton;
 class OptionPushButton;
 class VbCheckBox;
+struct OptionBinding;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -29,69 +32,117 @@ class frmOption : public QDialog
 {
     Q_OBJECT
 
+    using Folder = mdlIniIoEx::FolderInfo;
+    using Panel = mdlIniIoEx::PanelInfo;
+    using Digits = mdlIniIoEx::DegitColorInfo;
+    using Chimei = mdlIniIoEx::ChimeiInfo;
+    using Sound = mdlIniIoEx::SoundInfo;
+    using Seiriken = mdlIniIoEx::SeirikenInfo;
+
 public:
     explicit frmOption(QWidget *parent = nullptr);
 
     // The two windows the dialog applies its settings to.
     void attach(Form1 *display, frmCtl *controlPanel);
 
-    // The settings, read from their controls at the moment of the call. Checks are
-    // 0/1 (2 greyed), list positions 0-based with -1 for none, option groups the index of
-    // the selected choice with -1 for none.
-    QString FareDataDir() const;
-    QString TapeDataDir() const;
+    // The value of one setting, read from its control at the moment of the call:
+    // value<&PanelInfo::SeiriNumAuto>(), value<&PanelInfo::SeiriNumColor>(k). Checks are
+    // 0/1 (2 greyed), list positions 0-based with -1 for none, option buttons -1 selected
+    // and 0 not.
+    template <auto Member, int Index = -1> auto value() const
+    {
+        mdlIniIoEx::SettingsFile scratch;
+        const auto &f = mdlIniIoEx::field<Member, Index>(scratch);
+        storeField(&f, scratch);
+        return f;
+    }
+    template <auto Member> auto value(int index) const
+    {
+        mdlIniIoEx::SettingsFile scratch;
+        const auto &f = mdlIniIoEx::field<Member>(scratch).at(std::size_t(index));
+        storeField(&f, scratch);
+        return f;
+    }
+    // Puts one value into its control, running the control's change handling; a control
+    // may refuse it.
+    template <auto Member, int Index = -1, typename T> ErrInfo setValue(const T &v)
+    {
+        mdlIniIoEx::SettingsFile scratch;
+        auto &f = mdlIniIoEx::field<Member, Index>(scratch);
+        f = v;
+        return loadField(&f, scratch);
+    }
 
-    int SeiriNumAuto() const;
-    quint32 SeiriNumColor(int k) const; // k: 0 OFF, 1 ON1, 2 ON2
-    int SeiriNumStyle() const;
-    int SeiriNumZeroPad() const;
-    int PanelAssign() const;      // 0 automatic, 1 individual
-    int PanelSource(int k) const; // 0 built-in, 1 user panel file
-    QString PanelFile(int k) const;
+    // The settings by name. Option groups give the index of the selected choice, -1 for
+    // none.
+    QString FareDataDir() const { return value<&Folder::FareDataDir>(); }
+    QString TapeDataDir() const { return value<&Folder::TapeDataDir>(); }
 
-    quint32 DigitBackColor() const;
-    quint32 DigitBaseForeColor() const;
-    quint32 DigitForeColor() const;
-    int InfoStopOrder() const;
-    int InfoStopOrderCell() const; // 0..5 = cell 1..6
-    int InfoCountFromZero() const;
-    int InfoSeiriNum() const;
-    int InfoSeiriNumCell() const;
-    int InfoRouteNum() const;
-    int InfoRouteNumCell() const;
-    int InfoColumn() const;
-    int InfoColumnIndex() const; // 0..149 = column 1..150
-    int InfoColumnCell() const;
+    int SeiriNumAuto() const { return value<&Panel::SeiriNumAuto>(); }
+    // 0 OFF, 1 ON1, 2 ON2
+    quint32 SeiriNumColor(int k) const { return value<&Panel::SeiriNumColor>(k); }
+    int SeiriNumStyle() const { return value<&Panel::SeiriNumStyle>(); }
+    int SeiriNumZeroPad() const { return value<&Panel::SeiriNumZeroPad>(); }
+    // 0 automatic, 1 individual
+    int PanelAssign() const { return choice(value<&Panel::PanelAssign>()); }
+    // 0 built-in, 1 user panel file
+    int PanelSource(int k) const
+    {
+        return k >= 0 && k < 3 ? choice(value<&Panel::PanelSource>(k)) : -1;
+    }
+    QString PanelFile(int k) const { return value<&Panel::PanelFile>(k); }
 
-    quint32 ChimeiBackColor() const;
-    quint32 ChimeiForeColor() const;
-    int ChimeiFontMode() const;
-    int ChimeiBold() const;
-    int TsugiwaMode() const;
-    quint32 TsugiwaColor() const;
-    int TsugiwaFontMode() const;
-    int TsugiwaBold() const;
+    quint32 DigitBackColor() const { return value<&Digits::DigitBackColor>(); }
+    quint32 DigitBaseForeColor() const { return value<&Digits::DigitBaseForeColor>(); }
+    quint32 DigitForeColor() const { return value<&Digits::DigitForeColor>(); }
+    int InfoStopOrder() const { return value<&Digits::InfoStopOrder>(); }
+    // 0..5 = cell 1..6
+    int InfoStopOrderCell() const { return value<&Digits::InfoStopOrderCell>(); }
+    int InfoCountFromZero() const { return value<&Digits::InfoCountFromZero>(); }
+    int InfoSeiriNum() const { return value<&Digits::InfoSeiriNum>(); }
+    int InfoSeiriNumCell() const { return value<&Digits::InfoSeiriNumCell>(); }
+    int InfoRouteNum() const { return value<&Digits::InfoRouteNum>(); }
+    int InfoRouteNumCell() const { return value<&Digits::InfoRouteNumCell>(); }
+    int InfoColumn() const { return value<&Digits::InfoColumn>(); }
+    // 0..149 = column 1..150
+    int InfoColumnIndex() const { return value<&Digits::InfoColumnIndex>(); }
+    int InfoColumnCell() const { return value<&Digits::InfoColumnCell>(); }
 
-    QString RouteSetSound() const;
-    QString ResetSound() const;
-    int StepSoundByColumn() const; // 0 always, 1 by column
-    bool StepSoundSync() const;    // true: the display changes after the sound
-    QString StepSound() const;
-    int StepSoundColumn() const; // 0..149 = column 1..150
-    QString StepSound1() const;
-    QString StepSound2() const;
-    QString StepSound3() const;
-    int PreAnnounceByFlag() const; // 0 always, 1 by flag
-    bool PreAnnounceSync() const;  // true: the announcement starts after the sound
-    QString PreAnnounceSound() const;
-    QString PreAnnounceSound1() const;
-    QString PreAnnounceSound2() const;
-    QString PreAnnounceSound3() const;
+    quint32 ChimeiBackColor() const { return value<&Chimei::ChimeiBackColor>(); }
+    quint32 ChimeiForeColor() const { return value<&Chimei::ChimeiForeColor>(); }
+    int ChimeiFontMode() const { return value<&Chimei::ChimeiFontMode>(); }
+    int ChimeiBold() const { return value<&Chimei::ChimeiBold>(); }
+    int TsugiwaMode() const { return value<&Chimei::TsugiwaMode>(); }
+    quint32 TsugiwaColor() const { return value<&Chimei::TsugiwaColor>(); }
+    int TsugiwaFontMode() const { return value<&Chimei::TsugiwaFontMode>(); }
+    int TsugiwaBold() const { return value<&Chimei::TsugiwaBold>(); }
 
-    int UseSeiriPreview() const;
-    QString SeiriPluginFile() const;
-    int SeiriDateMode() const; // 0 at each print, 1 held from the route setting, 2 fixed
-    QString SeiriFixedDate() const;
+    QString RouteSetSound() const { return value<&Sound::RouteSetSound>(); }
+    QString ResetSound() const { return value<&Sound::ResetSound>(); }
+    // 0 always, 1 by column
+    int StepSoundByColumn() const { return choice(value<&Sound::StepSoundByColumn>()); }
+    // true: the display changes after the sound
+    bool StepSoundSync() const { return choice(value<&Sound::StepSoundSync>()) == 0; }
+    QString StepSound() const { return value<&Sound::StepSound>(); }
+    // 0..149 = column 1..150
+    int StepSoundColumn() const { return value<&Sound::StepSoundColumn>(); }
+    QString StepSound1() const { return value<&Sound::StepSound1>(); }
+    QString StepSound2() const { return value<&Sound::StepSound2>(); }
+    QString StepSound3() const { return value<&Sound::StepSound3>(); }
+    // 0 always, 1 by flag
+    int PreAnnounceByFlag() const { return choice(value<&Sound::PreAnnounceByFlag>()); }
+    // true: the announcement starts after the sound
+    bool PreAnnounceSync() const { return choice(value<&Sound::PreAnnounceSync>()) == 0; }
+    QString PreAnnounceSound() const { return value<&Sound::PreAnnounceSound>(); }
+    QString PreAnnounceSound1() const { return value<&Sound::PreAnnounceSound1>(); }
+    QString PreAnnounceSound2() const { return value<&Sound::PreAnnounceSound2>(); }
+    QString PreAnnounceSound3() const { return value<&Sound::PreAnnounceSound3>(); }
+
+    int UseSeiriPreview() const { return value<&Seiriken::UseSeiriPreview>(); }
+    QString SeiriPluginFile() const { return value<&Seiriken::SeiriPluginFile>(); }
+    // 0 at each print, 1 held from the route setting, 2 fixed
+    int SeiriDateMode() const { return choice(value<&Seiriken::SeiriDateMode>()); }
+    QString SeiriFixedDate() const { return value<&Seiriken::SeiriFixedDate>(); }
 
     // Applies the display settings to the display window (labels, digits, strip,
     // backlight picture).
@@ -101,6 +152,8 @@ public:
     // Copies the option records into the controls, in the order that their change
     // handling expects. Stops at the first value a control refuses and returns it.
     ErrInfo SetOptionInfo();
+    // Ticket numbers shown automatically, in their designed colours.
+    void restoreTicketNumberDefaults();
     // Fills the ticket-number style list and selects its first entry.
     void AddComboItem();
     // The folder picker; the chosen folder or the empty text.
@@ -110,6 +163,24 @@ public:
 
     // Neither Escape nor the window manager closes the dialog.
     void reject() override;
+
+private:
+    // The index of the selected button of a stored group, -1 for none.
+    template <std::size_t N> static int choice(const std::array<qint16, N> &states)
+    {
+        for (std::size_t k = 0; k < N; ++k) {
+            if (states[k] != mdlIniIoEx::OptionOff)
+                return int(k);
+        }
+        return -1;
+    }
+
+    // The binding table, in transfer order (frmOptionTransfer.cpp).
+    static const std::vector<OptionBinding> &bindings();
+    void storeField(const void *address, mdlIniIoEx::SettingsFile &scratch) const;
+    ErrInfo loadField(const void *address, const mdlIniIoEx::SettingsFile &scratch);
+    // Every control carries its designed name ("Check3(4)") as its object name.
+    void nameControls();
 
     // Page selector and pages.
     std::array<OptionPushButton *, 6> Option1{};
@@ -191,7 +262,6 @@ public:
     QLabel *Label10 = nullptr;
     QPushButton *Command7 = nullptr;
 
-private:
     void buildPageFrame();
     void buildFolderPage();
     void buildPanelPage();
@@ -218,6 +288,8 @@ private:
     // The backlight state selected on the control panel: 0 OFF, 1 ON1, 2 ON2.
     qint16 backlightState() const;
     void showPreviewColours();
+    // The panel picture and ticket-number colour of the control panel's backlight state.
+    void showBacklightPicture();
     QString pickFile(const QString &filter, const QString &title);
 
     Form1 *m_display = nullptr;

@@ -1,6 +1,7 @@
 #include "settings/frmOption.h"
 
 #include "settings/ColorButton.h"
+#include "settings/DefaultColours.h"
 #include "settings/VbCheckBox.h"
 #include "settings/frmOptionParts.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 using namespace frmOptionParts;
 
-constexpr quint32 kChimeiColor[3] = {0x808080, 0x00FFFF, 0x00FFFF};
-
 } // namespace
 
 void frmOption::buildChimeiPage()
@@ -23,9 +22,9 @@ void frmOption::buildChimeiPage()
 
     Frame11 = group(page, QStringLiteral("停名部分の設定"), 8, 22, 516, 136);
     Label8[0] = label(Frame11, QStringLiteral("背景色："), 16, 27, 120);
-    Command9[0] = put(new ColorButton(kChimeiColor[0], Frame11), 140, 24, 64, 22);
+    Command9[0] = put(new ColorButton(DefaultColours::Chimei[0], Frame11), 140, 24, 64, 22);
     Label8[1] = label(Frame11, QStringLiteral("文字色："), 16, 55, 120);
-    Command9[1] = put(new ColorButton(kChimeiColor[1], Frame11), 140, 52, 64, 22);
+    Command9[1] = put(new ColorButton(DefaultColours::Chimei[1], Frame11), 140, 52, 64, 22);
     Label9 = label(Frame11, QStringLiteral("フォントオプション："), 16, 83, 120);
     Combo3 = list(Frame11, 140, 80, 300);
     fillDesigned(Combo3, {u"ゴシック体", u"明朝体", u"漢字はゴシック、それ以外は明朝",
@@ -40,7 +39,7 @@ void frmOption::buildChimeiPage()
     fillDesigned(Combo6, {u"「次は」表示なし", u"「次は」を表示（「は」が小さい）",
                           u"「次は」を表示（同じ大きさ）"});
     Label8[2] = label(Frame12, QStringLiteral("「次は」の文字色："), 16, 55, 140);
-    Command9[2] = put(new ColorButton(kChimeiColor[2], Frame12), 160, 52, 64, 22);
+    Command9[2] = put(new ColorButton(DefaultColours::Chimei[2], Frame12), 160, 52, 64, 22);
     Label16 = label(Frame12, QStringLiteral("フォントオプション："), 16, 83, 140);
     Combo5 = list(Frame12, 160, 80, 300);
     fillDesigned(Combo5, {u"すべてゴシック体", u"「は」だけ明朝体", u"すべて明朝体",

@@ -1,6 +1,7 @@
 #include "settings/frmOption.h"
 
 #include "settings/ColorButton.h"
+#include "settings/DefaultColours.h"
 #include "settings/VbCheckBox.h"
 #include "settings/frmOptionParts.h"
 #include "widgets/M_Degit.h"
@@ -12,8 +13,6 @@
 namespace {
 
 using namespace frmOptionParts;
-
-constexpr quint32 kDigitColor[3] = {0x808080, 0x969696, 0x72D2F8};
 
 } // namespace
 
@@ -33,8 +32,8 @@ void frmOption::buildDigitPage()
     for (int k = 0; k < 3; ++k) {
         Label6[k] =
             label(Frame5[0], QString::fromUtf16(caption[k]), captionX[k], 25, captionWidth[k]);
-        Command8[k] = put(new ColorButton(kDigitColor[k], Frame5[0]), captionX[k] + captionWidth[k],
-                          22, 36, 22);
+        Command8[k] = put(new ColorButton(DefaultColours::Digit[std::size_t(k)], Frame5[0]),
+                          captionX[k] + captionWidth[k], 22, 36, 22);
         connect(Command8[k], &QPushButton::clicked, this, [this, k] { Command8_Click(k); });
     }
     Label6[3] = label(Frame5[0], QStringLiteral("プレビュー"), 396, 25, 56);
@@ -42,9 +41,9 @@ void frmOption::buildDigitPage()
     M_Degit1->move(452, 23);
     M_Degit1->setUserSet(false);
     M_Degit1->setKeta(4);
-    M_Degit1->setBackColor(kDigitColor[0]);
-    M_Degit1->setBaseForeColor(kDigitColor[1]);
-    M_Degit1->setDegitForeColor(kDigitColor[2]);
+    M_Degit1->setBackColor(DefaultColours::Digit[0]);
+    M_Degit1->setBaseForeColor(DefaultColours::Digit[1]);
+    M_Degit1->setDegitForeColor(DefaultColours::Digit[2]);
     M_Degit1->setValue(QStringLiteral("123"));
 
     Frame5[1] = group(page, QStringLiteral("情報用数字の設定"), 8, 86, 516, 240);

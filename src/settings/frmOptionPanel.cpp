@@ -2,6 +2,7 @@
 
 #include "base/ApiLib.h"
 #include "settings/ColorButton.h"
+#include "settings/DefaultColours.h"
 #include "settings/OptionButton.h"
 #include "settings/VbCheckBox.h"
 #include "settings/frmOptionParts.h"
@@ -16,7 +17,6 @@ namespace {
 using namespace frmOptionParts;
 
 // Design colours of the colour buttons (the defaults of their settings).
-constexpr quint32 kSeiriNumColor[3] = {0xFFFFFF, 0xC0FFC0, 0xC0FFC0};
 
 const QString &panelFilter()
 {
@@ -46,7 +46,8 @@ void frmOption::buildPanelPage()
     for (int k = 0; k < 3; ++k) {
         const int y = 80 + k * 26;
         Label4[2 + k] = label(Frame3, QString::fromUtf16(state[k]), 24, y + 3, 40);
-        Command5[k] = put(new ColorButton(kSeiriNumColor[k], Frame3), 68, y, 64, 22);
+        Command5[k] =
+            put(new ColorButton(DefaultColours::SeiriNum[std::size_t(k)], Frame3), 68, y, 64, 22);
         connect(Command5[k], &QPushButton::clicked, this, [this, k] { GetBtnColor(Command5[k]); });
     }
     Label4[5] = label(Frame3, QStringLiteral("整理券番号表示設定"), 8, 162, 236);
@@ -140,4 +141,11 @@ void frmOption::Command6_Click(int index)
     const QString path = pickFile(panelFilter(), QStringLiteral("パネル画像の選択"));
     if (!path.isEmpty())
         txtSelectPanel[index]->setText(path);
+}
+
+void frmOption::restoreTicketNumberDefaults()
+{
+    setValue<&Panel::SeiriNumAuto>(qint16(1));
+    for (int k = 0; k < 3; ++k)
+        Command5[std::size_t(k)]->setBackColor(DefaultColours::SeiriNum[std::size_t(k)]);
 }

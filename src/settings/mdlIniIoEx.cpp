@@ -6,14 +6,16 @@
 #include "panel/frmCtl.h"
 #include "settings/SettingsCodec.h"
 #include "settings/frmOption.h"
-#include "widgets/ChimeiCtl_DX.h"
-#include "widgets/M_Degit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <algorithm>
+
+#include <unistd.h>
 
 namespace mdlIniIoEx {
 
@@ -32,16 +34,35 @@ ErrInfo readFile(const QString &path, QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ErrInfo::raise(ErrNo::PathFileAccessError);
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return ErrInfo::raise(ErrNo::DeviceIoError);
-    return {};
+    return readSettingsBytes(file, bytes);
+}
+
+// A save killed between writing its temporary file and renaming it leaves that file
+// (<name>.in4.XXXXXX) behind for good; the next save in the folder removes such files of
+// ours. Only regular files with exactly that name form, owned by this user, are touched.
+void removeStaleTemporaries(const QString &path)
+{
+    const QFileInfo target(path);
+    QDir folder = target.absoluteDir();
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QStringList names =
+        folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QString tail = name.mid(prefix.size());
+        const bool ourForm = std::all_of(tail.begin(), tail.end(), [](QChar c) {
+            return c.isLetterOrNumber() && c.unicode() < 0x80;
+        });
+        const QFileInfo info(folder.filePath(name));
+        if (ourForm && info.isFile() && !info.isSymLink() && info.ownerId() == ::getuid())
+            folder.remove(name);
+    }
 }
 
 ErrInfo writeFile(const QString &path, const QByteArray &bytes)
 {
     // Written beside the old file and renamed over it, so that a failure leaves the
     // previous settings whole.
+    removeStaleTemporaries(path);
     QSaveFile file(path);
     // Unbuffered, so that a short write (a full disk) shows in the count written rather
     // than vanishing in a final flush.
@@ -113,30 +134,20 @@ void LoadSettings(Form1 &display)
     r = std::move(decoded.file);
 
     const DegitColorInfo &colours = r.DegitColor;
-    for (int i = 1; i <= DegitFormatCount; ++i) {
-        M_Degit *d = display.Degit[i];
-        const DegitFormatEntry &format = r.DegitFormat[i - 1];
-        d->setZeroMode(format.ZeroMode);
-        d->setShift(format.Shift);
-        d->setFillZero(format.FillZero);
-        d->setBackColor(colours.DigitBackColor);
-        d->setBaseForeColor(colours.DigitBaseForeColor);
-        d->setDegitForeColor(colours.DigitForeColor);
-        d->setValue(QStringLiteral(" "));
-    }
-    for (M_Degit *clock : display.TimeDegit) {
-        clock->setBackColor(colours.DigitBackColor);
-        clock->setBaseForeColor(colours.DigitBaseForeColor);
-        clock->setDegitForeColor(colours.DigitForeColor);
-    }
+    display.applyDigitFormats(r.DegitFormat);
+    display.applyDigitColours(colours.DigitBackColor, colours.DigitBaseForeColor,
+                              colours.DigitForeColor);
+    display.setFares(QStringLiteral(" "));
 
-    ChimeiCtl_DX *strip = display.ChimeiCtl;
-    strip->setBackColor(r.Chimei.ChimeiBackColor);
-    strip->setForeColor(r.Chimei.ChimeiForeColor);
-    strip->setTsugiwaMode(r.Chimei.TsugiwaMode);
-    strip->setTsugiwaColor(r.Chimei.TsugiwaColor);
-    strip->setTsugiwaBold(r.Chimei.TsugiwaBold != 0);
-    strip->setTsugiwaFontMode(r.Chimei.TsugiwaFontMode);
+    // The strip's font choice of the main text comes with the options below.
+    Form1::StripLook look = display.stripLook();
+    look.backColor = r.Chimei.ChimeiBackColor;
+    look.foreColor = r.Chimei.ChimeiForeColor;
+    look.tsugiwaMode = r.Chimei.TsugiwaMode;
+    look.tsugiwaColor = r.Chimei.TsugiwaColor;
+    look.tsugiwaBold = r.Chimei.TsugiwaBold != 0;
+    look.tsugiwaFontMode = r.Chimei.TsugiwaFontMode;
+    display.applyStripLook(look);
 
     if (ErrInfo e = display.options()->SetOptionInfo()) {
         showError(display, e);
@@ -153,14 +164,7 @@ void LoadSettings(Form1 &display)
 void SaveSettings(Form1 &display)
 {
     SettingsFile &r = Records();
-    r.DegitFormat = {};
-    for (int i = 1; i <= DegitFormatCount; ++i) {
-        const M_Degit *d = display.Degit[i];
-        DegitFormatEntry &format = r.DegitFormat[i - 1];
-        format.ZeroMode = d->ZeroMode();
-        format.Shift = d->Shift();
-        format.FillZero = d->FillZero();
-    }
+    r.DegitFormat = display.digitFormats();
     display.options()->GetOptionInfo();
     display.controlPanel()->GetCtrlDataInfo();
     display.GetFormInfo(r.Form.DisplayLeft, r.Form.DisplayTop);

@@ -1,4 +1,5 @@
 #include "sound/MidiRenderer.h"
+#include "sound/SoundFileCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -176,9 +177,9 @@ std::shared_ptr<const QByteArray> MidiRenderer::render(const QString &path)
     }
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > SoundFileCheck::MaxMidiFileBytes)
         return nullptr;
-    const QByteArray smf = file.readAll();
+    const QByteArray smf = file.read(SoundFileCheck::MaxMidiFileBytes);
     file.close();
     QByteArray pcm = renderBytes(smf);
     if (pcm.isEmpty())

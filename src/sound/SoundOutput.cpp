@@ -1,13 +1,14 @@
 #include "sound/SoundOutput.h"
 
 #include "sound/MidiRenderer.h"
+#include "sound/SoundFileCheck.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <SDL2/SDL.h>
-#include <alsa/asoundlib.h>
 #include <SDL2/SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <chrono>
 
@@ -151,12 +152,14 @@ Mix_Chunk *SoundOutput::loadWave(const QString &fileName)
 {
     // Read through Qt so that any file name (Japanese ones too) opens; SDL gets bytes.
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > SoundFileCheck::MaxWaveFileBytes)
         return nullptr;
-    const QByteArray bytes = file.readAll();
+    // Never more than the largest file played, whatever the file grew to meanwhile.
+    const QByteArray bytes = file.read(SoundFileCheck::MaxWaveFileBytes + 1);
     file.close();
-    // The wave device plays RIFF WAVE files only, whatever else the mixer could decode.
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+    // The wave device plays RIFF WAVE files only, whatever else the mixer could decode,
+    // and only when the header's sizes fit the file: the mixer would trust them.
+    if (!SoundFileCheck::waveFits(bytes))
         return nullptr;
     SDL_RWops *rw = SDL_RWFromConstMem(bytes.constData(), int(bytes.size()));
     if (!rw)

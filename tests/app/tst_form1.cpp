@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "app/Form1.h"
 
 #include "app/mdlPanel.h"
@@ -93,8 +94,8 @@ void TestForm1::builtInPictureInEverySlot()
 {
     const QImage &picture = m_form->picture();
     QCOMPARE(picture.size(), QSize(532, 189));
-    for (const QImage &slot : m_form->imgRes)
-        QCOMPARE(slot, picture);
+    for (int state = 0; state < 3; ++state)
+        QCOMPARE(m_form->builtInPicture(state), picture);
     // Light grey bezel, black board.
     QVERIFY(qGray(picture.pixel(1, 94)) > 160);
     QCOMPARE(picture.pixel(20, 90) & 0xFFFFFF, 0u);
@@ -103,22 +104,22 @@ void TestForm1::builtInPictureInEverySlot()
 void TestForm1::fareCellsAfterStart()
 {
     for (int i = 1; i <= 6; ++i) {
-        M_Degit *cell = m_form->Degit[i];
+        M_Degit *cell = control<M_Degit>(*m_form, "Degit", i);
         QCOMPARE(cell->Keta(), qint16(3));
         QCOMPARE(cell->DegitSize(), qint16(2));
         QCOMPARE(cell->DegitStyle(), qint16(1));
         QCOMPARE(cell->Value().toInt(), 0);
         QCOMPARE(cell->size(), QSize(57, 29));
         QVERIFY(cell->isVisible());
-        QVERIFY(m_form->lblSeiriNum[i]->isVisible());
+        QVERIFY(control<QLabel>(*m_form, "lblSeiriNum", i)->isVisible());
     }
-    QVERIFY(!m_form->Degit[0]->isVisible());
-    QVERIFY(!m_form->lblSeiriNum[0]->isVisible());
-    QVERIFY(!m_form->TimeDegit[0]->isVisible());
-    QVERIFY(!m_form->Timer1->isActive());
-    QCOMPARE(m_form->Degit[1]->pos(), QPoint(133, 129));
-    QCOMPARE(m_form->Degit[6]->pos(), QPoint(448, 129));
-    QCOMPARE(m_form->lblSeiriNum[4]->geometry(), QRect(324, 108, 52, 16));
+    QVERIFY(!control<M_Degit>(*m_form, "Degit", 0)->isVisible());
+    QVERIFY(!control<QLabel>(*m_form, "lblSeiriNum", 0)->isVisible());
+    QVERIFY(!control<M_Degit>(*m_form, "TimeDegit", 0)->isVisible());
+    QVERIFY(!control<QTimer>(*m_form, "Timer1")->isActive());
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->pos(), QPoint(133, 129));
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 6)->pos(), QPoint(448, 129));
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 4)->geometry(), QRect(324, 108, 52, 16));
 }
 
 void TestForm1::dragsWithLeftButtonOnly_data()
@@ -152,7 +153,7 @@ void TestForm1::dragsWithLeftButtonOnly()
 
 void TestForm1::noDragOnAChildControl()
 {
-    const QPoint onCell = m_form->Degit[2]->geometry().center();
+    const QPoint onCell = control<M_Degit>(*m_form, "Degit", 2)->geometry().center();
     const QPoint start = m_form->pos();
     QTest::mousePress(m_form.get(), Qt::LeftButton, {}, onCell);
     QMouseEvent move(QEvent::MouseMove, QPointF(onCell + QPoint(30, 0)),
@@ -182,7 +183,7 @@ void TestForm1::formInfoInTwips()
 void TestForm1::doubleClickCopiesFormat()
 {
     for (int i = 1; i <= 6; ++i)
-        m_form->Degit[i]->setValue(i * 10);
+        control<M_Degit>(*m_form, "Degit", i)->setValue(i * 10);
     bool panelDisabledDuringDialog = false;
     Zelk4Res::setDialogAnswerer([&](const Zelk4Res::DialogCall &call) {
         panelDisabledDuringDialog = !m_form->controlPanel()->isEnabled();
@@ -194,11 +195,11 @@ void TestForm1::doubleClickCopiesFormat()
         }
         return answer;
     });
-    QTest::mouseDClick(m_form->Degit[4], Qt::LeftButton);
+    QTest::mouseDClick(control<M_Degit>(*m_form, "Degit", 4), Qt::LeftButton);
     QVERIFY(panelDisabledDuringDialog);
     QVERIFY(m_form->controlPanel()->isEnabled());
     for (int i = 1; i <= 6; ++i) {
-        M_Degit *cell = m_form->Degit[i];
+        M_Degit *cell = control<M_Degit>(*m_form, "Degit", i);
         QCOMPARE(cell->ZeroMode(), qint16(3));
         QCOMPARE(cell->Shift(), qint16(1));
         QCOMPARE(cell->FillZero(), qint16(2));
@@ -211,22 +212,23 @@ void TestForm1::doubleClickCancelledChangesNothing()
     Zelk4Res::setDialogAnswerer([](const Zelk4Res::DialogCall &) {
         return QVariantMap{{QStringLiteral("result"), 0}};
     });
-    QTest::mouseDClick(m_form->Degit[2], Qt::LeftButton);
+    QTest::mouseDClick(control<M_Degit>(*m_form, "Degit", 2), Qt::LeftButton);
     QVERIFY(m_form->controlPanel()->isEnabled());
     for (int i = 1; i <= 6; ++i) {
-        QCOMPARE(m_form->Degit[i]->ZeroMode(), qint16(0));
-        QCOMPARE(m_form->Degit[i]->Shift(), qint16(0));
+        QCOMPARE(control<M_Degit>(*m_form, "Degit", i)->ZeroMode(), qint16(0));
+        QCOMPARE(control<M_Degit>(*m_form, "Degit", i)->Shift(), qint16(0));
     }
 }
 
 void TestForm1::clockCells()
 {
-    m_form->TimeDegit[0]->show();
-    m_form->Timer1->start();
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->TimeDegit[1]->Value().typeId() == QMetaType::Double, 3000);
-    const int hour = m_form->TimeDegit[0]->Value().toInt();
+    control<M_Degit>(*m_form, "TimeDegit", 0)->show();
+    control<QTimer>(*m_form, "Timer1")->start();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        control<M_Degit>(*m_form, "TimeDegit", 1)->Value().typeId() == QMetaType::Double, 3000);
+    const int hour = control<M_Degit>(*m_form, "TimeDegit", 0)->Value().toInt();
     QVERIFY(hour >= 0 && hour <= 23);
-    const int minute = m_form->TimeDegit[1]->Value().toInt();
+    const int minute = control<M_Degit>(*m_form, "TimeDegit", 1)->Value().toInt();
     QVERIFY(minute >= 0 && minute <= 59);
 }
 
@@ -235,16 +237,17 @@ void TestForm1::numberingOnTheLabels()
     mdlPanel::SeirikenNumSet(*m_form, 3, 1);
     QStringList texts;
     for (int i = 1; i <= 6; ++i)
-        texts << m_form->lblSeiriNum[i]->text();
+        texts << control<QLabel>(*m_form, "lblSeiriNum", i)->text();
     QCOMPARE(texts.join(QLatin1Char('|')), QStringLiteral("な し|０２|０３|０４|０５|０６"));
-    QCOMPARE(m_form->lblSeiriNum[1]->font().pixelSize(), 16);
-    QCOMPARE(m_form->lblSeiriNum[2]->font().pixelSize(), 19);
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->font().pixelSize(), 16);
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 2)->font().pixelSize(), 19);
 
     // Nothing selected: the captions stay, label 1 goes back to its designed size.
     mdlPanel::SeirikenNumSet(*m_form, -1, 0);
-    QCOMPARE(m_form->lblSeiriNum[1]->text(), QStringLiteral("な し"));
-    QCOMPARE(m_form->lblSeiriNum[1]->font().pixelSize(), 19);
-    QCOMPARE(m_form->lblSeiriNum[1]->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->text(), QStringLiteral("な し"));
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->font().pixelSize(), 19);
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->font().family(),
+             QStringLiteral("ＭＳ Ｐゴシック"));
 }
 
 void TestForm1::numberingErrorMessage()
@@ -255,10 +258,9 @@ void TestForm1::numberingErrorMessage()
         shown << call;
         return int(ApiLib::vbOK);
     });
-    QLabel *missing = m_form->lblSeiriNum[4];
-    m_form->lblSeiriNum[4] = nullptr;
+    // A label gone from the board.
+    delete control<QLabel>(*m_form, "lblSeiriNum", 4);
     mdlPanel::SeirikenNumSet(*m_form, 10, 1);
-    m_form->lblSeiriNum[4] = missing;
     ApiLib::setMsgBoxHook({});
 
     QCOMPARE(shown.size(), 1);
@@ -269,7 +271,7 @@ void TestForm1::numberingErrorMessage()
     QVERIFY(
         shown[0].prompt.endsWith(QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )")));
     // The labels keep what the last numbering wrote.
-    QCOMPARE(m_form->lblSeiriNum[1]->text(), QStringLiteral("１"));
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->text(), QStringLiteral("１"));
 }
 
 QTEST_MAIN(TestForm1)

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -100,7 +101,7 @@ void TestBacklight::writeFile(const QString &name, const QByteArray &bytes) cons
 int TestBacklight::labelPixels(quint32 colour) const
 {
     const QImage shot = m_form->grab().toImage();
-    const QRect r = m_form->lblSeiriNum[1]->geometry();
+    const QRect r = control<QLabel>(*m_form, "lblSeiriNum", 1)->geometry();
     const QRgb want = ApiLib::OleColor(colour).rgb();
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y) {
@@ -114,9 +115,9 @@ void TestBacklight::chooseUserPanel(int k, const QString &path)
 {
     frmOption &o = *m_form->options();
     static constexpr int user[3] = {6, 2, 5};
-    o.Option3[1]->setChecked(true);
-    o.Option3[user[k]]->setChecked(true);
-    o.txtSelectPanel[k]->setText(path);
+    control<OptionButton>(o, "Option3", 1)->setChecked(true);
+    control<OptionButton>(o, "Option3", user[k])->setChecked(true);
+    control<QLineEdit>(o, "txtSelectPanel", k)->setText(path);
 }
 
 void TestBacklight::messageTexts_data()
@@ -178,7 +179,7 @@ void TestBacklight::pictureLoading()
 void TestBacklight::automaticShowsTheBuiltInPanelInEveryState()
 {
     frmCtl &ctl = *m_form->controlPanel();
-    const QImage builtIn = m_form->imgRes[0];
+    const QImage builtIn = m_form->builtInPicture(0);
     QVERIFY(labelPixels(0xFFFFFF) > 10);
     for (int k : {1, 2, 0, 2}) {
         QTest::mouseClick(ctl.Option4[k], Qt::LeftButton);
@@ -195,12 +196,12 @@ void TestBacklight::userPanelAndBackToBuiltIn()
 {
     frmCtl &ctl = *m_form->controlPanel();
     chooseUserPanel(2, file(QStringLiteral("red.bmp")));
-    m_form->options()->Command5[2]->setBackColor(0x00FF00);
+    control<ColorButton>(*m_form->options(), "Command5", 2)->setBackColor(0x00FF00);
     QTest::mouseClick(ctl.Option4[2], Qt::LeftButton);
     QCOMPARE(m_form->picture(), m_red.convertToFormat(m_form->picture().format()));
     QVERIFY(labelPixels(0x00FF00) > 10);
     QTest::mouseClick(ctl.Option4[0], Qt::LeftButton);
-    QCOMPARE(m_form->picture(), m_form->imgRes[0]);
+    QCOMPARE(m_form->picture(), m_form->builtInPicture(0));
     QVERIFY(m_shown.isEmpty());
 }
 
@@ -209,7 +210,7 @@ void TestBacklight::vanishedUserFileKeepsThePictureSilently()
     frmCtl &ctl = *m_form->controlPanel();
     chooseUserPanel(1, file(QStringLiteral("deleted.bmp")));
     QTest::mouseClick(ctl.Option4[2], Qt::LeftButton);
-    m_form->options()->Command5[1]->setBackColor(0x0000FF);
+    control<ColorButton>(*m_form->options(), "Command5", 1)->setBackColor(0x0000FF);
     const QImage before = m_form->picture();
     QTest::mouseClick(ctl.Option4[1], Qt::LeftButton);
     QVERIFY(m_shown.isEmpty());
@@ -229,7 +230,7 @@ void TestBacklight::userFileThatIsNoPicture()
     QFETCH(QString, name);
     frmCtl &ctl = *m_form->controlPanel();
     chooseUserPanel(1, file(name));
-    m_form->options()->Command5[1]->setBackColor(0xFF0000);
+    control<ColorButton>(*m_form->options(), "Command5", 1)->setBackColor(0xFF0000);
     const QImage before = m_form->picture();
     QTest::mouseClick(ctl.Option4[1], Qt::LeftButton);
     QCOMPARE(m_shown.size(), 1);
@@ -248,7 +249,7 @@ void TestBacklight::okReappliesTheCurrentState()
     frmOption &o = *m_form->options();
     QTest::mouseClick(ctl.Option4[1], Qt::LeftButton);
     chooseUserPanel(1, file(QStringLiteral("red.bmp")));
-    QCOMPARE(m_form->picture(), m_form->imgRes[0]);
+    QCOMPARE(m_form->picture(), m_form->builtInPicture(0));
     o.SetProp();
     QCOMPARE(m_form->picture(), m_red.convertToFormat(m_form->picture().format()));
     // The fares are not touched.

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "Hy3Fixture.h"
 #include "SoundFixtures.h"
 #include "app/Form1.h"
@@ -132,7 +133,7 @@ void TestFarePanel::initTestCase()
         m_sleeps << ms;
         if (ms == 3000 && m_form) {
             m_cellsDuringLamp = cells();
-            m_stripDuringLamp = m_form->ChimeiCtl->stripImage();
+            m_stripDuringLamp = control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->stripImage();
         }
     });
     Zelk4Res::setDialogAnswerer([this](const Zelk4Res::DialogCall &call) {
@@ -157,7 +158,7 @@ void TestFarePanel::init()
     m_ctl = m_form->controlPanel();
     m_opt = m_form->options();
     QVERIFY(m_ctl && m_opt);
-    m_opt->Text2[0]->setText(m_dir.path());
+    control<QLineEdit>(*m_opt, "Text2", 0)->setText(m_dir.path());
 }
 
 void TestFarePanel::cleanup()
@@ -200,7 +201,7 @@ QStringList TestFarePanel::cells() const
 {
     QStringList out;
     for (int i = 1; i <= 6; ++i)
-        out << m_form->Degit[std::size_t(i)]->Value().toString();
+        out << control<M_Degit>(*m_form, "Degit", std::size_t(i))->Value().toString();
     return out;
 }
 
@@ -208,7 +209,7 @@ QStringList TestFarePanel::cells() const
 QImage TestFarePanel::stripFor(const QString &text, int tsugiwaMode) const
 {
     PropertyBag bag;
-    m_form->ChimeiCtl->WriteProperties(bag);
+    control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->WriteProperties(bag);
     ChimeiCtl_DX reference;
     reference.ReadProperties(bag);
     reference.setTsugiwaMode(qint16(tsugiwaMode));
@@ -234,7 +235,8 @@ void TestFarePanel::resetFromKeypad()
     QCOMPARE(m_stripDuringLamp, stripFor(QStringLiteral("系統選別中"), 0));
     // Then the section's row, row 2 of 12.hy3, from cell 2 on; cell 1 keeps its 0.
     QCOMPARE(cells(), (QStringList{"0", "22", "23", "24", "25", "26"}));
-    QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QStringLiteral("停留所2"), 0));
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->stripImage(),
+             stripFor(QStringLiteral("停留所2"), 0));
     QCOMPARE(m_ctl->fareData().strKeito, QStringLiteral("12"));
     QCOMPARE(m_ctl->fareData().nKukan, qint16(2));
     QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
@@ -347,7 +349,7 @@ void TestFarePanel::refusedResetKeepsRouteSteppable()
 
 void TestFarePanel::emptyFolderReadsCurrentDirectory()
 {
-    m_opt->Text2[0]->clear();
+    control<QLineEdit>(*m_opt, "Text2", 0)->clear();
     const QString before = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
     resetRoute(QStringLiteral("00005"), QStringLiteral("1"));
@@ -365,7 +367,7 @@ void TestFarePanel::steppingBounds()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(SoundFixtures::wav(QList<qint16>(200, 1000)));
     }
-    m_opt->txtSelectSound[7]->setText(step);
+    control<QLineEdit>(*m_opt, "txtSelectSound", 7)->setText(step);
     resetRoute(QStringLiteral("5"), QStringLiteral("4"));
     const QString s2 = ApiLib::ProgramBaseName() + QStringLiteral("S2");
 
@@ -415,36 +417,38 @@ void TestFarePanel::informationNumbers()
 {
     // Stop order in cell 1 counted from 0, ticket number and column 8 both in cell 2 (the
     // column wins), the route number as entered in cell 6; at night, none is doubled.
-    m_opt->Check3[0]->setValue(1);
-    m_opt->Combo4[0]->setCurrentIndex(0);
-    m_opt->Check3[4]->setValue(1);
-    m_opt->Check3[1]->setValue(1);
-    m_opt->Combo4[1]->setCurrentIndex(1);
-    m_opt->Check3[3]->setValue(1);
-    m_opt->Combo4[4]->setCurrentIndex(7);
-    m_opt->Combo4[3]->setCurrentIndex(1);
-    m_opt->Check3[2]->setValue(1);
-    m_opt->Combo4[2]->setCurrentIndex(5);
+    control<VbCheckBox>(*m_opt, "Check3", 0)->setValue(1);
+    control<QComboBox>(*m_opt, "Combo4", 0)->setCurrentIndex(0);
+    control<VbCheckBox>(*m_opt, "Check3", 4)->setValue(1);
+    control<VbCheckBox>(*m_opt, "Check3", 1)->setValue(1);
+    control<QComboBox>(*m_opt, "Combo4", 1)->setCurrentIndex(1);
+    control<VbCheckBox>(*m_opt, "Check3", 3)->setValue(1);
+    control<QComboBox>(*m_opt, "Combo4", 4)->setCurrentIndex(7);
+    control<QComboBox>(*m_opt, "Combo4", 3)->setCurrentIndex(1);
+    control<VbCheckBox>(*m_opt, "Check3", 2)->setValue(1);
+    control<QComboBox>(*m_opt, "Combo4", 2)->setCurrentIndex(5);
     m_ctl->Check2->setChecked(true);
     resetRoute(QStringLiteral("00012"), QStringLiteral("1"));
     QCOMPARE(cells(), (QStringList{"0", "701", "26", "28", "30", "00012"}));
-    QCOMPARE(m_form->Degit[6]->Value().typeId(), QMetaType::QString);
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 6)->Value().typeId(), QMetaType::QString);
 
-    m_opt->Check3[3]->setValue(0);
-    m_opt->Check3[4]->setValue(0);
+    control<VbCheckBox>(*m_opt, "Check3", 3)->setValue(0);
+    control<VbCheckBox>(*m_opt, "Check3", 4)->setValue(0);
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     QCOMPARE(cells(), (QStringList{"2", "3", "46", "48", "50", "00012"}));
 }
 
 void TestFarePanel::firstRowWithoutPrefix()
 {
-    m_opt->Combo6->setCurrentIndex(1);
+    control<QComboBox>(*m_opt, "Combo6")->setCurrentIndex(1);
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
-    QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QStringLiteral("停留所1"), 0));
-    QCOMPARE(m_form->ChimeiCtl->TsugiwaMode(), qint16(1));
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->stripImage(),
+             stripFor(QStringLiteral("停留所1"), 0));
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->TsugiwaMode(), qint16(1));
     QCOMPARE(m_ctl->nTsugiwaSave, qint16(1));
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
-    QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QStringLiteral("停留所2"), 1));
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->stripImage(),
+             stripFor(QStringLiteral("停留所2"), 1));
 }
 
 void TestFarePanel::stepSoundByColumn()
@@ -455,10 +459,10 @@ void TestFarePanel::stepSoundByColumn()
         QFile f(files.last());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(SoundFixtures::wav(QList<qint16>(100, qint16(500 * v))));
-        m_opt->txtSelectSound[std::size_t(7 + v)]->setText(files.last());
+        control<QLineEdit>(*m_opt, "txtSelectSound", std::size_t(7 + v))->setText(files.last());
     }
-    m_opt->Option2[1]->setChecked(true);
-    m_opt->Combo1->setCurrentIndex(6); // column 7
+    control<OptionButton>(*m_opt, "Option2", 1)->setChecked(true);
+    control<QComboBox>(*m_opt, "Combo1")->setCurrentIndex(6); // column 7
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
     const QString s2 = ApiLib::ProgramBaseName() + QStringLiteral("S2");
     SoundOutput &out = SoundOutput::instance();
@@ -490,8 +494,8 @@ void TestFarePanel::stepSoundIsHeard()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(SoundFixtures::wav(QList<qint16>(22050, 12000)));
     }
-    m_opt->txtSelectSound[7]->setText(file);
-    m_opt->Option6[1]->setChecked(true); // asynchronous
+    control<QLineEdit>(*m_opt, "txtSelectSound", 7)->setText(file);
+    control<OptionButton>(*m_opt, "Option6", 1)->setChecked(true); // asynchronous
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
 
     std::atomic<int> peak{0};
@@ -514,8 +518,8 @@ void TestFarePanel::entrySounds()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(SoundFixtures::wav(QList<qint16>(100, 700)));
     }
-    m_opt->txtSelectSound[0]->setText(routeSound);
-    m_opt->txtSelectSound[1]->setText(keySound);
+    control<QLineEdit>(*m_opt, "txtSelectSound", 0)->setText(routeSound);
+    control<QLineEdit>(*m_opt, "txtSelectSound", 1)->setText(keySound);
     SoundOutput &out = SoundOutput::instance();
     const QString s1 = ApiLib::ProgramBaseName() + QStringLiteral("S1");
 
@@ -610,21 +614,21 @@ void TestFarePanel::keyShapes()
 
 void TestFarePanel::displayClear()
 {
-    m_form->TimeDegit[0]->show();
-    m_form->TimeDegit[1]->show();
+    control<M_Degit>(*m_form, "TimeDegit", 0)->show();
+    control<M_Degit>(*m_form, "TimeDegit", 1)->show();
     resetRoute(QStringLiteral("5"), QStringLiteral("1"));
     QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     const QStringList shown = cells();
-    const QImage strip = m_form->ChimeiCtl->stripImage();
-    m_form->Timer1->start();
+    const QImage strip = control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->stripImage();
+    control<QTimer>(*m_form, "Timer1")->start();
 
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
     QVERIFY(m_ctl->Check1->isChecked());
     QCOMPARE(cells(), QStringList(6, QString()));
-    QCOMPARE(m_form->ChimeiCtl->stripImage(), stripFor(QString(), 0));
-    QVERIFY(!m_form->Timer1->isActive());
-    QCOMPARE(m_form->TimeDegit[0]->Value().toString(), QString());
-    QCOMPARE(m_form->TimeDegit[1]->Value().toString(), QString());
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->stripImage(), stripFor(QString(), 0));
+    QVERIFY(!control<QTimer>(*m_form, "Timer1")->isActive());
+    QCOMPARE(control<M_Degit>(*m_form, "TimeDegit", 0)->Value().toString(), QString());
+    QCOMPARE(control<M_Degit>(*m_form, "TimeDegit", 1)->Value().toString(), QString());
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1], m_ctl->Command2[0],
                                           m_ctl->Command2[1], m_ctl->grpM_Tape, m_ctl->Frame6})
@@ -636,18 +640,18 @@ void TestFarePanel::displayClear()
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
     QVERIFY(!m_ctl->Check1->isChecked());
     QCOMPARE(cells(), shown);
-    QCOMPARE(m_form->ChimeiCtl->stripImage(), strip);
-    QVERIFY(m_form->Timer1->isActive());
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->stripImage(), strip);
+    QVERIFY(control<QTimer>(*m_form, "Timer1")->isActive());
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_ctl->Frame1[0], m_ctl->Frame1[1], m_ctl->Command2[0],
                                           m_ctl->Command2[1], m_ctl->Frame6})
         QVERIFY(w->isEnabled());
 
     // With the clock cells hidden the clock stays stopped.
-    m_form->TimeDegit[0]->hide();
+    control<M_Degit>(*m_form, "TimeDegit", 0)->hide();
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
-    QVERIFY(!m_form->Timer1->isActive());
+    QVERIFY(!control<QTimer>(*m_form, "Timer1")->isActive());
     QCOMPARE(cells(), shown);
 }
 
@@ -710,11 +714,11 @@ void TestFarePanel::sliders()
 {
     m_ctl->HScroll1[0]->setValue(250);
     QCOMPARE(m_ctl->Label1[0]->text(), QStringLiteral("250"));
-    QCOMPARE(m_form->ChimeiCtl->Speed(), qint16(250));
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->Speed(), qint16(250));
     m_ctl->HScroll1[1]->setValue(1800);
     QCOMPARE(m_ctl->Label1[1]->text(), QStringLiteral("1800"));
-    QCOMPARE(m_form->ChimeiCtl->ScrollStartWait(), 1800);
-    QCOMPARE(m_form->ChimeiCtl->Speed(), qint16(250));
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->ScrollStartWait(), 1800);
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->Speed(), qint16(250));
 }
 
 void TestFarePanel::previewCopy()

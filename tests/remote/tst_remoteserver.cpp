@@ -1,6 +1,6 @@
 #include "Hy3Fixture.h"
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "remote/RemoteServer.h"
@@ -158,7 +158,7 @@ void TestRemoteServer::makeForm()
     m_form = std::make_unique<Form1>();
     m_form->startUp();
     m_ctl = m_form->controlPanel();
-    m_form->options()->Text2[0]->setText(m_dir.path());
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(m_dir.path());
     m_server = std::make_unique<RemoteServer>(*m_form);
     QString why;
     QVERIFY2(m_server->listen(m_socketPath, &why), qPrintable(why));

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "settings/ColorButton.h"
 #include "settings/OptionButton.h"
 #include "settings/OptionPushButton.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void setOptionInfoRunsTheChangeHandlers();
     void setOptionInfoStopsAtARefusedValue_data();
     void setOptionInfoStopsAtARefusedValue();
+    void typedValueGoesThroughItsControl();
 
     void colourPickerAcceptsAndCancels();
     void digitColourShowsOnThePreviewAtOnce();
@@ -156,82 +158,89 @@ void TestFrmOption::startsWithTheDesignedSettings()
     QCOMPARE(o.SeiriFixedDate(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 
     // The preview digit shows 123 in the designed colours and opens no dialog.
-    QCOMPARE(o.M_Degit1->Value().toString(), QStringLiteral("123"));
-    QCOMPARE(o.M_Degit1->Keta(), qint16(4));
-    QCOMPARE(o.M_Degit1->DegitSize(), qint16(0));
-    QVERIFY(!o.M_Degit1->UserSet());
-    QCOMPARE(o.M_Degit1->DegitForeColor(), 0x72D2F8u);
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->Value().toString(), QStringLiteral("123"));
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->Keta(), qint16(4));
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->DegitSize(), qint16(0));
+    QVERIFY(!control<M_Degit>(o, "M_Degit1")->UserSet());
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->DegitForeColor(), 0x72D2F8u);
 }
 
 void TestFrmOption::loadFillsTheLists()
 {
     frmOption &o = *dlg;
     for (int k = 0; k < 4; ++k)
-        QCOMPARE(items(o.Combo4[k]), numbers(6));
-    QCOMPARE(items(o.Combo4[4]), numbers(150));
-    QCOMPARE(items(o.Combo1), numbers(150));
+        QCOMPARE(items(control<QComboBox>(o, "Combo4", k)), numbers(6));
+    QCOMPARE(items(control<QComboBox>(o, "Combo4", 4)), numbers(150));
+    QCOMPARE(items(control<QComboBox>(o, "Combo1")), numbers(150));
 
-    const QStringList styles = items(o.Combo2);
+    const QStringList styles = items(control<QComboBox>(o, "Combo2"));
     QCOMPARE(styles.size(), 12);
     QCOMPARE(styles[0], QStringLiteral("1,2,3... 6 （既定の表示）"));
     QCOMPARE(styles[1], QStringLiteral("0,1,2... 5"));
     QCOMPARE(styles[2], QStringLiteral("「なし」、1,2... 5"));
     QCOMPARE(styles[11], QStringLiteral("(無地)、2,3... 6"));
 
-    QCOMPARE(items(o.Combo3).size(), 5);
-    QCOMPARE(items(o.Combo3)[4], QStringLiteral("英数字はゴシック、それ以外は明朝"));
-    QCOMPARE(items(o.Combo6)[1], QStringLiteral("「次は」を表示（「は」が小さい）"));
-    QCOMPARE(items(o.Combo5)[3], QStringLiteral("「は」だけゴシック体"));
+    QCOMPARE(items(control<QComboBox>(o, "Combo3")).size(), 5);
+    QCOMPARE(items(control<QComboBox>(o, "Combo3"))[4],
+             QStringLiteral("英数字はゴシック、それ以外は明朝"));
+    QCOMPARE(items(control<QComboBox>(o, "Combo6"))[1],
+             QStringLiteral("「次は」を表示（「は」が小さい）"));
+    QCOMPARE(items(control<QComboBox>(o, "Combo5"))[3], QStringLiteral("「は」だけゴシック体"));
 }
 
 void TestFrmOption::pageButtonsBringTheirPageToTheFront()
 {
     frmOption &o = *dlg;
-    const QList<QWidget *> pages(o.Frame1.begin(), o.Frame1.end());
-    QCOMPARE(inFront(&o, pages), o.Frame1[0]);
-    QVERIFY(o.Option1[0]->isChecked());
-    QCOMPARE(o.Option1[5]->text(), QStringLiteral("　　整理券　　　プレビュー"));
+    const QList<QWidget *> pages = controls<QWidget>(o, "Frame1", 6);
+    QCOMPARE(inFront(&o, pages), control<QGroupBox>(o, "Frame1", 0));
+    QVERIFY(control<OptionPushButton>(o, "Option1", 0)->isChecked());
+    QCOMPARE(control<OptionPushButton>(o, "Option1", 5)->text(),
+             QStringLiteral("　　整理券　　　プレビュー"));
     for (int k : {3, 5, 1, 4, 2, 0}) {
-        QTest::mouseClick(o.Option1[k], Qt::LeftButton);
-        QCOMPARE(inFront(&o, pages), o.Frame1[k]);
+        QTest::mouseClick(control<OptionPushButton>(o, "Option1", k), Qt::LeftButton);
+        QCOMPARE(inFront(&o, pages), control<QGroupBox>(o, "Frame1", k));
         for (int other = 0; other < 6; ++other)
-            QCOMPARE(o.Option1[other]->isChecked(), other == k);
+            QCOMPARE(control<OptionPushButton>(o, "Option1", other)->isChecked(), other == k);
     }
     // A click on the pressed button keeps it pressed.
-    QTest::mouseClick(o.Option1[0], Qt::LeftButton);
-    QVERIFY(o.Option1[0]->isChecked());
+    QTest::mouseClick(control<OptionPushButton>(o, "Option1", 0), Qt::LeftButton);
+    QVERIFY(control<OptionPushButton>(o, "Option1", 0)->isChecked());
 }
 
 void TestFrmOption::soundGroupButtonsKeepTheirGroupInFront()
 {
     frmOption &o = *dlg;
-    const QList<QWidget *> groups{o.Frame2[1], o.Frame2[0]};
-    QWidget *page = o.Frame1[4];
-    QCOMPARE(inFront(page, groups), o.Frame2[1]);
-    QVERIFY(o.Option5[1]->isChecked());
-    QTest::mouseClick(o.Option5[0], Qt::LeftButton);
-    QCOMPARE(inFront(page, groups), o.Frame2[0]);
-    QVERIFY(!o.Option5[1]->isChecked());
+    const QList<QWidget *> groups{control<QGroupBox>(o, "Frame2", 1),
+                                  control<QGroupBox>(o, "Frame2", 0)};
+    QWidget *page = control<QGroupBox>(o, "Frame1", 4);
+    QCOMPARE(inFront(page, groups), control<QGroupBox>(o, "Frame2", 1));
+    QVERIFY(control<OptionPushButton>(o, "Option5", 1)->isChecked());
+    QTest::mouseClick(control<OptionPushButton>(o, "Option5", 0), Qt::LeftButton);
+    QCOMPARE(inFront(page, groups), control<QGroupBox>(o, "Frame2", 0));
+    QVERIFY(!control<OptionPushButton>(o, "Option5", 1)->isChecked());
     // Hiding and showing the dialog again keeps the group in front.
     o.show();
     o.hide();
-    QCOMPARE(inFront(page, groups), o.Frame2[0]);
-    QTest::mouseClick(o.Option5[1], Qt::LeftButton);
-    QCOMPARE(inFront(page, groups), o.Frame2[1]);
+    QCOMPARE(inFront(page, groups), control<QGroupBox>(o, "Frame2", 0));
+    QTest::mouseClick(control<OptionPushButton>(o, "Option5", 1), Qt::LeftButton);
+    QCOMPARE(inFront(page, groups), control<QGroupBox>(o, "Frame2", 1));
 }
 
 void TestFrmOption::ticketNumberBoxEnablesItsColumn()
 {
     frmOption &o = *dlg;
-    const QList<QWidget *> column{o.Command5[0], o.Command5[1], o.Command5[2], o.Combo2, o.Check2};
+    const QList<QWidget *> column{
+        control<ColorButton>(o, "Command5", 0), control<ColorButton>(o, "Command5", 1),
+        control<ColorButton>(o, "Command5", 2), control<QComboBox>(o, "Combo2"),
+        control<VbCheckBox>(o, "Check2")};
     for (QWidget *w : column)
         QVERIFY(w->isEnabled());
-    QTest::mouseClick(o.Check1, Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check1"), Qt::LeftButton);
     QCOMPARE(o.SeiriNumAuto(), 0);
     for (QWidget *w : column)
         QVERIFY(!w->isEnabled());
-    QVERIFY(o.Check1->isEnabled());
-    QTest::mouseClick(o.Check1, Qt::LeftButton);
+    QVERIFY(control<VbCheckBox>(o, "Check1")->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "Check1"), Qt::LeftButton);
     QCOMPARE(o.SeiriNumAuto(), 1);
     for (QWidget *w : column)
         QVERIFY(w->isEnabled());
@@ -257,59 +266,59 @@ void TestFrmOption::infoBoxEnablesItsLists()
     auto enabledLists = [&] {
         QList<int> on;
         for (int k = 0; k < 5; ++k) {
-            if (o.Combo4[k]->isEnabled())
+            if (control<QComboBox>(o, "Combo4", k)->isEnabled())
                 on.append(k);
         }
         return on;
     };
     QCOMPARE(enabledLists(), QList<int>{});
-    QTest::mouseClick(o.Check3[box], Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", box), Qt::LeftButton);
     QCOMPARE(enabledLists(), lists);
-    QCOMPARE(o.Check3[4]->isEnabled(), countFromZero);
-    QTest::mouseClick(o.Check3[box], Qt::LeftButton);
+    QCOMPARE(control<VbCheckBox>(o, "Check3", 4)->isEnabled(), countFromZero);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", box), Qt::LeftButton);
     QCOMPARE(enabledLists(), QList<int>{});
-    QVERIFY(!o.Check3[4]->isEnabled());
+    QVERIFY(!control<VbCheckBox>(o, "Check3", 4)->isEnabled());
 }
 
 void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled()
 {
     frmOption &o = *dlg;
-    QTest::mouseClick(o.Check3[0], Qt::LeftButton);
-    QTest::mouseClick(o.Check3[4], Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 4), Qt::LeftButton);
     QCOMPARE(o.InfoCountFromZero(), 1);
-    QTest::mouseClick(o.Check3[0], Qt::LeftButton);
-    QVERIFY(!o.Check3[4]->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
+    QVERIFY(!control<VbCheckBox>(o, "Check3", 4)->isEnabled());
     QCOMPARE(o.InfoCountFromZero(), 1);
     // Clicking the box "0から数える" itself changes nothing else.
-    QTest::mouseClick(o.Check3[0], Qt::LeftButton);
-    QTest::mouseClick(o.Check3[4], Qt::LeftButton);
-    QVERIFY(o.Combo4[0]->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
+    QTest::mouseClick(control<VbCheckBox>(o, "Check3", 4), Qt::LeftButton);
+    QVERIFY(control<QComboBox>(o, "Combo4", 0)->isEnabled());
 }
 
 void TestFrmOption::individualAssignmentShowsThePictureGroups()
 {
     frmOption &o = *dlg;
     auto groupsShown = [&](bool shown) {
-        for (QGroupBox *g : o.Frame6) {
+        for (QGroupBox *g : controls<QGroupBox>(o, "Frame6", 3)) {
             if (g->isEnabled() != shown || g->isHidden() == shown)
                 return false;
         }
         return true;
     };
     QVERIFY(groupsShown(false));
-    QTest::mouseClick(o.Option3[1], Qt::LeftButton);
+    QTest::mouseClick(control<OptionButton>(o, "Option3", 1), Qt::LeftButton);
     QCOMPARE(o.PanelAssign(), 1);
     QVERIFY(groupsShown(true));
     // The inner buttons leave them shown.
     for (int k : {6, 7, 2, 3, 5, 4}) {
-        QTest::mouseClick(o.Option3[k], Qt::LeftButton);
+        QTest::mouseClick(control<OptionButton>(o, "Option3", k), Qt::LeftButton);
         QVERIFY(groupsShown(true));
     }
     QCOMPARE(o.PanelSource(2), 0);
     QCOMPARE(o.PanelSource(1), 0);
-    QTest::mouseClick(o.Option3[6], Qt::LeftButton);
+    QTest::mouseClick(control<OptionButton>(o, "Option3", 6), Qt::LeftButton);
     QCOMPARE(o.PanelSource(0), 1);
-    QTest::mouseClick(o.Option3[0], Qt::LeftButton);
+    QTest::mouseClick(control<OptionButton>(o, "Option3", 0), Qt::LeftButton);
     QCOMPARE(o.PanelAssign(), 0);
     QVERIFY(groupsShown(false));
     QCOMPARE(o.PanelSource(0), 1);
@@ -318,13 +327,18 @@ void TestFrmOption::individualAssignmentShowsThePictureGroups()
 void TestFrmOption::previewBoxShowsPluginAndDateGroups()
 {
     frmOption &o = *dlg;
-    QVERIFY(o.Frame10->isHidden() && !o.Frame10->isEnabled());
-    QVERIFY(o.Frame7->isHidden() && !o.Frame7->isEnabled());
-    QTest::mouseClick(o.chkUseSeiriPrev, Qt::LeftButton);
-    QVERIFY(!o.Frame10->isHidden() && o.Frame10->isEnabled());
-    QVERIFY(!o.Frame7->isHidden() && o.Frame7->isEnabled());
-    QTest::mouseClick(o.chkUseSeiriPrev, Qt::LeftButton);
-    QVERIFY(o.Frame10->isHidden() && o.Frame7->isHidden());
+    QVERIFY(control<QGroupBox>(o, "Frame10")->isHidden() &&
+            !control<QGroupBox>(o, "Frame10")->isEnabled());
+    QVERIFY(control<QGroupBox>(o, "Frame7")->isHidden() &&
+            !control<QGroupBox>(o, "Frame7")->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "chkUseSeiriPrev"), Qt::LeftButton);
+    QVERIFY(!control<QGroupBox>(o, "Frame10")->isHidden() &&
+            control<QGroupBox>(o, "Frame10")->isEnabled());
+    QVERIFY(!control<QGroupBox>(o, "Frame7")->isHidden() &&
+            control<QGroupBox>(o, "Frame7")->isEnabled());
+    QTest::mouseClick(control<VbCheckBox>(o, "chkUseSeiriPrev"), Qt::LeftButton);
+    QVERIFY(control<QGroupBox>(o, "Frame10")->isHidden() &&
+            control<QGroupBox>(o, "Frame7")->isHidden());
 }
 
 void TestFrmOption::transferKeepsEveryValue()
@@ -332,36 +346,36 @@ void TestFrmOption::transferKeepsEveryValue()
     // Change every control through its own interface, copy the dialog out, into a
     // second dialog, and out again: the records must come out byte for byte the same.
     frmOption &o = *dlg;
-    o.Text2[0]->setText(QStringLiteral("/運賃"));
-    o.Text2[1]->setText(QStringLiteral("/放送"));
-    o.Check1->setValue(0);
-    o.Command5[2]->setBackColor(0x123456);
-    o.Combo2->setCurrentIndex(7);
-    o.Check2->setValue(1);
-    o.Option3[1]->setChecked(true);
-    o.Option3[6]->setChecked(true);
-    o.Option3[5]->setChecked(true);
-    o.txtSelectPanel[1]->setText(QStringLiteral("on1.gif"));
-    o.Command8[1]->setBackColor(0x010101);
-    o.Check3[3]->setValue(1);
-    o.Combo4[4]->setCurrentIndex(149);
-    o.Combo4[3]->setCurrentIndex(2);
-    o.Check3[4]->setValue(1);
-    o.Command9[2]->setBackColor(0x00FF00);
-    o.Combo3->setCurrentIndex(4);
-    o.Combo6->setCurrentIndex(2);
-    o.Check5->setValue(1);
-    o.Option6[0]->setChecked(true);
-    o.Option2[1]->setChecked(true);
-    o.Option2[3]->setChecked(true);
-    o.Option7[1]->setChecked(true);
-    o.Combo1->setCurrentIndex(42);
+    control<QLineEdit>(o, "Text2", 0)->setText(QStringLiteral("/運賃"));
+    control<QLineEdit>(o, "Text2", 1)->setText(QStringLiteral("/放送"));
+    control<VbCheckBox>(o, "Check1")->setValue(0);
+    control<ColorButton>(o, "Command5", 2)->setBackColor(0x123456);
+    control<QComboBox>(o, "Combo2")->setCurrentIndex(7);
+    control<VbCheckBox>(o, "Check2")->setValue(1);
+    control<OptionButton>(o, "Option3", 1)->setChecked(true);
+    control<OptionButton>(o, "Option3", 6)->setChecked(true);
+    control<OptionButton>(o, "Option3", 5)->setChecked(true);
+    control<QLineEdit>(o, "txtSelectPanel", 1)->setText(QStringLiteral("on1.gif"));
+    control<ColorButton>(o, "Command8", 1)->setBackColor(0x010101);
+    control<VbCheckBox>(o, "Check3", 3)->setValue(1);
+    control<QComboBox>(o, "Combo4", 4)->setCurrentIndex(149);
+    control<QComboBox>(o, "Combo4", 3)->setCurrentIndex(2);
+    control<VbCheckBox>(o, "Check3", 4)->setValue(1);
+    control<ColorButton>(o, "Command9", 2)->setBackColor(0x00FF00);
+    control<QComboBox>(o, "Combo3")->setCurrentIndex(4);
+    control<QComboBox>(o, "Combo6")->setCurrentIndex(2);
+    control<VbCheckBox>(o, "Check5")->setValue(1);
+    control<OptionButton>(o, "Option6", 0)->setChecked(true);
+    control<OptionButton>(o, "Option2", 1)->setChecked(true);
+    control<OptionButton>(o, "Option2", 3)->setChecked(true);
+    control<OptionButton>(o, "Option7", 1)->setChecked(true);
+    control<QComboBox>(o, "Combo1")->setCurrentIndex(42);
     for (int k : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
-        o.txtSelectSound[k]->setText(QStringLiteral("音%1.wav").arg(k));
-    o.chkUseSeiriPrev->setValue(1);
-    o.txtSeiriPlgDir->setText(QStringLiteral("券.4SP"));
-    o.Option4[1]->setChecked(true);
-    o.Label10->setText(QStringLiteral("2001/02/03"));
+        control<QLineEdit>(o, "txtSelectSound", k)->setText(QStringLiteral("音%1.wav").arg(k));
+    control<VbCheckBox>(o, "chkUseSeiriPrev")->setValue(1);
+    control<QLineEdit>(o, "txtSeiriPlgDir")->setText(QStringLiteral("券.4SP"));
+    control<OptionButton>(o, "Option4", 1)->setChecked(true);
+    control<QLabel>(o, "Label10")->setText(QStringLiteral("2001/02/03"));
 
     o.GetOptionInfo();
     const QByteArray first = encodeSettings(Records());
@@ -389,13 +403,14 @@ void TestFrmOption::storedPairOfTwoZerosSelectsNeither()
     Records().Sound.StepSoundSync = {OptionOff, OptionOff};
     Records().Seiriken.SeiriDateMode = {OptionOff, OptionOff, OptionOff};
     QCOMPARE(o.SetOptionInfo().Number, 0);
-    QVERIFY(!o.Option3[0]->isChecked() && !o.Option3[1]->isChecked());
+    QVERIFY(!control<OptionButton>(o, "Option3", 0)->isChecked() &&
+            !control<OptionButton>(o, "Option3", 1)->isChecked());
     QCOMPARE(o.PanelAssign(), -1);
     QCOMPARE(o.StepSoundSync(), false);
-    QVERIFY(!o.Option6[1]->isChecked());
+    QVERIFY(!control<OptionButton>(o, "Option6", 1)->isChecked());
     QCOMPARE(o.SeiriDateMode(), -1);
     // No button became selected, so the picture groups stay as they were.
-    QVERIFY(o.Frame6[0]->isHidden());
+    QVERIFY(control<QGroupBox>(o, "Frame6", 0)->isHidden());
 
     o.GetOptionInfo();
     QCOMPARE(Records().Panel.PanelAssign[0], OptionOff);
@@ -414,18 +429,20 @@ void TestFrmOption::setOptionInfoRunsTheChangeHandlers()
     r.DegitColor.DigitBackColor = 0x000040;
     r.Seiriken.UseSeiriPreview = 1;
     QCOMPARE(o.SetOptionInfo().Number, 0);
-    QVERIFY(!o.Frame3->isEnabled());
-    QVERIFY(!o.Frame6[1]->isHidden());
-    QVERIFY(o.Combo4[3]->isEnabled() && o.Combo4[4]->isEnabled());
-    QVERIFY(o.Combo4[0]->isEnabled() && o.Check3[4]->isEnabled());
-    QVERIFY(!o.Combo4[1]->isEnabled());
-    QVERIFY(!o.Frame10->isHidden());
-    QCOMPARE(o.M_Degit1->BackColor(), 0x000040u);
+    QVERIFY(!control<QGroupBox>(o, "Frame3")->isEnabled());
+    QVERIFY(!control<QGroupBox>(o, "Frame6", 1)->isHidden());
+    QVERIFY(control<QComboBox>(o, "Combo4", 3)->isEnabled() &&
+            control<QComboBox>(o, "Combo4", 4)->isEnabled());
+    QVERIFY(control<QComboBox>(o, "Combo4", 0)->isEnabled() &&
+            control<VbCheckBox>(o, "Check3", 4)->isEnabled());
+    QVERIFY(!control<QComboBox>(o, "Combo4", 1)->isEnabled());
+    QVERIFY(!control<QGroupBox>(o, "Frame10")->isHidden());
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->BackColor(), 0x000040u);
 
     // Setting the same values again changes nothing, so nothing flips back.
     QCOMPARE(o.SetOptionInfo().Number, 0);
-    QVERIFY(o.Combo4[3]->isEnabled());
-    QVERIFY(!o.Frame3->isEnabled());
+    QVERIFY(control<QComboBox>(o, "Combo4", 3)->isEnabled());
+    QVERIFY(!control<QGroupBox>(o, "Frame3")->isEnabled());
 }
 
 void TestFrmOption::setOptionInfoStopsAtARefusedValue_data()
@@ -482,13 +499,46 @@ void TestFrmOption::setOptionInfoStopsAtARefusedValue()
         QCOMPARE(reached[i], i < firstMissing);
 }
 
+void TestFrmOption::typedValueGoesThroughItsControl()
+{
+    // One setting written and read by its record field alone reaches the same control, with
+    // the same refusals and change handling, as the whole transfer.
+    frmOption &o = *dlg;
+    QCOMPARE(o.setValue<&PanelInfo::SeiriNumStyle>(qint16(9)).Number, 0);
+    QCOMPARE(control<QComboBox>(o, "Combo2")->currentIndex(), 9);
+    QCOMPARE(o.setValue<&PanelInfo::SeiriNumStyle>(qint16(12)).Number, ErrNo::InvalidPropertyValue);
+    QCOMPARE(o.SeiriNumStyle(), 9);
+
+    QCOMPARE(o.setValue<&PanelInfo::SeiriNumAuto>(qint16(0)).Number, 0);
+    QVERIFY(!control<QGroupBox>(o, "Frame3")->isEnabled());
+
+    // Array fields by element, at compile time or at run time.
+    QCOMPARE((o.setValue<&PanelInfo::SeiriNumColor, 2>(0x0000FFu)).Number, 0);
+    QCOMPARE(control<ColorButton>(o, "Command5", 2)->BackColor(), 0x0000FFu);
+    QCOMPARE(o.value<&PanelInfo::SeiriNumColor>(2), 0x0000FFu);
+    QCOMPARE(o.value<&PanelInfo::SeiriNumColor>(1), 0xC0FFC0u);
+
+    // An option group: the user-panel button of ON1 (Option3(2)), stored -1 for selected.
+    using Pair = std::array<qint16, 2>;
+    QCOMPARE((o.setValue<&PanelInfo::PanelSource, 1>(Pair{OptionOff, OptionOn})).Number, 0);
+    QVERIFY(control<OptionButton>(o, "Option3", 2)->isChecked());
+    QVERIFY(!control<OptionButton>(o, "Option3", 3)->isChecked());
+    QCOMPARE(o.PanelSource(1), 1);
+    QCOMPARE(o.PanelSource(0), 0);
+    QCOMPARE(o.PanelSource(3), -1);
+
+    // The fixed date is the text of a label, not of a field.
+    QCOMPARE(o.setValue<&SeirikenInfo::SeiriFixedDate>(QStringLiteral("2030/01/02")).Number, 0);
+    QCOMPARE(control<QLabel>(o, "Label10")->text(), QStringLiteral("2030/01/02"));
+}
+
 void TestFrmOption::colourPickerAcceptsAndCancels()
 {
     frmOption &o = *dlg;
     Dialogs dialogs;
     CustColors()[3] = 0x333333;
     dialogs.answer = {{QStringLiteral("result"), 0}};
-    QTest::mouseClick(o.Command9[1], Qt::LeftButton);
+    QTest::mouseClick(control<ColorButton>(o, "Command9", 1), Qt::LeftButton);
     QCOMPARE(o.ChimeiForeColor(), 0x00FFFFu);
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(dialogs.calls[0].function, QStringLiteral("Zk3ChooseColor"));
@@ -501,7 +551,7 @@ void TestFrmOption::colourPickerAcceptsAndCancels()
     dialogs.answer = {{QStringLiteral("result"), 1},
                       {QStringLiteral("color"), 0x112233u},
                       {QStringLiteral("custColors"), custom}};
-    QTest::mouseClick(o.Command5[0], Qt::LeftButton);
+    QTest::mouseClick(control<ColorButton>(o, "Command5", 0), Qt::LeftButton);
     QCOMPARE(o.SeiriNumColor(0), 0x112233u);
     QCOMPARE(CustColors()[0], 0xABCDEFu);
 }
@@ -511,15 +561,15 @@ void TestFrmOption::digitColourShowsOnThePreviewAtOnce()
     frmOption &o = *dlg;
     Dialogs dialogs;
     dialogs.answer = {{QStringLiteral("result"), 1}, {QStringLiteral("color"), 0x0000FFu}};
-    QTest::mouseClick(o.Command8[2], Qt::LeftButton);
+    QTest::mouseClick(control<ColorButton>(o, "Command8", 2), Qt::LeftButton);
     QCOMPARE(o.DigitForeColor(), 0x0000FFu);
-    QCOMPARE(o.M_Degit1->DegitForeColor(), 0x0000FFu);
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->DegitForeColor(), 0x0000FFu);
 
     // A cancel refreshes the preview with the unchanged colours.
-    o.M_Degit1->setBackColor(0);
+    control<M_Degit>(o, "M_Degit1")->setBackColor(0);
     dialogs.answer = {{QStringLiteral("result"), 0}};
-    QTest::mouseClick(o.Command8[0], Qt::LeftButton);
-    QCOMPARE(o.M_Degit1->BackColor(), 0x808080u);
+    QTest::mouseClick(control<ColorButton>(o, "Command8", 0), Qt::LeftButton);
+    QCOMPARE(control<M_Degit>(o, "M_Degit1")->BackColor(), 0x808080u);
 }
 
 void TestFrmOption::soundButtonFillsItsOwnField_data()
@@ -533,11 +583,11 @@ void TestFrmOption::soundButtonFillsItsOwnField()
 {
     QFETCH(int, k);
     frmOption &o = *dlg;
-    QVERIFY(!o.txtSelectSound[2] && !o.cmdSelectSound[2]);
+    QVERIFY(!hasControl(o, "txtSelectSound", 2) && !hasControl(o, "cmdSelectSound", 2));
     Dialogs dialogs;
     const QString chosen = QStringLiteral("/音/チャイム.wav");
     dialogs.answer = {{QStringLiteral("path"), chosen}};
-    o.cmdSelectSound[k]->click();
+    control<QPushButton>(o, "cmdSelectSound", k)->click();
     QCOMPARE(dialogs.calls.size(), 1);
     const QVariantMap &shown = dialogs.calls[0].shown;
     QCOMPARE(shown.value(QStringLiteral("title")).toString(), QStringLiteral("サウンドの選択"));
@@ -548,20 +598,20 @@ void TestFrmOption::soundButtonFillsItsOwnField()
                  QStringLiteral("MIDIサウンド(*.mid)") + QChar(0) + QStringLiteral("*.mid") +
                  QChar(0) + QChar(0));
     for (int j : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10})
-        QCOMPARE(o.txtSelectSound[j]->text(), j == k ? chosen : QString());
+        QCOMPARE(control<QLineEdit>(o, "txtSelectSound", j)->text(), j == k ? chosen : QString());
 
     dialogs.answer = {{QStringLiteral("path"), QString()}};
-    o.cmdSelectSound[k]->click();
-    QCOMPARE(o.txtSelectSound[k]->text(), chosen);
+    control<QPushButton>(o, "cmdSelectSound", k)->click();
+    QCOMPARE(control<QLineEdit>(o, "txtSelectSound", k)->text(), chosen);
 }
 
 void TestFrmOption::panelAndFolderPickers()
 {
     frmOption &o = *dlg;
     Dialogs dialogs;
-    o.Option3[1]->click();
+    control<OptionButton>(o, "Option3", 1)->click();
     dialogs.answer = {{QStringLiteral("path"), QStringLiteral("/p/on2.jpg")}};
-    o.Command6[2]->click();
+    control<QPushButton>(o, "Command6", 2)->click();
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(o.PanelFile(2), QStringLiteral("/p/on2.jpg"));
     QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
@@ -570,13 +620,13 @@ void TestFrmOption::panelAndFolderPickers()
              3);
 
     dialogs.answer = {{QStringLiteral("folder"), QStringLiteral("/データ")}};
-    o.Command3[1]->click();
+    control<QPushButton>(o, "Command3", 1)->click();
     QCOMPARE(o.TapeDataDir(), QStringLiteral("/データ"));
     QCOMPARE(dialogs.calls.last().function, QStringLiteral("Zk3FolderDlg"));
     QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
              QStringLiteral("フォルダーを選択してください"));
     dialogs.answer = {{QStringLiteral("folder"), QString()}};
-    o.Command3[1]->click();
+    control<QPushButton>(o, "Command3", 1)->click();
     QCOMPARE(o.TapeDataDir(), QStringLiteral("/データ"));
     QCOMPARE(o.FareDataDir(), QString());
 }
@@ -585,10 +635,10 @@ void TestFrmOption::datePicker()
 {
     frmOption &o = *dlg;
     Dialogs dialogs;
-    o.chkUseSeiriPrev->click();
+    control<VbCheckBox>(o, "chkUseSeiriPrev")->click();
     const QString today = o.SeiriFixedDate();
     dialogs.answer = {{QStringLiteral("result"), 0}};
-    o.Command7->click();
+    control<QPushButton>(o, "Command7")->click();
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(o.SeiriFixedDate(), today);
     // The record handed over is empty.
@@ -598,7 +648,7 @@ void TestFrmOption::datePicker()
                       {QStringLiteral("wYear"), 2024},
                       {QStringLiteral("wMonth"), 3},
                       {QStringLiteral("wDay"), 5}};
-    o.Command7->click();
+    control<QPushButton>(o, "Command7")->click();
     QCOMPARE(o.SeiriFixedDate(), QStringLiteral("2024/03/05"));
 }
 
@@ -616,10 +666,10 @@ void TestFrmOption::openFolderButtonsOpenTheirField()
     frmOption &o = *dlg;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    o.Text2[0]->setText(QStringLiteral("/tmp/運賃"));
-    o.Text2[1]->setText(QStringLiteral("/tmp/放送"));
-    o.Command10[1]->click();
-    o.Command10[0]->click();
+    control<QLineEdit>(o, "Text2", 0)->setText(QStringLiteral("/tmp/運賃"));
+    control<QLineEdit>(o, "Text2", 1)->setText(QStringLiteral("/tmp/放送"));
+    control<QPushButton>(o, "Command10", 1)->click();
+    control<QPushButton>(o, "Command10", 0)->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/放送")),
                                         QUrl::fromLocalFile(QStringLiteral("/tmp/運賃"))}));
@@ -634,11 +684,11 @@ void TestFrmOption::okIsTheOnlyWayOut()
     QVERIFY(o.isVisible());
     o.close();
     QVERIFY(o.isVisible());
-    QTest::mouseClick(o.Option1[4], Qt::LeftButton);
-    o.Command4->click();
+    QTest::mouseClick(control<OptionPushButton>(o, "Option1", 4), Qt::LeftButton);
+    control<QPushButton>(o, "Command4")->click();
     QVERIFY(!o.isVisible());
     // The page in front stays for the next opening.
-    QVERIFY(o.Option1[4]->isChecked());
+    QVERIFY(control<OptionPushButton>(o, "Option1", 4)->isChecked());
 }
 
 QTEST_MAIN(TestFrmOption)

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <cstring>
+
 using namespace mdlIniIoEx;
 
 using namespace SettingsFixture;
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void shortFileIsRefused();
     void bytesAfterTheLastPieceAreIgnored();
     void overlongTextIsCutAtACharacter();
+    void readingStopsAtTheLargestUsefulSize_data();
+    void readingStopsAtTheLargestUsefulSize();
 };
 
 void TestSettingsCodec::emptyFileIs284Bytes()
@@ -191,4 +195,61 @@ void TestSettingsCodec::overlongTextIsCutAtACharacter()
 }
 
 QTEST_APPLESS_MAIN(TestSettingsCodec)
+namespace {
+
+// A file of any size that holds zeros and counts what was asked of it.
+class ZeroDevice : public QIODevice
+{
+public:
+    explicit ZeroDevice(qint64 size)
+        : m_size(size)
+    {
+        // Unbuffered, so that the count is what the reader asked for, not read-ahead.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return m_size; }
+    qint64 handedOut = 0;
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = std::min(max, m_size - pos());
+        std::memset(data, 0, size_t(n));
+        handedOut += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+};
+
+} // namespace
+
+void TestSettingsCodec::readingStopsAtTheLargestUsefulSize_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("read");
+    QTest::newRow("empty") << qint64(0) << qint64(0);
+    QTest::newRow("a whole empty-texts file") << qint64(284) << qint64(284);
+    QTest::newRow("every text at its longest") << qint64(mdlIniIoEx::LargestSettingsFileSize)
+                                               << qint64(mdlIniIoEx::LargestSettingsFileSize);
+    QTest::newRow("64 MB") << (qint64(64) << 20) << qint64(mdlIniIoEx::LargestSettingsFileSize);
+    QTest::newRow("4 GB") << (qint64(4) << 30) << qint64(mdlIniIoEx::LargestSettingsFileSize);
+}
+
+void TestSettingsCodec::readingStopsAtTheLargestUsefulSize()
+{
+    // 284 bytes and seventeen texts of 65535 bytes are all a file can hold; a file of
+    // gigabytes (a damaged disk, a mistaken name) must cost no more than that.
+    QFETCH(qint64, size);
+    QFETCH(qint64, read);
+    QCOMPARE(mdlIniIoEx::LargestSettingsFileSize, qsizetype(284 + 17 * 65535));
+    ZeroDevice device(size);
+    QByteArray bytes;
+    QVERIFY(!mdlIniIoEx::readSettingsBytes(device, bytes));
+    QCOMPARE(qint64(bytes.size()), read);
+    QVERIFY(device.handedOut <= mdlIniIoEx::LargestSettingsFileSize);
+}
+
 #include "tst_settings_codec.moc"

@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "SettingsFixture.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void damagedFileStopsWhereItFails_data();
     void damagedFileStopsWhereItFails();
     void failedWriteKeepsThePreviousFile();
+    void staleTemporaryFilesGoAtTheNextSave();
     void unwritableFolderSavesInTheUserFolder_data();
     void unwritableFolderSavesInTheUserFolder();
     void userFileIsPreferredAndKeptUpToDate();
@@ -203,16 +205,16 @@ void TestSettingsFile::roundTripKeepsEveryByte()
     QCOMPARE(o.PanelFile(1), QStringLiteral("C:\\パネル\\ON1.gif"));
     QCOMPARE(o.InfoColumnIndex(), 149);
     QCOMPARE(o.InfoColumnCell(), 5);
-    QCOMPARE(f.Degit[1]->Shift(), qint16(1));
-    QCOMPARE(f.Degit[6]->ZeroMode(), qint16(3));
-    QCOMPARE(f.Degit[3]->DegitForeColor(), 0x070809u);
-    QCOMPARE(f.TimeDegit[1]->BackColor(), 0x010203u);
-    QCOMPARE(f.ChimeiCtl->BackColor(), 0x0a0b0cu);
-    QCOMPARE(f.ChimeiCtl->FontMode(), qint16(2));
-    QCOMPARE(f.ChimeiCtl->Speed(), qint16(500));
-    QCOMPARE(f.ChimeiCtl->ScrollStartWait(), 1200);
+    QCOMPARE(control<M_Degit>(f, "Degit", 1)->Shift(), qint16(1));
+    QCOMPARE(control<M_Degit>(f, "Degit", 6)->ZeroMode(), qint16(3));
+    QCOMPARE(control<M_Degit>(f, "Degit", 3)->DegitForeColor(), 0x070809u);
+    QCOMPARE(control<M_Degit>(f, "TimeDegit", 1)->BackColor(), 0x010203u);
+    QCOMPARE(control<ChimeiCtl_DX>(f, "ChimeiCtl")->BackColor(), 0x0a0b0cu);
+    QCOMPARE(control<ChimeiCtl_DX>(f, "ChimeiCtl")->FontMode(), qint16(2));
+    QCOMPARE(control<ChimeiCtl_DX>(f, "ChimeiCtl")->Speed(), qint16(500));
+    QCOMPARE(control<ChimeiCtl_DX>(f, "ChimeiCtl")->ScrollStartWait(), 1200);
     for (int i = 1; i <= 6; ++i)
-        QVERIFY(f.lblSeiriNum[i]->isHidden());
+        QVERIFY(control<QLabel>(f, "lblSeiriNum", i)->isHidden());
     QCOMPARE(ctl.pos(), QPoint(100, -20));
     QCOMPARE(f.pos(), QPoint(-3, 2000));
     QCOMPARE(ctl.HScroll1[0]->value(), 500);
@@ -231,8 +233,8 @@ void TestSettingsFile::roundTripKeepsEveryByte()
 void TestSettingsFile::changesSurviveTheNextStart()
 {
     start();
-    m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
-    m_form->options()->Combo2->setCurrentIndex(5);
+    control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/データ/運賃"));
+    control<QComboBox>(*m_form->options(), "Combo2")->setCurrentIndex(5);
     m_form->controlPanel()->HScroll1[1]->setValue(250);
     m_form->move(30, 40);
     SaveSettings(*m_form);
@@ -241,7 +243,7 @@ void TestSettingsFile::changesSurviveTheNextStart()
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/データ/運賃"));
     QCOMPARE(m_form->options()->SeiriNumStyle(), 5);
-    QCOMPARE(m_form->lblSeiriNum[1]->text(), QStringLiteral("無 券"));
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->text(), QStringLiteral("無 券"));
     QCOMPARE(m_form->controlPanel()->HScroll1[1]->value(), 250);
     QCOMPARE(m_form->pos(), QPoint(30, 40));
 }
@@ -286,8 +288,8 @@ void TestSettingsFile::damagedFileStopsWhereItFails()
 
     Form1 &f = *m_form;
     frmCtl &ctl = *f.controlPanel();
-    QCOMPARE(f.Degit[2]->DegitForeColor() == 0x070809u, reached >= 1);
-    QCOMPARE(f.ChimeiCtl->BackColor() == 0x0a0b0cu, reached >= 1);
+    QCOMPARE(control<M_Degit>(f, "Degit", 2)->DegitForeColor() == 0x070809u, reached >= 1);
+    QCOMPARE(control<ChimeiCtl_DX>(f, "ChimeiCtl")->BackColor() == 0x0a0b0cu, reached >= 1);
     QCOMPARE(f.options()->FareDataDir() == QStringLiteral("/home/運賃"), reached >= 1);
     QCOMPARE(f.options()->PreAnnounceSound3() == QStringLiteral("p3.wav"), reached >= 2);
     // The panel moves first, before its values are refused.
@@ -295,7 +297,7 @@ void TestSettingsFile::damagedFileStopsWhereItFails()
     QCOMPARE(ctl.Check4->isChecked(), reached >= 3);
     QCOMPARE(f.pos() == QPoint(-3, 2000), reached >= 4);
     // SetProp did not run: the ticket numbers are still shown.
-    QVERIFY(!f.lblSeiriNum[1]->isHidden());
+    QVERIFY(!control<QLabel>(f, "lblSeiriNum", 1)->isHidden());
 
     // The next run writes a whole file, and the start after it is clean.
     SaveSettings(f);
@@ -308,7 +310,7 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
 {
     writeAll(settingsPath(), fullFile());
     start();
-    m_form->options()->Text2[0]->setText(QString(400, QLatin1Char('x')));
+    control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QString(400, QLatin1Char('x')));
 
     // The file system refuses a file larger than 300 bytes while saving.
     rlimit old{};
@@ -326,6 +328,25 @@ void TestSettingsFile::failedWriteKeepsThePreviousFile()
     QCOMPARE(readAll(settingsPath()), fullFile());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              QStringList{QStringLiteral("mirasel.in4")});
+}
+
+void TestSettingsFile::staleTemporaryFilesGoAtTheNextSave()
+{
+    // What a save killed between its link and its rename leaves, next to names that only
+    // look alike and must stay.
+    start();
+    const QDir dir(m_dir->path());
+    for (const char *name : {"mirasel.in4.AbC123", "mirasel.in4.k9Z0aB", "mirasel.in4.bak",
+                             "mirasel.in4.AbC1234", "other.in4.AbC123", "mirasel.in4x.AbC123"})
+        writeAll(dir.filePath(QString::fromLatin1(name)), "partial");
+    QVERIFY(dir.mkdir(QStringLiteral("mirasel.in4.XyZ789")));
+    SaveSettings(*m_form);
+    QVERIFY(m_shown.isEmpty());
+    QCOMPARE(
+        dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{QStringLiteral("mirasel.in4"), QStringLiteral("mirasel.in4.AbC1234"),
+                     QStringLiteral("mirasel.in4.XyZ789"), QStringLiteral("mirasel.in4.bak"),
+                     QStringLiteral("mirasel.in4x.AbC123"), QStringLiteral("other.in4.AbC123")}));
 }
 
 void TestSettingsFile::unwritableFolderSavesInTheUserFolder_data()
@@ -346,7 +367,7 @@ void TestSettingsFile::unwritableFolderSavesInTheUserFolder()
     QFETCH(QString, programFile);
     QFETCH(QString, blocker);
     start();
-    m_form->options()->Text2[0]->setText(QStringLiteral("/データ/運賃"));
+    control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/データ/運賃"));
     m_form->controlPanel()->HScroll1[1]->setValue(250);
     // What a writable folder gets.
     SaveSettings(*m_form);
@@ -386,7 +407,7 @@ void TestSettingsFile::userFileIsPreferredAndKeptUpToDate()
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/ユーザー"));
 
-    m_form->options()->Text2[0]->setText(QStringLiteral("/変更"));
+    control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/変更"));
     SaveSettings(*m_form);
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(readAll(settingsPath()), fullFile());
@@ -418,7 +439,7 @@ void TestSettingsFile::closingAsksFirst()
 {
     start();
     frmCtl &ctl = *m_form->controlPanel();
-    m_form->ChimeiCtl->SetChimei(QStringLiteral("市役所前"));
+    control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->SetChimei(QStringLiteral("市役所前"));
 
     m_answer = ApiLib::vbNo;
     QVERIFY(!ctl.close());
@@ -430,16 +451,16 @@ void TestSettingsFile::closingAsksFirst()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    control<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     QVERIFY(ctl.close());
     letTheQuitRequestRunOut();
     QVERIFY(!ctl.isVisible());
     QCOMPARE(decodeSettings(readAll(settingsPath())).file.Folder.TapeDataDir,
              QStringLiteral("/放送"));
     // The strip was blanked before the end.
-    QVERIFY(!m_form->ChimeiCtl->isScrolling());
-    QCOMPARE(m_form->ChimeiCtl->stripImage().pixel(10, 10),
-             m_form->ChimeiCtl->stripImage().pixel(300, 30));
+    QVERIFY(!control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->isScrolling());
+    QCOMPARE(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->stripImage().pixel(10, 10),
+             control<ChimeiCtl_DX>(*m_form, "ChimeiCtl")->stripImage().pixel(300, 30));
 }
 
 void TestSettingsFile::everyWayOfClosingAsks_data()
@@ -474,7 +495,7 @@ void TestSettingsFile::everyWayOfClosingAsks()
     QVERIFY(!QFile::exists(settingsPath()));
 
     m_answer = ApiLib::vbYes;
-    m_form->options()->Text2[1]->setText(QStringLiteral("/放送"));
+    control<QLineEdit>(*m_form->options(), "Text2", 1)->setText(QStringLiteral("/放送"));
     closeIt();
     letTheQuitRequestRunOut();
     QCOMPARE(m_shown.size(), 2);
@@ -493,15 +514,15 @@ void TestSettingsFile::settingsButtonShowsTheDialogModally()
     QTimer::singleShot(0, &o, [&] {
         QTRY_VERIFY(o.isVisible());
         checked = !f.isEnabled() && !ctl.isEnabled() && o.isModal();
-        o.Command8[2]->setBackColor(0x0000FF);
-        o.Command4->click();
+        control<ColorButton>(o, "Command8", 2)->setBackColor(0x0000FF);
+        control<QPushButton>(o, "Command4")->click();
     });
     ctl.Command4->click();
     QVERIFY(checked);
     QVERIFY(!o.isVisible());
     QVERIFY(f.isEnabled() && ctl.isEnabled());
     // OK applied the display settings.
-    QCOMPARE(f.Degit[4]->DegitForeColor(), 0x0000FFu);
+    QCOMPARE(control<M_Degit>(f, "Degit", 4)->DegitForeColor(), 0x0000FFu);
 }
 
 QTEST_MAIN(TestSettingsFile)

@@ -78,6 +78,7 @@ class TestSndApi : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void cleanup();
 
     void aliasIsProgramNameAndSuffix_data();
@@ -150,6 +151,15 @@ void TestSndApi::initTestCase()
     m_quiet = fixture(QStringLiteral("quiet.wav"), wav(level(2000, 3000)));
     m_level = fixture(QStringLiteral("level.wav"), wav(level(8000, 3000)));
     m_other = fixture(QStringLiteral("other.wav"), wav(level(8000, 3000)));
+}
+
+void TestSndApi::init()
+{
+    // Every test starts hearing nothing of the tests before it: the meter is cleared and
+    // only then does the plain observer (or a test's own) look at the output.
+    meter.reset();
+    SoundOutput::instance().setPostMixObserver(
+        [](const qint16 *s, int frames, int channels) { meter.observe(s, frames, channels); });
 }
 
 void TestSndApi::cleanup()
@@ -261,18 +271,25 @@ void TestSndApi::asynchronousPlayReturnsAtOnce()
 
 void TestSndApi::synchronousPlayEndsWhenTheOutputStalls()
 {
-    // As soon as the sound is heard its channel freezes, as a stuck device would leave it.
+    // As soon as this sound is heard its channel freezes, as a stuck device would leave
+    // it. The freeze waits for a block that carries the sound itself: a peak left in the
+    // meter by an earlier test, or a sound still fading out, must not freeze the output
+    // before this sound has started (the play would then run normally to its end).
+    const QString sound = fixture(QStringLiteral("stall.wav"), wav(level(6000, 300)));
     std::atomic<bool> frozen{false};
     SoundOutput::instance().setPostMixObserver(
         [&frozen](const qint16 *s, int frames, int channels) {
             meter.observe(s, frames, channels);
-            if (!frozen && meter.peak > 0) {
-                frozen = true;
-                Mix_Pause(-1);
+            if (frozen)
+                return;
+            for (int i = 0; i < frames * channels; ++i) {
+                if (std::abs(int(s[i])) >= 5000) {
+                    frozen = true;
+                    Mix_Pause(-1);
+                    return;
+                }
             }
         });
-    const QString sound = fixture(QStringLiteral("stall.wav"), wav(level(6000, 300)));
-    meter.reset();
     mdlSndAPI::SndPlay(sound, S2, 1, 0);
 
     // The call came back although the sound never reached its end.
@@ -401,6 +418,37 @@ void TestSndApi::damagedFilesAreSilent_data()
     noTrack.replace(14, 4, "XTrk");
     QByteArray garbageTrack = tune.left(22);
     garbageTrack.append(QByteArray(tune.size() - 22, char(0xF7)));
+    // A 44-byte file whose data chunk claims 4 GB: the mixer would allocate that much.
+    QByteArray claims4G = good.left(44);
+    claims4G.replace(40, 4, QByteArray("\xF0\xFF\xFF\xFF", 4));
+    // Twice the longest sound held, honestly stored: 8 kHz mono 8-bit, 600 s.
+    QByteArray tooLong = good.left(44);
+    tooLong.replace(22, 2, QByteArray("\x01\x00", 2));
+    tooLong.replace(24, 4, QByteArray("\x40\x1F\x00\x00", 4));
+    tooLong.replace(28, 4, QByteArray("\x40\x1F\x00\x00", 4));
+    tooLong.replace(32, 2, QByteArray("\x01\x00", 2));
+    tooLong.replace(34, 2, QByteArray("\x08\x00", 2));
+    tooLong.replace(40, 4, QByteArray("\x00\x3E\x49\x00", 4)); // 4 800 000 bytes
+    tooLong.append(QByteArray(4800000, char(0xC0)));
+    // Chunks out of order: data before its format.
+    QByteArray dataFirst = good.left(12) + good.mid(36) + good.mid(12, 24);
+    // A whole, honest file of 44 s, but larger than any sound file the program reads
+    // (8 channels of 32-bit float at 48 kHz).
+    QByteArray over64M = good.left(44);
+    over64M.replace(20, 2, QByteArray("\x03\x00", 2));
+    over64M.replace(22, 2, QByteArray("\x08\x00", 2));
+    over64M.replace(24, 4, QByteArray("\x80\xBB\x00\x00", 4));
+    over64M.replace(28, 4, QByteArray("\x00\xDC\x05\x00", 4));
+    over64M.replace(32, 2, QByteArray("\x20\x00", 2));
+    over64M.replace(34, 2, QByteArray("\x20\x00", 2));
+    const qsizetype over64MData = (qsizetype(65) << 20) - 44;
+    over64M.replace(40, 4,
+                    QByteArray::fromRawData(reinterpret_cast<const char *>(&over64MData), 4));
+    over64M.append(QByteArray(over64MData, '\0'));
+    QTest::newRow("data chunk claims 4 GB") << "huge.wav" << claims4G;
+    QTest::newRow("larger than 64 MB") << "big.wav" << over64M;
+    QTest::newRow("600 s of 8 kHz") << "long.wav" << tooLong;
+    QTest::newRow("data before format") << "order.wav" << dataFirst;
     QTest::newRow("truncated wav") << "cut.wav" << good.left(44 + 100);
     QTest::newRow("header only wav") << "header.wav" << good.left(44);
     QTest::newRow("unknown wave format") << "format.wav" << badFormat;

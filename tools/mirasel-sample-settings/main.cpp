@@ -7,6 +7,7 @@
 // usage: mirasel-sample-settings [--samples <folder>] <file.in4>
 
 #include "base/ApiLib.h"
+#include "settings/DefaultColours.h"
 #include "settings/SettingsCodec.h"
 
 #include <QCommandLineParser>
@@ -35,14 +36,14 @@ SettingsFile sampleSettings(const QRect &screenArea, const QString &samples)
     s.Folder.TapeDataDir = samples;
 
     s.Panel.SeiriNumAuto = 1;
-    s.Panel.SeiriNumColor = {0xFFFFFF, 0xC0FFC0, 0xC0FFC0};
+    s.Panel.SeiriNumColor = DefaultColours::SeiriNum;
     s.Panel.PanelAssign = {OptionOn, OptionOff};
     for (auto &source : s.Panel.PanelSource)
         source = {OptionOn, OptionOff};
 
     s.DegitColor.DigitBackColor = 0x101010;
     s.DegitColor.DigitBaseForeColor = 0x262626;
-    s.DegitColor.DigitForeColor = 0x72D2F8;
+    s.DegitColor.DigitForeColor = DefaultColours::Digit[2];
     s.DegitColor.InfoColumnIndex = 6;
 
     s.Chimei.ChimeiBackColor = 0x141414;

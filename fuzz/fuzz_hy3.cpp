@@ -1,0 +1,30 @@
+// The fare data reader over any bytes, and the fare-data tool's dump of them: whatever
+// dump accepts must build back to the same records.
+
+#include "FuzzSupport.h"
+#include "base/ApiLib.h"
+#include "fare/Hy3Reader.h"
+#include "mirasel-hy3/Hy3Csv.h"
+
+using FuzzSupport::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray bytes = FuzzSupport::bytesOf(data, size);
+    const DataIo::Hy3Data read = DataIo::readHy3(bytes);
+    check(read.rows.size() <= std::size_t(DataIo::MaxRows), "no more rows than the table");
+    if (read.status == DataIo::Hy3Status::Ok)
+        check(read.rows.size() == std::size_t(std::max<int>(read.count, 0)),
+              "an Ok read holds every record");
+
+    const Hy3Csv::DumpResult dumped = Hy3Csv::dumpCsv(bytes);
+    if (!dumped.ok() || bytes.isEmpty())
+        return 0;
+    const Hy3Csv::ParseResult built = Hy3Csv::parseCsv(dumped.csv);
+    check(built.ok(), "build accepts what dump wrote");
+    qsizetype used = 2;
+    for (const DataIo::FareRow &row : read.rows)
+        used += DataIo::hy3RecordSize(ApiLib::toSjis(row.strChimei).size());
+    check(Hy3Csv::encodeHy3(built.rows) == bytes.left(used), "dump then build gives the file");
+    return 0;
+}

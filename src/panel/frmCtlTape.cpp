@@ -1,0 +1,71 @@
+// The control panel's announcement tape: the four tape buttons and the frame that the tape
+// module enables, captions and reads its settings through.
+#include "panel/frmCtl.h"
+
+#include "settings/frmOption.h"
+#include "sound/mdlM_Tape.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+
+void frmCtl::connectTapeHandlers()
+{
+    connect(cmdTapeBack, &QPushButton::clicked, this, &frmCtl::cmdTapeBack_Click);
+    connect(cmdTapeNext, &QPushButton::clicked, this, &frmCtl::cmdTapeNext_Click);
+    connect(cmdTapeStop, &QPushButton::clicked, this, &frmCtl::cmdTapeStop_Click);
+    connect(cmdTapeSet, &QPushButton::clicked, this, &frmCtl::cmdTapeSet_Click);
+}
+
+void frmCtl::cmdTapeBack_Click()
+{
+    mdlM_Tape::TapeBack();
+    // Asked even when nothing was spoken: the first entry reached by a stop still steps.
+    if (mdlM_Tape::GetTapeStep(mdlM_Tape::GetTapePos()) == 1)
+        Command2_Click(0);
+}
+
+void frmCtl::cmdTapeNext_Click()
+{
+    mdlM_Tape::TapeNext();
+    if (mdlM_Tape::GetTapeStep(mdlM_Tape::GetTapePos()) == 1)
+        Command2_Click(1);
+}
+
+void frmCtl::cmdTapeStop_Click()
+{
+    mdlM_Tape::TapeStop();
+}
+
+void frmCtl::cmdTapeSet_Click()
+{
+    mdlM_Tape::TapeAdjust();
+}
+
+void frmCtl::setTapeFrameEnabled(bool enabled)
+{
+    grpM_Tape->setEnabled(enabled);
+}
+
+void frmCtl::setTapeFrameCaption(const QString &caption)
+{
+    grpM_Tape->setTitle(caption);
+}
+
+void frmCtl::enableTapeButtons()
+{
+    for (QPushButton *b : {cmdTapeBack, cmdTapeNext, cmdTapeStop, cmdTapeSet})
+        b->setEnabled(true);
+}
+
+mdlM_Tape::PreAnnounceSettings frmCtl::preAnnounceSettings() const
+{
+    const frmOption &opt = *m_options;
+    mdlM_Tape::PreAnnounceSettings s;
+    s.always = opt.PreAnnounceByFlag() == 0;
+    s.sync = opt.PreAnnounceSync();
+    s.sound = opt.PreAnnounceSound();
+    s.sound1 = opt.PreAnnounceSound1();
+    s.sound2 = opt.PreAnnounceSound2();
+    s.sound3 = opt.PreAnnounceSound3();
+    return s;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "sound/VoiceParams.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+class QTimer;
+
+// Japanese speech with Open JTalk. Every text is synthesised by a child process (an
+// argument list, never a shell; the text as UTF-8 on its standard input) into a WAV file
+// of a cache keyed by the text and the voice parameters, and played on a mixer channel of
+// its own through the sound output, so a stop or the next text cuts it off at once while
+// the sound channels go on.
+//
+// Pre-synthesis works ahead of the driver: the route's texts are synthesised in the order
+// the buttons will reach them from the current position (the next one, the one before,
+// then onwards), a few processes at a time, a bounded number of entries ahead, so that a
+// press usually finds its text ready. A press on a text that is not ready synthesises it
+// at once, ahead of everything else, and speaks it when done, unless a stop or another
+// press came first. Everything runs from the event loop; nothing here blocks.
+class SpeechEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SpeechEngine(const JTalkSetup &setup, QObject *parent = nullptr);
+    ~SpeechEngine() override;
+
+    const JTalkSetup &setup() const { return m_setup; }
+    bool usable() const { return m_usable; }
+
+    VoiceParams params() const { return m_params; }
+    // New parameters make every cached text stale: the cache is emptied and pre-synthesis
+    // starts again from the current position.
+    void setParams(const VoiceParams &params);
+
+    // The mixer channel's alias in the sound output.
+    void setAlias(const QString &alias) { m_alias = alias; }
+    QString alias() const { return m_alias; }
+    // Processes synthesising ahead at a time (a press may add one more).
+    void setConcurrency(int n);
+    // Entries synthesised ahead of the position.
+    void setLookahead(int n);
+    // A process still running after this long is killed and its text counts as failed.
+    void setTimeoutMs(int ms);
+    // Bytes of WAV kept; beyond it the least recently used texts away from the position go.
+    void setCacheBudget(qint64 bytes);
+
+    // The route's texts, entry 1 first; work for texts not among them is cancelled.
+    void setPlan(const QStringList &texts);
+    // The entry spoken last (0: before the first); pre-synthesis follows it.
+    void setPlanPosition(int pos);
+
+    // Stops what is speaking, then speaks text (at once when it is ready). An empty text
+    // only stops.
+    void speak(const QString &text);
+    // The same with other parameters, for trying them out; the cache keeps both.
+    void speakWith(const QString &text, const VoiceParams &params);
+    void stop();
+    // -1 when the last text asked for could not be synthesised, else 0.
+    int state() const { return m_state; }
+
+    bool isReady(const QString &text) const;
+    bool isReady(const QString &text, const VoiceParams &params) const;
+    // The WAV file of a ready text, empty when not ready.
+    QString cachedFile(const QString &text) const;
+    int readyCount() const { return int(m_cache.size()); }
+    qint64 cacheBytes() const { return m_cacheBytes; }
+    int runningJobs() const { return int(m_jobs.size()); }
+
+    // Kills every child process and removes the cache; the engine can start again later.
+    void release();
+
+    // The pieces the engine is given one at a time: the text on one line, cut at sentence
+    // or phrase ends into pieces of at most MaxChunkBytes UTF-8 bytes (the engine reads
+    // lines of little more than 1000 bytes), at most MaxChunks of them (the rest is not
+    // spoken).
+    static constexpr int MaxChunkBytes = 800;
+    static constexpr int MaxChunks = 16;
+    static QStringList chunksOf(const QString &text);
+
+Q_SIGNALS:
+    // A text's synthesis ended, well or not.
+    void synthesisFinished(const QString &text, bool ok);
+    // A text started to sound, from the WAV file named.
+    void speakingStarted(const QString &wavFile);
+
+private:
+    struct Job;
+    struct CacheEntry
+    {
+        QString path;
+        qint64 bytes = 0;
+        quint64 lastUse = 0;
+    };
+
+    static QString keyOf(const QString &text, const VoiceParams &params);
+    void speakKey(const QString &key, const QString &text, const VoiceParams &params);
+    void play(const QString &key);
+    bool ensureDir();
+    void schedule();
+    QStringList wantedKeys() const;
+    void startJob(const QString &key, const QString &text, const VoiceParams &params);
+    void startChunk(Job *job);
+    void chunkFinished(Job *job, bool ok);
+    void finishJob(Job *job, bool ok);
+    void cancelJob(Job *job);
+    void dropCache();
+    void evict();
+
+    JTalkSetup m_setup;
+    bool m_usable = false;
+    VoiceParams m_params;
+    QString m_alias = QStringLiteral("Voice");
+    int m_concurrency = 2;
+    int m_lookahead = 40;
+    int m_timeoutMs = 20000;
+    qint64 m_budget = qint64(256) * 1024 * 1024;
+
+    QStringList m_plan;
+    int m_planPos = 0;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QHash<QString, CacheEntry> m_cache;
+    qint64 m_cacheBytes = 0;
+    quint64 m_useClock = 0;
+    QHash<QString, Job *> m_jobs;
+    QSet<QString> m_failed;
+    QSet<QString> m_reported;
+    quint64 m_fileCounter = 0;
+
+    QString m_pendingKey; // pressed, waiting for its synthesis
+    int m_state = 0;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+// The announcement data file <route>tp.csv: Shift-JIS text, lines ended by CR LF (a bare
+// LF is taken as well), one entry of three comma-separated fields per line:
+//   strTapeText  the words to speak; may be in double quotes (removed), which lets it hold
+//                commas; the closing quote ends it, whatever follows up to the next comma
+//   nStep        16-bit integer; 1 = arriving at this entry also steps the fare data
+//   nSnd         16-bit integer; 1..3 choose a pre-announcement sound when chosen by flag
+// Fields are read as a stream, the way the program always has: a record that runs short
+// of fields at a line end takes the rest from the next line. Empty lines at the very end
+// of the file are not lines. Blanks around an unquoted field are dropped; an empty number
+// field reads as 0.
+namespace mdlM_Tape {
+
+struct TapeRec
+{
+    QString strTapeText;
+    qint16 nStep = 0;
+    qint16 nSnd = 0;
+};
+
+enum class TapeReadError {
+    None,
+    // No bytes before the first line end (or none at all): a file with no lines.
+    NoLines,
+    // A number field outside -32768..32767.
+    Overflow,
+    // A number field that is not a whole decimal number.
+    NotANumber,
+    // A quote that is never closed.
+    OpenQuote,
+    // A record whose fields run past the end of the file.
+    PastEnd,
+    // More records than the file has lines.
+    TooManyEntries,
+};
+
+struct TapeFileContent
+{
+    // The number of lines, which sizes the table.
+    qint32 lineCount = 0;
+    // The records read whole, in file order; on an error, those before it.
+    std::vector<TapeRec> entries;
+    TapeReadError error = TapeReadError::None;
+    // The 1-based record that could not be read (the position the load reached).
+    qint32 failedRecord = 0;
+};
+
+// The file of a route: strDir, with a separator added when it is not empty and ends in
+// none, then the route number without leading zeros ("012" reads 12tp.csv), "tp.csv".
+QString TapeFilePath(const QString &strDir, const QString &strRoute);
+
+// Counts the lines the table is sized by, without reading any field.
+qint32 countTapeLines(QByteArrayView bytes);
+
+// Reads the whole file image; every byte sequence gives a result, never more work than
+// one pass over the bytes.
+TapeFileContent parseTapeFile(QByteArrayView bytes);
+
+} // namespace mdlM_Tape

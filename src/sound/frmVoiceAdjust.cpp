@@ -1,0 +1,126 @@
+#include "sound/frmVoiceAdjust.h"
+
+#include "sound/SpeechEngine.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+const QString frmVoiceAdjust::SampleText =
+    QStringLiteral("次は、市役所前です。お降りの方は、お知らせください。");
+
+namespace {
+
+QSlider *slider(int lo, int hi, QWidget *parent)
+{
+    auto *s = new QSlider(Qt::Horizontal, parent);
+    s->setRange(lo, hi);
+    s->setMinimumWidth(220);
+    return s;
+}
+
+QWidget *row(QSlider *s, QLabel *value, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(s, 1);
+    value->setMinimumWidth(64);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->addWidget(value);
+    return w;
+}
+
+} // namespace
+
+frmVoiceAdjust::frmVoiceAdjust(SpeechEngine &engine, QWidget *parent)
+    : QDialog(parent)
+    , m_engine(engine)
+{
+    setWindowTitle(QStringLiteral("音声の調節"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    sldSpeed = slider(int(VoiceParams::MinSpeed * 100), int(VoiceParams::MaxSpeed * 100), this);
+    sldPitch = slider(int(VoiceParams::MinHalfTones), int(VoiceParams::MaxHalfTones), this);
+    sldVolume = slider(int(VoiceParams::MinVolumeDb), int(VoiceParams::MaxVolumeDb), this);
+    lblSpeed = new QLabel(this);
+    lblPitch = new QLabel(this);
+    lblVolume = new QLabel(this);
+    cboVoice = new QComboBox(this);
+    for (const QString &voice : engine.setup().voices)
+        cboVoice->addItem(QFileInfo(voice).completeBaseName(), voice);
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("速さ"), row(sldSpeed, lblSpeed, this));
+    form->addRow(QStringLiteral("高さ"), row(sldPitch, lblPitch, this));
+    form->addRow(QStringLiteral("音量"), row(sldVolume, lblVolume, this));
+    form->addRow(QStringLiteral("声"), cboVoice);
+    if (engine.setup().voices.size() < 2) {
+        cboVoice->hide();
+        form->labelForField(cboVoice)->hide();
+    }
+
+    cmdTest = new QPushButton(QStringLiteral("試聴"), this);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    cmdCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    cmdOK->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cmdTest);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(form);
+    top->addLayout(buttons);
+
+    for (QSlider *s : {sldSpeed, sldPitch, sldVolume})
+        connect(s, &QSlider::valueChanged, this, &frmVoiceAdjust::showValues);
+    connect(cmdTest, &QPushButton::clicked, this,
+            [this] { m_engine.speakWith(SampleText, chosenParams()); });
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Closing the dialog ends the sample too.
+    connect(this, &QDialog::finished, this, [this] { m_engine.stop(); });
+
+    setParams(engine.params());
+}
+
+void frmVoiceAdjust::setParams(const VoiceParams &params)
+{
+    const VoiceParams p = params.clamped();
+    sldSpeed->setValue(int(std::lround(p.speed * 100)));
+    sldPitch->setValue(int(std::lround(p.halfTones)));
+    sldVolume->setValue(int(std::lround(p.volumeDb)));
+    const int voice = cboVoice->findData(p.voicePath);
+    cboVoice->setCurrentIndex(voice >= 0 ? voice : 0);
+    showValues();
+}
+
+VoiceParams frmVoiceAdjust::chosenParams() const
+{
+    VoiceParams p;
+    p.speed = sldSpeed->value() / 100.0;
+    p.halfTones = sldPitch->value();
+    p.volumeDb = sldVolume->value();
+    p.voicePath = cboVoice->currentData().toString();
+    return p.clamped();
+}
+
+void frmVoiceAdjust::showValues()
+{
+    lblSpeed->setText(QStringLiteral("%1 倍").arg(sldSpeed->value() / 100.0, 0, 'f', 2));
+    lblPitch->setText(QStringLiteral("%1%2 半音")
+                          .arg(sldPitch->value() > 0 ? QStringLiteral("+") : QString())
+                          .arg(sldPitch->value()));
+    lblVolume->setText(QStringLiteral("%1%2 dB")
+                           .arg(sldVolume->value() > 0 ? QStringLiteral("+") : QString())
+                           .arg(sldVolume->value()));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sound/VoiceParams.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class SpeechEngine;
+
+// "音声の調節": speed, pitch and volume of the announcements, and the voice when more than
+// one is installed. The test button speaks a sample with the values as they stand; only OK
+// makes them the engine's.
+class frmVoiceAdjust : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmVoiceAdjust(SpeechEngine &engine, QWidget *parent = nullptr);
+
+    // The values as the controls stand.
+    VoiceParams chosenParams() const;
+    void setParams(const VoiceParams &params);
+
+    static const QString SampleText;
+
+    QSlider *sldSpeed = nullptr;  // rate x 100
+    QSlider *sldPitch = nullptr;  // half-tones
+    QSlider *sldVolume = nullptr; // dB
+    QLabel *lblSpeed = nullptr;
+    QLabel *lblPitch = nullptr;
+    QLabel *lblVolume = nullptr;
+    QComboBox *cboVoice = nullptr; // shown with two voices or more
+    QPushButton *cmdTest = nullptr;
+    QPushButton *cmdOK = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+private:
+    void showValues();
+
+    SpeechEngine &m_engine;
+};

@@ -1,0 +1,235 @@
+#include "sound/mdlM_Tape.h"
+
+#include "base/ApiLib.h"
+#include "settings/mdlIniIoEx.h"
+#include "sound/SpeechEngine.h"
+#include "sound/frmVoiceAdjust.h"
+#include "sound/mdlSndAPI.h"
+#include "ticket/Zelk4Res.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace mdlM_Tape {
+
+namespace {
+
+const QString UnsupportedSystem = QStringLiteral("Windows Vista");
+const QString CaptionUsable = QStringLiteral("音合使用可");
+const QString CaptionUnusable = QStringLiteral("音合使用不可");
+const QString AdjustTitle = QStringLiteral("音声の調節");
+// Larger files are not announcement data; they read as an unreadable file.
+constexpr qint64 MaxTapeFileBytes = qint64(16) * 1024 * 1024;
+// The speech channel, beside the four sound channels that closing them leaves alone.
+const QString VoiceSuffix = QStringLiteral("Voice");
+
+struct Module
+{
+    TapePanel *panel = nullptr;
+    std::function<JTalkSetup()> setupSource;
+    QString voicePath;
+    TapeDeck deck;
+    std::unique_ptr<SpeechEngine> objVoice;
+    bool bVoiceUse = false;
+};
+
+Module &module()
+{
+    static Module m;
+    return m;
+}
+
+std::optional<QByteArray> readTapeFile(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (file.size() > MaxTapeFileBytes)
+        return std::nullopt;
+    QByteArray bytes = file.read(MaxTapeFileBytes + 1);
+    file.close();
+    if (bytes.size() > MaxTapeFileBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+void planRoute()
+{
+    Module &m = module();
+    if (!m.objVoice)
+        return;
+    QStringList texts;
+    texts.reserve(m.deck.count());
+    for (qint32 n = 1; n <= m.deck.count(); ++n)
+        texts << m.deck.text(n);
+    m.objVoice->setPlan(texts);
+    m.objVoice->setPlanPosition(m.deck.pos());
+}
+
+void playStep(const TapeStep &step)
+{
+    Module &m = module();
+    if (m.objVoice)
+        m.objVoice->setPlanPosition(step.pos);
+    if (!step.speak)
+        return;
+    if (!step.soundFile.isEmpty())
+        mdlSndAPI::SndPlay(step.soundFile, step.soundAlias, step.soundSync ? 1 : 0, 0);
+    TapeSpeak(step.pos);
+}
+
+PreAnnounceSettings currentSettings()
+{
+    Module &m = module();
+    return m.panel ? m.panel->preAnnounceSettings() : PreAnnounceSettings{};
+}
+
+} // namespace
+
+void setPanel(TapePanel *panel)
+{
+    module().panel = panel;
+}
+
+void setEngineSetupSource(std::function<JTalkSetup()> source)
+{
+    module().setupSource = std::move(source);
+}
+
+void setVoiceSettingsPath(const QString &path)
+{
+    module().voicePath = path;
+}
+
+QString voiceSettingsPath()
+{
+    const Module &m = module();
+    if (!m.voicePath.isEmpty())
+        return m.voicePath;
+    const QFileInfo settings(mdlIniIoEx::SettingsFilePath());
+    return settings.dir().filePath(settings.completeBaseName() + QStringLiteral("-voice.ini"));
+}
+
+void TapeInit()
+{
+    Module &m = module();
+    m.objVoice.reset();
+    bool created = false;
+    if (Zelk4Res::GetOsInfo() != UnsupportedSystem) {
+        const JTalkSetup setup = m.setupSource ? m.setupSource() : JTalkSetup::find();
+        if (setup.usable()) {
+            m.objVoice = std::make_unique<SpeechEngine>(setup);
+            m.objVoice->setAlias(ApiLib::ProgramBaseName() + VoiceSuffix);
+            m.objVoice->setParams(VoiceParams::load(voiceSettingsPath()));
+            created = true;
+        }
+    }
+    m.bVoiceUse = created;
+    if (m.panel) {
+        m.panel->setTapeFrameCaption(created ? CaptionUsable : CaptionUnusable);
+        m.panel->setTapeFrameEnabled(created);
+    }
+}
+
+void TapeLoad(const QString &strDir, const QString &strRoute)
+{
+    Module &m = module();
+    if (Zelk4Res::GetOsInfo() == UnsupportedSystem)
+        return;
+    const bool loaded = m.deck.load(readTapeFile(TapeFilePath(strDir, strRoute)));
+    // Whatever the load left is what the buttons step through; its texts are the plan.
+    planRoute();
+    if (!loaded) {
+        if (m.panel)
+            m.panel->setTapeFrameEnabled(false);
+        return;
+    }
+    if (m.bVoiceUse && m.panel) {
+        m.panel->setTapeFrameEnabled(true);
+        m.panel->enableTapeButtons();
+    }
+}
+
+void TapeSpeak(qint32 nPos)
+{
+    Module &m = module();
+    if (!m.objVoice)
+        return;
+    m.objVoice->stop();
+    m.objVoice->speak(m.deck.text(nPos));
+    // The engine's failure state is the old "stop once more" signal.
+    if (m.objVoice->state() == -1)
+        m.objVoice->stop();
+}
+
+void TapeNext()
+{
+    playStep(module().deck.next(currentSettings()));
+}
+
+void TapeBack()
+{
+    playStep(module().deck.back(currentSettings()));
+}
+
+void TapeStop()
+{
+    Module &m = module();
+    if (m.objVoice)
+        m.objVoice->stop();
+}
+
+void TapeAdjust()
+{
+    Module &m = module();
+    if (!m.objVoice)
+        return;
+    QWidget *owner = m.panel ? m.panel->tapeDialogOwner() : nullptr;
+    frmVoiceAdjust dialog(*m.objVoice, owner);
+    dialog.setWindowTitle(AdjustTitle);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const VoiceParams chosen = dialog.chosenParams();
+    m.objVoice->setParams(chosen);
+    chosen.save(voiceSettingsPath());
+}
+
+void TapeRelease()
+{
+    module().objVoice.reset();
+}
+
+qint32 GetTapePos()
+{
+    return module().deck.pos();
+}
+
+qint32 GetTapeCount()
+{
+    return module().deck.count();
+}
+
+qint16 GetTapeStep(qint32 n)
+{
+    return module().deck.step(n);
+}
+
+qint16 GetTapeSnd(qint32 n)
+{
+    return module().deck.snd(n);
+}
+
+bool bVoiceUse()
+{
+    return module().bVoiceUse;
+}
+
+SpeechEngine *engine()
+{
+    return module().objVoice.get();
+}
+
+} // namespace mdlM_Tape

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sound/TapeDeck.h"
+#include "sound/VoiceParams.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+class SpeechEngine;
+
+// The announcement tape: the route's announcement texts, stepped by the tape buttons of
+// the control panel and spoken by the speech engine, each with its pre-announcement sound.
+namespace mdlM_Tape {
+
+// The control panel's side: its tape frame and the settings of the moment.
+class TapePanel
+{
+public:
+    virtual ~TapePanel() = default;
+    virtual void setTapeFrameEnabled(bool enabled) = 0;
+    virtual void setTapeFrameCaption(const QString &caption) = 0;
+    // The four tape buttons become usable (a loaded route, a voice).
+    virtual void enableTapeButtons() = 0;
+    virtual PreAnnounceSettings preAnnounceSettings() const = 0;
+    // The window that owns the adjust dialog.
+    virtual QWidget *tapeDialogOwner() = 0;
+};
+
+// The panel the module works on; set before TapeInit.
+void setPanel(TapePanel *panel);
+// Where TapeInit looks for the engine (tests point it at a missing or scripted one).
+void setEngineSetupSource(std::function<JTalkSetup()> source);
+// The file of the voice choice (default: beside the settings file, <base>-voice.ini).
+void setVoiceSettingsPath(const QString &path);
+QString voiceSettingsPath();
+
+// From the panel's load: the engine, or the frame's unavailable state.
+void TapeInit();
+// From the reset: reads <strDir><strRoute>tp.csv into the table and starts pre-synthesis.
+void TapeLoad(const QString &strDir, const QString &strRoute);
+void TapeNext();
+void TapeBack();
+void TapeSpeak(qint32 nPos);
+void TapeStop();
+// "音声の調節", owned by the panel; OK keeps the choice in the voice file.
+void TapeAdjust();
+void TapeRelease();
+
+qint32 GetTapePos();
+qint32 GetTapeCount();
+qint16 GetTapeStep(qint32 n);
+qint16 GetTapeSnd(qint32 n);
+bool bVoiceUse();
+
+// The engine created by TapeInit (none before it, after TapeRelease or when missing).
+SpeechEngine *engine();
+
+} // namespace mdlM_Tape
