@@ -1,3 +1,4 @@
+#include "Controls.h"
 #include "Hy3Fixture.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -106,7 +107,7 @@ void TestPanelKeys::init()
     m_form = std::make_unique<Form1>();
     m_form->startUp();
     m_ctl = m_form->controlPanel();
-    m_form->options()->Text2[0]->setText(m_dir.path());
+    control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(m_dir.path());
     m_ctl->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_ctl));
 }
@@ -183,10 +184,10 @@ void TestPanelKeys::shortcutsRunTheButtonsHandlers()
 
     resetRoute12();
     QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
-    QCOMPARE(m_form->Degit[1]->Value().toInt(), 11);
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 11);
     press(QKeySequence(Qt::Key_Right));
     QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
-    QCOMPARE(m_form->Degit[1]->Value().toInt(), 21);
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 21);
     press(QKeySequence(Qt::Key_PageDown));
     QCOMPARE(m_ctl->fareData().nDataPos, qint16(2));
     press(QKeySequence(Qt::Key_PageUp));
@@ -199,7 +200,7 @@ void TestPanelKeys::shortcutsRunTheButtonsHandlers()
     QVERIFY(m_ctl->Check2->isChecked());
     QCOMPARE(clicked.size(), 1);
     press(QKeySequence(Qt::Key_Right));
-    QCOMPARE(m_form->Degit[1]->Value().toInt(), 42);
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 42);
     press(QKeySequence(Qt::Key_N));
     QVERIFY(!m_ctl->Check2->isChecked());
 }
@@ -361,19 +362,23 @@ void TestPanelKeys::accessibleNamesAndValues()
     resetRoute12();
     press(QKeySequence(Qt::Key_Right));
     for (int i = 1; i <= 6; ++i) {
-        M_Degit *cell = m_form->Degit[std::size_t(i)];
+        M_Degit *cell = control<M_Degit>(*m_form, "Degit", i);
         QCOMPARE(accessibleText(cell, QAccessible::Name), QStringLiteral("運賃 %1").arg(i));
         QCOMPARE(accessibleText(cell, QAccessible::Value), QString::number(20 + i));
     }
-    QCOMPARE(accessibleText(m_form->ChimeiCtl, QAccessible::Name), QStringLiteral("停留所名"));
-    QCOMPARE(accessibleText(m_form->ChimeiCtl, QAccessible::Value), QStringLiteral("停留所2"));
+    QCOMPARE(accessibleText(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl"), QAccessible::Name),
+             QStringLiteral("停留所名"));
+    QCOMPARE(accessibleText(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl"), QAccessible::Value),
+             QStringLiteral("停留所2"));
 
     // Display clear: nothing shown, nothing said.
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
-    QCOMPARE(accessibleText(m_form->Degit[1], QAccessible::Value), QString());
-    QCOMPARE(accessibleText(m_form->ChimeiCtl, QAccessible::Value), QString());
+    QCOMPARE(accessibleText(control<M_Degit>(*m_form, "Degit", 1), QAccessible::Value), QString());
+    QCOMPARE(accessibleText(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl"), QAccessible::Value),
+             QString());
     QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
-    QCOMPARE(accessibleText(m_form->ChimeiCtl, QAccessible::Value), QStringLiteral("停留所2"));
+    QCOMPARE(accessibleText(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl"), QAccessible::Value),
+             QStringLiteral("停留所2"));
 
     // Every key and button has a name; the keys' tooltips tell their keyboard keys.
     const auto buttons = m_ctl->findChildren<QAbstractButton *>();
