@@ -21,3 +21,12 @@ target_link_libraries(strip_bench PRIVATE mirasel_ui)
 # remote_bench: a remote "next" on the socket to the board changed and painted.
 add_executable(remote_bench ${CMAKE_CURRENT_LIST_DIR}/remote_bench.cpp)
 target_link_libraries(remote_bench PRIVATE mirasel_ui)
+
+# zoom_bench: CPU of a scrolling stop name on the board at x1, x2, x4 and full screen.
+add_executable(zoom_bench ${CMAKE_CURRENT_LIST_DIR}/zoom_bench.cpp)
+target_link_libraries(zoom_bench PRIVATE mirasel_ui)
+
+# bench_seiriken: showing a row with the ticket preview on and the full sample plugin.
+add_executable(bench_seiriken ${CMAKE_CURRENT_LIST_DIR}/bench_seiriken.cpp)
+target_link_libraries(bench_seiriken PRIVATE mirasel_ui)
+target_compile_definitions(bench_seiriken PRIVATE SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")

@@ -1,17 +1,24 @@
 #include "app/Form1.h"
 
+#include "app/BoardScale.h"
+#include "app/BoardView.h"
 #include "app/PanelPicture.h"
 #include "app/mdlPanel.h"
 #include "base/ApiLib.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "ticket/Zelk4ResDialogs.h"
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
 #include "widgets/PropertyBag.h"
 
+#include <QActionGroup>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -125,6 +132,18 @@ void Form1::startUp()
     applyRoundedRegion();
     update();
     mdlIniIoEx::LoadSettings(*this);
+
+    // The board's own settings, after the window has its saved place.
+    m_board = BoardSettings::load(boardSettingsPath());
+    if (m_board.fullScreen) {
+        QScreen *on = nullptr;
+        for (QScreen *s : QGuiApplication::screens())
+            if (s->name() == m_board.screen)
+                on = s;
+        showBoardFullScreen(on ? on : QGuiApplication::primaryScreen());
+    } else {
+        applyBoardLayout();
+    }
 }
 
 void Form1::placeControlPanelInCorner()
@@ -149,12 +168,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 void Form1::applyRoundedRegion()
 {
     // A rounded rectangle over the client area with a 3 × 3 corner ellipse: at this size
-    // the ellipse takes exactly the corner pixel off each corner.
-    const QRect r = rect();
-    QRegion region(r);
-    for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
-        region -= QRegion(corner.x(), corner.y(), 1, 1);
-    setMask(region);
+    // the ellipse takes exactly the corner pixel off each corner. Enlarged, each pixel of
+    // that outline grows with the board.
+    setMask(BoardScale::roundedOutline(QSize(twipsToPx(kWidth), twipsToPx(kHeight)),
+                                       m_fullScreen ? 1 : m_board.zoom));
 }
 
 void Form1::DeleteRgn() {}
@@ -183,14 +200,20 @@ void Form1::setPicture(const QImage &picture)
 
 void Form1::GetFormInfo(qint32 &displayLeft, qint32 &displayTop) const
 {
-    displayLeft = ApiLib::pxToTwips(pos().x());
-    displayTop = ApiLib::pxToTwips(pos().y());
+    // Full screen is a passing state: the file keeps where the window stands without it.
+    const QPoint at = m_fullScreen ? m_normalPos : pos();
+    displayLeft = ApiLib::pxToTwips(at.x());
+    displayTop = ApiLib::pxToTwips(at.y());
 }
 
 void Form1::SetFormInfo(qint32 displayLeft, qint32 displayTop)
 {
-    move(qRound(displayLeft / double(ApiLib::TwipsPerPixel)),
-         qRound(displayTop / double(ApiLib::TwipsPerPixel)));
+    const QPoint at(qRound(displayLeft / double(ApiLib::TwipsPerPixel)),
+                    qRound(displayTop / double(ApiLib::TwipsPerPixel)));
+    if (m_fullScreen)
+        m_normalPos = at;
+    else
+        move(at);
 }
 
 void Form1::paintEvent(QPaintEvent *)
@@ -207,6 +230,11 @@ void Form1::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    startDrag(event);
+}
+
+void Form1::startDrag(QMouseEvent *event)
+{
     if (windowHandle() && windowHandle()->startSystemMove())
         return;
     m_dragging = true;
@@ -256,6 +284,333 @@ void Form1::Degit_DblClick(int index)
     }
     if (m_ctl)
         m_ctl->setEnabled(true);
+}
+
+QImage Form1::boardImage()
+{
+    const QRect board(0, 0, twipsToPx(kWidth), twipsToPx(kHeight));
+    QImage image(board.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    // The window's own surface (the panel picture), then its controls in stacking order,
+    // each from what it keeps drawn.
+    // The rounded outline is the window's, not the board's: the picture keeps its corners.
+    render(&p, QPoint(), QRegion(board), QWidget::DrawWindowBackground | QWidget::IgnoreMask);
+    for (QObject *o : children()) {
+        auto *child = qobject_cast<QWidget *>(o);
+        if (!child || child == m_view || child->isHidden() || child->isWindow() ||
+            !child->property("boardOverlay").isNull())
+            continue;
+        child->render(&p, child->pos(), QRegion(),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return image;
+}
+
+QString Form1::boardSettingsPath()
+{
+    return BoardSettings::pathBeside(mdlIniIoEx::SettingsFilePath());
+}
+
+int Form1::boardFactor() const
+{
+    return m_view && !m_view->isHidden() ? m_view->factor() : 1;
+}
+
+QRect Form1::boardRect() const
+{
+    const QSize board(twipsToPx(kWidth), twipsToPx(kHeight));
+    if (m_view && !m_view->isHidden())
+        return QRect(m_view->origin(), board * m_view->factor());
+    return QRect(QPoint(), board);
+}
+
+void Form1::setZoom(int factor)
+{
+    factor = std::clamp(factor, BoardScale::MinZoom, BoardScale::MaxZoom);
+    const bool wasFullScreen = m_fullScreen;
+    m_board.zoom = factor;
+    if (wasFullScreen)
+        leaveBoardFullScreen(); // lays out and saves
+    else
+        applyBoardLayout();
+    saveBoardSettings();
+}
+
+void Form1::showBoardFullScreen(QScreen *screen)
+{
+    if (!screen)
+        screen = this->screen();
+    if (!screen)
+        return;
+    if (!m_fullScreen)
+        m_normalPos = pos();
+    m_fullScreen = true;
+    m_fullScreenOn = screen;
+    m_board.fullScreen = true;
+    m_board.screen = screen->name();
+    if (QWindow *w = windowHandle())
+        w->setScreen(screen);
+    applyBoardLayout();
+    setWindowState(windowState() | Qt::WindowFullScreen);
+    show();
+    raise();
+    activateWindow();
+    saveBoardSettings();
+}
+
+void Form1::leaveBoardFullScreen()
+{
+    if (!m_fullScreen)
+        return;
+    m_fullScreen = false;
+    m_board.fullScreen = false;
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
+    applyBoardLayout();
+    move(m_normalPos);
+    saveBoardSettings();
+}
+
+void Form1::setSurroundColour(const QColor &colour)
+{
+    if (!colour.isValid())
+        return;
+    m_board.surround = colour;
+    if (m_view)
+        m_view->setPlacement(m_view->factor(), m_view->origin(), colour);
+    saveBoardSettings();
+}
+
+void Form1::applyBoardLayout()
+{
+    const QSize board(twipsToPx(kWidth), twipsToPx(kHeight));
+    if (!m_fullScreen && m_board.zoom <= 1) {
+        if (m_view)
+            m_view->hide();
+        setFixedSize(board);
+        applyRoundedRegion();
+        return;
+    }
+    if (!m_view)
+        m_view = new BoardView(this);
+    if (m_fullScreen) {
+        const QScreen *screen = m_fullScreenOn ? m_fullScreenOn.data() : this->screen();
+        const QRect area = screen ? screen->geometry() : QRect(QPoint(), board);
+        const int factor = BoardScale::fitFactor(board, area.size());
+        setFixedSize(area.size());
+        setGeometry(area);
+        clearMask();
+        m_view->setGeometry(QRect(QPoint(), area.size()));
+        m_view->setPlacement(
+            factor, BoardScale::centred(board, factor, QRect(QPoint(), area.size())).topLeft(),
+            m_board.surround);
+    } else {
+        setFixedSize(board * m_board.zoom);
+        applyRoundedRegion();
+        m_view->setGeometry(rect());
+        m_view->setPlacement(m_board.zoom, QPoint(), m_board.surround);
+    }
+    m_view->show();
+    m_view->raise();
+    for (QObject *o : children())
+        if (auto *w = qobject_cast<QWidget *>(o); w && !w->property("boardOverlay").isNull())
+            w->raise();
+    // The surface may have missed changes while it was hidden.
+    m_lastBoard = boardImage();
+    m_view->setBoard(m_lastBoard);
+}
+
+bool Form1::event(QEvent *event)
+{
+    // Every change of a control of the board ends in a repaint request of this window;
+    // while the board is shown enlarged (or recorded) that is the moment to look again.
+    if (event->type() == QEvent::UpdateRequest &&
+        ((m_view && !m_view->isHidden()) || m_observers > 0))
+        queueBoardRefresh();
+    return QWidget::event(event);
+}
+
+void Form1::setBoardObserved(bool observed)
+{
+    m_observers = std::max(0, m_observers + (observed ? 1 : -1));
+}
+
+void Form1::queueBoardRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refreshBoard();
+    });
+}
+
+void Form1::refreshBoard()
+{
+    QImage board = boardImage();
+    if (board == m_lastBoard)
+        return;
+    m_lastBoard = board;
+    if (m_view && !m_view->isHidden())
+        m_view->setBoard(board);
+    Q_EMIT boardChanged();
+}
+
+void Form1::saveBoardSettings()
+{
+    // Best effort: a folder that cannot be written keeps the choice for this run only.
+    m_board.save(boardSettingsPath());
+}
+
+QWidget *Form1::boardChildAt(const QPoint &boardPos) const
+{
+    if (boardPos.x() < 0)
+        return nullptr;
+    const QObjectList &kids = children();
+    for (auto it = kids.crbegin(); it != kids.crend(); ++it) {
+        auto *child = qobject_cast<QWidget *>(*it);
+        if (!child || child == m_view || child->isHidden() || child->isWindow() ||
+            !child->property("boardOverlay").isNull())
+            continue;
+        if (child->geometry().contains(boardPos)) {
+            QWidget *inner = child->childAt(boardPos - child->pos());
+            return inner ? inner : child;
+        }
+    }
+    return nullptr;
+}
+
+void Form1::forwardMouse(QWidget *child, const QPoint &boardPos, QMouseEvent *event)
+{
+    const QPointF local = child->mapFrom(this, boardPos);
+    QMouseEvent copy(event->type(), local, event->globalPosition(), event->button(),
+                     event->buttons(), event->modifiers());
+    QCoreApplication::sendEvent(child, &copy);
+}
+
+void Form1::boardMousePress(const QPoint &boardPos, QMouseEvent *event)
+{
+    m_pressTarget = boardChildAt(boardPos);
+    if (m_pressTarget) {
+        forwardMouse(m_pressTarget, boardPos, event);
+        return;
+    }
+    // The surround and the full-screen board do not move the window.
+    if (event->button() == Qt::LeftButton && boardPos.x() >= 0 && !m_fullScreen)
+        startDrag(event);
+}
+
+void Form1::boardMouseMove(QMouseEvent *event)
+{
+    if (m_pressTarget) {
+        const QPoint boardPos = m_view->toBoard(event->position().toPoint());
+        forwardMouse(m_pressTarget, boardPos, event);
+        return;
+    }
+    mouseMoveEvent(event);
+}
+
+void Form1::boardMouseRelease(QMouseEvent *event)
+{
+    if (m_pressTarget) {
+        const QPoint boardPos = m_view->toBoard(event->position().toPoint());
+        forwardMouse(m_pressTarget, boardPos, event);
+        m_pressTarget = nullptr;
+        return;
+    }
+    mouseReleaseEvent(event);
+}
+
+void Form1::boardDoubleClick(const QPoint &boardPos, QMouseEvent *event)
+{
+    if (QWidget *child = boardChildAt(boardPos))
+        forwardMouse(child, boardPos, event);
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent *event)
+{
+    popupBoardMenu(event->globalPos());
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (m_fullScreen && event->key() == Qt::Key_Escape) {
+        leaveBoardFullScreen();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Form1::popupBoardMenu(const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillBoardMenu(menu);
+    menu->popup(globalPos);
+}
+
+void Form1::fillBoardMenu(QMenu *menu)
+{
+    QMenu *zoomMenu = menu->addMenu(QStringLiteral("表示倍率"));
+    auto *zoomGroup = new QActionGroup(zoomMenu);
+    for (int f = BoardScale::MinZoom; f <= BoardScale::MaxZoom; ++f) {
+        QAction *a = zoomMenu->addAction(QStringLiteral("×%1").arg(f));
+        a->setObjectName(QStringLiteral("zoom%1").arg(f));
+        a->setCheckable(true);
+        a->setChecked(!m_fullScreen && m_board.zoom == f);
+        zoomGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, f] { setZoom(f); });
+    }
+
+    QMenu *screenMenu = menu->addMenu(QStringLiteral("全画面表示"));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        QScreen *screen = screens[i];
+        const QSize size = screen->geometry().size();
+        QAction *a = screenMenu->addAction(QStringLiteral("画面%1：%2（%3×%4）")
+                                               .arg(i + 1)
+                                               .arg(screen->name())
+                                               .arg(size.width())
+                                               .arg(size.height()));
+        a->setObjectName(QStringLiteral("fullScreen%1").arg(i + 1));
+        a->setCheckable(true);
+        a->setChecked(m_fullScreen && m_fullScreenOn == screen);
+        QPointer<QScreen> target(screen);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target)
+                showBoardFullScreen(target);
+        });
+    }
+    screenMenu->addSeparator();
+    QAction *leave = screenMenu->addAction(QStringLiteral("全画面表示を終了\tEsc"));
+    leave->setObjectName(QStringLiteral("leaveFullScreen"));
+    leave->setEnabled(m_fullScreen);
+    connect(leave, &QAction::triggered, this, &Form1::leaveBoardFullScreen);
+
+    QMenu *surround = menu->addMenu(QStringLiteral("全画面の周囲の色"));
+    const std::array<std::pair<QString, QColor>, 3> presets{{
+        {QStringLiteral("グリーン（クロマキー）"), QColor(0x00, 0xB1, 0x40)},
+        {QStringLiteral("ブルー（クロマキー）"), QColor(0x00, 0x47, 0xBB)},
+        {QStringLiteral("黒"), QColor(Qt::black)},
+    }};
+    for (const auto &[name, colour] : presets) {
+        QAction *a = surround->addAction(name);
+        a->setCheckable(true);
+        a->setChecked(m_board.surround == colour);
+        const QColor c = colour;
+        connect(a, &QAction::triggered, this, [this, c] { setSurroundColour(c); });
+    }
+    QAction *other = surround->addAction(QStringLiteral("その他の色..."));
+    other->setObjectName(QStringLiteral("surroundOther"));
+    connect(other, &QAction::triggered, this, &Form1::chooseSurroundColour);
+}
+
+void Form1::chooseSurroundColour()
+{
+    quint32 colour = ApiLib::ToOleColor(m_board.surround);
+    if (Zelk4Res::Zk3ChooseColor(this, colour, mdlIniIoEx::CustColors()) != 0)
+        setSurroundColour(ApiLib::OleColor(colour));
 }
 
 void Form1::applyDigitColours(quint32 back, quint32 base, quint32 lit)

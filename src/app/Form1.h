@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BoardSettings.h"
 #include "app/SeirikenNumbering.h"
 #include "settings/SettingsRecords.h"
 
@@ -14,9 +15,12 @@
 #include <memory>
 #include <optional>
 
+class BoardView;
 class ChimeiCtl_DX;
 class M_Degit;
 class QLabel;
+class QMenu;
+class QScreen;
 class QTimer;
 class frmCtl;
 class frmOption;
@@ -104,7 +108,51 @@ public:
     const QImage &builtInPicture(int state) const { return imgRes.at(std::size_t(state)); }
     void setBuiltInPicture(int state, const QImage &picture);
 
+    // The board as its controls draw it at ×1 (532 × 189), from their retained pictures:
+    // the same pixels the window shows at ×1, whatever the zoom.
+    QImage boardImage();
+
+    // The windowed board at ×1..×4, every pixel a square; kept between runs.
+    void setZoom(int factor);
+    int zoom() const { return m_board.zoom; }
+    // Full screen on screen (the window's own when null): the board at the largest whole
+    // factor that fits, centred on the surround colour. Kept between runs.
+    void showBoardFullScreen(QScreen *screen);
+    void leaveBoardFullScreen();
+    bool isBoardFullScreen() const { return m_fullScreen; }
+    void setSurroundColour(const QColor &colour);
+    QColor surroundColour() const { return m_board.surround; }
+    // The factor and place of the board in the window now.
+    int boardFactor() const;
+    QRect boardRect() const;
+    const BoardSettings &boardSettings() const { return m_board; }
+    // Where the board's own settings file is (beside the settings file).
+    static QString boardSettingsPath();
+
+    // The board's menu (zoom, full screen, surround colour), also popped up by the control
+    // panel.
+    void popupBoardMenu(const QPoint &globalPos);
+    // Builds that menu into menu; exposed so that tests can trigger its entries.
+    void fillBoardMenu(QMenu *menu);
+
+    // Mouse input from the enlarged surface, at a point of the ×1 board ((-1, -1) on the
+    // surround): passed to the control there, or taken as a drag of the window.
+    void boardMousePress(const QPoint &boardPos, QMouseEvent *event);
+    void boardMouseMove(QMouseEvent *event);
+    void boardMouseRelease(QMouseEvent *event);
+    void boardDoubleClick(const QPoint &boardPos, QMouseEvent *event);
+
+    // Observers of boardChanged (a recording) ask for it to be sent at ×1 too.
+    void setBoardObserved(bool observed);
+
+Q_SIGNALS:
+    // The board's picture may have changed (while enlarged, full screen or observed).
+    void boardChanged();
+
 protected:
+    bool event(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -124,6 +172,14 @@ private:
     void Degit_DblClick(int index);
     void applyRoundedRegion();
     void placeControlPanelInCorner();
+    void applyBoardLayout();
+    void queueBoardRefresh();
+    void refreshBoard();
+    void saveBoardSettings();
+    void chooseSurroundColour();
+    QWidget *boardChildAt(const QPoint &boardPos) const;
+    void forwardMouse(QWidget *child, const QPoint &boardPos, QMouseEvent *event);
+    void startDrag(QMouseEvent *event);
 
     QImage m_picture;
     std::unique_ptr<frmOption> m_option;
@@ -133,4 +189,16 @@ private:
     // Where the start sequence put the control panel.
     QPoint m_ctlCorner;
     QPoint m_dragOffset;
+
+    BoardView *m_view = nullptr;
+    BoardSettings m_board;
+    bool m_fullScreen = false;
+    QPointer<QScreen> m_fullScreenOn;
+    // Where the window stands when not full screen; what the settings file keeps.
+    QPoint m_normalPos;
+    bool m_refreshQueued = false;
+    QImage m_lastBoard;
+    int m_observers = 0;
+    // The child a press on the enlarged surface went to, for its move and release.
+    QPointer<QWidget> m_pressTarget;
 };

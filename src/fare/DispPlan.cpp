@@ -88,4 +88,34 @@ std::optional<QString> chooseStepSound(const StepSoundSettings &settings, const 
     }
 }
 
+QString seirikenDate(int seiriDateMode, const QDate &today, const QString &strSeiriDate,
+                     const QString &seiriFixedDate)
+{
+    switch (seiriDateMode) {
+    case 1:
+        return strSeiriDate;
+    case 2:
+        return seiriFixedDate;
+    default:
+        return today.toString(QStringLiteral("MM-dd-yyyy"));
+    }
+}
+
+qint32 routeNumber(const QString &strKeito)
+{
+    const QString t = strKeito.trimmed();
+    qint64 v = 0;
+    qsizetype i = 0;
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative || t.startsWith(QLatin1Char('+')))
+        ++i;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i) {
+        v = v * 10 + (t[i].unicode() - u'0');
+        if (v > std::numeric_limits<qint32>::max())
+            return negative ? std::numeric_limits<qint32>::min()
+                            : std::numeric_limits<qint32>::max();
+    }
+    return qint32(negative ? -v : v);
+}
+
 } // namespace DataIo

@@ -2,6 +2,7 @@
 
 #include "fare/FareTable.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -73,5 +74,15 @@ struct StepSoundSettings
 // The file to play when stepping onto target, or nothing for no sound (a chosen column
 // that holds anything but 1, 2 or 3).
 std::optional<QString> chooseStepSound(const StepSoundSettings &settings, const FareRow &target);
+
+// The date printed on the ticket, by the date mode of the preview page: 1 = the date held
+// since the route was set, 2 = the fixed date (yyyy/mm/dd), anything else = today as
+// mm-dd-yyyy.
+QString seirikenDate(int seiriDateMode, const QDate &today, const QString &strSeiriDate,
+                     const QString &seiriFixedDate);
+
+// The route number the ticket receives: the numeric value of the entered route text
+// ("00012" is 12), 0 when it holds no number, held within 32 bits.
+qint32 routeNumber(const QString &strKeito);
 
 } // namespace DataIo

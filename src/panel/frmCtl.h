@@ -5,6 +5,7 @@
 #include "sound/mdlM_Tape.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QRegion>
 #include <QString>
 
@@ -86,6 +87,12 @@ public:
     // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
     // state and the ticket-number colour.
     void Option4_Click(qint16 index);
+    // The ticket preview as the chosen plugin gives it: the picture's size (cleared) and
+    // the company names of the plugin at pluginFile.
+    void setSeirikenPreviewSize(const QSize &size);
+    void clearSeirikenCompanies();
+    void loadSeirikenCompanies(const QString &pluginFile);
+    const QImage &seirikenPicture() const;
     // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
     qint16 backlightState() const;
     // The panel's part of the settings file, to and from the settings module's records.
@@ -184,6 +191,8 @@ public Q_SLOTS:
 protected:
     // Closing the panel asks, and on Yes saves the settings and ends the program.
     void closeEvent(QCloseEvent *event) override;
+    // The board's menu (zoom, full screen, surround colour) on the panel's background.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void connectSettingsHandlers();
@@ -198,6 +207,11 @@ private:
     void connectKeyboard();
     // Focus and keys follow the entry frame in front.
     void applyEntryFrameKeys();
+    // Steps 3 to 5 of showing a row: the ticket date, the cleared preview and, with the
+    // preview on, the plugin's ticket of row nIndex drawn into it.
+    void drawSeirikenPreview(qint16 nIndex);
+    // A company chosen in the preview's list.
+    void Combo1_Click();
 
     Form1 *m_display;
     frmOption *m_options;

@@ -14,10 +14,12 @@
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4ResDialogs.h"
+#include "ticket/Zelk4ResPlugin.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTime>
 #include <QTimer>
 
 #include <functional>
@@ -120,6 +123,7 @@ void frmCtl::connectFareHandlers()
     connect(picSeirikenPrev, &SeirikenPreview::contextMenuRequested, this,
             [this](const QPoint &globalPos) { MnuHide->popup(globalPos); });
     connect(MnuHideCopy, &QAction::triggered, this, &frmCtl::MnuHideCopy_Click);
+    connect(Combo1, &QComboBox::activated, this, &frmCtl::Combo1_Click);
 }
 
 void frmCtl::MakeKeyShapes()
@@ -178,9 +182,9 @@ void frmCtl::Command1_Click(int index)
     Command2[1]->setEnabled(true);
     Check1->setEnabled(true);
 
-    strSeiriDate = opt.SeiriDateMode() == 2
-                       ? opt.SeiriFixedDate()
-                       : QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy"));
+    // Held until the next route setting: today, or the fixed date when that mode is chosen.
+    strSeiriDate = DataIo::seirikenDate(opt.SeiriDateMode() == 2 ? 2 : 0, QDate::currentDate(),
+                                        QString(), opt.SeiriFixedDate());
 
     DispData(qint16(m_fare.nDataPos + 1));
 }
@@ -208,7 +212,7 @@ void frmCtl::DispData(qint16 nIndex)
              row, nIndex, m_fare.nKukan, m_fare.strKeito, Check2->isChecked(), info))
         disp.setFareCell(w.cell, w.value);
 
-    picSeirikenPrev->clearPicture();
+    drawSeirikenPreview(nIndex);
 
     ApiLib::DoEvents();
 
@@ -219,6 +223,50 @@ void frmCtl::DispData(qint16 nIndex)
         nTsugiwaSave = tsugiwa;
     disp.showStopName(row.strChimei, nIndex >= 2);
     Q_EMIT displayChanged();
+}
+
+void frmCtl::drawSeirikenPreview(qint16 nIndex)
+{
+    const frmOption &opt = *m_options;
+    const DataIo::FareRow &row = m_fare.row(nIndex);
+    const QString date = DataIo::seirikenDate(opt.SeiriDateMode(), QDate::currentDate(),
+                                              strSeiriDate, opt.SeiriFixedDate());
+    picSeirikenPrev->clearPicture();
+    if (opt.UseSeiriPreview() != 1)
+        return;
+    Zelk4Res::Zk4_DrawSeiriken(opt.SeiriPluginFile(), &picSeirikenPrev->image(), row.strChimei,
+                               date, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                               DataIo::routeNumber(m_fare.strKeito), row.nSeiriNum, nIndex,
+                               qint16(Combo1->currentIndex()));
+    picSeirikenPrev->update();
+}
+
+void frmCtl::setSeirikenPreviewSize(const QSize &size)
+{
+    picSeirikenPrev->setPictureSize(size);
+}
+
+void frmCtl::clearSeirikenCompanies()
+{
+    Combo1->clear();
+}
+
+void frmCtl::loadSeirikenCompanies(const QString &pluginFile)
+{
+    Zelk4Res::Zk4_SetCorpAddList(pluginFile, Combo1);
+}
+
+const QImage &frmCtl::seirikenPicture() const
+{
+    return picSeirikenPrev->image();
+}
+
+void frmCtl::Combo1_Click()
+{
+    // Another company shows on the ticket of the stop on the display at once; with no stop
+    // shown (before the first reset, or while the display is cleared) the next stop shows it.
+    if (Check1->isEnabled() && !Check1->isChecked())
+        drawSeirikenPreview(qint16(m_fare.nDataPos + 1));
 }
 
 void frmCtl::Command2_Click(int index)

@@ -2,7 +2,10 @@
 // own control, as a mouse click would.
 #include "panel/frmCtl.h"
 
+#include "app/Form1.h"
+
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -100,4 +103,9 @@ frmCtl::PanelState frmCtl::panelState() const
         if (Option4[std::size_t(i)]->isChecked())
             s.backlight = i;
     return s;
+}
+
+void frmCtl::contextMenuEvent(QContextMenuEvent *event)
+{
+    m_display->popupBoardMenu(event->globalPos());
 }

@@ -161,6 +161,10 @@ public:
     // The colour picker for a colour button; a cancelled picker changes nothing.
     void GetBtnColor(ColorButton *objBtn);
 
+    // Loads a ticket plugin's description into the preview page, and its preview size and
+    // company names into the control panel. 0 = not a plugin (nothing changes).
+    qint32 SetPlgin(const QString &strFileName);
+
     // Neither Escape nor the window manager closes the dialog.
     void reject() override;
 
@@ -283,6 +287,11 @@ private:
     void cmdSelectSound_Click(int index);
     void Command7_Click();
     void chkUseSeiriPrev_Click();
+    void Command1_Click();
+    void Command11_Click();
+    // After the settings are loaded: the stored plugin described again (silent when the
+    // file is no plugin).
+    void restorePlugin();
     void Command4_Click();
 
     // The backlight state selected on the control panel: 0 OFF, 1 ON1, 2 ON2.

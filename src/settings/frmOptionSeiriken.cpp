@@ -1,10 +1,13 @@
 #include "settings/frmOption.h"
 
 #include "base/ApiLib.h"
+#include "base/MsgBox.h"
+#include "panel/frmCtl.h"
 #include "settings/OptionButton.h"
 #include "settings/VbCheckBox.h"
 #include "settings/frmOptionParts.h"
 #include "ticket/Zelk4ResDialogs.h"
+#include "ticket/Zelk4ResPlugin.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +19,17 @@
 namespace {
 
 using namespace frmOptionParts;
+
+const QString &pluginFilter()
+{
+    static const QString filter = nulJoined({u"整理券プラグイン(*.4SP)", u"*.4SP"});
+    return filter;
+}
+
+QString mark(bool possible)
+{
+    return possible ? QStringLiteral("---> 可能") : QStringLiteral("---> 不可");
+}
 
 } // namespace
 
@@ -34,9 +48,11 @@ void frmOption::buildSeirikenPage()
                    8, 18, 500);
     txtSeiriPlgDir = put(new QLineEdit(Frame10), 8, 36, 444, 20);
     Command1 = dots(Frame10, 456, 36);
+    connect(Command1, &QPushButton::clicked, this, &frmOption::Command1_Click);
     // The designed glyph is the cross of a symbol font; the plain multiplication sign
     // draws the same cross in any font.
     Command11 = put(new QPushButton(QStringLiteral("×"), Frame10), 486, 36, 22, 20);
+    connect(Command11, &QPushButton::clicked, this, &frmOption::Command11_Click);
     Label11 = label(Frame10, QStringLiteral("上記プラグインのプロパティ："), 8, 62, 240);
     List1 = put(new QListWidget(Frame10), 8, 78, 244, 82);
     Label13 = label(Frame10, QStringLiteral("上記プラグインの特記事項："), 260, 62, 240);
@@ -97,4 +113,69 @@ void frmOption::chkUseSeiriPrev_Click()
         g->setEnabled(on);
         g->setVisible(on);
     }
+}
+
+qint32 frmOption::SetPlgin(const QString &strFileName)
+{
+    if (strFileName.isEmpty())
+        return 0;
+    Zelk4Res::PlgInfo info;
+    if (Zelk4Res::Zk4_GetPlgInfo(strFileName, info) == 0)
+        return 0;
+    Zelk4Res::Zk4_SetPlgComment(strFileName, txtPlginComment);
+
+    List1->clear();
+    List1->addItem(QStringLiteral("日付の印字 ") + mark(info.PrintDate == 1));
+    List1->addItem(QStringLiteral("時刻の印字 ") + mark(info.PrintTime == 1));
+    List1->addItem(QStringLiteral("系統番号の印字 ") + mark(info.PrintRoute == 1));
+    List1->addItem(QStringLiteral("停名の印字 ") + mark(info.PrintStop == 1));
+    List1->addItem(QStringLiteral("バーコード印字 ") + mark(info.Barcode == 1));
+    if (info.Barcode == 1) {
+        List1->addItem(QStringLiteral("バーコード本数 ---> ") + QString::number(info.BarcodeCount));
+        List1->addItem(QStringLiteral("バーコード系統方式 ") +
+                       (info.BarcodeRouteMethod == 1
+                            ? QStringLiteral("---> 連番式")
+                            : QStringLiteral("---> 系統番号＋往復フラグ")));
+        List1->addItem(QStringLiteral("設定可能な系統範囲 ") + QStringLiteral("---> 1 ～ ") +
+                       QString::number(info.RouteRange));
+        List1->addItem(QStringLiteral("停留所認識範囲 ---> ") + QString::number(info.FirstStop) +
+                       QStringLiteral(" ～ ") + QString::number(info.LastStop));
+    }
+    List1->addItem(QStringLiteral("社名切り替え:") + mark(info.CompanyCount >= 1));
+
+    if (m_ctl) {
+        m_ctl->setSeirikenPreviewSize(QSize(info.PreviewWidth, info.PreviewHeight));
+        if (info.CompanyCount >= 1)
+            m_ctl->loadSeirikenCompanies(strFileName);
+    }
+    return 1;
+}
+
+void frmOption::Command1_Click()
+{
+    const QString path = pickFile(pluginFilter(), QStringLiteral("プラグインの選択"));
+    if (path.isEmpty())
+        return;
+    // The company list is emptied for the new plugin, which may have no companies; a file
+    // that is no plugin leaves the list of the plugin that stays in use.
+    Zelk4Res::PlgInfo probe;
+    if (m_ctl && Zelk4Res::Zk4_GetPlgInfo(path, probe) != 0)
+        m_ctl->clearSeirikenCompanies();
+    if (SetPlgin(path) != 0)
+        txtSeiriPlgDir->setText(path);
+    else
+        ApiLib::MsgBox(this, QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"),
+                       ApiLib::vbCritical, QStringLiteral("プラグインロードエラー"));
+}
+
+void frmOption::Command11_Click()
+{
+    txtSeiriPlgDir->clear();
+    List1->clear();
+    txtPlginComment->clear();
+}
+
+void frmOption::restorePlugin()
+{
+    SetPlgin(txtSeiriPlgDir->text());
 }

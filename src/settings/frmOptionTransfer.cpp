@@ -90,7 +90,8 @@ const std::vector<OptionBinding> &frmOption::bindings()
         options(setting<&SeirikenInfo::SeiriDateMode>, buttons<&frmOption::Option4, 0, 1, 2>),
         text(setting<&SeirikenInfo::SeiriFixedDate>, control<&frmOption::Label10>),
 
-        // 8. The plugin named above is read and its properties listed: a step here.
+        // 8. The plugin named above is read again and its properties listed.
+        step<&frmOption::restorePlugin>(),
     };
     return table;
 }

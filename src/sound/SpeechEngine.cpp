@@ -142,10 +142,10 @@ void SpeechEngine::setParams(const VoiceParams &params)
     schedule();
 }
 
-void SpeechEngine::setPlan(const QStringList &texts)
+void SpeechEngine::setPlan(const QStringList &texts, int pos)
 {
     m_plan = texts;
-    m_planPos = 0;
+    m_planPos = pos;
     QSet<QString> keep;
     for (const QString &text : texts)
         keep.insert(keyOf(text, m_params));
@@ -372,8 +372,9 @@ void SpeechEngine::startChunk(Job *job)
                            QStringLiteral("-g"), numberArg(job->params.volumeDb),
                            QStringLiteral("-ow"), job->partPath});
     process->setWorkingDirectory(m_dir->path());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // What the engine prints is of no use to the operator.
     process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
 
     auto *timer = new QTimer(process);
     job->timer = timer;

@@ -54,8 +54,9 @@ public:
     // Bytes of WAV kept; beyond it the least recently used texts away from the position go.
     void setCacheBudget(qint64 bytes);
 
-    // The route's texts, entry 1 first; work for texts not among them is cancelled.
-    void setPlan(const QStringList &texts);
+    // The route's texts, entry 1 first, and the position on them; work for texts not among
+    // them is cancelled.
+    void setPlan(const QStringList &texts, int pos = 0);
     // The entry spoken last (0: before the first); pre-synthesis follows it.
     void setPlanPosition(int pos);
 

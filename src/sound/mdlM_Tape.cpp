@@ -65,8 +65,7 @@ void planRoute()
     texts.reserve(m.deck.count());
     for (qint32 n = 1; n <= m.deck.count(); ++n)
         texts << m.deck.text(n);
-    m.objVoice->setPlan(texts);
-    m.objVoice->setPlanPosition(m.deck.pos());
+    m.objVoice->setPlan(texts, m.deck.pos());
 }
 
 void playStep(const TapeStep &step)

@@ -3,6 +3,7 @@
 #include "base/ApiLib.h"
 #include "base/Sjis.h"
 #include "widgets/DisplayAccessible.h"
+#include "widgets/PersistedProperties.h"
 #include "widgets/PropertyBag.h"
 
 #include <QPaintEvent>
@@ -75,9 +76,30 @@ QSize ChimeiCtl_DX::sizeHint() const
     return {WidgetWidth, WidgetHeight};
 }
 
-void ChimeiCtl_DX::changed(const QString &name)
+template <typename T> void ChimeiCtl_DX::changed(T ChimeiCtl_DX::*member)
 {
-    Q_EMIT propertyChanged(name);
+    Q_EMIT propertyChanged(PersistedProperties::nameOf(member, persisted()));
+}
+
+std::span<const PersistedProperty<ChimeiCtl_DX>> ChimeiCtl_DX::persisted()
+{
+    // Numbers of 16 bits are kept as plain integers in the saved layout.
+    static const PersistedProperty<ChimeiCtl_DX> list[] = {
+        {"BackColor", &ChimeiCtl_DX::m_backColor, DefaultBackColor},
+        {"ForeColor", &ChimeiCtl_DX::m_foreColor, DefaultForeColor},
+        {"Speed", &ChimeiCtl_DX::m_speed, int(DefaultSpeed)},
+        {"ScrollStartWait", &ChimeiCtl_DX::m_scrollStartWait, DefaultScrollStartWait},
+        {"Mode", &ChimeiCtl_DX::m_mode, int(DefaultMode)},
+        {"Appearance", &ChimeiCtl_DX::m_appearance, int(DefaultAppearance)},
+        {"FontMode", &ChimeiCtl_DX::m_fontMode, int(DefaultFontMode)},
+        {"FontBold", &ChimeiCtl_DX::m_fontBold, DefaultFontBold},
+        // A saved prefix mode is taken as it stands.
+        {"TsugiwaMode", &ChimeiCtl_DX::m_tsugiwaMode, int(DefaultTsugiwaMode)},
+        {"TsugiwaColor", &ChimeiCtl_DX::m_tsugiwaColor, DefaultTsugiwaColor},
+        {"TsugiwaFontMode", &ChimeiCtl_DX::m_tsugiwaFontMode, int(DefaultTsugiwaFontMode)},
+        {"TsugiwaBold", &ChimeiCtl_DX::m_tsugiwaBold, DefaultTsugiwaBold},
+    };
+    return list;
 }
 
 void ChimeiCtl_DX::setBackColor(quint32 color)
@@ -85,13 +107,13 @@ void ChimeiCtl_DX::setBackColor(quint32 color)
     m_backColor = color;
     clearStrip(m_strip.width());
     update();
-    changed(QStringLiteral("BackColor"));
+    changed(&ChimeiCtl_DX::m_backColor);
 }
 
 void ChimeiCtl_DX::setForeColor(quint32 color)
 {
     m_foreColor = color;
-    changed(QStringLiteral("ForeColor"));
+    changed(&ChimeiCtl_DX::m_foreColor);
 }
 
 void ChimeiCtl_DX::Refresh()
@@ -106,7 +128,7 @@ void ChimeiCtl_DX::setSpeed(qint16 speed)
         onFrame();
     m_speed = speed;
     schedule();
-    changed(QStringLiteral("Speed"));
+    changed(&ChimeiCtl_DX::m_speed);
 }
 
 void ChimeiCtl_DX::setScrollStartWait(qint32 ms)
@@ -115,56 +137,56 @@ void ChimeiCtl_DX::setScrollStartWait(qint32 ms)
         onFrame();
     m_scrollStartWait = ms;
     schedule();
-    changed(QStringLiteral("ScrollStartWait"));
+    changed(&ChimeiCtl_DX::m_scrollStartWait);
 }
 
 void ChimeiCtl_DX::setMode(qint16 mode)
 {
     m_mode = mode;
-    changed(QStringLiteral("Mode"));
+    changed(&ChimeiCtl_DX::m_mode);
 }
 
 void ChimeiCtl_DX::setAppearance(qint16 appearance)
 {
     m_appearance = appearance;
-    changed(QStringLiteral("Appearance"));
+    changed(&ChimeiCtl_DX::m_appearance);
 }
 
 void ChimeiCtl_DX::setFontMode(qint16 mode)
 {
     m_fontMode = mode;
-    changed(QStringLiteral("FontMode"));
+    changed(&ChimeiCtl_DX::m_fontMode);
 }
 
 void ChimeiCtl_DX::setFontBold(bool bold)
 {
     m_sample.setBold(bold);
     m_fontBold = bold;
-    changed(QStringLiteral("FontBold"));
+    changed(&ChimeiCtl_DX::m_fontBold);
 }
 
 void ChimeiCtl_DX::setTsugiwaMode(qint16 mode)
 {
     m_tsugiwaMode = (mode >= 0 && mode <= 2) ? mode : qint16(0);
-    changed(QStringLiteral("TsugiwaMode"));
+    changed(&ChimeiCtl_DX::m_tsugiwaMode);
 }
 
 void ChimeiCtl_DX::setTsugiwaColor(quint32 color)
 {
     m_tsugiwaColor = color;
-    changed(QStringLiteral("TsugiwaColor"));
+    changed(&ChimeiCtl_DX::m_tsugiwaColor);
 }
 
 void ChimeiCtl_DX::setTsugiwaFontMode(qint16 mode)
 {
     m_tsugiwaFontMode = mode;
-    changed(QStringLiteral("TsugiwaFontMode"));
+    changed(&ChimeiCtl_DX::m_tsugiwaFontMode);
 }
 
 void ChimeiCtl_DX::setTsugiwaBold(bool bold)
 {
     m_tsugiwaBold = bold;
-    changed(QStringLiteral("TsugiwaBold"));
+    changed(&ChimeiCtl_DX::m_tsugiwaBold);
 }
 
 void ChimeiCtl_DX::clearStrip(int width)
@@ -364,22 +386,7 @@ void ChimeiCtl_DX::paintEvent(QPaintEvent *)
 
 void ChimeiCtl_DX::ReadProperties(const PropertyBag &bag)
 {
-    const auto read = [&bag](const char *name, const QVariant &fallback) {
-        return bag.ReadProperty(QString::fromLatin1(name), fallback);
-    };
-    m_backColor = read("BackColor", DefaultBackColor).toUInt();
-    m_foreColor = read("ForeColor", DefaultForeColor).toUInt();
-    m_speed = qint16(read("Speed", DefaultSpeed).toInt());
-    m_scrollStartWait = read("ScrollStartWait", DefaultScrollStartWait).toInt();
-    m_mode = qint16(read("Mode", DefaultMode).toInt());
-    m_appearance = qint16(read("Appearance", DefaultAppearance).toInt());
-    m_fontMode = qint16(read("FontMode", DefaultFontMode).toInt());
-    m_fontBold = read("FontBold", DefaultFontBold).toBool();
-    // A saved prefix mode is taken as it stands.
-    m_tsugiwaMode = qint16(read("TsugiwaMode", DefaultTsugiwaMode).toInt());
-    m_tsugiwaColor = read("TsugiwaColor", DefaultTsugiwaColor).toUInt();
-    m_tsugiwaFontMode = qint16(read("TsugiwaFontMode", DefaultTsugiwaFontMode).toInt());
-    m_tsugiwaBold = read("TsugiwaBold", DefaultTsugiwaBold).toBool();
+    PersistedProperties::read(*this, bag, persisted());
     m_sample.setBold(m_fontBold);
     clearStrip(m_strip.width());
     update();
@@ -387,19 +394,5 @@ void ChimeiCtl_DX::ReadProperties(const PropertyBag &bag)
 
 void ChimeiCtl_DX::WriteProperties(PropertyBag &bag) const
 {
-    const auto write = [&bag](const char *name, const QVariant &value, const QVariant &fallback) {
-        bag.WriteProperty(QString::fromLatin1(name), value, fallback);
-    };
-    write("BackColor", m_backColor, DefaultBackColor);
-    write("ForeColor", m_foreColor, DefaultForeColor);
-    write("Speed", m_speed, DefaultSpeed);
-    write("ScrollStartWait", m_scrollStartWait, DefaultScrollStartWait);
-    write("Mode", m_mode, DefaultMode);
-    write("Appearance", m_appearance, DefaultAppearance);
-    write("FontMode", m_fontMode, DefaultFontMode);
-    write("FontBold", m_fontBold, DefaultFontBold);
-    write("TsugiwaMode", m_tsugiwaMode, DefaultTsugiwaMode);
-    write("TsugiwaColor", m_tsugiwaColor, DefaultTsugiwaColor);
-    write("TsugiwaFontMode", m_tsugiwaFontMode, DefaultTsugiwaFontMode);
-    write("TsugiwaBold", m_tsugiwaBold, DefaultTsugiwaBold);
+    PersistedProperties::write(*this, bag, persisted());
 }

@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <span>
+
 class PropertyBag;
+template <typename Owner> struct PersistedProperty;
 
 // The dot-matrix LED strip that shows the name of the next stop. A name is drawn once
 // into the strip picture; a name too long for the strip scrolls by moving that picture,
@@ -80,7 +83,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void changed(const QString &name);
+    // The persisted properties, each named once, in the saved layout's order.
+    static std::span<const PersistedProperty<ChimeiCtl_DX>> persisted();
+    template <typename T> void changed(T ChimeiCtl_DX::*member);
     void clearStrip(int width);
     void startScroll(int stripWidth);
     void stopScroll();

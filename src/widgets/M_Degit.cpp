@@ -5,6 +5,7 @@
 #include "widgets/DegitFace.h"
 #include "widgets/DegitText.h"
 #include "widgets/DisplayAccessible.h"
+#include "widgets/PersistedProperties.h"
 #include "widgets/PropertyBag.h"
 
 #include <QMouseEvent>
@@ -85,41 +86,41 @@ qint32 M_Degit::ShowSetDlg()
 void M_Degit::setBaseForeColor(quint32 color)
 {
     m_baseForeColor = color;
-    markChanged(QStringLiteral("BaseForeColor"));
+    markChanged(&M_Degit::m_baseForeColor);
     repaintValue();
 }
 
 void M_Degit::setDegitForeColor(quint32 color)
 {
     m_degitForeColor = color;
-    markChanged(QStringLiteral("DegitForeColor"));
+    markChanged(&M_Degit::m_degitForeColor);
     repaintValue();
 }
 
 void M_Degit::setFillZero(qint16 fillZero)
 {
     m_fillZero = std::min(fillZero, DegitKeta(m_keta));
-    markChanged(QStringLiteral("FillZero"));
+    markChanged(&M_Degit::m_fillZero);
 }
 
 void M_Degit::setZeroMode(qint16 zeroMode)
 {
     // A negative mode is kept: it shows every value as it is.
     m_zeroMode = zeroMode >= 4 ? qint16(0) : zeroMode;
-    markChanged(QStringLiteral("ZeroMode"));
+    markChanged(&M_Degit::m_zeroMode);
 }
 
 void M_Degit::setShift(qint16 shift)
 {
     const qint16 last = DegitKeta(m_keta) - 1;
     m_shift = std::max<qint16>(std::min(shift, last), 0);
-    markChanged(QStringLiteral("Shift"));
+    markChanged(&M_Degit::m_shift);
 }
 
 void M_Degit::setKeta(qint16 keta)
 {
     m_keta = DegitKeta(keta);
-    markChanged(QStringLiteral("Keta"));
+    markChanged(&M_Degit::m_keta);
     resizeToCells();
     repaintValue();
 }
@@ -127,7 +128,7 @@ void M_Degit::setKeta(qint16 keta)
 void M_Degit::setDegitSize(qint16 degitSize)
 {
     m_degitSize = qint16(DegitFace::sizeClassFor(degitSize));
-    markChanged(QStringLiteral("DegitSize"));
+    markChanged(&M_Degit::m_degitSize);
     resizeToCells();
     repaintValue();
 }
@@ -135,14 +136,14 @@ void M_Degit::setDegitSize(qint16 degitSize)
 void M_Degit::setDegitStyle(qint16 degitStyle)
 {
     m_degitStyle = degitStyle;
-    markChanged(QStringLiteral("DegitStyle"));
+    markChanged(&M_Degit::m_degitStyle);
     repaintValue();
 }
 
 void M_Degit::setValue(const QVariant &value)
 {
     m_value = value;
-    markChanged(QStringLiteral("Value"));
+    markChanged(&M_Degit::m_value);
     repaintValue();
 }
 
@@ -164,56 +165,48 @@ void M_Degit::ResetDegit(bool nMode)
 void M_Degit::setUserSet(bool userSet)
 {
     m_userSet = userSet;
-    markChanged(QStringLiteral("UserSet"));
+    markChanged(&M_Degit::m_userSet);
 }
 
 void M_Degit::setBackColor(quint32 color)
 {
     m_backColor = color;
     clearSurface();
-    markChanged(QStringLiteral("BackColor"));
+    markChanged(&M_Degit::m_backColor);
     repaintValue();
+}
+
+std::span<const PersistedProperty<M_Degit>> M_Degit::persisted()
+{
+    // Any number 0 is the default value, whatever its width.
+    static const auto zeroAsDefault = [](const QVariant &v) {
+        return isZeroNumber(v) ? defaultValue() : v;
+    };
+    static const PersistedProperty<M_Degit> list[] = {
+        {"BaseForeColor", &M_Degit::m_baseForeColor, int32(DefaultBaseForeColor)},
+        {"DegitForeColor", &M_Degit::m_degitForeColor, int32(DefaultDegitForeColor)},
+        {"FillZero", &M_Degit::m_fillZero, int16(0)},
+        {"ZeroMode", &M_Degit::m_zeroMode, int16(0)},
+        {"Shift", &M_Degit::m_shift, int16(0)},
+        {"Keta", &M_Degit::m_keta, int16(DefaultKeta)},
+        {"DegitSize", &M_Degit::m_degitSize, int16(0)},
+        {"DegitStyle", &M_Degit::m_degitStyle, int16(0)},
+        {"Value", &M_Degit::m_value, defaultValue(), zeroAsDefault},
+        {"UserSet", &M_Degit::m_userSet, DefaultUserSet},
+        {"BackColor", &M_Degit::m_backColor, int32(DefaultBackColor)},
+    };
+    return list;
 }
 
 void M_Degit::ReadProperties(const PropertyBag &bag)
 {
-    const auto read16 = [&bag](const char *name, qint16 fallback) {
-        return qint16(bag.ReadProperty(QLatin1String(name), int16(fallback)).toInt());
-    };
-    const auto read32 = [&bag](const char *name, quint32 fallback) {
-        return quint32(bag.ReadProperty(QLatin1String(name), int32(fallback)).toLongLong());
-    };
-    m_baseForeColor = read32("BaseForeColor", DefaultBaseForeColor);
-    m_degitForeColor = read32("DegitForeColor", DefaultDegitForeColor);
-    m_fillZero = read16("FillZero", 0);
-    m_zeroMode = read16("ZeroMode", 0);
-    m_shift = read16("Shift", 0);
-    m_keta = read16("Keta", DefaultKeta);
-    m_degitSize = read16("DegitSize", 0);
-    m_degitStyle = read16("DegitStyle", 0);
-    m_value = bag.ReadProperty(QStringLiteral("Value"), defaultValue());
-    m_userSet = bag.ReadProperty(QStringLiteral("UserSet"), DefaultUserSet).toBool();
-    m_backColor = read32("BackColor", DefaultBackColor);
+    PersistedProperties::read(*this, bag, persisted());
     clearSurface();
 }
 
 void M_Degit::WriteProperties(PropertyBag &bag) const
 {
-    bag.WriteProperty(QStringLiteral("BaseForeColor"), int32(m_baseForeColor),
-                      int32(DefaultBaseForeColor));
-    bag.WriteProperty(QStringLiteral("DegitForeColor"), int32(m_degitForeColor),
-                      int32(DefaultDegitForeColor));
-    bag.WriteProperty(QStringLiteral("FillZero"), int16(m_fillZero), int16(0));
-    bag.WriteProperty(QStringLiteral("ZeroMode"), int16(m_zeroMode), int16(0));
-    bag.WriteProperty(QStringLiteral("Shift"), int16(m_shift), int16(0));
-    bag.WriteProperty(QStringLiteral("Keta"), int16(m_keta), int16(DefaultKeta));
-    bag.WriteProperty(QStringLiteral("DegitSize"), int16(m_degitSize), int16(0));
-    bag.WriteProperty(QStringLiteral("DegitStyle"), int16(m_degitStyle), int16(0));
-    // Any number 0 is the default value, whatever its width.
-    bag.WriteProperty(QStringLiteral("Value"), isZeroNumber(m_value) ? defaultValue() : m_value,
-                      defaultValue());
-    bag.WriteProperty(QStringLiteral("UserSet"), m_userSet, DefaultUserSet);
-    bag.WriteProperty(QStringLiteral("BackColor"), int32(m_backColor), int32(DefaultBackColor));
+    PersistedProperties::write(*this, bag, persisted());
 }
 
 QSize M_Degit::sizeHint() const
@@ -298,7 +291,7 @@ void M_Degit::fitSurface()
     m_surface = grown;
 }
 
-void M_Degit::markChanged(const QString &name)
+template <typename T> void M_Degit::markChanged(T M_Degit::*member)
 {
-    Q_EMIT propertyChanged(name);
+    Q_EMIT propertyChanged(PersistedProperties::nameOf(member, persisted()));
 }

@@ -4,7 +4,10 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <span>
+
 class PropertyBag;
+template <typename Owner> struct PersistedProperty;
 
 // One group of seven-segment digit cells on the fare board. Every cell shows a dark 8;
 // the value is lit over them, right-aligned. What is drawn stays on a retained surface
@@ -73,8 +76,10 @@ private:
     void resizeToCells();
     void clearSurface();
     void fitSurface();
-    void markChanged(const QString &name);
     void setShown(const QString &text);
+    // The persisted properties, each named once, in the saved layout's order.
+    static std::span<const PersistedProperty<M_Degit>> persisted();
+    template <typename T> void markChanged(T M_Degit::*member);
 
     // Chosen once at creation. Only the old Windows 9x family drew this face thin with a
     // pixel between characters; every system this program runs on draws it bold.

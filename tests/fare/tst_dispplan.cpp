@@ -49,6 +49,10 @@ private Q_SLOTS:
     void stepSound();
     void keypad_data();
     void keypad();
+    void ticketRouteNumber_data();
+    void ticketRouteNumber();
+    void ticketDate_data();
+    void ticketDate();
 };
 
 void TestDispPlan::nightFare_data()
@@ -252,6 +256,44 @@ void TestDispPlan::keypad()
     for (int k : keys)
         r = DataIo::keypadAppend(r, k, route);
     QCOMPARE(r, readout);
+}
+
+void TestDispPlan::ticketRouteNumber_data()
+{
+    QTest::addColumn<QString>("keito");
+    QTest::addColumn<int>("number");
+    QTest::newRow("00012 is 12") << QStringLiteral("00012") << 12;
+    QTest::newRow("nothing entered") << QString() << 0;
+    QTest::newRow("five nines") << QStringLiteral("99999") << 99999;
+    QTest::newRow("past 32 bits is held") << QStringLiteral("123456789012") << 2147483647;
+    QTest::newRow("digits up to the first other") << QStringLiteral("12a3") << 12;
+    QTest::newRow("full-width digits are no number") << QStringLiteral("１２") << 0;
+}
+
+void TestDispPlan::ticketRouteNumber()
+{
+    QFETCH(QString, keito);
+    QFETCH(int, number);
+    QCOMPARE(DataIo::routeNumber(keito), number);
+}
+
+void TestDispPlan::ticketDate_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("at each print") << 0 << QStringLiteral("03-04-2027");
+    QTest::newRow("none chosen is at each print") << -1 << QStringLiteral("03-04-2027");
+    QTest::newRow("held") << 1 << QStringLiteral("12-31-1999");
+    QTest::newRow("fixed") << 2 << QStringLiteral("2001/02/03");
+}
+
+void TestDispPlan::ticketDate()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, date);
+    QCOMPARE(DataIo::seirikenDate(mode, QDate(2027, 3, 4), QStringLiteral("12-31-1999"),
+                                  QStringLiteral("2001/02/03")),
+             date);
 }
 
 QTEST_GUILESS_MAIN(TestDispPlan)

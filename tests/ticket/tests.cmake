@@ -9,3 +9,5 @@ target_compile_definitions(tst_tickettool PRIVATE
   TICKET_TOOL="$<TARGET_FILE:mirasel-ticket>"
   SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 add_dependencies(tst_tickettool mirasel-ticket)
+mirasel_test(tst_seirikenpreview ui ${CMAKE_CURRENT_LIST_DIR}/tst_seirikenpreview.cpp)
+target_include_directories(tst_seirikenpreview PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)

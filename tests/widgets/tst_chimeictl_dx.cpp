@@ -130,6 +130,7 @@ private Q_SLOTS:
 
     void settersAndChangeNotices();
     void savedLayout();
+    void everyAnnouncedPropertyIsSavedAndRead();
 };
 
 void TestChimeiCtlDx::initTestCase()
@@ -696,6 +697,38 @@ void TestChimeiCtlDx::savedLayout()
     for (const QString &name : saved.names())
         QCOMPARE(again.ReadProperty(name).toLongLong(), saved.ReadProperty(name).toLongLong());
     QCOMPARE(again.names(), saved.names());
+}
+
+void TestChimeiCtlDx::everyAnnouncedPropertyIsSavedAndRead()
+{
+    // Every property a setter announces is saved under the announced name, and read back.
+    ChimeiCtl_DX strip;
+    QSignalSpy spy(&strip, &ChimeiCtl_DX::propertyChanged);
+    strip.setBackColor(1);
+    strip.setForeColor(2);
+    strip.setSpeed(3);
+    strip.setScrollStartWait(4);
+    strip.setMode(5);
+    strip.setAppearance(0);
+    strip.setFontMode(2);
+    strip.setFontBold(true);
+    strip.setTsugiwaMode(2);
+    strip.setTsugiwaColor(7);
+    strip.setTsugiwaFontMode(3);
+    strip.setTsugiwaBold(true);
+    QStringList announced;
+    for (const auto &args : spy)
+        announced << args.at(0).toString();
+
+    PropertyBag saved;
+    strip.WriteProperties(saved);
+    QCOMPARE(saved.names(), announced);
+    ChimeiCtl_DX reloaded;
+    reloaded.ReadProperties(saved);
+    PropertyBag again;
+    reloaded.WriteProperties(again);
+    for (const QString &name : announced)
+        QCOMPARE(again.ReadProperty(name), saved.ReadProperty(name));
 }
 
 QTEST_MAIN(TestChimeiCtlDx)

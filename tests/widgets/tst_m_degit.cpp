@@ -84,6 +84,7 @@ private Q_SLOTS:
     void newInstance();
     void setterGuards_data();
     void setterGuards();
+    void everyAnnouncedPropertyIsSavedAndRead();
     void resizesToItsCells_data();
     void resizesToItsCells();
     void showsValue_data();
@@ -527,6 +528,40 @@ void TestM_Degit::doubleClick()
     QCOMPARE(clicked.count(), 1);
     QTest::mouseDClick(&d, Qt::LeftButton);
     QCOMPARE(clicked.count(), 2);
+}
+
+void TestM_Degit::everyAnnouncedPropertyIsSavedAndRead()
+{
+    // Every property a setter announces is saved under the announced name, and read back.
+    M_Degit d;
+    QSignalSpy changed(&d, &M_Degit::propertyChanged);
+    d.setBaseForeColor(0x010203);
+    d.setDegitForeColor(0x040506);
+    d.setKeta(6);
+    d.setFillZero(2);
+    d.setZeroMode(1);
+    d.setShift(1);
+    d.setDegitSize(1);
+    d.setDegitStyle(2);
+    d.setValue(QStringLiteral("12"));
+    d.setUserSet(false);
+    d.setBackColor(0x070809);
+    QStringList announced;
+    for (const auto &args : changed)
+        announced << args.at(0).toString();
+    announced.sort();
+
+    PropertyBag saved;
+    d.WriteProperties(saved);
+    QStringList names = saved.names();
+    names.sort();
+    QCOMPARE(names, announced);
+    M_Degit reloaded;
+    reloaded.ReadProperties(saved);
+    PropertyBag again;
+    reloaded.WriteProperties(again);
+    for (const QString &name : announced)
+        QCOMPARE(again.ReadProperty(name), saved.ReadProperty(name));
 }
 
 QTEST_MAIN(TestM_Degit)

@@ -1,8 +1,9 @@
 // Writes the settings file a new user starts with when running the simulator on the
 // bundled samples: the sample sounds, the step sound chosen by the sample routes' column 8,
-// the "次は" prefix, an LED-like colour scheme and a readable scroll speed. Every other
-// value is the program's own default. The control panel is put near the bottom-right corner
-// of this machine's screen, where the program itself puts it without a settings file.
+// the "次は" prefix, the full sample ticket plugin in the preview, an LED-like colour scheme
+// and a readable scroll speed. Every other value is the program's own default. The control panel is
+// put near the bottom-right corner of this machine's screen, where the program itself puts it
+// without a settings file.
 //
 // usage: mirasel-sample-settings [--samples <folder>] <file.in4>
 
@@ -66,6 +67,10 @@ SettingsFile sampleSettings(const QRect &screenArea, const QString &samples)
     s.Sound.PreAnnounceSync = {OptionOn, OptionOff};
     s.Sound.PreAnnounceSound = in("sounds/chime.mid");
 
+    // The full sample ticket (company, number, stop, route, date, time, two NW-7 codes) in
+    // the preview, found like the sounds.
+    s.Seiriken.UseSeiriPreview = 1;
+    s.Seiriken.SeiriPluginFile = in("tickets/full.4SP");
     s.Seiriken.SeiriDateMode = {OptionOn, OptionOff, OptionOff};
     s.Seiriken.SeiriFixedDate = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
 

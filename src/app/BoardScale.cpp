@@ -1,0 +1,95 @@
+#include "app/BoardScale.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace BoardScale {
+
+QImage scaleNearest(const QImage &source, int factor)
+{
+    factor = std::max(1, factor);
+    const QImage src = source.convertToFormat(QImage::Format_RGB32);
+    QImage out(src.width() * factor, src.height() * factor, QImage::Format_RGB32);
+    scaleNearestInto(src, src.rect(), factor, out);
+    return out;
+}
+
+void scaleNearestInto(const QImage &source, const QRect &rect, int factor, QImage &target)
+{
+    factor = std::max(1, factor);
+    const QImage src = source.format() == QImage::Format_RGB32
+                           ? source
+                           : source.convertToFormat(QImage::Format_RGB32);
+    const QRect r = rect & src.rect();
+    if (r.isEmpty() || target.format() != QImage::Format_RGB32 ||
+        target.width() < src.width() * factor || target.height() < src.height() * factor)
+        return;
+    const int outWidth = r.width() * factor;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(src.constScanLine(y)) + r.left();
+        auto *first = reinterpret_cast<QRgb *>(target.scanLine(y * factor)) + r.left() * factor;
+        for (int x = 0; x < r.width(); ++x)
+            std::fill_n(first + x * factor, factor, in[x]);
+        for (int k = 1; k < factor; ++k) {
+            auto *row =
+                reinterpret_cast<QRgb *>(target.scanLine(y * factor + k)) + r.left() * factor;
+            std::memcpy(row, first, std::size_t(outWidth) * sizeof(QRgb));
+        }
+    }
+}
+
+int fitFactor(const QSize &board, const QSize &area)
+{
+    if (board.isEmpty())
+        return 1;
+    return std::max(1, std::min(area.width() / board.width(), area.height() / board.height()));
+}
+
+QRect centred(const QSize &board, int factor, const QRect &area)
+{
+    const QSize size = board * std::max(1, factor);
+    return QRect(area.x() + (area.width() - size.width()) / 2,
+                 area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
+}
+
+QRegion roundedOutline(const QSize &board, int factor)
+{
+    factor = std::max(1, factor);
+    const QRect r(QPoint(0, 0), board * factor);
+    QRegion region(r);
+    for (const QPoint corner : {r.topLeft(), QPoint(r.right() + 1 - factor, r.top()),
+                                QPoint(r.left(), r.bottom() + 1 - factor),
+                                QPoint(r.right() + 1 - factor, r.bottom() + 1 - factor)})
+        region -= QRegion(corner.x(), corner.y(), factor, factor);
+    return region;
+}
+
+QRect changedRect(const QImage &before, const QImage &after)
+{
+    if (before.size() != after.size() || before.format() != after.format() || before.depth() != 32)
+        return after.rect();
+    const int w = after.width();
+    int top = -1, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+        if (std::memcmp(a, b, std::size_t(w) * sizeof(QRgb)) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int l = 0;
+        while (a[l] == b[l])
+            ++l;
+        int r = w - 1;
+        while (a[r] == b[r])
+            --r;
+        left = std::min(left, l);
+        right = std::max(right, r);
+    }
+    if (top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace BoardScale

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// What the program keeps between runs beyond the unit itself: the board's zoom and full
+// screen, and the recording choices. It lives in a file of its own beside the settings
+// file (whose layout is fixed), as text: "<base name>.board.ini".
+struct BoardSettings
+{
+    int zoom = 1;                      // 1..4
+    bool fullScreen = false;           // full screen at the last exit
+    QString screen;                    // name of the screen for full screen; empty = primary
+    QColor surround{0x00, 0xB1, 0x40}; // around the full-screen board (chroma green)
+    int recordFps = 30;                // 30 or 60
+    QString recordFormat = QStringLiteral("mp4"); // or "webm"
+    QString recordFolder;                         // where stills and recordings go; empty = default
+
+    // The file beside settingsFile (the .in4): same folder, same base name.
+    static QString pathBeside(const QString &settingsFile);
+    // Missing or unreadable values keep their defaults; values out of range are corrected.
+    static BoardSettings load(const QString &path);
+    // Written to a temporary file and renamed over the old one; false when it failed.
+    bool save(const QString &path) const;
+};

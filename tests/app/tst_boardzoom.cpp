@@ -1,0 +1,383 @@
+#include "Hy3Fixture.h"
+#include "app/BoardScale.h"
+#include "app/BoardSettings.h"
+#include "app/Form1.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
+#include "panel/frmCtl.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+#include "ticket/Zelk4ResDialogs.h"
+#include "widgets/ChimeiCtl_DX.h"
+#include "widgets/M_Degit.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Hy3Fixture;
+
+namespace {
+
+QByteArray threeStops()
+{
+    QByteArray f = le16(3);
+    for (int e = 1; e <= 3; ++e) {
+        const int b = 100 * e;
+        f += record(ApiLib::toSjis(QStringLiteral("駅前%1").arg(e)), e,
+                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6});
+    }
+    return f;
+}
+
+// The window's picture with what its outline leaves out painted black, as the board
+// picture (which keeps its corners) is compared only where the window shows.
+QImage shown(QWidget *w)
+{
+    QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (w->mask().isEmpty())
+        return img;
+    QPainter p(&img);
+    for (const QRect &r : QRegion(img.rect()) - w->mask())
+        p.fillRect(r, Qt::black);
+    return img;
+}
+
+QImage outlined(QImage img, const QRegion &mask)
+{
+    QPainter p(&img);
+    for (const QRect &r : QRegion(img.rect()) - mask)
+        p.fillRect(r, Qt::black);
+    return img;
+}
+
+} // namespace
+
+class TestBoardZoom : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void boardImageIsWhatTheWindowShows();
+    void zoomIsTheBoardScaledByAWholeFactor_data();
+    void zoomIsTheBoardScaledByAWholeFactor();
+    void zoomedBoardFollowsEveryStep();
+    void idleZoomedBoardDoesNoWork();
+    void zoomedDoubleClickCopiesFormat();
+    void zoomedDragMovesOnlyFromTheSurface_data();
+    void zoomedDragMovesOnlyFromTheSurface();
+    void fullScreenCentresOnTheSurround();
+    void fullScreenKeepsTheWindowPlaceForTheSettingsFile();
+    void escapeLeavesFullScreen();
+    void zoomIsKeptBetweenRuns();
+    void menuOfBoardAndPanel();
+
+private:
+    void makeForm();
+    void loadRoute();
+    M_Degit *cell(int i) const
+    {
+        return m_form->findChild<M_Degit *>(QStringLiteral("Degit(%1)").arg(i));
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Form1> m_form;
+};
+
+void TestBoardZoom::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ApiLib::setProgramFilePath(m_dir.filePath(QStringLiteral("mirasel")));
+    ApiLib::InstallFontSubstitutes();
+    ApiLib::setSleepHook([](int) {});
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &) { return int(ApiLib::vbOK); });
+    QFile f(m_dir.filePath(QStringLiteral("3.hy3")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(threeStops());
+}
+
+void TestBoardZoom::init()
+{
+    QFile::remove(Form1::boardSettingsPath());
+    makeForm();
+}
+
+void TestBoardZoom::makeForm()
+{
+    m_form.reset();
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(m_dir.path());
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestBoardZoom::cleanup()
+{
+    Zelk4Res::setDialogAnswerer({});
+    m_form.reset();
+}
+
+void TestBoardZoom::loadRoute()
+{
+    frmCtl *ctl = m_form->controlPanel();
+    QVERIFY(ctl->enterRoute(QStringLiteral("3"), QStringLiteral("1")));
+    QCOMPARE(m_form->fareTexts().value(0), QStringLiteral("101"));
+}
+
+void TestBoardZoom::boardImageIsWhatTheWindowShows()
+{
+    loadRoute();
+    m_form->controlPanel()->Option4[1]->click(); // a backlight colour on the labels
+    QCOMPARE(outlined(m_form->boardImage(), m_form->mask()), shown(m_form.get()));
+}
+
+void TestBoardZoom::zoomIsTheBoardScaledByAWholeFactor_data()
+{
+    QTest::addColumn<int>("factor");
+    for (int f = 1; f <= 4; ++f)
+        QTest::newRow(qPrintable(QStringLiteral("×%1").arg(f))) << f;
+}
+
+void TestBoardZoom::zoomIsTheBoardScaledByAWholeFactor()
+{
+    QFETCH(int, factor);
+    loadRoute();
+    const QImage one = shown(m_form.get());
+    m_form->setZoom(factor);
+    QCOMPARE(m_form->zoom(), factor);
+    QCOMPARE(m_form->size(), QSize(532, 189) * factor);
+    QCOMPARE(m_form->boardFactor(), factor);
+    QVERIFY(shown(m_form.get()) == BoardScale::scaleNearest(one, factor));
+    // The outline grows with it.
+    QCOMPARE(m_form->mask(), BoardScale::roundedOutline(QSize(532, 189), factor));
+}
+
+void TestBoardZoom::zoomedBoardFollowsEveryStep()
+{
+    loadRoute();
+    m_form->setZoom(3);
+    const QImage before = m_form->grab().toImage();
+    frmCtl *ctl = m_form->controlPanel();
+    QVERIFY(ctl->pressControl(frmCtl::Control::DataNext));
+    QCOMPARE(m_form->fareTexts().value(0), QStringLiteral("201"));
+    const auto matches = [this] {
+        return shown(m_form.get()) ==
+               outlined(BoardScale::scaleNearest(m_form->boardImage(), 3), m_form->mask());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(matches(), 3000);
+    QVERIFY(m_form->grab().toImage() != before);
+    // Display clear blanks the enlarged board too, and releasing brings the row back.
+    QVERIFY(ctl->setDisplayClear(true));
+    QTRY_VERIFY_WITH_TIMEOUT(matches(), 3000);
+    QCOMPARE(m_form->fareTexts(), QStringList(6, QString()));
+    QVERIFY(ctl->setDisplayClear(false));
+    QTRY_VERIFY_WITH_TIMEOUT(matches(), 3000);
+    // Back to ×1: the controls themselves show again, at their designed places.
+    m_form->setZoom(1);
+    QCOMPARE(m_form->size(), QSize(532, 189));
+    QCOMPARE(shown(m_form.get()), outlined(m_form->boardImage(), m_form->mask()));
+}
+
+void TestBoardZoom::idleZoomedBoardDoesNoWork()
+{
+    loadRoute();
+    m_form->setZoom(2);
+    int refreshes = 0;
+    connect(m_form.get(), &Form1::boardChanged, this, [&] { ++refreshes; });
+    QTest::qWait(100); // settle what the zoom itself started
+    refreshes = 0;
+    // Nothing moves on the board: looking again must not feed itself.
+    QTest::qWait(400);
+    QCOMPARE(refreshes, 0);
+    QVERIFY(m_form->controlPanel()->pressControl(frmCtl::Control::DataNext));
+    QTRY_VERIFY(refreshes > 0);
+    QTest::qWait(200);
+    QVERIFY2(refreshes <= 4, qPrintable(QString::number(refreshes)));
+}
+
+void TestBoardZoom::zoomedDoubleClickCopiesFormat()
+{
+    loadRoute();
+    m_form->setZoom(4);
+    Zelk4Res::setDialogAnswerer([](const Zelk4Res::DialogCall &call) {
+        QVariantMap answer{{QStringLiteral("result"), 1}};
+        if (call.function == QStringLiteral("Call_dlg100")) {
+            answer[QStringLiteral("ZeroMode")] = 2;
+            answer[QStringLiteral("Shift")] = 1;
+            answer[QStringLiteral("FillZero")] = 3;
+        }
+        return answer;
+    });
+    // Cell 4's middle, on the enlarged window.
+    const QPoint at = cell(4)->geometry().center() * 4;
+    QWidget *surface = m_form->childAt(at);
+    QVERIFY(surface);
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, surface->mapFrom(m_form.get(), at));
+    for (int i = 1; i <= 6; ++i) {
+        QCOMPARE(cell(i)->Shift(), qint16(1));
+        QCOMPARE(cell(i)->FillZero(), qint16(3));
+        QCOMPARE(cell(i)->ZeroMode(), qint16(2));
+    }
+    QVERIFY(m_form->controlPanel()->isEnabled());
+}
+
+void TestBoardZoom::zoomedDragMovesOnlyFromTheSurface_data()
+{
+    QTest::addColumn<QPoint>("boardSpot");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("bezel, left") << QPoint(20, 175) << int(Qt::LeftButton) << true;
+    QTest::newRow("bezel, right") << QPoint(20, 175) << int(Qt::RightButton) << false;
+    QTest::newRow("fare cell, left") << QPoint(160, 140) << int(Qt::LeftButton) << false;
+}
+
+void TestBoardZoom::zoomedDragMovesOnlyFromTheSurface()
+{
+    QFETCH(QPoint, boardSpot);
+    QFETCH(int, button);
+    QFETCH(bool, moves);
+    m_form->setZoom(2);
+    const QPoint spot = boardSpot * 2;
+    QWidget *surface = m_form->childAt(spot);
+    QVERIFY(surface);
+    const QPoint local = surface->mapFrom(m_form.get(), spot);
+    const QPoint start = m_form->pos();
+    QTest::mousePress(surface, Qt::MouseButton(button), {}, local);
+    QMouseEvent move(QEvent::MouseMove, QPointF(local + QPoint(40, 25)),
+                     QPointF(surface->mapToGlobal(local + QPoint(40, 25))), Qt::NoButton,
+                     Qt::MouseButtons(button), {});
+    QApplication::sendEvent(surface, &move);
+    QTest::mouseRelease(surface, Qt::MouseButton(button), {}, local + QPoint(40, 25));
+    if (moves)
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->pos(), start + QPoint(40, 25), 2000);
+    else
+        QCOMPARE(m_form->pos(), start);
+}
+
+void TestBoardZoom::fullScreenCentresOnTheSurround()
+{
+    loadRoute();
+    const QColor surround(0x00, 0x47, 0xBB);
+    m_form->setSurroundColour(surround);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    m_form->showBoardFullScreen(screen);
+    QVERIFY(m_form->isBoardFullScreen());
+    const QRect area = screen->geometry();
+    QCOMPARE(m_form->size(), area.size());
+    const int factor = BoardScale::fitFactor(QSize(532, 189), area.size());
+    const QRect board = BoardScale::centred(QSize(532, 189), factor, QRect(QPoint(), area.size()));
+    QCOMPARE(m_form->boardRect(), board);
+    const QImage shown = m_form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.copy(board), BoardScale::scaleNearest(m_form->boardImage(), factor));
+    // Everything around the board is the surround colour, up to the board's edge.
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(area.width() - 1, area.height() - 1), board.topLeft() - QPoint(1, 1),
+          board.bottomRight() + QPoint(1, 1), QPoint(board.left() - 1, board.center().y())})
+        QCOMPARE(QColor(shown.pixel(p)), surround);
+    // A changed surround shows at once, and a step reaches the full-screen board.
+    m_form->setSurroundColour(Qt::black);
+    QCOMPARE(QColor(m_form->grab().toImage().pixel(0, 0)), QColor(Qt::black));
+    QVERIFY(m_form->controlPanel()->pressControl(frmCtl::Control::DataNext));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_form->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(board) ==
+            BoardScale::scaleNearest(m_form->boardImage(), factor),
+        3000);
+}
+
+void TestBoardZoom::fullScreenKeepsTheWindowPlaceForTheSettingsFile()
+{
+    m_form->move(60, 45);
+    QTRY_COMPARE(m_form->pos(), QPoint(60, 45));
+    m_form->setZoom(2);
+    m_form->showBoardFullScreen(nullptr);
+    qint32 left = 0, top = 0;
+    m_form->GetFormInfo(left, top);
+    QCOMPARE(left, 60 * 15);
+    QCOMPARE(top, 45 * 15);
+    m_form->leaveBoardFullScreen();
+    QVERIFY(!m_form->isBoardFullScreen());
+    QCOMPARE(m_form->size(), QSize(1064, 378));
+    QTRY_COMPARE(m_form->pos(), QPoint(60, 45));
+    // Choosing a zoom while full screen leaves full screen at that zoom.
+    m_form->showBoardFullScreen(nullptr);
+    m_form->setZoom(3);
+    QVERIFY(!m_form->isBoardFullScreen());
+    QCOMPARE(m_form->size(), QSize(1596, 567));
+}
+
+void TestBoardZoom::escapeLeavesFullScreen()
+{
+    m_form->showBoardFullScreen(nullptr);
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    QVERIFY(!m_form->isBoardFullScreen());
+    QCOMPARE(m_form->size(), QSize(532, 189));
+    // At ×1 the board's own controls are what shows, the outline as designed.
+    QCOMPARE(m_form->mask(), BoardScale::roundedOutline(QSize(532, 189), 1));
+}
+
+void TestBoardZoom::zoomIsKeptBetweenRuns()
+{
+    m_form->setZoom(3);
+    m_form->setSurroundColour(QColor(1, 2, 3));
+    const BoardSettings saved = BoardSettings::load(Form1::boardSettingsPath());
+    QCOMPARE(saved.zoom, 3);
+    QCOMPARE(saved.surround, QColor(1, 2, 3));
+    makeForm();
+    QCOMPARE(m_form->zoom(), 3);
+    QCOMPARE(m_form->size(), QSize(1596, 567));
+    QCOMPARE(m_form->surroundColour(), QColor(1, 2, 3));
+
+    m_form->showBoardFullScreen(nullptr);
+    makeForm();
+    QVERIFY(m_form->isBoardFullScreen());
+    QCOMPARE(m_form->size(), QGuiApplication::primaryScreen()->geometry().size());
+    // The settings file of the unit is not where these live.
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("mirasel.in4"))));
+}
+
+void TestBoardZoom::menuOfBoardAndPanel()
+{
+    // The display window's menu.
+    QMenu menu;
+    m_form->fillBoardMenu(&menu);
+    auto *zoom2 = menu.findChild<QAction *>(QStringLiteral("zoom2"));
+    QVERIFY(zoom2);
+    zoom2->trigger();
+    QCOMPARE(m_form->zoom(), 2);
+    auto *full = menu.findChild<QAction *>(QStringLiteral("fullScreen1"));
+    QVERIFY(full);
+    full->trigger();
+    QVERIFY(m_form->isBoardFullScreen());
+
+    // The same menu on the control panel's background.
+    frmCtl *ctl = m_form->controlPanel();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), ctl->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(ctl, &event);
+    QMenu *popup = nullptr;
+    QTRY_VERIFY((popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+    auto *leave = popup->findChild<QAction *>(QStringLiteral("leaveFullScreen"));
+    QVERIFY(leave && leave->isEnabled());
+    auto *zoom4 = popup->findChild<QAction *>(QStringLiteral("zoom4"));
+    QVERIFY(zoom4);
+    popup->close();
+    zoom4->trigger();
+    QVERIFY(!m_form->isBoardFullScreen());
+    QCOMPARE(m_form->zoom(), 4);
+}
+
+QTEST_MAIN(TestBoardZoom)
+#include "tst_boardzoom.moc"

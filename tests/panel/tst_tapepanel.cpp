@@ -1,0 +1,381 @@
+#include "Controls.h"
+#include "Hy3Fixture.h"
+#include "SoundFixtures.h"
+#include "SpeechFixtures.h"
+#include "app/Form1.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
+#include "panel/frmCtl.h"
+#include "settings/OptionButton.h"
+#include "settings/frmOption.h"
+#include "sound/SoundOutput.h"
+#include "sound/SpeechEngine.h"
+#include "sound/frmVoiceAdjust.h"
+#include "sound/mdlM_Tape.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Hy3Fixture;
+using namespace SoundFixtures;
+using namespace SpeechFixtures;
+
+namespace {
+
+const QString Usable = QStringLiteral("音合使用可");
+const QString Unusable = QStringLiteral("音合使用不可");
+
+QByteArray tapeLine(const QString &text, int step, int snd)
+{
+    return ApiLib::toSjis(text) + ',' + QByteArray::number(step) + ',' + QByteArray::number(snd) +
+           "\r\n";
+}
+
+// Five stops; the fares of row e start at 10 * e + 1.
+QByteArray fiveStops()
+{
+    QByteArray f = le16(5);
+    for (int e = 1; e <= 5; ++e) {
+        const int b = 10 * e;
+        f += record(ApiLib::toSjis(QStringLiteral("停留所%1").arg(e)), e,
+                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6});
+    }
+    return f;
+}
+
+} // namespace
+
+class TestTapePanel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void frameFollowsEngineAndFile_data();
+    void frameFollowsEngineAndFile();
+    void tapeButtonsStepFareData_data();
+    void tapeButtonsStepFareData();
+    void preAnnounceSounds_data();
+    void preAnnounceSounds();
+    void stopButtonCutsOffSpeech();
+    void adjustDialogKeepsTheChoice_data();
+    void adjustDialogKeepsTheChoice();
+    void quitReleasesTheEngineBeforeSaving();
+
+private:
+    void start(bool withEngine);
+    void resetRoute(int route, int section);
+    QString fixture(const QString &name, const QByteArray &bytes);
+    QString voiceFile() const;
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_engineDir;
+    std::unique_ptr<Form1> m_form;
+    frmCtl *m_ctl = nullptr;
+    frmOption *m_opt = nullptr;
+    int m_answer = ApiLib::vbOK;
+};
+
+void TestTapePanel::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    QVERIFY(m_dir.isValid() && m_engineDir.isValid());
+    ApiLib::setProgramFilePath(m_dir.filePath(QStringLiteral("mirasel")));
+    ApiLib::setMsgBoxHook([this](const ApiLib::MsgBoxCall &) { return m_answer; });
+    // The lamp test's three seconds are not waited for.
+    ApiLib::setSleepHook([](int) {});
+    fixture(QStringLiteral("fare/5.hy3"), fiveStops());
+    fixture(QStringLiteral("fare/6.hy3"), fiveStops());
+    fixture(QStringLiteral("tape/5tp.csv"), tapeLine(QStringLiteral("一番目"), 1, 1) +
+                                                tapeLine(QStringLiteral("二番目"), 1, 2) +
+                                                tapeLine(QStringLiteral("三番目"), 0, 4));
+    mdlM_Tape::setVoiceSettingsPath(m_dir.filePath(QStringLiteral("voice.ini")));
+}
+
+void TestTapePanel::init()
+{
+    QFile::remove(voiceFile());
+}
+
+void TestTapePanel::cleanup()
+{
+    m_ctl = nullptr;
+    m_opt = nullptr;
+    m_form.reset();
+    mdlM_Tape::TapeRelease();
+    mdlM_Tape::setEngineSetupSource({});
+}
+
+QString TestTapePanel::voiceFile() const
+{
+    return m_dir.filePath(QStringLiteral("voice.ini"));
+}
+
+QString TestTapePanel::fixture(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+    return path;
+}
+
+void TestTapePanel::start(bool withEngine)
+{
+    const QString engineDir = m_engineDir.path();
+    const QByteArray answer = wav(level(6000, 3000));
+    mdlM_Tape::setEngineSetupSource([withEngine, engineDir, answer] {
+        JTalkSetup setup = makeEngine(QDir(engineDir), Engine::Answers, answer);
+        if (!withEngine)
+            setup.program = QDir(engineDir).filePath(QStringLiteral("no_open_jtalk"));
+        return setup;
+    });
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    m_ctl = m_form->controlPanel();
+    m_opt = m_form->options();
+    control<QLineEdit>(*m_opt, "Text2", 0)->setText(m_dir.filePath(QStringLiteral("fare")));
+    control<QLineEdit>(*m_opt, "Text2", 1)->setText(m_dir.filePath(QStringLiteral("tape")));
+}
+
+void TestTapePanel::resetRoute(int route, int section)
+{
+    m_ctl->CommandButton1[10]->click();
+    for (const QChar c : QString::number(route))
+        m_ctl->CommandButton1[std::size_t(c.digitValue())]->click();
+    m_ctl->CommandButton1[11]->click();
+    for (const QChar c : QString::number(section))
+        m_ctl->CommandButton1[std::size_t(c.digitValue())]->click();
+    m_ctl->Command1[1]->click();
+}
+
+void TestTapePanel::frameFollowsEngineAndFile_data()
+{
+    QTest::addColumn<bool>("engine");
+    QTest::addColumn<int>("route"); // 5 has announcements, 6 has none
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabledAfterReset");
+    QTest::addColumn<bool>("buttonsAfterReset");
+    QTest::addColumn<bool>("enabledAfterClear");
+    QTest::newRow("voice and announcements") << true << 5 << Usable << true << true << true;
+    QTest::newRow("voice, no announcement file: display clear enables it again")
+        << true << 6 << Usable << false << false << true;
+    QTest::newRow("no voice") << false << 5 << Unusable << false << false << false;
+}
+
+void TestTapePanel::frameFollowsEngineAndFile()
+{
+    QFETCH(bool, engine);
+    QFETCH(int, route);
+    QFETCH(QString, caption);
+    QFETCH(bool, enabledAfterReset);
+    QFETCH(bool, buttonsAfterReset);
+    QFETCH(bool, enabledAfterClear);
+
+    start(engine);
+    QCOMPARE(m_ctl->grpM_Tape->title(), caption);
+    QCOMPARE(m_ctl->grpM_Tape->isEnabled(), engine);
+    QCOMPARE(mdlM_Tape::bVoiceUse(), engine);
+    QVERIFY(!m_ctl->cmdTapeNext->isEnabled());
+
+    resetRoute(route, 1);
+    QCOMPARE(m_ctl->grpM_Tape->isEnabled(), enabledAfterReset);
+    for (QPushButton *b :
+         {m_ctl->cmdTapeBack, m_ctl->cmdTapeNext, m_ctl->cmdTapeStop, m_ctl->cmdTapeSet})
+        QCOMPARE(b->testAttribute(Qt::WA_ForceDisabled), !buttonsAfterReset);
+
+    m_ctl->Check1->click();
+    QVERIFY(!m_ctl->grpM_Tape->isEnabled());
+    m_ctl->Check1->click();
+    QCOMPARE(m_ctl->grpM_Tape->isEnabled(), enabledAfterClear);
+    QCOMPARE(m_ctl->grpM_Tape->title(), caption);
+}
+
+void TestTapePanel::tapeButtonsStepFareData_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("presses"); // n forward, b back
+    QTest::addColumn<QList<int>>("rows"); // fare row shown after each press
+    QTest::addColumn<QList<int>>("tapePos");
+    // Entries 1 and 2 step the fares, entry 3 does not.
+    QTest::newRow("forward x4, back")
+        << 1 << "nnnnb" << QList<int>{2, 3, 3, 3, 2} << QList<int>{1, 2, 3, 3, 2};
+    // Nothing is spoken, but the entry reached (1) still steps the fares back.
+    QTest::newRow("back right after loading") << 3 << "bn" << QList<int>{2, 3} << QList<int>{1, 2};
+}
+
+void TestTapePanel::tapeButtonsStepFareData()
+{
+    QFETCH(int, section);
+    QFETCH(QString, presses);
+    QFETCH(QList<int>, rows);
+    QFETCH(QList<int>, tapePos);
+    start(true);
+    resetRoute(5, section);
+    QCOMPARE(mdlM_Tape::GetTapeCount(), 3);
+    QCOMPARE(mdlM_Tape::GetTapePos(), 0);
+    for (qsizetype i = 0; i < presses.size(); ++i) {
+        (presses[i] == QLatin1Char('n') ? m_ctl->cmdTapeNext : m_ctl->cmdTapeBack)->click();
+        QCOMPARE(mdlM_Tape::GetTapePos(), tapePos[i]);
+        QCOMPARE(m_ctl->fareData().nDataPos + 1, rows[i]);
+    }
+}
+
+void TestTapePanel::preAnnounceSounds_data()
+{
+    QTest::addColumn<bool>("always");
+    QTest::addColumn<QString>("presses");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("sound"); // on that channel after the last press, "" none
+    QTest::newRow("always, forward") << true << "n"
+                                     << "S3"
+                                     << "always.wav";
+    QTest::newRow("always, back plays the flag's") << true << "nnb"
+                                                   << "S2"
+                                                   << "one.wav";
+    QTest::newRow("by flag, forward") << false << "nn"
+                                      << "S3"
+                                      << "two.wav";
+    QTest::newRow("by flag 4: nothing") << false << "nnn"
+                                        << "S3"
+                                        << "";
+}
+
+void TestTapePanel::preAnnounceSounds()
+{
+    QFETCH(bool, always);
+    QFETCH(QString, presses);
+    QFETCH(QString, channel);
+    QFETCH(QString, sound);
+    start(true);
+    const QByteArray chime = wav(level(4000, 2000));
+    control<QLineEdit>(*m_opt, "txtSelectSound", 3)
+        ->setText(fixture(QStringLiteral("always.wav"), chime));
+    control<QLineEdit>(*m_opt, "txtSelectSound", 4)
+        ->setText(fixture(QStringLiteral("one.wav"), chime));
+    control<QLineEdit>(*m_opt, "txtSelectSound", 5)
+        ->setText(fixture(QStringLiteral("two.wav"), chime));
+    control<QLineEdit>(*m_opt, "txtSelectSound", 6)
+        ->setText(fixture(QStringLiteral("three.wav"), chime));
+    control<OptionButton>(*m_opt, "Option2", always ? 2 : 3)->setChecked(true);
+    control<OptionButton>(*m_opt, "Option7", 1)
+        ->setChecked(true); // asynchronous: no waiting for the chime
+    resetRoute(5, 1);
+    SoundOutput &out = SoundOutput::instance();
+    const QString alias = ApiLib::ProgramBaseName() + channel;
+    for (const QChar p : presses) {
+        out.close(alias);
+        (p == QLatin1Char('n') ? m_ctl->cmdTapeNext : m_ctl->cmdTapeBack)->click();
+    }
+    if (!out.isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    const SoundOutput::ChannelInfo info = out.channelInfo(alias);
+    if (sound.isEmpty()) {
+        QVERIFY(!info.open);
+    } else {
+        QVERIFY(info.open);
+        QCOMPARE(QFileInfo(info.fileName).fileName(), sound);
+    }
+}
+
+void TestTapePanel::stopButtonCutsOffSpeech()
+{
+    start(true);
+    resetRoute(5, 1);
+    SpeechEngine *engine = mdlM_Tape::engine();
+    QVERIFY(engine);
+    const QString voice = ApiLib::ProgramBaseName() + QStringLiteral("Voice");
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    m_ctl->cmdTapeNext->click();
+    if (!SoundOutput::instance().isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    // A ready entry sounds within the press.
+    QCOMPARE(SoundOutput::instance().channelInfo(voice).fileName,
+             engine->cachedFile(QStringLiteral("一番目")));
+    QVERIFY(SoundOutput::instance().channelInfo(voice).playing);
+    // The next press cuts it off with its own entry.
+    m_ctl->cmdTapeNext->click();
+    QCOMPARE(SoundOutput::instance().channelInfo(voice).fileName,
+             engine->cachedFile(QStringLiteral("二番目")));
+    m_ctl->cmdTapeStop->click();
+    QVERIFY(!SoundOutput::instance().channelInfo(voice).playing);
+}
+
+void TestTapePanel::adjustDialogKeepsTheChoice_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK keeps") << true;
+    QTest::newRow("cancel leaves") << false;
+}
+
+void TestTapePanel::adjustDialogKeepsTheChoice()
+{
+    QFETCH(bool, ok);
+    start(true);
+    resetRoute(5, 1);
+    SpeechEngine *engine = mdlM_Tape::engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+
+    bool shown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<frmVoiceAdjust *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = dialog->windowTitle() == QStringLiteral("音声の調節") &&
+                dialog->parentWidget() == m_ctl;
+        dialog->sldSpeed->setValue(130);
+        dialog->sldPitch->setValue(-2);
+        dialog->sldVolume->setValue(5);
+        (ok ? dialog->cmdOK : dialog->cmdCancel)->click();
+    });
+    m_ctl->cmdTapeSet->click();
+    QVERIFY(shown);
+
+    const VoiceParams now = engine->params();
+    if (!ok) {
+        QCOMPARE(now, VoiceParams{});
+        QVERIFY(!QFile::exists(voiceFile()));
+        QCOMPARE(engine->readyCount(), 3);
+        return;
+    }
+    QCOMPARE(now.speed, 1.3);
+    QCOMPARE(now.halfTones, -2.0);
+    QCOMPARE(now.volumeDb, 5.0);
+    // The old voice's announcements are gone and are made again with the new one.
+    QVERIFY(!engine->isReady(QStringLiteral("一番目")));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    // Kept for the next start.
+    QCOMPARE(VoiceParams::load(voiceFile()), now);
+    mdlM_Tape::TapeInit();
+    QCOMPARE(mdlM_Tape::engine()->params(), now);
+}
+
+void TestTapePanel::quitReleasesTheEngineBeforeSaving()
+{
+    start(true);
+    QVERIFY(mdlM_Tape::engine());
+    m_answer = ApiLib::vbYes;
+    m_ctl->show();
+    QVERIFY(m_ctl->close());
+    m_answer = ApiLib::vbOK;
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QVERIFY(!mdlM_Tape::engine());
+}
+
+QTEST_MAIN(TestTapePanel)
+#include "tst_tapepanel.moc"

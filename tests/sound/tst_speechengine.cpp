@@ -1,0 +1,480 @@
+#include "SoundFixtures.h"
+#include "SpeechFixtures.h"
+#include "base/ApiLib.h"
+#include "sound/SoundOutput.h"
+#include "sound/SpeechEngine.h"
+#include "sound/mdlSndAPI.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace SoundFixtures;
+using namespace SpeechFixtures;
+
+Q_DECLARE_METATYPE(SpeechFixtures::Engine)
+
+namespace {
+
+const QString Alias = QStringLiteral("testVoice");
+
+// The loudest sample that left the mixer since the last reset.
+std::atomic<int> mixedPeak{0};
+
+// What the speech log category said, for the "said once" rule.
+QStringList speechWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void catchSpeechWarnings(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    if (context.category && QByteArrayView(context.category) == "mirasel.speech") {
+        speechWarnings << msg;
+        return;
+    }
+    if (previousHandler)
+        previousHandler(type, context, msg);
+}
+
+SoundOutput::ChannelInfo voiceChannel()
+{
+    return SoundOutput::instance().channelInfo(Alias);
+}
+
+} // namespace
+
+class TestSpeechEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readyTextSpeaksAtOnce();
+    void pressBeforeReadySynthesisesThenSpeaks();
+    void pendingPressGivesWay_data();
+    void pendingPressGivesWay();
+    void stopAndNewPressCutOff();
+    void closingSoundChannelsLeavesSpeech();
+    void textReachesEngineLiterally();
+    void brokenEngineIsSilent_data();
+    void brokenEngineIsSilent();
+    void presynthesisOrder_data();
+    void presynthesisOrder();
+    void concurrencyIsBounded();
+    void newRouteCancelsOldWork();
+    void newParamsInvalidateCache();
+    void longTextInPieces();
+    void chunks_data();
+    void chunks();
+    void unusableSetup_data();
+    void unusableSetup();
+
+    void realOpenJTalkSpeaks();
+
+private:
+    std::unique_ptr<SpeechEngine> makeEngine(Engine kind);
+    QByteArray m_answer; // the stand-in's WAV: 2 s of a steady level
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSpeechEngine::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    m_answer = wav(level(9000, 2000), 22050);
+    SoundOutput::instance().setPostMixObserver([](const qint16 *s, int frames, int channels) {
+        int peak = 0;
+        for (int i = 0; i < frames * channels; ++i)
+            peak = std::max(peak, std::abs(int(s[i])));
+        int old = mixedPeak;
+        while (peak > old && !mixedPeak.compare_exchange_weak(old, peak)) {
+        }
+    });
+    previousHandler = qInstallMessageHandler(catchSpeechWarnings);
+}
+
+void TestSpeechEngine::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    speechWarnings.clear();
+    mixedPeak = 0;
+}
+
+void TestSpeechEngine::cleanup()
+{
+    SoundOutput::instance().close(Alias);
+    mdlSndAPI::SndCloseAll();
+}
+
+std::unique_ptr<SpeechEngine> TestSpeechEngine::makeEngine(Engine kind)
+{
+    auto engine = std::make_unique<SpeechEngine>(
+        SpeechFixtures::makeEngine(QDir(m_dir->path()), kind, m_answer));
+    engine->setAlias(Alias);
+    engine->setTimeoutMs(5000);
+    return engine;
+}
+
+void TestSpeechEngine::readyTextSpeaksAtOnce()
+{
+    auto engine = makeEngine(Engine::Answers);
+    QVERIFY(engine->usable());
+    engine->setPlan({QStringLiteral("一番目です。")});
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("一番目です。")), 10000);
+    engine->speak(QStringLiteral("一番目です。"));
+    // Within the call: the channel holds the text's sound and is playing.
+    const SoundOutput::ChannelInfo info = voiceChannel();
+    if (!SoundOutput::instance().isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    QVERIFY(info.open);
+    QVERIFY(info.playing);
+    QCOMPARE(info.fileName, engine->cachedFile(QStringLiteral("一番目です。")));
+    QTRY_VERIFY_WITH_TIMEOUT(mixedPeak > 4000, 5000);
+}
+
+void TestSpeechEngine::pressBeforeReadySynthesisesThenSpeaks()
+{
+    auto engine = makeEngine(Engine::Slow);
+    engine->speak(QStringLiteral("まだです。"));
+    QVERIFY(!voiceChannel().open);
+    QCOMPARE(engine->runningJobs(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(voiceChannel().open, 10000);
+    QCOMPARE(voiceChannel().fileName, engine->cachedFile(QStringLiteral("まだです。")));
+    QVERIFY(voiceChannel().playing);
+}
+
+void TestSpeechEngine::pendingPressGivesWay_data()
+{
+    QTest::addColumn<QString>("then");     // what happens while the press waits
+    QTest::addColumn<QString>("sounding"); // text on the channel at the end, "" none
+    QTest::newRow("stop") << "stop"
+                          << "";
+    QTest::newRow("another press") << "other"
+                                   << "二番目";
+    QTest::newRow("a new route without the text") << "route"
+                                                  << "";
+    QTest::newRow("a new route with the text") << "sameRoute"
+                                               << "一番目";
+}
+
+void TestSpeechEngine::pendingPressGivesWay()
+{
+    QFETCH(QString, then);
+    QFETCH(QString, sounding);
+    auto engine = makeEngine(Engine::Slow);
+    QSignalSpy finished(engine.get(), &SpeechEngine::synthesisFinished);
+    engine->speak(QStringLiteral("一番目"));
+    if (then == QLatin1String("stop"))
+        engine->stop();
+    else if (then == QLatin1String("other"))
+        engine->speak(QStringLiteral("二番目"));
+    else if (then == QLatin1String("route"))
+        engine->setPlan({QStringLiteral("別の路線")});
+    else
+        engine->setPlan({QStringLiteral("一番目"), QStringLiteral("別の路線")});
+    // Everything asked for has been synthesised (or cancelled) once nothing runs.
+    QTRY_VERIFY_WITH_TIMEOUT(engine->runningJobs() == 0 && !finished.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->runningJobs() == 0, 10000);
+    if (sounding.isEmpty()) {
+        QVERIFY(!voiceChannel().open);
+    } else {
+        QVERIFY(voiceChannel().open);
+        QCOMPARE(voiceChannel().fileName, engine->cachedFile(sounding));
+    }
+}
+
+void TestSpeechEngine::stopAndNewPressCutOff()
+{
+    auto engine = makeEngine(Engine::Answers);
+    engine->setPlan({QStringLiteral("甲"), QStringLiteral("乙")});
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 2, 10000);
+    if (!SoundOutput::instance().isAvailable())
+        engine->speak(QStringLiteral("甲")); // opens the output
+    if (!SoundOutput::instance().isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+
+    engine->speak(QStringLiteral("甲"));
+    QVERIFY(voiceChannel().playing);
+    engine->speak(QStringLiteral("乙"));
+    QCOMPARE(voiceChannel().fileName, engine->cachedFile(QStringLiteral("乙")));
+    QVERIFY(voiceChannel().playing);
+    engine->stop();
+    QVERIFY(!voiceChannel().playing);
+}
+
+void TestSpeechEngine::closingSoundChannelsLeavesSpeech()
+{
+    auto engine = makeEngine(Engine::Answers);
+    engine->setPlan({QStringLiteral("甲")});
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("甲")), 10000);
+    engine->speak(QStringLiteral("甲"));
+    if (!SoundOutput::instance().isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    // A sound on the same program's channels, then all four closed.
+    const QString chime = m_dir->filePath(QStringLiteral("chime.wav"));
+    QFile f(chime);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(wav(level(3000, 1000)));
+    f.close();
+    mdlSndAPI::SndPlay(chime, QStringLiteral("S3"), 0, 0);
+    mdlSndAPI::SndCloseAll();
+    QVERIFY(!SoundOutput::instance()
+                 .channelInfo(ApiLib::ProgramBaseName() + QStringLiteral("S3"))
+                 .open);
+    QVERIFY(voiceChannel().open);
+    QVERIFY(voiceChannel().playing);
+}
+
+void TestSpeechEngine::textReachesEngineLiterally()
+{
+    auto engine = makeEngine(Engine::Answers);
+    const QString marker = m_dir->filePath(QStringLiteral("touched"));
+    // Line breaks become blanks (the engine reads one line); nothing else is changed.
+    const QString text =
+        QStringLiteral("次は\r\n$(touch %1); `touch %1` \"引用\" 'x' | & > < *").arg(marker);
+    engine->speak(text);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->runningJobs() == 0, 10000);
+    const QList<Call> log = calls(QDir(m_dir->path()));
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log[0].input, QStringLiteral("次は $(touch %1); `touch %1` \"引用\" 'x' | & > < *\n")
+                               .arg(marker)
+                               .toUtf8());
+    QVERIFY(!QFileInfo::exists(marker));
+    QVERIFY(log[0].arguments.startsWith(QStringLiteral("-x ")));
+    QVERIFY(log[0].arguments.contains(QStringLiteral(" -r 1.00 -fm 0.00 -g 0.00 -ow ")));
+}
+
+void TestSpeechEngine::brokenEngineIsSilent_data()
+{
+    QTest::addColumn<Engine>("kind");
+    QTest::newRow("exits with an error") << Engine::Fails;
+    QTest::newRow("writes no wave") << Engine::Garbage;
+    QTest::newRow("hangs") << Engine::Hangs;
+}
+
+void TestSpeechEngine::brokenEngineIsSilent()
+{
+    QFETCH(Engine, kind);
+    auto engine = makeEngine(kind);
+    engine->setTimeoutMs(300);
+    QSignalSpy finished(engine.get(), &SpeechEngine::synthesisFinished);
+    QElapsedTimer clock;
+    clock.start();
+    for (int press = 0; press < 2; ++press) {
+        engine->speak(QStringLiteral("壊れた"));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.size() == press + 1, 10000);
+        QCOMPARE(finished.last().at(1).toBool(), false);
+        QCOMPARE(engine->state(), -1);
+        QVERIFY(!voiceChannel().open);
+    }
+    QCOMPARE(engine->runningJobs(), 0);
+    // A hanging engine is stopped after its time, not at the end of its sleep.
+    QVERIFY(clock.elapsed() < 20000);
+    QCOMPARE(speechWarnings.count(QStringLiteral("could not synthesise \"壊れた\"")), 1);
+    // The next good text clears the failure state.
+    engine->speak(QString());
+    QCOMPARE(engine->state(), 0);
+}
+
+void TestSpeechEngine::presynthesisOrder_data()
+{
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<int>("lookahead");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("after loading") << 0 << 3 << QStringList{"1", "2", "3"};
+    QTest::newRow("in the middle: next, back, then on")
+        << 3 << 3 << QStringList{"4", "2", "5", "6"};
+    QTest::newRow("at the end: only back") << 6 << 3 << QStringList{"5"};
+}
+
+void TestSpeechEngine::presynthesisOrder()
+{
+    QFETCH(int, pos);
+    QFETCH(int, lookahead);
+    QFETCH(QStringList, order);
+    auto engine = makeEngine(Engine::Answers);
+    engine->setConcurrency(1);
+    engine->setLookahead(lookahead);
+    engine->setPlan({"1", "2", "3", "4", "5", "6"}, pos);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == order.size() && engine->runningJobs() == 0,
+                             10000);
+    QCOMPARE(spokenTexts(QDir(m_dir->path())), order);
+}
+
+void TestSpeechEngine::concurrencyIsBounded()
+{
+    auto engine = makeEngine(Engine::Slow);
+    engine->setConcurrency(2);
+    QStringList texts;
+    for (int i = 1; i <= 30; ++i)
+        texts << QStringLiteral("停留所%1").arg(i);
+    engine->setPlan(texts);
+    QCOMPARE(engine->runningJobs(), 2);
+    // A press on a text that is not ready goes ahead of the others at once.
+    engine->speak(QStringLiteral("停留所20"));
+    QCOMPARE(engine->runningJobs(), 3);
+    int most = 0;
+    connect(engine.get(), &SpeechEngine::synthesisFinished, this,
+            [&] { most = std::max(most, engine->runningJobs()); });
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() >= 6, 20000);
+    QVERIFY(most <= 3);
+    QVERIFY(engine->isReady(QStringLiteral("停留所20")));
+}
+
+void TestSpeechEngine::newRouteCancelsOldWork()
+{
+    auto engine = makeEngine(Engine::Slow);
+    engine->setPlan({QStringLiteral("旧1"), QStringLiteral("旧2")});
+    QCOMPARE(engine->runningJobs(), 2);
+    engine->setPlan({QStringLiteral("新1")});
+    QCOMPARE(engine->runningJobs(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("新1")) && engine->runningJobs() == 0,
+                             10000);
+    QVERIFY(!engine->isReady(QStringLiteral("旧1")));
+    QVERIFY(!engine->isReady(QStringLiteral("旧2")));
+}
+
+void TestSpeechEngine::newParamsInvalidateCache()
+{
+    auto engine = makeEngine(Engine::Answers);
+    engine->setPlan({QStringLiteral("甲")});
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("甲")), 10000);
+    const QString oldFile = engine->cachedFile(QStringLiteral("甲"));
+
+    VoiceParams p;
+    p.speed = 1.5;
+    p.halfTones = -3;
+    p.volumeDb = 4;
+    engine->setParams(p);
+    QVERIFY(!engine->isReady(QStringLiteral("甲")));
+    QVERIFY(!QFileInfo::exists(oldFile));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("甲")), 10000);
+    const QList<Call> log = calls(QDir(m_dir->path()));
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log[1].arguments.contains(QStringLiteral(" -r 1.50 -fm -3.00 -g 4.00 ")),
+             qPrintable(log[1].arguments));
+}
+
+void TestSpeechEngine::longTextInPieces()
+{
+    auto engine = makeEngine(Engine::Answers);
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QString(49, QChar(0x3042)) + QStringLiteral("。");
+    const QStringList pieces = SpeechEngine::chunksOf(text);
+    QVERIFY(pieces.size() > 1);
+    engine->speak(text);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(text), 20000);
+    QFile f(engine->cachedFile(text));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    // One wave: the pieces' samples one after the other.
+    QCOMPARE(wavSamples(f.readAll()).size(), wavSamples(m_answer).size() * pieces.size());
+    QCOMPARE(calls(QDir(m_dir->path())).size(), pieces.size());
+}
+
+void TestSpeechEngine::chunks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<QString>("firstEndsWith");
+    QTest::newRow("short") << QStringLiteral("次は、市役所前です。") << 1
+                           << QStringLiteral("です。");
+    QTest::newRow("blank") << QStringLiteral(" \r\n\t ") << 0 << QString();
+    QTest::newRow("cut at a sentence end")
+        << (QString(200, QChar(0x3042)) + QStringLiteral("。") + QString(200, QChar(0x3044))) << 2
+        << QStringLiteral("。");
+    QTest::newRow("cut at a comma when no sentence ends")
+        << (QString(200, QChar(0x3042)) + QStringLiteral("、") + QString(200, QChar(0x3044))) << 2
+        << QStringLiteral("、");
+    QTest::newRow("no break at all") << QString(2000, QChar(0x3042)) << 8 << QStringLiteral("あ");
+    QTest::newRow("far too long: the first pieces only")
+        << QString(20000, QChar(0x3042)) << SpeechEngine::MaxChunks << QStringLiteral("あ");
+    QTest::newRow("characters outside the BMP stay whole")
+        << QString(QStringLiteral("\U0001F68C")).repeated(300) << 2 << QStringLiteral("\U0001F68C");
+}
+
+void TestSpeechEngine::chunks()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pieces);
+    QFETCH(QString, firstEndsWith);
+    const QStringList got = SpeechEngine::chunksOf(text);
+    QCOMPARE(got.size(), pieces);
+    for (const QString &piece : got) {
+        QVERIFY(piece.toUtf8().size() <= SpeechEngine::MaxChunkBytes);
+        QVERIFY(!piece.contains(QChar(0xFFFD)));
+        QVERIFY(!piece.contains(QLatin1Char('\n')));
+    }
+    if (pieces > 0)
+        QVERIFY(got[0].endsWith(firstEndsWith));
+    if (pieces > 0 && pieces < SpeechEngine::MaxChunks)
+        QCOMPARE(got.join(QString()), text.simplified());
+}
+
+void TestSpeechEngine::unusableSetup_data()
+{
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("no program") << "program";
+    QTest::newRow("no dictionary") << "dictionary";
+    QTest::newRow("no voice") << "voice";
+}
+
+void TestSpeechEngine::unusableSetup()
+{
+    QFETCH(QString, missing);
+    JTalkSetup setup = SpeechFixtures::makeEngine(QDir(m_dir->path()), Engine::Answers, m_answer);
+    QVERIFY(setup.usable());
+    if (missing == QLatin1String("program"))
+        setup.program = m_dir->filePath(QStringLiteral("no_such_jtalk"));
+    else if (missing == QLatin1String("dictionary"))
+        setup.dictionaryDir = m_dir->filePath(QStringLiteral("nowhere"));
+    else
+        setup.voices.clear();
+    QVERIFY(!setup.usable());
+    SpeechEngine engine(setup);
+    engine.setAlias(Alias);
+    QVERIFY(!engine.usable());
+    engine.setPlan({QStringLiteral("甲")});
+    engine.speak(QStringLiteral("甲"));
+    QCOMPARE(engine.runningJobs(), 0);
+    QVERIFY(!voiceChannel().open);
+}
+
+void TestSpeechEngine::realOpenJTalkSpeaks()
+{
+    const JTalkSetup setup = JTalkSetup::find();
+    if (!setup.usable()) {
+        // The project's setup installs the engine; a CI run without it is a fault.
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("Open JTalk, its dictionary or its voice is not installed");
+        QSKIP("Open JTalk is not installed here");
+    }
+    SpeechEngine engine(setup);
+    engine.setAlias(Alias);
+    const QString text = QStringLiteral("次は、市役所前です。");
+    engine.setPlan({text});
+    QTRY_VERIFY_WITH_TIMEOUT(engine.isReady(text), 30000);
+    QFile f(engine.cachedFile(text));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<qint16> samples = wavSamples(f.readAll());
+    int peak = 0;
+    for (qint16 s : samples)
+        peak = std::max(peak, std::abs(int(s)));
+    // Open JTalk speaks at 48 kHz: the sentence lasts about two seconds.
+    QVERIFY2(samples.size() > 48000, qPrintable(QString::number(samples.size())));
+    QVERIFY2(peak > 2000, qPrintable(QString::number(peak)));
+
+    engine.speak(text);
+    if (!SoundOutput::instance().isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    QTRY_VERIFY_WITH_TIMEOUT(mixedPeak > 1000, 5000);
+}
+
+QTEST_GUILESS_MAIN(TestSpeechEngine)
+#include "tst_speechengine.moc"
