@@ -11,7 +11,9 @@
 #include "widgets/M_Degit.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -228,6 +230,11 @@ void TestPanelKeys::tapeKeysPressTheTapeButtons()
     m_ctl->grpM_Tape->setEnabled(true);
     for (QPushButton *b : tape)
         b->setEnabled(true);
+    // 調整 opens its dialog modally: close it as a user would.
+    QTimer::singleShot(0, this, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
     press(QKeySequence(key));
     QCOMPARE(clicked.size(), 1);
     for (QPushButton *b : tape)
