@@ -18,6 +18,23 @@ target_link_libraries(bench_dispdata PRIVATE mirasel_ui)
 add_executable(strip_bench ${CMAKE_CURRENT_LIST_DIR}/strip_bench.cpp)
 target_link_libraries(strip_bench PRIVATE mirasel_ui)
 
+# startup_bench: the program's start, memory and wake-ups next to a bare Qt window with
+# one Japanese label (startup_anchor), under an X server of its own; needs Xvfb, xdotool
+# and the DAMAGE extension's client library.
+pkg_check_modules(XCB_DAMAGE IMPORTED_TARGET xcb xcb-damage)
+add_executable(startup_anchor ${CMAKE_CURRENT_LIST_DIR}/startup/anchor.cpp)
+target_link_libraries(startup_anchor PRIVATE Qt6::Widgets)
+if(XCB_DAMAGE_FOUND)
+  add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup/startup_bench.cpp)
+  target_link_libraries(startup_bench PRIVATE mirasel_core PkgConfig::XCB_DAMAGE)
+  add_dependencies(startup_bench mirasel startup_anchor mirasel-sample-settings)
+  target_compile_definitions(startup_bench PRIVATE
+    MIRASEL_PROGRAM="$<TARGET_FILE:mirasel>"
+    MIRASEL_ANCHOR="$<TARGET_FILE:startup_anchor>"
+    MIRASEL_SAMPLE_SETTINGS="$<TARGET_FILE:mirasel-sample-settings>"
+    MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+endif()
+
 # remote_bench: a remote "next" on the socket to the board changed and painted.
 add_executable(remote_bench ${CMAKE_CURRENT_LIST_DIR}/remote_bench.cpp)
 target_link_libraries(remote_bench PRIVATE mirasel_ui)

@@ -184,6 +184,46 @@ void benchBlockingLoop(int seconds, qint32 wait)
 
 } // namespace
 
+// Names as long as a fare data file can hold: the first call on a fresh strip (every
+// distinct character sampled), the same name again, and one frame of its scroll.
+void benchLongNames()
+{
+    const QByteArray kanji = ApiLib::toSjis(QStringLiteral("城北駅前停留所"));
+    QByteArray manyKanji;
+    for (quint32 code = 0x889F; manyKanji.size() < 65534; ++code)
+        if ((code & 0xFF) >= 0x40 && (code & 0xFF) <= 0xFC && (code & 0xFF) != 0x7F)
+            manyKanji += char(code >> 8), manyKanji += char(code & 0xFF);
+    const struct
+    {
+        const char *what;
+        QByteArray sjis;
+    } names[] = {
+        {"2 000 invalid bytes", QByteArray(2000, char(0xFF))},
+        {"4 000 invalid bytes", QByteArray(4000, char(0xFF))},
+        {"65 534 bytes of one 7-character name",
+         kanji.repeated(65534 / kanji.size() + 1).left(65534)},
+        {"65 534 bytes, all different kanji", manyKanji.left(65534)},
+    };
+    for (const auto &n : names) {
+        ChimeiCtl_DX strip;
+        strip.show();
+        const QString name = ApiLib::fromSjis(n.sjis);
+        QElapsedTimer timer;
+        timer.start();
+        strip.SetChimei(name);
+        const double first = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        strip.SetChimei(name);
+        const double again = timer.nsecsElapsed() / 1e6;
+        strip.advanceScroll(100);
+        timer.restart();
+        strip.repaint();
+        const double frame = timer.nsecsElapsed() / 1e6;
+        std::printf("SetChimei, %-38s first %8.2f ms, again %7.2f ms, a frame %6.3f ms\n", n.what,
+                    first, again, frame);
+    }
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -194,6 +234,7 @@ int main(int argc, char *argv[])
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
 
     benchSetChimei();
+    benchLongNames();
     for (const qint32 wait : {1500, 0}) {
         benchTimerScroll(seconds, wait);
         benchBlockingLoop(seconds, wait);

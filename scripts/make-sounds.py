@@ -142,6 +142,30 @@ def main():
             decay_scale=0.7,
         ),
     )
+    # Before an announcement, chosen by the entry's flag: a rising two-note call for an
+    # ordinary stop, three notes for a transfer stop, a falling four-note call for the end.
+    write_wav(
+        "announce1.wav",
+        chime([(0.0, "A5", 0.9), (0.22, "E6", 1.0)], 1.2, peak=0.55, decay_scale=0.8),
+    )
+    write_wav(
+        "announce2.wav",
+        chime(
+            [(0.0, "C5", 0.8), (0.2, "E5", 0.9), (0.4, "G5", 1.0)],
+            1.4,
+            peak=0.55,
+            decay_scale=0.8,
+        ),
+    )
+    write_wav(
+        "announce3.wav",
+        chime(
+            [(0.0, "E5", 1.0), (0.3, "C5", 0.9), (0.6, "D5", 0.9), (0.9, "G4", 1.0)],
+            2.0,
+            peak=0.55,
+            decay_scale=0.9,
+        ),
+    )
     write_midi("chime.mid")
 
 

@@ -5,9 +5,10 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/common.sh"
 
-# Only the tests and the visual checks need these; scripts/setup.sh installs the rest.
+# Only the tests, the visual checks and the benchmarks need these (the start-up benchmark
+# watches windows through DAMAGE); scripts/setup.sh installs the rest.
 test_packages=(
-  xvfb xauth xdotool imagemagick sox
+  xvfb xauth xdotool imagemagick sox libxcb-damage0-dev
 )
 install_missing "${test_packages[@]}"
 

@@ -208,8 +208,7 @@ void Form1::GetFormInfo(qint32 &displayLeft, qint32 &displayTop) const
 
 void Form1::SetFormInfo(qint32 displayLeft, qint32 displayTop)
 {
-    const QPoint at(qRound(displayLeft / double(ApiLib::TwipsPerPixel)),
-                    qRound(displayTop / double(ApiLib::TwipsPerPixel)));
+    const QPoint at(ApiLib::twipsToPxRounded(displayLeft), ApiLib::twipsToPxRounded(displayTop));
     if (m_fullScreen)
         m_normalPos = at;
     else

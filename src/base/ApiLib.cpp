@@ -164,10 +164,37 @@ QString JoinPath(const QString &dir, const QString &name)
 
 QByteArray toSjis(const QString &text)
 {
-    return convert("CP932", "UTF-8", text.toUtf8(), [](const unsigned char *p, size_t left) {
+    // ASCII is CP932 as it stands and the replacement character has no CP932 form, so both
+    // are written here; iconv only sees the runs of other characters, each kept short. A
+    // character iconv refuses makes it go back over what it had read ahead, and over a
+    // whole long text that made a name of many such characters quadratic.
+    constexpr qsizetype MaxRun = 64;
+    const auto refused = [](const unsigned char *p, size_t left) {
         const size_t len = std::min<size_t>(utf8SequenceLength(*p), left);
         return std::pair<size_t, QByteArray>(len, QByteArrayLiteral("?"));
-    });
+    };
+    const auto passesAlone = [](char16_t c) { return c < 0x80 || c == 0xFFFD; };
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = text[i].unicode();
+        if (passesAlone(c)) {
+            out.append(c < 0x80 ? char(c) : '?');
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && j - i < MaxRun && !passesAlone(text[j].unicode()))
+            ++j;
+        // A surrogate pair stays whole.
+        if (j < n && text[j].isLowSurrogate() && text[j - 1].isHighSurrogate())
+            ++j;
+        out.append(convert("CP932", "UTF-8", QStringView(text).sliced(i, j - i).toUtf8(), refused));
+        i = j;
+    }
+    return out;
 }
 
 QString fromSjis(const QByteArray &bytes)

@@ -77,6 +77,11 @@ constexpr int pxToTwips(int px)
 {
     return px * TwipsPerPixel;
 }
+// A stored position in twips, as the nearest logical pixel.
+inline int twipsToPxRounded(qint32 twips)
+{
+    return qRound(double(twips) / TwipsPerPixel);
+}
 // A designed rectangle in twips, as logical pixels.
 constexpr QRect twipsRect(int x, int y, int width, int height)
 {

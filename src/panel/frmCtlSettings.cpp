@@ -28,11 +28,6 @@ ErrInfo setSlider(QScrollBar *slider, qint32 value)
     return {};
 }
 
-int twipsToPxRounded(qint32 twips)
-{
-    return qRound(double(twips) / ApiLib::TwipsPerPixel);
-}
-
 } // namespace
 
 void frmCtl::connectSettingsHandlers()
@@ -95,7 +90,7 @@ void frmCtl::GetCtrlDataInfo()
 ErrInfo frmCtl::SetCtrlDataInfo()
 {
     const mdlIniIoEx::CtrlData &c = mdlIniIoEx::Records().Ctrl;
-    move(twipsToPxRounded(c.ControlPanelLeft), twipsToPxRounded(c.ControlPanelTop));
+    move(ApiLib::twipsToPxRounded(c.ControlPanelLeft), ApiLib::twipsToPxRounded(c.ControlPanelTop));
 
     if (ErrInfo e = setSlider(HScroll1[0], c.ScrollSpeed))
         return e;

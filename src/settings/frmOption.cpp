@@ -11,6 +11,7 @@
 #include "settings/VbCheckBox.h"
 #include "settings/frmOptionParts.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/M_Degit.h"
 
@@ -189,6 +190,11 @@ void frmOption::showBacklightPicture()
 {
     if (m_ctl)
         m_ctl->Option4_Click(backlightState());
+
+    // The sounds are read at each play as before; this only gets their MIDI renders ready.
+    mdlSndAPI::SndPrepare({RouteSetSound(), ResetSound(), StepSound(), StepSound1(), StepSound2(),
+                           StepSound3(), PreAnnounceSound(), PreAnnounceSound1(),
+                           PreAnnounceSound2(), PreAnnounceSound3()});
 }
 
 QString frmOption::GetPathString(const QString &strDefPath)

@@ -1,15 +1,15 @@
 #include "sound/SoundOutput.h"
 
+#include "sound/AudioLibraries.h"
 #include "sound/MidiRenderer.h"
 #include "sound/SoundFileCheck.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
-#include <alsa/asoundlib.h>
-
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -29,6 +29,18 @@ void noLog(void *, int, SDL_LogPriority, const char *) {}
 // program is the documented answer to that, so its library stays quiet too.
 void noAlsaLog(const char *, int, const char *, int, const char *, ...) {}
 
+// The loaded mixer; only called where the device is (or was) open, so it is loaded.
+const AudioLibraries::Mixer &mix()
+{
+    return *AudioLibraries::mixer();
+}
+
+bool isMidiName(const QString &fileName)
+{
+    // The ending rule of a play: the last three characters, upper-cased and trimmed.
+    return fileName.right(3).toUpper().trimmed() == QLatin1String("MID");
+}
+
 } // namespace
 
 SoundOutput &SoundOutput::instance()
@@ -39,10 +51,20 @@ SoundOutput &SoundOutput::instance()
 
 SoundOutput::SoundOutput()
     : m_soundFontPath(defaultSoundFontPath())
-{}
+{
+    m_sinceStart.start();
+}
 
 SoundOutput::~SoundOutput()
 {
+    {
+        std::lock_guard lock(m_jobMutex);
+        m_stopJobs = true;
+        m_jobs.clear();
+    }
+    m_jobChanged.notify_all();
+    if (m_jobThread.joinable())
+        m_jobThread.join();
     shutdown();
 }
 
@@ -58,45 +80,156 @@ void SoundOutput::setSoundFontPath(const QString &path)
         m_midi->setSoundFontPath(path);
 }
 
+std::shared_ptr<MidiRenderer> SoundOutput::midiRenderer()
+{
+    // Before the device is open the renders are made for the format it is asked for, which
+    // is the format it gives wherever the driver can convert.
+    const int rate = m_mixerOpen || m_asleep ? m_rate : RequestedRate;
+    if (!m_midi || m_midi->sampleRate() != rate) {
+        m_midi = std::make_shared<MidiRenderer>(rate);
+        m_midi->setSoundFontPath(m_soundFontPath);
+    }
+    return m_midi;
+}
+
 bool SoundOutput::ensureMixer()
 {
-    if (m_triedMixer)
-        return m_mixerOpen;
-    m_triedMixer = true;
-
-    // The program is Qt's: SDL must not take over its signals or write to the console.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ミラセル");
-    // A wave file shorter than its header says is damaged; it plays nothing.
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
-    SDL_LogSetOutputFunction(noLog, nullptr);
-    snd_lib_error_set_handler(noAlsaLog);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (m_mixerOpen)
+        return true;
+    if (m_triedMixer && !m_asleep)
         return false;
-    if (Mix_OpenAudioDevice(RequestedRate, AUDIO_S16SYS, RequestedChannels, BufferFrames, nullptr,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_triedMixer = true;
+    if (openDevice()) {
+        armQuietTimer(0);
+        return true;
+    }
+    // A device that cannot be had again leaves the sounds made for it without an output.
+    if (m_asleep) {
+        m_asleep = false;
+        const QStringList aliases = m_channels.keys();
+        for (const QString &alias : aliases)
+            close(alias);
+    }
+    return false;
+}
+
+bool SoundOutput::openDevice()
+{
+    const AudioLibraries::Mixer *sdl = AudioLibraries::mixer();
+    if (!sdl)
+        return false;
+    // The program is Qt's: SDL must not take over its signals or write to the console.
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ミラセル");
+    // A wave file shorter than its header says is damaged; it plays nothing.
+    sdl->SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
+    sdl->LogSetOutputFunction(noLog, nullptr);
+    if (sdl->SetAlsaErrorHandler)
+        sdl->SetAlsaErrorHandler(noAlsaLog);
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    if (sdl->OpenAudioDevice(RequestedRate, AUDIO_S16SYS, RequestedChannels, BufferFrames, nullptr,
+                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     int rate = 0;
     Uint16 format = 0;
     int channels = 0;
     // Format and channel count were not left open, so SDL converts to the device's own.
-    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS ||
+    if (sdl->QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16SYS ||
         channels != RequestedChannels) {
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdl->CloseAudio();
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
+    // Sounds loaded before the device slept were made for its format; another format
+    // cannot play them.
+    if (m_asleep && rate != m_rate) {
+        m_mixerOpen = true;
+        const QStringList aliases = m_channels.keys();
+        for (const QString &alias : aliases)
+            close(alias);
+    }
+    m_asleep = false;
     m_rate = rate;
     m_outputChannels = channels;
-    m_allocatedChannels = Mix_AllocateChannels(FirstChannels);
+    m_allocatedChannels = sdl->AllocateChannels(std::max(FirstChannels, int(m_channels.size())));
     // Channels are only ever played by number.
-    Mix_ReserveChannels(m_allocatedChannels);
-    Mix_ChannelFinished(&SoundOutput::onChannelFinished);
-    Mix_SetPostMix(&SoundOutput::onPostMix, this);
+    sdl->ReserveChannels(m_allocatedChannels);
+    sdl->ChannelFinished(&SoundOutput::onChannelFinished);
+    sdl->SetPostMix(&SoundOutput::onPostMix, this);
     m_mixerOpen = true;
     return true;
+}
+
+void SoundOutput::closeDevice()
+{
+    if (!m_mixerOpen)
+        return;
+    mix().SetPostMix(nullptr, nullptr);
+    mix().ChannelFinished(nullptr);
+    mix().CloseAudio();
+    // The whole audio subsystem goes, so that no thread of it is left to wake up.
+    mix().QuitSubSystem(SDL_INIT_AUDIO);
+    m_mixerOpen = false;
+    m_allocatedChannels = 0;
+}
+
+void SoundOutput::setQuietSpellMs(int ms)
+{
+    m_quietSpellMs = std::max(0, ms);
+    armQuietTimer(0);
+}
+
+void SoundOutput::setStayAwake(bool stayAwake)
+{
+    m_stayAwake = stayAwake;
+    armQuietTimer(0);
+}
+
+// Looks again when the longest sound started so far should have ended and the quiet
+// spell after it has passed.
+void SoundOutput::armQuietTimer(int lengthMs)
+{
+    const qint64 now = m_sinceStart.elapsed();
+    m_soundsEndAtMs = std::max(m_soundsEndAtMs, now + lengthMs);
+    if (!m_mixerOpen || m_stayAwake || m_quietSpellMs <= 0) {
+        if (m_quietTimer)
+            m_quietTimer->stop();
+        return;
+    }
+    if (!m_quietTimer) {
+        // Timers need the application's thread; a program without one never sleeps.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        m_quietTimer = new QTimer(app);
+        m_quietTimer->setSingleShot(true);
+        m_quietTimer->setTimerType(Qt::CoarseTimer);
+        QObject::connect(m_quietTimer, &QTimer::timeout, m_quietTimer, [this] { quietTimeout(); });
+    }
+    const qint64 due = std::max(m_soundsEndAtMs, m_lastFinishMs.load()) + m_quietSpellMs;
+    m_quietTimer->start(int(std::clamp<qint64>(due - now, 1, 24 * 3600 * 1000)));
+}
+
+void SoundOutput::quietTimeout()
+{
+    if (!m_mixerOpen || m_stayAwake || m_quietSpellMs <= 0)
+        return;
+    // Asked first: a sound still playing (a stalled one too) keeps the device.
+    if (mix().Playing(-1) > 0) {
+        m_soundsEndAtMs = m_sinceStart.elapsed();
+        armQuietTimer(0);
+        return;
+    }
+    const qint64 quietSince = std::max(m_soundsEndAtMs, m_lastFinishMs.load());
+    if (m_sinceStart.elapsed() - quietSince < m_quietSpellMs) {
+        armQuietTimer(0);
+        return;
+    }
+    closeDevice();
+    m_asleep = true;
 }
 
 void SoundOutput::shutdown()
@@ -105,13 +238,11 @@ void SoundOutput::shutdown()
     for (const QString &alias : aliases)
         close(alias);
     m_channels.clear();
-    if (m_mixerOpen) {
-        Mix_SetPostMix(nullptr, nullptr);
-        Mix_ChannelFinished(nullptr);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    closeDevice();
+    if (m_quietTimer)
+        m_quietTimer->stop();
     m_mixerOpen = false;
+    m_asleep = false;
     m_triedMixer = false;
     m_allocatedChannels = 0;
     m_rate = 0;
@@ -141,8 +272,9 @@ void SoundOutput::close(const QString &alias)
     auto it = m_channels.find(alias.toUpper());
     if (it == m_channels.end() || !it->chunk)
         return;
-    Mix_HaltChannel(it->mixerChannel);
-    Mix_FreeChunk(it->chunk);
+    if (m_mixerOpen)
+        mix().HaltChannel(it->mixerChannel);
+    mix().FreeChunk(it->chunk);
     it->chunk = nullptr;
     it->pcm.reset();
     it->fileName.clear();
@@ -161,12 +293,12 @@ Mix_Chunk *SoundOutput::loadWave(const QString &fileName)
     // and only when the header's sizes fit the file: the mixer would trust them.
     if (!SoundFileCheck::waveFits(bytes))
         return nullptr;
-    SDL_RWops *rw = SDL_RWFromConstMem(bytes.constData(), int(bytes.size()));
+    SDL_RWops *rw = mix().RWFromConstMem(bytes.constData(), int(bytes.size()));
     if (!rw)
         return nullptr;
-    Mix_Chunk *chunk = Mix_LoadWAV_RW(rw, 1);
+    Mix_Chunk *chunk = mix().LoadWAV_RW(rw, 1);
     if (chunk && chunk->alen == 0) {
-        Mix_FreeChunk(chunk);
+        mix().FreeChunk(chunk);
         return nullptr;
     }
     return chunk;
@@ -174,17 +306,13 @@ Mix_Chunk *SoundOutput::loadWave(const QString &fileName)
 
 Mix_Chunk *SoundOutput::loadMidi(const QString &fileName, std::shared_ptr<const QByteArray> &pcm)
 {
-    if (!m_midi || m_midi->sampleRate() != m_rate) {
-        m_midi = std::make_unique<MidiRenderer>(m_rate);
-        m_midi->setSoundFontPath(m_soundFontPath);
-    }
-    std::shared_ptr<const QByteArray> rendered = m_midi->render(fileName);
+    std::shared_ptr<const QByteArray> rendered = midiRenderer()->render(fileName);
     if (!rendered)
         return nullptr;
     // The chunk points into the render, which the channel keeps alive while it is open.
     Mix_Chunk *chunk =
-        Mix_QuickLoad_RAW(reinterpret_cast<Uint8 *>(const_cast<char *>(rendered->constData())),
-                          Uint32(rendered->size()));
+        mix().QuickLoad_RAW(reinterpret_cast<Uint8 *>(const_cast<char *>(rendered->constData())),
+                            Uint32(rendered->size()));
     if (chunk)
         pcm = std::move(rendered);
     return chunk;
@@ -199,8 +327,8 @@ bool SoundOutput::open(const QString &fileName, SoundDevice device, const QStrin
     if (channel.mixerChannel >= MaxMixerChannels)
         return false;
     if (channel.mixerChannel >= m_allocatedChannels) {
-        m_allocatedChannels = Mix_AllocateChannels(channel.mixerChannel + 1);
-        Mix_ReserveChannels(m_allocatedChannels);
+        m_allocatedChannels = mix().AllocateChannels(channel.mixerChannel + 1);
+        mix().ReserveChannels(m_allocatedChannels);
     }
     std::shared_ptr<const QByteArray> pcm;
     Mix_Chunk *chunk =
@@ -216,27 +344,29 @@ bool SoundOutput::open(const QString &fileName, SoundDevice device, const QStrin
 void SoundOutput::stop(const QString &alias)
 {
     const Channel *channel = findChannel(alias);
-    if (channel && channel->chunk)
-        Mix_HaltChannel(channel->mixerChannel);
+    if (channel && channel->chunk && m_mixerOpen)
+        mix().HaltChannel(channel->mixerChannel);
 }
 
 void SoundOutput::play(const QString &alias, bool wait)
 {
     const Channel *channel = findChannel(alias);
-    if (!channel || !channel->chunk)
+    if (!channel || !channel->chunk || !ensureMixer())
         return;
     // A new start on a sounding channel replaces it; stopping first keeps the finish
     // count of the old sound out of the wait below.
-    Mix_HaltChannel(channel->mixerChannel);
+    mix().HaltChannel(channel->mixerChannel);
     quint64 startCount = 0;
     {
         std::lock_guard lock(m_finishMutex);
         startCount = m_finishCounts[size_t(channel->mixerChannel)];
     }
-    if (Mix_PlayChannel(channel->mixerChannel, channel->chunk, 0) < 0)
+    if (mix().PlayChannel(channel->mixerChannel, channel->chunk, 0) < 0)
         return;
+    const int lengthMs = chunkLengthMs(channel->chunk);
+    armQuietTimer(lengthMs);
     if (wait)
-        waitUntilFinished(channel->mixerChannel, startCount, chunkLengthMs(channel->chunk));
+        waitUntilFinished(channel->mixerChannel, startCount, lengthMs);
 }
 
 void SoundOutput::waitUntilFinished(int mixerChannel, quint64 startCount, int lengthMs)
@@ -254,7 +384,7 @@ void SoundOutput::waitUntilFinished(int mixerChannel, quint64 startCount, int le
                 return;
         }
         // Asked without holding our lock: the audio thread takes it while holding its own.
-        if (Mix_Playing(mixerChannel) == 0 || Clock::now() >= deadline)
+        if (mix().Playing(mixerChannel) == 0 || Clock::now() >= deadline)
             return;
     }
 }
@@ -274,7 +404,7 @@ SoundOutput::ChannelInfo SoundOutput::channelInfo(const QString &alias) const
     if (!channel || !channel->chunk)
         return info;
     info.open = true;
-    info.playing = Mix_Playing(channel->mixerChannel) != 0;
+    info.playing = m_mixerOpen && mix().Playing(channel->mixerChannel) != 0;
     info.fileName = channel->fileName;
     info.lengthMs = chunkLengthMs(channel->chunk);
     return info;
@@ -288,9 +418,9 @@ void SoundOutput::setPostMixObserver(PostMixObserver observer)
     }
     // Taking the hook away holds the mixer's lock, so no block is being observed while
     // the function changes.
-    Mix_SetPostMix(nullptr, nullptr);
+    mix().SetPostMix(nullptr, nullptr);
     m_observer = std::move(observer);
-    Mix_SetPostMix(&SoundOutput::onPostMix, this);
+    mix().SetPostMix(&SoundOutput::onPostMix, this);
 }
 
 void SoundOutput::onChannelFinished(int mixerChannel)
@@ -302,6 +432,7 @@ void SoundOutput::onChannelFinished(int mixerChannel)
         std::lock_guard lock(self.m_finishMutex);
         ++self.m_finishCounts[size_t(mixerChannel)];
     }
+    self.m_lastFinishMs = self.m_sinceStart.elapsed();
     self.m_finished.notify_all();
 }
 
@@ -312,4 +443,66 @@ void SoundOutput::onPostMix(void *self, quint8 *stream, int len)
         return;
     const int frames = len / (output->m_outputChannels * int(sizeof(qint16)));
     output->m_observer(reinterpret_cast<const qint16 *>(stream), frames, output->m_outputChannels);
+}
+
+void SoundOutput::prerenderMidi(const QStringList &fileNames)
+{
+    QStringList midi;
+    for (const QString &name : fileNames)
+        if (!name.isEmpty() && isMidiName(name) && !midi.contains(name))
+            midi.append(name);
+    m_prerenderAsked = midi;
+    if (midi.isEmpty())
+        return;
+    if (!m_prerenderTimer) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        m_prerenderTimer = new QTimer(app);
+        m_prerenderTimer->setSingleShot(true);
+        QObject::connect(m_prerenderTimer, &QTimer::timeout, m_prerenderTimer,
+                         [this] { startPrerender(); });
+    }
+    m_prerenderTimer->start(PrerenderDelayMs);
+}
+
+bool SoundOutput::isMidiRendered(const QString &fileName) const
+{
+    return m_midi && m_midi->isRendered(fileName);
+}
+
+void SoundOutput::startPrerender()
+{
+    std::shared_ptr<MidiRenderer> renderer = midiRenderer();
+    {
+        std::lock_guard lock(m_jobMutex);
+        m_jobs = m_prerenderAsked;
+        m_jobRenderer = renderer;
+    }
+    if (!m_jobThread.joinable())
+        m_jobThread = std::thread([this] { prerenderLoop(); });
+    m_jobChanged.notify_all();
+}
+
+void SoundOutput::prerenderLoop()
+{
+    std::unique_lock lock(m_jobMutex);
+    for (;;) {
+        // Waits without a time-out: an idle renderer wakes nobody.
+        m_jobChanged.wait(lock, [this] { return m_stopJobs || !m_jobs.isEmpty(); });
+        if (m_stopJobs)
+            return;
+        const QString file = m_jobs.first();
+        const std::shared_ptr<MidiRenderer> renderer = m_jobRenderer;
+        lock.unlock();
+        m_prerendering = true;
+        const bool done = renderer->renderInBackground(file);
+        m_prerendering = false;
+        if (!done)
+            std::this_thread::yield();
+        lock.lock();
+        // A play that wanted the synthesizer meanwhile had it; this file comes round again.
+        if (done && !m_jobs.isEmpty() && m_jobs.first() == file)
+            m_jobs.removeFirst();
+    }
 }

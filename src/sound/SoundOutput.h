@@ -1,26 +1,35 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class MidiRenderer;
+class QTimer;
 struct Mix_Chunk;
 
 // The kinds of file a channel can open: sampled sound, or MIDI played through a synth.
 enum class SoundDevice { WaveAudio, Sequencer };
 
 // The audio output behind the sound channels: SDL2_mixer with one mixer channel per alias.
-// The device is opened at the first sound that reaches it, not at start-up; when no device
-// can be opened every sound is silent and nothing else changes. All calls come from the
-// user-interface thread; only the finish signal and the observer run on the audio thread.
+// The libraries are loaded and the device is opened at the first sound that reaches it,
+// not at start-up; when no device can be opened (or the libraries are missing) every sound
+// is silent and nothing else changes. After a quiet spell with no channel playing the
+// device is closed, so that an idle program wakes nobody up; the next sound opens it
+// again. All calls come from the user-interface thread; only the finish signal and the
+// observer run on the audio thread, and MIDI files named in advance render on a thread of
+// their own.
 class SoundOutput
 {
 public:
@@ -47,8 +56,18 @@ public:
     };
     ChannelInfo channelInfo(const QString &alias) const;
 
-    // True once the device is open; false before the first sound and when it failed.
-    bool isAvailable() const { return m_mixerOpen; }
+    // True once a device has been opened, also while it sleeps; false before the first
+    // sound and when it failed.
+    bool isAvailable() const { return m_mixerOpen || m_asleep; }
+    // True while the device is open and mixing (not before the first sound, not asleep).
+    bool isDeviceOpen() const { return m_mixerOpen; }
+    // How long no channel may play before the device is closed; 0 keeps it open.
+    static constexpr int DefaultQuietSpellMs = 2000;
+    void setQuietSpellMs(int ms);
+    int quietSpellMs() const { return m_quietSpellMs; }
+    // Keeps the device open and mixing, silence included, for as long as it is set (a
+    // recording of the output needs every block).
+    void setStayAwake(bool stayAwake);
     // The mixer's output format (valid while available): frames per second, channels.
     int sampleRate() const { return m_rate; }
     int outputChannels() const { return m_outputChannels; }
@@ -62,6 +81,17 @@ public:
     static QString defaultSoundFontPath();
     void setSoundFontPath(const QString &path);
     QString soundFontPath() const { return m_soundFontPath; }
+
+    // The MIDI files among these (by their ending, as a play chooses the device) are
+    // rendered on a background thread, starting a moment later so as to keep out of the
+    // way of whatever asked; a play of one of them then costs no synthesis. A play
+    // before its render is ready renders it itself. Each call replaces the list before.
+    static constexpr int PrerenderDelayMs = 1000;
+    void prerenderMidi(const QStringList &fileNames);
+    // True when the file's current content has been rendered for the output's format.
+    bool isMidiRendered(const QString &fileName) const;
+    // True while the background thread is rendering a file.
+    bool isPrerendering() const { return m_prerendering; }
 
     // Closes every channel and the device; the next sound opens it again (with the SDL
     // driver the environment names then).
@@ -83,6 +113,13 @@ private:
     };
 
     bool ensureMixer();
+    bool openDevice();
+    void closeDevice();
+    void armQuietTimer(int lengthMs);
+    void quietTimeout();
+    void startPrerender();
+    void prerenderLoop();
+    std::shared_ptr<MidiRenderer> midiRenderer();
     Channel &channelFor(const QString &alias);
     const Channel *findChannel(const QString &alias) const;
     Mix_Chunk *loadWave(const QString &fileName);
@@ -95,13 +132,34 @@ private:
 
     bool m_triedMixer = false;
     bool m_mixerOpen = false;
+    bool m_asleep = false; // opened once, closed after a quiet spell
     int m_rate = 0;
     int m_outputChannels = 0;
     QHash<QString, Channel> m_channels; // by upper-cased alias
     int m_allocatedChannels = 0;
     QString m_soundFontPath;
-    std::unique_ptr<MidiRenderer> m_midi;
+    std::shared_ptr<MidiRenderer> m_midi;
     PostMixObserver m_observer;
+
+    // The quiet spell: checked on the user-interface thread when the last sound should
+    // have ended and the spell passed.
+    int m_quietSpellMs = DefaultQuietSpellMs;
+    bool m_stayAwake = false;
+    QPointer<QTimer> m_quietTimer;
+    QElapsedTimer m_sinceStart;
+    qint64 m_soundsEndAtMs = 0;
+    std::atomic<qint64> m_lastFinishMs{0};
+
+    // The background renders: the files asked for, and a thread that renders them.
+    QPointer<QTimer> m_prerenderTimer;
+    QStringList m_prerenderAsked;
+    std::mutex m_jobMutex;
+    std::condition_variable m_jobChanged;
+    QStringList m_jobs;
+    std::shared_ptr<MidiRenderer> m_jobRenderer;
+    bool m_stopJobs = false;
+    std::atomic<bool> m_prerendering{false};
+    std::thread m_jobThread;
 
     // Finish counts per mixer channel, raised on the audio thread.
     static constexpr int MaxMixerChannels = 64;

@@ -46,6 +46,11 @@ void SndPlay(const QString &strFileName, const QString &strAlias, qint16 nSync, 
     }
 }
 
+void SndPrepare(const QStringList &fileNames)
+{
+    SoundOutput::instance().prerenderMidi(fileNames);
+}
+
 void SndCloseAll()
 {
     static const std::array<const char *, 4> suffixes{"S1", "S2", "S3", "S4"};

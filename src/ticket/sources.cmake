@@ -7,5 +7,4 @@ target_sources(mirasel_core PRIVATE
 target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Zelk4ResSeam.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Zelk4ResDialogs.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Zelk4ResDlg100.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Zelk4ResPluginWidgets.cpp)

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -105,7 +106,7 @@ std::span<const PersistedProperty<ChimeiCtl_DX>> ChimeiCtl_DX::persisted()
 void ChimeiCtl_DX::setBackColor(quint32 color)
 {
     m_backColor = color;
-    clearStrip(m_strip.width());
+    clearStrip(m_stripWidth);
     update();
     changed(&ChimeiCtl_DX::m_backColor);
 }
@@ -191,14 +192,50 @@ void ChimeiCtl_DX::setTsugiwaBold(bool bold)
 
 void ChimeiCtl_DX::clearStrip(int width)
 {
-    width = std::max(width, ViewportWidth);
-    if (m_strip.isNull() || m_strip.width() != width)
-        m_strip = QImage(width, StripHeight, QImage::Format_RGB32);
-    m_strip.fill(rgbOf(m_backColor));
+    m_stripWidth = std::max(width, ViewportWidth);
+    m_cells.clear();
+    m_viewDirty = true;
     if (!m_shownName.isEmpty()) {
         m_shownName.clear();
         DisplayAccessible::valueChanged(this);
     }
+}
+
+void ChimeiCtl_DX::addCell(qint64 x, qint64 y, const DotMatrix &dots, QRgb rgb)
+{
+    if (dots.none())
+        return;
+    m_cells.push_back({x, y, -1, dots, rgb});
+    m_viewDirty = true;
+}
+
+void ChimeiCtl_DX::addSampleCell(qint64 x, qint64 y, int sample, QRgb rgb)
+{
+    m_cells.push_back({x, y, sample, {}, rgb});
+    m_viewDirty = true;
+}
+
+int ChimeiCtl_DX::sampleIndex(const SampleKey &key)
+{
+    if (const auto it = m_sampleIndex.constFind(key); it != m_sampleIndex.constEnd())
+        return *it;
+    m_samples.push_back({key, std::nullopt});
+    const int index = int(m_samples.size()) - 1;
+    m_sampleIndex.insert(key, index);
+    return index;
+}
+
+const DotMatrix &ChimeiCtl_DX::dotsOf(int sample) const
+{
+    const Sample &entry = m_samples[std::size_t(sample)];
+    if (!entry.dots) {
+        m_lazySample.setFace(Face(entry.key.face));
+        m_lazySample.setBold(entry.key.bold);
+        m_lazySample.setPixelSize(entry.key.pixelSize);
+        m_lazySample.setTextTop(0);
+        entry.dots = sampleDots(m_lazySample.render(entry.key.text));
+    }
+    return *entry.dots;
 }
 
 void ChimeiCtl_DX::DrawDot54(qint32 X, qint32 Y, const QString &strText)
@@ -209,8 +246,19 @@ void ChimeiCtl_DX::DrawDot54(qint32 X, qint32 Y, const QString &strText)
     m_sample.setFace(faceFor(m_fontMode, sjisCode(text)));
     m_sample.setBold(m_fontBold);
     m_sample.setTextTop(0);
-    paintDots(m_strip, X, Y, sampleDots(m_sample.render(text)), rgbOf(m_foreColor));
+    addSampleCell(X, Y,
+                  sampleIndex({text, int(m_sample.face()), m_sample.bold(), m_sample.pixelSize()}),
+                  rgbOf(m_foreColor));
     update();
+}
+
+QImage ChimeiCtl_DX::stripImage() const
+{
+    QImage image(m_stripWidth, StripHeight, QImage::Format_RGB32);
+    image.fill(rgbOf(m_backColor));
+    for (const Cell &cell : m_cells)
+        paintDots(image, cell.x, cell.y, dotsOf(cell), cell.rgb);
+    return image;
 }
 
 void ChimeiCtl_DX::DrawTsugiwa()
@@ -224,7 +272,7 @@ void ChimeiCtl_DX::DrawTsugiwa()
     if (const auto face = tsugiFace(m_tsugiwaFontMode))
         m_sample.setFace(*face);
     const QRgb colour = rgbOf(m_tsugiwaColor);
-    paintDots(m_strip, TsugiX, 0, sampleDots(m_sample.render(QStringLiteral("次"))), colour);
+    addCell(TsugiX, 0, sampleDots(m_sample.render(QStringLiteral("次"))), colour);
 
     if (m_tsugiwaMode == 1) {
         m_sample.setPixelSize(SmallWaPixelSize);
@@ -237,7 +285,7 @@ void ChimeiCtl_DX::DrawTsugiwa()
         m_sample.setFace(*face);
     if (m_tsugiwaBold)
         m_sample.setBold(true);
-    paintDots(m_strip, WaX, 0, sampleDots(m_sample.render(QStringLiteral("は"))), colour);
+    addCell(WaX, 0, sampleDots(m_sample.render(QStringLiteral("は"))), colour);
 
     m_sample.setPixelSize(SamplePixelSize);
     m_sample.setTextTop(0);
@@ -253,11 +301,14 @@ void ChimeiCtl_DX::SetChimei(const QString &strText)
     stopScroll();
     update();
     if (strText.isEmpty()) {
-        clearStrip(m_strip.width());
+        clearStrip(m_stripWidth);
         return;
     }
 
-    const qint32 n = Sjis::lenB(strText);
+    // The name is converted once and cut into 2-byte pieces over its bytes; each distinct
+    // piece is converted back and sampled once, so a name of any length costs one pass.
+    const QByteArray sjis = ApiLib::toSjis(strText);
+    const qint32 n = qint32(std::min<qsizetype>(sjis.size(), std::numeric_limits<qint32>::max()));
     const bool prefix = m_tsugiwaMode != 0;
     const StripLayout layout = layoutFor(n / 2, prefix);
     clearStrip(layout.stripWidth);
@@ -266,13 +317,41 @@ void ChimeiCtl_DX::SetChimei(const QString &strText)
     m_x = layout.left;
     if (prefix)
         DrawTsugiwa();
-    const int pieces = pieceCount(n, prefix);
-    for (int i = 1; i <= pieces; ++i) {
-        const QString piece = Sjis::midB(strText, 2 * i - 1, 2);
-        // Past the end every piece is empty.
-        if (piece.isEmpty())
-            break;
-        DrawDot54(layout.x0 + layout.pitch * (i - 1), 0, piece);
+    // The table of samples only ever grows by the distinct characters of names; a run of
+    // hostile names cannot make it grow without end. Only the prefix, drawn with dots of
+    // its own, is on the strip at this point.
+    if (m_samples.size() > 65536) {
+        m_samples.clear();
+        m_sampleIndex.clear();
+    }
+    // Pieces past the end of the name are empty and draw nothing.
+    const qint64 pieces = std::min<qint64>(pieceCount(n, prefix), (qint64(n) + 1) / 2);
+    m_cells.reserve(std::size_t(pieces) + m_cells.size());
+    const QRgb fore = rgbOf(m_foreColor);
+    const int size = m_sample.pixelSize();
+    std::optional<Face> lastFace;
+    for (qint64 i = 0; i < pieces; ++i) {
+        const qsizetype at = qsizetype(2 * i);
+        const auto b0 = static_cast<unsigned char>(sjis[at]);
+        const bool pair = at + 1 < sjis.size();
+        const quint32 bytesKey =
+            pair ? 0x10000u | (quint32(b0) << 8) | static_cast<unsigned char>(sjis[at + 1]) : b0;
+        auto piece = m_pieceTexts.constFind(bytesKey);
+        if (piece == m_pieceTexts.constEnd()) {
+            const QString text = horizontalForm(ApiLib::fromSjis(sjis.mid(at, pair ? 2 : 1)));
+            piece = m_pieceTexts.insert(bytesKey, {text, sjisCode(text)});
+        }
+        const Face face = faceFor(m_fontMode, piece->code);
+        lastFace = face;
+        addSampleCell(layout.x0 + qint64(layout.pitch) * i, 0,
+                      sampleIndex({piece->text, int(face), m_fontBold, size}), fore);
+    }
+    // The sample keeps the face and weight of the last character drawn, as drawing each one
+    // through DrawDot54 leaves it.
+    if (lastFace) {
+        m_sample.setFace(*lastFace);
+        m_sample.setBold(m_fontBold);
+        m_sample.setTextTop(0);
     }
     if (!layout.scrolls)
         return;
@@ -297,6 +376,7 @@ void ChimeiCtl_DX::stopScroll()
     if (m_scroll.isRunning()) {
         m_scroll.stop();
         m_x = 0;
+        m_viewDirty = true;
         update();
     }
 }
@@ -330,6 +410,7 @@ void ChimeiCtl_DX::applyScroll()
     if (x == m_x)
         return;
     m_x = x;
+    m_viewDirty = true;
     repaint();
 }
 
@@ -365,30 +446,43 @@ int ChimeiCtl_DX::frameMs() const
     return std::clamp(int(std::floor(1000.0 / rate)), 8, 50);
 }
 
-void ChimeiCtl_DX::paintEvent(QPaintEvent *)
+void ChimeiCtl_DX::renderView()
 {
-    QPainter painter(this);
+    if (m_view.size() != size())
+        m_view = QImage(size(), QImage::Format_RGB32);
     // The viewport shows its background wherever the strip is not: beside a strip that
     // has moved in part, and below it.
-    const QColor back = ApiLib::OleColor(m_backColor);
-    const QRect placed(QPoint(m_x, StripTop), m_strip.size());
-    if (placed.left() > 0)
-        painter.fillRect(QRect(0, 0, placed.left(), height()), back);
-    if (placed.right() < width() - 1)
-        painter.fillRect(QRect(placed.right() + 1, 0, width() - placed.right() - 1, height()),
-                         back);
-    if (placed.bottom() < height() - 1)
-        painter.fillRect(QRect(0, placed.bottom() + 1, width(), height() - placed.bottom() - 1),
-                         back);
-    // The raster engine clips the blit to what shows.
-    painter.drawImage(placed.topLeft(), m_strip);
+    m_view.fill(rgbOf(m_backColor));
+    // Only the stretch of the strip inside the viewport is drawn.
+    const qint64 from = std::max<qint64>(0, -qint64(m_x));
+    const qint64 to = std::min<qint64>(m_stripWidth, qint64(width()) - m_x);
+    if (to > from) {
+        QImage part(int(to - from), StripHeight, QImage::Format_RGB32);
+        part.fill(rgbOf(m_backColor));
+        for (const Cell &cell : m_cells) {
+            if (cell.x + CellWidth <= from || cell.x >= to)
+                continue;
+            paintDots(part, cell.x - from, cell.y, dotsOf(cell), cell.rgb);
+        }
+        QPainter painter(&m_view);
+        painter.drawImage(QPoint(int(m_x + from), StripTop), part);
+    }
+    m_viewDirty = false;
+}
+
+void ChimeiCtl_DX::paintEvent(QPaintEvent *)
+{
+    if (m_viewDirty || m_view.size() != size())
+        renderView();
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_view);
 }
 
 void ChimeiCtl_DX::ReadProperties(const PropertyBag &bag)
 {
     PersistedProperties::read(*this, bag, persisted());
     m_sample.setBold(m_fontBold);
-    clearStrip(m_strip.width());
+    clearStrip(m_stripWidth);
     update();
 }
 

@@ -4,18 +4,23 @@
 #include "widgets/ChimeiScroll.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <span>
+#include <vector>
 
 class PropertyBag;
 template <typename Owner> struct PersistedProperty;
 
-// The dot-matrix LED strip that shows the name of the next stop. A name is drawn once
-// into the strip picture; a name too long for the strip scrolls by moving that picture,
-// frame by frame, from a timer.
+// The dot-matrix LED strip that shows the name of the next stop. A name is laid out once
+// as cells of dots on the strip; only the part of the strip in the viewport is ever
+// painted, so a name of any length costs a picture of the viewport's size. A name too long
+// for the strip scrolls by moving the strip, frame by frame, from a timer. Each distinct
+// character is sampled once.
 class ChimeiCtl_DX : public QWidget
 {
     Q_OBJECT
@@ -64,8 +69,10 @@ public:
     void ReadProperties(const PropertyBag &bag);
     void WriteProperties(PropertyBag &bag) const;
 
-    // What the strip holds and where it stands, for the owner's checks and for tests.
-    const QImage &stripImage() const { return m_strip; }
+    // What the strip holds, drawn whole, and where it stands, for the owner's checks and
+    // for tests.
+    QImage stripImage() const;
+    int stripWidth() const { return m_stripWidth; }
     int stripX() const { return m_x; }
     // The name on the strip now ("" when blank), for assistive technology.
     QString shownName() const { return m_shownName; }
@@ -87,6 +94,25 @@ private:
     static std::span<const PersistedProperty<ChimeiCtl_DX>> persisted();
     template <typename T> void changed(T ChimeiCtl_DX::*member);
     void clearStrip(int width);
+    struct SampleKey
+    {
+        QString text;
+        int face;
+        bool bold;
+        int pixelSize;
+        bool operator==(const SampleKey &) const = default;
+    };
+    friend size_t qHash(const SampleKey &key, size_t seed)
+    {
+        return qHashMulti(seed, key.text, key.face, key.bold, key.pixelSize);
+    }
+    // The sample of a character in a face, weight and size: an index into m_samples.
+    int sampleIndex(const SampleKey &key);
+    // Its dots, sampled the first time they are needed.
+    const ChimeiDots::DotMatrix &dotsOf(int sample) const;
+    void addCell(qint64 x, qint64 y, const ChimeiDots::DotMatrix &dots, QRgb rgb);
+    void addSampleCell(qint64 x, qint64 y, int sample, QRgb rgb);
+    void renderView();
     void startScroll(int stripWidth);
     void stopScroll();
     void onFrame();
@@ -107,7 +133,42 @@ private:
     qint16 m_tsugiwaFontMode;
     bool m_tsugiwaBold;
 
-    QImage m_strip;
+    // Everything drawn on the strip since it was last cleared, in drawing order: dots of
+    // their own, or (sample 0 and up) a character's, sampled when first shown.
+    struct Cell
+    {
+        qint64 x = 0;
+        qint64 y = 0;
+        int sample = -1;
+        ChimeiDots::DotMatrix dots;
+        QRgb rgb = 0;
+    };
+    std::vector<Cell> m_cells;
+    const ChimeiDots::DotMatrix &dotsOf(const Cell &cell) const
+    {
+        return cell.sample < 0 ? cell.dots : dotsOf(cell.sample);
+    }
+    int m_stripWidth = 0;
+    // What the viewport shows; drawn again only when the strip or its place changed.
+    QImage m_view;
+    bool m_viewDirty = true;
+    struct Sample
+    {
+        SampleKey key;
+        mutable std::optional<ChimeiDots::DotMatrix> dots;
+    };
+    std::vector<Sample> m_samples;
+    QHash<SampleKey, int> m_sampleIndex;
+    // Samples the characters of the strip, apart from m_sample, whose face, weight and
+    // size the drawing operations keep from one drawing to the next.
+    mutable ChimeiSample m_lazySample;
+    // What each 2-byte piece of a Shift-JIS name shows, by its bytes.
+    struct Piece
+    {
+        QString text;
+        quint32 code = 0;
+    };
+    QHash<quint32, Piece> m_pieceTexts;
     QString m_shownName;
     int m_x = 0;
     ChimeiSample m_sample;

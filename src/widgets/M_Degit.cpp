@@ -218,6 +218,7 @@ QSize M_Degit::sizeHint() const
 void M_Degit::paintEvent(QPaintEvent *)
 {
     fitSurface();
+    drawPending();
     QPainter painter(this);
     painter.drawImage(0, 0, m_surface);
 }
@@ -236,17 +237,23 @@ void M_Degit::mouseDoubleClickEvent(QMouseEvent *event)
 
 void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litColor)
 {
+    // Drawing covers the whole surface: an earlier drawing still waiting would be lost.
+    m_pending.reset();
     fitSurface();
-    const QString s = DegitText(value, m_zeroMode, m_fillZero, m_shift, m_keta);
-    DegitFace::Look look;
-    look.face = DegitFace::faceFor(m_degitStyle);
-    look.sizeClass = DegitFace::sizeClassFor(m_degitSize);
-    look.bold = m_degitBold;
-    look.charExtra = m_charExtra;
-    DegitFace::drawDegit(m_surface, look, s, DegitKeta(m_keta), ApiLib::OleColor(m_backColor),
-                         ApiLib::OleColor(unlitColor), ApiLib::OleColor(litColor));
+    PendingDraw draw;
+    draw.text = DegitText(value, m_zeroMode, m_fillZero, m_shift, m_keta);
+    draw.look.face = DegitFace::faceFor(m_degitStyle);
+    draw.look.sizeClass = DegitFace::sizeClassFor(m_degitSize);
+    draw.look.bold = m_degitBold;
+    draw.look.charExtra = m_charExtra;
+    draw.keta = DegitKeta(m_keta);
+    draw.back = ApiLib::OleColor(m_backColor);
+    draw.unlit = ApiLib::OleColor(unlitColor);
+    draw.lit = ApiLib::OleColor(litColor);
+    const QString shown = draw.text.trimmed();
+    m_pending = std::move(draw);
     update();
-    setShown(s.trimmed());
+    setShown(shown);
 }
 
 void M_Degit::setShown(const QString &text)
@@ -257,6 +264,16 @@ void M_Degit::setShown(const QString &text)
     DisplayAccessible::valueChanged(this);
 }
 
+void M_Degit::drawPending()
+{
+    if (!m_pending)
+        return;
+    const PendingDraw draw = *std::exchange(m_pending, std::nullopt);
+    DegitFace::drawDegit(m_surface, draw.look, draw.text, draw.keta, draw.back, draw.unlit,
+                         draw.lit);
+    ++m_draws;
+}
+
 void M_Degit::repaintValue()
 {
     DrawDegit(m_value, m_baseForeColor, m_degitForeColor);
@@ -264,12 +281,15 @@ void M_Degit::repaintValue()
 
 void M_Degit::resizeToCells()
 {
+    // A repaint follows at the new size.
+    m_pending.reset();
     resize(sizeHint());
     updateGeometry();
 }
 
 void M_Degit::clearSurface()
 {
+    m_pending.reset();
     fitSurface();
     m_surface.fill(ApiLib::OleColor(m_backColor));
     update();
@@ -282,6 +302,9 @@ void M_Degit::fitSurface()
 {
     if (m_surface.size() == size())
         return;
+    // A drawing asked for at the old size is made at that size, as it would have been.
+    if (!m_surface.isNull())
+        drawPending();
     QImage grown(size(), QImage::Format_RGB32);
     grown.fill(ApiLib::OleColor(m_backColor));
     if (!m_surface.isNull()) {

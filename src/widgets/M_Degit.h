@@ -1,8 +1,12 @@
 #pragma once
 
+#include "widgets/DegitFace.h"
+
 #include <QImage>
 #include <QVariant>
 #include <QWidget>
+
+#include <optional>
 
 #include <span>
 
@@ -60,6 +64,9 @@ public:
 
     QSize sizeHint() const override;
 
+    // How often the cells have been drawn onto the surface (drawing waits for the paint).
+    int drawCount() const { return m_draws; }
+
 Q_SIGNALS:
     void DblClick();
     // A persisted property was set through its setter.
@@ -72,6 +79,7 @@ protected:
 
 private:
     void DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litColor);
+    void drawPending();
     void repaintValue();
     void resizeToCells();
     void clearSurface();
@@ -99,4 +107,16 @@ private:
     quint32 m_backColor = 0;
     QImage m_surface;
     QString m_shown;
+    // A repaint as it was asked for: what to draw is fixed by the setter, the drawing
+    // itself waits for the next paint (or for the surface to change size), so that a run
+    // of setters draws once.
+    struct PendingDraw
+    {
+        QString text;
+        DegitFace::Look look;
+        int keta = 0;
+        QColor back, unlit, lit;
+    };
+    std::optional<PendingDraw> m_pending;
+    int m_draws = 0;
 };

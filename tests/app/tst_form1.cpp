@@ -111,6 +111,9 @@ void TestForm1::fareCellsAfterStart()
         QCOMPARE(cell->Value().toInt(), 0);
         QCOMPARE(cell->size(), QSize(57, 29));
         QVERIFY(cell->isVisible());
+        // The start sets each cell many times over; it is drawn once, at its first paint.
+        QTRY_VERIFY(cell->drawCount() > 0);
+        QCOMPARE(cell->drawCount(), 1);
         QVERIFY(control<QLabel>(*m_form, "lblSeiriNum", i)->isVisible());
     }
     QVERIFY(!control<M_Degit>(*m_form, "Degit", 0)->isVisible());

@@ -1,5 +1,17 @@
 mirasel_test(tst_sndapi core ${CMAKE_CURRENT_LIST_DIR}/tst_sndapi.cpp)
 target_compile_definitions(tst_sndapi PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+# The stalled-output test pauses the mixer itself.
+target_link_libraries(tst_sndapi PRIVATE PkgConfig::SDL2MIXER)
+
+# One process per test: a library once loaded, or found missing, stays so.
+mirasel_test(tst_audiolibs ui ${CMAKE_CURRENT_LIST_DIR}/tst_audiolibs.cpp)
+set_tests_properties(tst_audiolibs PROPERTIES DISABLED TRUE)
+foreach(fn startUpLoadsNoAudioLibrary missingMixerIsSilentWithOneLine missingSynthSilencesOnlyMidi)
+  add_test(NAME tst_audiolibs_${fn} COMMAND tst_audiolibs ${fn})
+  set_tests_properties(tst_audiolibs_${fn} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120)
+endforeach()
 
 mirasel_test(tst_tapefile core ${CMAKE_CURRENT_LIST_DIR}/tst_tapefile.cpp)
+target_compile_definitions(tst_tapefile PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 mirasel_test(tst_speechengine core ${CMAKE_CURRENT_LIST_DIR}/tst_speechengine.cpp)

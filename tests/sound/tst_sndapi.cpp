@@ -70,6 +70,28 @@ bool haveSoundFont()
     return QFileInfo(SoundOutput::defaultSoundFontPath()).isFile();
 }
 
+// Threads of SDL's audio output in this process: each one wakes up at every mixed block.
+int sdlAudioThreads()
+{
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("SDLAudio"))
+            ++n;
+    }
+    return n;
+}
+
+// Notes one after another, one a quarter note (0.5 s), for a tune of the given length.
+QByteArray tuneOfSeconds(int seconds, int firstKey = 60)
+{
+    QList<Note> notes;
+    for (int i = 0; i < seconds * 2; ++i)
+        notes.append({i * 480, 480, firstKey + i % 12, 100});
+    return smf(notes);
+}
+
 } // namespace
 
 class TestSndApi : public QObject
@@ -109,6 +131,15 @@ private Q_SLOTS:
 
     void noAudioDeviceIsSilent();
 
+    void deviceSleepsAfterAQuietSpell();
+    void nextSoundWakesTheDevice();
+    void stayingAwakeKeepsTheDeviceMixing();
+
+    void midiNamedInAdvanceIsRenderedInTheBackground_data();
+    void midiNamedInAdvanceIsRenderedInTheBackground();
+    void changedMidiFileIsNoLongerReady();
+    void playDuringABackgroundRenderGetsTheSynthesizer();
+
 private:
     QString fixture(const QString &name, const QByteArray &bytes);
     // Waits until a tenth of a second has been mixed since the reset.
@@ -147,6 +178,9 @@ void TestSndApi::initTestCase()
     ApiLib::setProgramFilePath(m_program);
     SoundOutput::instance().setPostMixObserver(
         [](const qint16 *s, int frames, int channels) { meter.observe(s, frames, channels); });
+    // The meter counts silence too, as a recording would: the tests that put the device
+    // to sleep say so themselves.
+    SoundOutput::instance().setStayAwake(true);
     m_loud = fixture(QStringLiteral("loud.wav"), wav(level(12000, 3000)));
     m_quiet = fixture(QStringLiteral("quiet.wav"), wav(level(2000, 3000)));
     m_level = fixture(QStringLiteral("level.wav"), wav(level(8000, 3000)));
@@ -169,6 +203,8 @@ void TestSndApi::cleanup()
     mdlSndAPI::SndCloseAll();
     ApiLib::setSleepHook({});
     SoundOutput::instance().setSoundFontPath(SoundOutput::defaultSoundFontPath());
+    SoundOutput::instance().setQuietSpellMs(SoundOutput::DefaultQuietSpellMs);
+    SoundOutput::instance().setStayAwake(true);
 }
 
 void TestSndApi::aliasIsProgramNameAndSuffix_data()
@@ -580,6 +616,147 @@ void TestSndApi::noAudioDeviceIsSilent()
     SoundOutput::instance().shutdown();
     mdlSndAPI::SndPlay(m_level, S1, 0, 0);
     QVERIFY(SoundOutput::instance().isAvailable());
+}
+
+void TestSndApi::deviceSleepsAfterAQuietSpell()
+{
+    SoundOutput &output = SoundOutput::instance();
+    output.setQuietSpellMs(200);
+    output.setStayAwake(false);
+    const QString sound = fixture(QStringLiteral("sleep.wav"), wav(level(5000, 700)));
+    meter.reset();
+    mdlSndAPI::SndPlay(sound, S1, 0, 0);
+    QVERIFY(output.isDeviceOpen());
+    QVERIFY(sdlAudioThreads() > 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 5000);
+    // The spell counts from the end of the sound: all of it was heard first.
+    const qint64 soundFrames = qint64(output.sampleRate()) * 700 / 1000;
+    QVERIFY2(meter.soundFrames >= soundFrames * 95 / 100,
+             qPrintable(QStringLiteral("%1 of %2").arg(meter.soundFrames).arg(soundFrames)));
+    // Nothing of SDL's output is left to wake up; the channel still holds its sound.
+    QTRY_COMPARE_WITH_TIMEOUT(sdlAudioThreads(), 0, 2000);
+    QVERIFY(output.isAvailable());
+    QVERIFY(channel(S1).open);
+    QVERIFY(!channel(S1).playing);
+}
+
+void TestSndApi::nextSoundWakesTheDevice()
+{
+    SoundOutput &output = SoundOutput::instance();
+    output.setQuietSpellMs(100);
+    output.setStayAwake(false);
+    mdlSndAPI::SndPlay(m_level, S1, 0, 0);
+    mdlSndAPI::SndCloseAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 5000);
+
+    // A new sound through the channel commands.
+    meter.reset();
+    mdlSndAPI::SndPlay(m_loud, S2, 0, 0);
+    QVERIFY(output.isDeviceOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+    output.stop(aliasOf(S2));
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 5000);
+
+    // A sound loaded before the device slept plays again from its start.
+    meter.reset();
+    output.play(aliasOf(S2), false);
+    QVERIFY(output.isDeviceOpen());
+    QVERIFY(channel(S2).playing);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+}
+
+void TestSndApi::stayingAwakeKeepsTheDeviceMixing()
+{
+    SoundOutput &output = SoundOutput::instance();
+    output.setQuietSpellMs(100);
+    output.setStayAwake(true);
+    const QString blip = fixture(QStringLiteral("blip.wav"), wav(level(5000, 50)));
+    mdlSndAPI::SndPlay(blip, S1, 0, 0);
+    // Five quiet spells of silence keep coming out of the mixer.
+    meter.reset();
+    const qint64 half = output.sampleRate() / 2;
+    QVERIFY(QTest::qWaitFor([half] { return meter.frames >= half; }, 5000));
+    QVERIFY(output.isDeviceOpen());
+
+    // Let go, it sleeps as usual.
+    output.setStayAwake(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 5000);
+}
+
+void TestSndApi::midiNamedInAdvanceIsRenderedInTheBackground_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("rendered");
+    QTest::newRow(".mid") << "ahead/a.mid" << true;
+    QTest::newRow(".MID") << "ahead/b.MID" << true;
+    QTest::newRow("Japanese name") << "ahead/案内チャイム.mid" << true;
+    QTest::newRow(".midi reads IDI") << "ahead/c.midi" << false;
+    QTest::newRow("MIDI named .wav") << "ahead/d.wav" << false;
+}
+
+void TestSndApi::midiNamedInAdvanceIsRenderedInTheBackground()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, rendered);
+    if (!haveSoundFont())
+        QSKIP("no General MIDI soundfont installed");
+    const QString path = fixture(name, smf({{0, 480, 64, 110}, {480, 480, 67, 110}}));
+    const QString other = fixture(name + QStringLiteral(".mid"), smf({{0, 960, 71, 110}}));
+    SoundOutput &output = SoundOutput::instance();
+    QVERIFY(!output.isMidiRendered(path));
+
+    // An empty name in the list is an unset sound and is passed over.
+    mdlSndAPI::SndPrepare({QString(), path, other});
+    QTRY_VERIFY_WITH_TIMEOUT(output.isMidiRendered(other), 10000);
+    QCOMPARE(output.isMidiRendered(path), rendered);
+
+    // A play takes the render made ahead: the whole second-long note and its release.
+    meter.reset();
+    mdlSndAPI::SndPlay(other, S3, 0, 0);
+    QVERIFY(channel(S3).lengthMs >= 1000 && channel(S3).lengthMs < 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, 3000);
+}
+
+void TestSndApi::changedMidiFileIsNoLongerReady()
+{
+    if (!haveSoundFont())
+        QSKIP("no General MIDI soundfont installed");
+    const QString path = fixture(QStringLiteral("ready/tune.mid"), smf({{0, 240, 72, 110}}));
+    SoundOutput &output = SoundOutput::instance();
+    mdlSndAPI::SndPrepare({path});
+    QTRY_VERIFY_WITH_TIMEOUT(output.isMidiRendered(path), 10000);
+
+    fixture(QStringLiteral("ready/tune.mid"), tuneOfSeconds(3));
+    QVERIFY(!output.isMidiRendered(path));
+    // Named again (the settings applied once more), the new content is rendered ahead.
+    mdlSndAPI::SndPrepare({path});
+    QTRY_VERIFY_WITH_TIMEOUT(output.isMidiRendered(path), 10000);
+    mdlSndAPI::SndPlay(path, S3, 0, 0);
+    QVERIFY(channel(S3).lengthMs >= 2900);
+}
+
+void TestSndApi::playDuringABackgroundRenderGetsTheSynthesizer()
+{
+    if (!haveSoundFont())
+        QSKIP("no General MIDI soundfont installed");
+    SoundOutput &output = SoundOutput::instance();
+    const QString longTune = fixture(QStringLiteral("busy/long.mid"), tuneOfSeconds(90));
+    const QString shortTune = fixture(QStringLiteral("busy/short.mid"), smf({{0, 480, 76, 110}}));
+    mdlSndAPI::SndPrepare({longTune});
+    QTRY_VERIFY_WITH_TIMEOUT(output.isPrerendering(), 5000);
+
+    // A play of a file not rendered yet does not wait for the long render to finish; the
+    // long one is rendered whole all the same, afterwards.
+    meter.reset();
+    mdlSndAPI::SndPlay(shortTune, S3, 0, 0);
+    QVERIFY(channel(S3).open);
+    QVERIFY(channel(S3).lengthMs >= 400 && channel(S3).lengthMs < 2000);
+    QVERIFY(!output.isMidiRendered(longTune));
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(output.isMidiRendered(longTune), 30000);
+    mdlSndAPI::SndPlay(longTune, S3, 0, 0);
+    QVERIFY2(channel(S3).lengthMs >= 89000, qPrintable(QString::number(channel(S3).lengthMs)));
 }
 
 QTEST_GUILESS_MAIN(TestSndApi)

@@ -2,6 +2,9 @@
 #include "sound/TapeDeck.h"
 #include "sound/TapeFile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QtTest>
 
 using namespace mdlM_Tape;
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void failedLoadKeepsWhatWasLeft_data();
     void failedLoadKeepsWhatWasLeft();
     void valuesOutsideTheTableAreZero();
+    void sampleRoutes_data();
+    void sampleRoutes();
 };
 
 void TestTapeFile::path_data()
@@ -361,6 +366,48 @@ void TestTapeFile::valuesOutsideTheTableAreZero()
     }
     QCOMPARE(deck.step(2), qint16(1));
     QCOMPARE(deck.snd(3), qint16(3));
+}
+
+void TestTapeFile::sampleRoutes_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("1") << "1";
+    QTest::newRow("12") << "12";
+    QTest::newRow("23") << "23";
+}
+
+void TestTapeFile::sampleRoutes()
+{
+    // The bundled announcements read whole, and the entries that step the fares take the
+    // tape from the first stop to the last, each with a chime that is there.
+    QFETCH(QString, route);
+    const QDir samples(QStringLiteral(MIRASEL_SAMPLES_DIR));
+    QFile tape(TapeFilePath(samples.filePath(QStringLiteral("tape")), route));
+    QVERIFY(tape.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tape.readAll();
+    QVERIFY(bytes.endsWith("\r\n"));
+    QVERIFY(!bytes.contains("\n\n") && bytes.count('\n') == bytes.count("\r\n"));
+    const TapeFileContent c = parseTapeFile(bytes);
+    QCOMPARE(c.error, TapeReadError::None);
+
+    QFile fares(samples.filePath(route + QStringLiteral(".csv")));
+    QVERIFY(fares.open(QIODevice::ReadOnly | QIODevice::Text));
+    int stops = 0;
+    while (!fares.atEnd()) {
+        const QByteArray l = fares.readLine().trimmed();
+        stops += !l.isEmpty() && !l.startsWith('#') ? 1 : 0;
+    }
+    int steps = 0;
+    QSet<int> flags;
+    for (const TapeRec &rec : c.entries) {
+        QVERIFY(!rec.strTapeText.contains(QChar(0xFFFD)));
+        steps += rec.nStep == 1 ? 1 : 0;
+        flags.insert(rec.nSnd);
+        if (rec.nSnd >= 1 && rec.nSnd <= 3)
+            QVERIFY(samples.exists(QStringLiteral("sounds/announce%1.wav").arg(rec.nSnd)));
+    }
+    QCOMPARE(steps, stops - 1);
+    QVERIFY(flags.contains(1) && flags.contains(3));
 }
 
 QTEST_GUILESS_MAIN(TestTapeFile)

@@ -11,3 +11,7 @@ target_compile_definitions(tst_tickettool PRIVATE
 add_dependencies(tst_tickettool mirasel-ticket)
 mirasel_test(tst_seirikenpreview ui ${CMAKE_CURRENT_LIST_DIR}/tst_seirikenpreview.cpp)
 target_include_directories(tst_seirikenpreview PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)
+target_compile_definitions(tst_seirikenpreview PRIVATE
+  SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>"
+  SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+add_dependencies(tst_seirikenpreview mirasel-sample-settings)

@@ -97,13 +97,14 @@ private Q_SLOTS:
 
     void settingsKeepThePlugin();
     void damagedPluginAtLoadIsSilent();
+    void sampleSettingsShowTheFullTicket();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
     void start();
     void pick(const QString &path);
     void resetRoute12();
-    QString ticket();
+    QString ticket(const QStringList &readerOptions = {});
     template <typename T> T *option(const char *name, int index = -1) const
     {
         return control<T>(*m_opt, name, index);
@@ -197,7 +198,7 @@ void TestSeirikenPreview::resetRoute12()
 }
 
 // The preview's ticket as a barcode reader reads it.
-QString TestSeirikenPreview::ticket()
+QString TestSeirikenPreview::ticket(const QStringList &readerOptions)
 {
     const QString file = m_dir->filePath(QStringLiteral("preview.png"));
     QImage framed(m_ctl->seirikenPicture().size() + QSize(40, 40), QImage::Format_RGB32);
@@ -206,7 +207,8 @@ QString TestSeirikenPreview::ticket()
     if (!framed.save(file))
         return QStringLiteral("(not saved)");
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), file});
+    zbar.start(QStringLiteral("zbarimg"),
+               readerOptions + QStringList{QStringLiteral("-q"), QStringLiteral("--raw"), file});
     if (!zbar.waitForFinished(30000))
         return QStringLiteral("(zbarimg did not finish)");
     const QString read = QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
@@ -494,6 +496,33 @@ void TestSeirikenPreview::damagedPluginAtLoadIsSilent()
     QCOMPARE(m_ctl->Combo1->count(), 0);
     // The preview keeps its designed size.
     QCOMPARE(m_ctl->seirikenPicture().size(), QSize(220, 93));
+}
+
+void TestSeirikenPreview::sampleSettingsShowTheFullTicket()
+{
+    QProcess tool;
+    tool.start(
+        QStringLiteral(SAMPLE_SETTINGS_TOOL),
+        {QStringLiteral("--samples"), QStringLiteral(SAMPLES_DIR), mdlIniIoEx::SettingsFilePath()});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    start();
+
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(m_opt->UseSeiriPreview(), 1);
+    QCOMPARE(m_opt->SeiriPluginFile(), QStringLiteral(SAMPLES_DIR "/tickets/full.4SP"));
+    QCOMPARE(option<QListWidget>("List1")->count(), 10);
+    QCOMPARE(items(m_ctl->Combo1),
+             (QStringList{QStringLiteral("ミラセル交通"), QStringLiteral("ミラセル観光バス")}));
+    QCOMPARE(m_ctl->seirikenPicture().size(), QSize(224, 112));
+
+    // Route 12 of the samples, its first stop: the ticket's two NW-7 codes carry the route
+    // and the stop.
+    // The reader skips NW-7 codes of fewer than four characters unless told otherwise.
+    resetRoute12();
+    QStringList read = ticket({QStringLiteral("-Scodabar.min-length=1")}).split(QLatin1Char('\n'));
+    read.sort();
+    QCOMPARE(read, (QStringList{QStringLiteral("A12A"), QStringLiteral("B1B")}));
 }
 
 QTEST_MAIN(TestSeirikenPreview)

@@ -124,6 +124,8 @@ private Q_SLOTS:
     void shownOneRowUp();
     void scrollFollowsTheStepRule();
     void newNameTakesOverTheScroll();
+    void longestNamesShowTheirStart_data();
+    void longestNamesShowTheirStart();
     void handlerShowingAnotherNameDuringSpeedChange();
     void zeroSpeedBecomesOne();
     void scrollRunsFromTheTimerAndIdleStripHasNoTimer();
@@ -732,4 +734,42 @@ void TestChimeiCtlDx::everyAnnouncedPropertyIsSavedAndRead()
 }
 
 QTEST_MAIN(TestChimeiCtlDx)
+void TestChimeiCtlDx::longestNamesShowTheirStart_data()
+{
+    // Names a fare data file can hold (up to 65535 bytes), valid or not: each is laid out
+    // and its start scrolls into view as a short name's does. The cutting once took time
+    // quadratic in the length (minutes for these), and a strip picture of the whole name.
+    QTest::addColumn<QByteArray>("sjis");
+    const QByteArray kanji = ApiLib::toSjis(QStringLiteral("城北駅前停留所"));
+    QTest::newRow("65534 valid bytes") << kanji.repeated(65534 / kanji.size() + 1).left(65534);
+    QTest::newRow("8000 invalid bytes") << QByteArray(8000, char(0xFF));
+    QTest::newRow("65535 bytes, lone lead bytes and kana")
+        << (QByteArray("\x81\xB1", 2) + QByteArray("\xA0\xB1\x81 ")).repeated(10923).left(65535);
+}
+
+void TestChimeiCtlDx::longestNamesShowTheirStart()
+{
+    QFETCH(QByteArray, sjis);
+    const QString name = ApiLib::fromSjis(sjis);
+    auto longStrip = makeStrip();
+    auto shortStrip = makeStrip();
+    for (ChimeiCtl_DX *strip : {longStrip.get(), shortStrip.get()}) {
+        strip->setSpeed(200); // two pixels a millisecond
+        strip->setScrollStartWait(0);
+    }
+    longStrip->SetChimei(name);
+    // The first nine 2-byte pieces of what the strip draws: a short name that also scrolls.
+    const QByteArray drawn = ApiLib::toSjis(name);
+    shortStrip->SetChimei(ApiLib::fromSjis(drawn.left(18)));
+    QVERIFY(longStrip->isScrolling());
+    QCOMPARE(longStrip->stripWidth(), int(drawn.size() / 2) * 54);
+    for (ChimeiCtl_DX *strip : {longStrip.get(), shortStrip.get()})
+        strip->advanceScroll(200);
+    QCOMPARE(longStrip->stripX(), shortStrip->stripX());
+    QVERIFY(longStrip->stripX() >= 0 && longStrip->stripX() < 100);
+    const QImage shown = longStrip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, shortStrip->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QVERIFY(countOf(shown, rgb(Fore)) > 0);
+}
+
 #include "tst_chimeictl_dx.moc"

@@ -92,6 +92,8 @@ private Q_SLOTS:
     void formatWaitsForARepaint_data();
     void formatWaitsForARepaint();
     void resetDegit();
+    void drawsOnceWhateverRanBeforeThePaint();
+    void ownerResizeBeforeThePaintKeepsThePicture();
     void storedValueIsNotTouchedByTheRules();
     void readProperties();
     void missingPropertiesAreDefaults();
@@ -313,6 +315,52 @@ void TestM_Degit::formatWaitsForARepaint()
     else if (repaint == "BackColor")
         d.setBackColor(Back);
     QCOMPARE(shot(d), fareCellPicture(QStringLiteral("05 ")));
+}
+
+void TestM_Degit::drawsOnceWhateverRanBeforeThePaint()
+{
+    M_Degit d;
+    makeFareCell(d);
+    d.setValue(i16(120));
+    d.setDegitForeColor(0x0000FF);
+    d.setDegitForeColor(Lit);
+    d.ResetDegit(true);
+    d.setValue(i16(7));
+    QCOMPARE(d.drawCount(), 0);
+    QCOMPARE(shot(d), fareCellPicture(QStringLiteral("7")));
+    QCOMPARE(d.drawCount(), 1);
+
+    // A paint with nothing new shows the surface as it is; a setter that does not repaint
+    // draws nothing either.
+    d.setShift(1);
+    QCOMPARE(shot(d), fareCellPicture(QStringLiteral("7")));
+    QCOMPARE(d.drawCount(), 1);
+
+    // Each repainting setter is drawn as it was asked for, by the next paint.
+    d.setValue(i16(25));
+    d.setZeroMode(3);
+    QCOMPARE(shot(d), fareCellPicture(QStringLiteral("25 ")));
+    QCOMPARE(d.drawCount(), 2);
+
+    // A clear after a repaint leaves only the background, with nothing drawn.
+    d.setValue(i16(9));
+    d.ReadProperties(PropertyBag());
+    QVERIFY(allOneColour(shot(d), 8421504));
+    QCOMPARE(d.drawCount(), 2);
+}
+
+void TestM_Degit::ownerResizeBeforeThePaintKeepsThePicture()
+{
+    // The owner widens the cell after a repaint and before the paint: the picture was
+    // made at the old width (the 7 at the old right edge), the new strip is background.
+    M_Degit d;
+    makeFareCell(d);
+    d.setValue(i16(7));
+    const QSize old = d.size();
+    d.resize(old.width() + 20, old.height());
+    const QImage picture = shot(d);
+    QCOMPARE(picture.copy(QRect(QPoint(0, 0), old)), fareCellPicture(QStringLiteral("7")));
+    QVERIFY(allOneColour(picture.copy(old.width(), 0, 20, old.height()), Back));
 }
 
 void TestM_Degit::resetDegit()

@@ -1,9 +1,9 @@
 // Writes the settings file a new user starts with when running the simulator on the
 // bundled samples: the sample sounds, the step sound chosen by the sample routes' column 8,
-// the "次は" prefix, the full sample ticket plugin in the preview, an LED-like colour scheme
-// and a readable scroll speed. Every other value is the program's own default. The control panel is
-// put near the bottom-right corner of this machine's screen, where the program itself puts it
-// without a settings file.
+// the announcements' chimes chosen by their flags, the "次は" prefix, the full sample ticket
+// plugin in the preview, an LED-like colour scheme and a readable scroll speed. Every other
+// value is the program's own default. The control panel is put near the bottom-right corner
+// of this machine's screen, where the program itself puts it without a settings file.
 //
 // usage: mirasel-sample-settings [--samples <folder>] <file.in4>
 
@@ -34,7 +34,7 @@ SettingsFile sampleSettings(const QRect &screenArea, const QString &samples)
         return samples.isEmpty() ? name : QDir(samples).filePath(name);
     };
     s.Folder.FareDataDir = samples;
-    s.Folder.TapeDataDir = samples;
+    s.Folder.TapeDataDir = in("tape");
 
     s.Panel.SeiriNumAuto = 1;
     s.Panel.SeiriNumColor = DefaultColours::SeiriNum;
@@ -63,9 +63,14 @@ SettingsFile sampleSettings(const QRect &screenArea, const QString &samples)
     s.Sound.StepSound1 = in("sounds/step1.wav");
     s.Sound.StepSound2 = in("sounds/step2.wav");
     s.Sound.StepSound3 = in("sounds/step3.wav");
-    s.Sound.PreAnnounceByFlag = {OptionOn, OptionOff};
+    // The sample announcements choose their chime by flag (1 ordinary, 2 transfer, 3 the
+    // end); the chime plays out before the voice starts.
+    s.Sound.PreAnnounceByFlag = {OptionOff, OptionOn};
     s.Sound.PreAnnounceSync = {OptionOn, OptionOff};
     s.Sound.PreAnnounceSound = in("sounds/chime.mid");
+    s.Sound.PreAnnounceSound1 = in("sounds/announce1.wav");
+    s.Sound.PreAnnounceSound2 = in("sounds/announce2.wav");
+    s.Sound.PreAnnounceSound3 = in("sounds/announce3.wav");
 
     // The full sample ticket (company, number, stop, route, date, time, two NW-7 codes) in
     // the preview, found like the sounds.

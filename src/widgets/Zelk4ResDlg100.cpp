@@ -1,3 +1,6 @@
+// The resource library's digit format dialog (Call_dlg100). It previews its choices on a
+// real digit, so it lives beside M_Degit: the resource library's other parts need no widget
+// of this program, and the digit reaches the dialog through the library's declaration.
 #include "ticket/Zelk4ResDialogs.h"
 
 #include "widgets/DegitText.h"

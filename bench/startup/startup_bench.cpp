@@ -1,0 +1,704 @@
+// Start-up cost of ミラセル next to the least a Japanese Qt interface costs, in one run on
+// one machine: the program (with the sample settings, from the sample folder) and a bare
+// frameless window with one Japanese label in IPAGothic, started in turn under an X server
+// of the benchmark's own. Each start is timed from exec until every window of the program
+// is mapped and drawn, then it gets SIGTERM and is reaped: wall time, CPU time and peak
+// resident memory of the child. Then how quiet the program stays (wake-ups per second
+// before and after a sound), which shared libraries it maps, and, in this process, what
+// the sound output costs on the user-interface thread.
+//
+// startup_bench [runs per program, default 15]
+
+#include "base/ApiLib.h"
+#include "sound/SoundOutput.h"
+#include "sound/mdlSndAPI.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// An X server of our own, so that nothing else draws or maps while we measure.
+struct XServer
+{
+    pid_t pid = -1;
+    std::string display;
+
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[32] = {};
+        size_t got = 0;
+        while (got < sizeof buf - 1) {
+            const ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+            if (std::memchr(buf, '\n', got))
+                break;
+        }
+        close(fds[0]);
+        const int number = std::atoi(buf);
+        if (got == 0 || (number == 0 && buf[0] != '0'))
+            return false;
+        display = ":" + std::to_string(number);
+        return true;
+    }
+
+    ~XServer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Watches the server for top-level windows being created, mapped and first drawn to.
+class WindowWatch
+{
+public:
+    bool connect(const std::string &display)
+    {
+        m_conn = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(m_conn))
+            return false;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        const xcb_query_extension_reply_t *damage = xcb_get_extension_data(m_conn, &xcb_damage_id);
+        if (!damage || !damage->present)
+            return false;
+        m_damageEvent = damage->first_event;
+        free(xcb_damage_query_version_reply(
+            m_conn, xcb_damage_query_version(m_conn, XCB_DAMAGE_MAJOR_VERSION, 1), nullptr));
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_conn);
+        return true;
+    }
+
+    ~WindowWatch()
+    {
+        if (m_conn)
+            xcb_disconnect(m_conn);
+    }
+
+    // Forgets every window seen so far; the next child's windows are all new.
+    void reset()
+    {
+        sync();
+        drain(0);
+        m_windows.clear();
+    }
+
+    int shownCount() const
+    {
+        return int(std::count_if(m_windows.begin(), m_windows.end(),
+                                 [](const auto &w) { return w.second.mapped && w.second.drawn; }));
+    }
+    int mappedCount() const
+    {
+        return int(std::count_if(m_windows.begin(), m_windows.end(),
+                                 [](const auto &w) { return w.second.mapped; }));
+    }
+    std::vector<xcb_window_t> shownWindows() const
+    {
+        std::vector<xcb_window_t> out;
+        for (const auto &[id, w] : m_windows)
+            if (w.mapped && w.drawn)
+                out.push_back(id);
+        return out;
+    }
+
+    // Handles events until pred holds or the deadline passes; the time each count of
+    // mapped windows was first reached is kept in mappedAt.
+    template <typename Pred> bool waitFor(Pred pred, Clock::time_point deadline)
+    {
+        while (!pred()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            drain(int(left.count()));
+        }
+        return true;
+    }
+
+    Clock::time_point lastMapAt;
+
+    QSize geometry(xcb_window_t w)
+    {
+        xcb_get_geometry_reply_t *g =
+            xcb_get_geometry_reply(m_conn, xcb_get_geometry(m_conn, w), nullptr);
+        QSize s;
+        if (g)
+            s = QSize(g->width, g->height);
+        free(g);
+        return s;
+    }
+
+private:
+    struct Window
+    {
+        bool mapped = false;
+        bool drawn = false;
+    };
+
+    void sync() { free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
+
+    void drain(int timeoutMs)
+    {
+        pollfd p{xcb_get_file_descriptor(m_conn), POLLIN, 0};
+        if (!xcb_poll_for_queued_event(m_conn) && timeoutMs > 0)
+            poll(&p, 1, std::min(timeoutMs, 50));
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_conn)) {
+            handle(e);
+            free(e);
+        }
+    }
+
+    void handle(xcb_generic_event_t *e)
+    {
+        const uint8_t type = e->response_type & 0x7F;
+        if (type == XCB_CREATE_NOTIFY) {
+            auto *c = reinterpret_cast<xcb_create_notify_event_t *>(e);
+            if (c->parent != m_root || c->override_redirect)
+                return;
+            // Watched from its creation, so that no first drawing can slip past.
+            const xcb_damage_damage_t d = xcb_generate_id(m_conn);
+            xcb_damage_create(m_conn, d, c->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            xcb_flush(m_conn);
+            m_windows[c->window] = {};
+        } else if (type == XCB_MAP_NOTIFY) {
+            auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
+            auto it = m_windows.find(m->window);
+            if (it != m_windows.end() && !it->second.mapped) {
+                it->second.mapped = true;
+                lastMapAt = Clock::now();
+            }
+        } else if (type == XCB_DESTROY_NOTIFY) {
+            m_windows.erase(reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window);
+        } else if (type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
+            auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(e);
+            auto it = m_windows.find(d->drawable);
+            if (it != m_windows.end() && it->second.mapped)
+                it->second.drawn = true;
+        }
+    }
+
+    xcb_connection_t *m_conn = nullptr;
+    xcb_window_t m_root = 0;
+    uint8_t m_damageEvent = 0;
+    std::map<xcb_window_t, Window> m_windows;
+};
+
+struct Program
+{
+    const char *name;
+    std::vector<std::string> argv;
+    std::string dir;
+    int windows; // top-level windows it shows
+};
+
+std::vector<std::string> childEnvironment(const std::string &display,
+                                          const std::vector<std::string> &extra)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string s = *e;
+        if (s.rfind("DISPLAY=", 0) == 0 || s.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
+            s.rfind("SDL_AUDIODRIVER=", 0) == 0 || s.rfind("SDL_DISKAUDIOFILE=", 0) == 0 ||
+            s.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            continue;
+        env.push_back(s);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    for (const std::string &s : extra)
+        env.push_back(s);
+    return env;
+}
+
+pid_t spawn(const Program &program, const std::vector<std::string> &env)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : program.argv)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!program.dir.empty() && chdir(program.dir.c_str()) != 0)
+            _exit(126);
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+struct Reaped
+{
+    double cpuMs = 0;
+    double maxRssMiB = 0;
+    bool ok = false;
+};
+
+Reaped terminateAndReap(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    int status = 0;
+    rusage ru{};
+    Reaped r;
+    if (wait4(pid, &status, 0, &ru) != pid)
+        return r;
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    r.cpuMs = ms(ru.ru_utime) + ms(ru.ru_stime);
+    r.maxRssMiB = double(ru.ru_maxrss) / 1024.0;
+    r.ok = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    return r;
+}
+
+// The shared libraries a process has mapped.
+std::set<std::string> mappedLibraries(pid_t pid)
+{
+    std::set<std::string> libs;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return libs;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QByteArray path = line.mid(slash);
+        if (path.contains(".so"))
+            libs.insert(path.toStdString());
+    }
+    return libs;
+}
+
+std::vector<std::string> audioLibraries(const std::set<std::string> &libs)
+{
+    std::vector<std::string> out;
+    for (const std::string &l : libs) {
+        const std::string base = l.substr(l.rfind('/') + 1);
+        if (base.find("SDL2") != std::string::npos ||
+            base.find("fluidsynth") != std::string::npos ||
+            base.find("libasound") != std::string::npos)
+            out.push_back(base);
+    }
+    return out;
+}
+
+// Context switches of every thread, which is what a wake-up costs: thread id → count.
+std::map<int, long long> switchesPerThread(pid_t pid)
+{
+    std::map<int, long long> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(tid + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        long long n = 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                n += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+        out[tid.toInt()] = n;
+    }
+    return out;
+}
+
+// Wake-ups per second of the whole process over the given time.
+double wakeUpsPerSecond(pid_t pid, int ms)
+{
+    const auto before = switchesPerThread(pid);
+    const auto t0 = Clock::now();
+    QThread::msleep(ulong(ms));
+    const auto after = switchesPerThread(pid);
+    const double seconds = msBetween(t0, Clock::now()) / 1000.0;
+    long long n = 0;
+    for (const auto &[tid, count] : after) {
+        const auto it = before.find(tid);
+        n += count - (it == before.end() ? 0 : it->second);
+    }
+    return double(n) / seconds;
+}
+
+struct StartResult
+{
+    double mappedMs = 0;
+    double shownMs = 0;
+    double wallMs = 0;
+    Reaped reaped;
+    std::set<std::string> libs;
+    bool ok = false;
+};
+
+// One start: exec → every window mapped and drawn → (idle) → SIGTERM → reaped.
+StartResult startOnce(WindowWatch &watch, const Program &program,
+                      const std::vector<std::string> &env, int idleMs = 0)
+{
+    StartResult r;
+    watch.reset();
+    const auto t0 = Clock::now();
+    const pid_t pid = spawn(program, env);
+    if (pid <= 0)
+        return r;
+    const bool shown = watch.waitFor([&] { return watch.shownCount() >= program.windows; },
+                                     t0 + std::chrono::seconds(20));
+    const auto tShown = Clock::now();
+    if (idleMs > 0)
+        QThread::msleep(ulong(idleMs));
+    r.libs = mappedLibraries(pid);
+    r.reaped = terminateAndReap(pid);
+    const auto tEnd = Clock::now();
+    r.mappedMs = msBetween(t0, watch.lastMapAt);
+    r.shownMs = msBetween(t0, tShown);
+    r.wallMs = msBetween(t0, tEnd);
+    r.ok = shown && r.reaped.ok;
+    return r;
+}
+
+struct Series
+{
+    std::vector<double> mapped, shown, wall, cpu, rss;
+    void add(const StartResult &r)
+    {
+        mapped.push_back(r.mappedMs);
+        shown.push_back(r.shownMs);
+        wall.push_back(r.wallMs);
+        cpu.push_back(r.reaped.cpuMs);
+        rss.push_back(r.reaped.maxRssMiB);
+    }
+};
+
+void printRatioRow(const char *what, double anchor, double ours, const char *unit)
+{
+    std::printf("  %-46s %9.1f %s %9.1f %s   %5.2fx\n", what, anchor, unit, ours, unit,
+                anchor > 0 ? ours / anchor : 0.0);
+}
+
+// --- in this process: the sound output's cost on the calling (user-interface) thread ---
+
+std::atomic<bool> heard{false};
+std::atomic<qint64> firstSoundNs{0};
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+void observe(const qint16 *samples, int frames, int channels)
+{
+    for (int i = 0; i < frames * channels; ++i) {
+        if (samples[i] != 0) {
+            qint64 expected = 0;
+            firstSoundNs.compare_exchange_strong(expected, nowNs());
+            return;
+        }
+    }
+}
+
+template <typename Pred> bool pumpUntil(Pred pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+void soundFigures(const QString &samples, const QString &tmp)
+{
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(tmp + QStringLiteral("/inproc.raw")));
+    ApiLib::setProgramFilePath(tmp + QStringLiteral("/bench"));
+    SoundOutput &output = SoundOutput::instance();
+    output.setPostMixObserver(observe);
+    const QString wav = samples + QStringLiteral("/sounds/keyclick.wav");
+    const QString mid = samples + QStringLiteral("/sounds/chime.mid");
+
+    std::printf("\nSound output, in this process (SDL driver disk, real-time paced)\n");
+    // A sound started while the device is open.
+    std::vector<double> open;
+    for (int i = 0; i < 15; ++i) {
+        firstSoundNs = 0;
+        QThread::usleep(unsigned((i * 397) % 11000));
+        const qint64 start = nowNs();
+        mdlSndAPI::SndPlay(wav, QStringLiteral("S1"), 0, 0);
+        if (pumpUntil([] { return firstSoundNs.load() != 0; }, 2000))
+            open.push_back(double(firstSoundNs - start) / 1e6);
+        mdlSndAPI::SndCloseAll();
+        pumpUntil([] { return false; }, 30);
+    }
+    std::printf("  %-58s %8.2f ms  (n=%zu)\n", "onset, device open (median):", median(open),
+                open.size());
+
+    // The first MIDI play as the program meets it, the device already open: the
+    // synthesizer, the soundfont and the render, all on the calling thread.
+    QElapsedTimer t;
+    t.start();
+    mdlSndAPI::SndPlay(mid, QStringLiteral("S3"), 0, 0);
+    std::printf("  %-58s %8.1f ms\n", "first MIDI play (synthesizer, soundfont, render):",
+                double(t.nsecsElapsed()) / 1e6);
+    mdlSndAPI::SndCloseAll();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+
+    QTemporaryDir tmp;
+    XServer x;
+    if (!tmp.isValid() || !x.start()) {
+        std::fprintf(stderr, "startup_bench: cannot start Xvfb\n");
+        return 1;
+    }
+    WindowWatch watch;
+    if (!watch.connect(x.display)) {
+        std::fprintf(stderr, "startup_bench: cannot watch %s (needs DAMAGE)\n", x.display.c_str());
+        return 1;
+    }
+
+    // The program reads its settings beside its own file: a copy in the temporary folder
+    // gets the sample settings and runs from the sample folder, as scripts/run.sh starts it.
+    const QString program = tmp.filePath(QStringLiteral("mirasel"));
+    QFile::copy(QStringLiteral(MIRASEL_PROGRAM), program);
+    QFile::setPermissions(program, QFile::permissions(QStringLiteral(MIRASEL_PROGRAM)));
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(x.display));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral(MIRASEL_SAMPLE_SETTINGS),
+                   {tmp.filePath(QStringLiteral("mirasel.in4"))});
+        if (!tool.waitForFinished(10000) || tool.exitCode() != 0) {
+            std::fprintf(stderr, "startup_bench: cannot write the sample settings\n");
+            return 1;
+        }
+    }
+
+    const Program ours{"mirasel", {program.toStdString()}, MIRASEL_SAMPLES_DIR, 2};
+    const Program label{"bare window + Japanese label", {MIRASEL_ANCHOR}, {}, 1};
+    const Program plain{"bare window", {MIRASEL_ANCHOR, "--plain"}, {}, 1};
+    const std::string diskFile = tmp.filePath(QStringLiteral("out.raw")).toStdString();
+    const auto env = childEnvironment(x.display, {"SDL_AUDIODRIVER=dummy"});
+
+    std::printf("startup_bench: %d starts of each, interleaved, on Xvfb %s\n", runs,
+                x.display.c_str());
+    std::printf("exec -> every window mapped and drawn -> SIGTERM -> reaped\n\n");
+    // One start of each first, so that every program meets a warm file cache.
+    for (const Program *p : {&label, &plain, &ours})
+        startOnce(watch, *p, env);
+
+    Series sOurs, sLabel, sPlain;
+    StartResult firstOurs, firstLabel;
+    int failures = 0;
+    for (int i = 0; i < runs; ++i) {
+        // The order turns every run, so that neither program always follows the other.
+        std::vector<std::pair<const Program *, Series *>> order{
+            {&label, &sLabel}, {&ours, &sOurs}, {&plain, &sPlain}};
+        std::rotate(order.begin(), order.begin() + (i % 3), order.end());
+        for (auto [p, s] : order) {
+            const StartResult r = startOnce(watch, *p, env);
+            if (!r.ok) {
+                ++failures;
+                continue;
+            }
+            s->add(r);
+            if (p == &ours && firstOurs.libs.empty())
+                firstOurs = r;
+            if (p == &label && firstLabel.libs.empty())
+                firstLabel = r;
+        }
+    }
+    if (failures)
+        std::printf("(%d starts did not show every window in time and are left out)\n", failures);
+
+    std::printf("%-48s %12s %12s  ratio\n", "medians", "anchor", "mirasel");
+    std::printf("against the bare window with one Japanese label (n=%zu, %zu)\n",
+                sLabel.wall.size(), sOurs.wall.size());
+    printRatioRow("exec -> mapped", median(sLabel.mapped), median(sOurs.mapped), "ms ");
+    printRatioRow("exec -> mapped and drawn", median(sLabel.shown), median(sOurs.shown), "ms ");
+    printRatioRow("exec -> shown -> SIGTERM -> reaped, wall", median(sLabel.wall),
+                  median(sOurs.wall), "ms ");
+    printRatioRow("same, CPU", median(sLabel.cpu), median(sOurs.cpu), "ms ");
+    printRatioRow("peak RSS", median(sLabel.rss), median(sOurs.rss), "MiB");
+    std::printf("against the bare window (n=%zu)\n", sPlain.wall.size());
+    printRatioRow("exec -> shown -> SIGTERM -> reaped, wall", median(sPlain.wall),
+                  median(sOurs.wall), "ms ");
+    printRatioRow("same, CPU", median(sPlain.cpu), median(sOurs.cpu), "ms ");
+    printRatioRow("peak RSS", median(sPlain.rss), median(sOurs.rss), "MiB");
+
+    std::printf("\nshared libraries mapped when shown: anchor %zu, mirasel %zu\n",
+                firstLabel.libs.size(), firstOurs.libs.size());
+    const auto audioAtStart = audioLibraries(firstOurs.libs);
+    std::printf("  audio libraries among them: %s", audioAtStart.empty() ? "none" : "");
+    for (const std::string &l : audioAtStart)
+        std::printf("%s ", l.c_str());
+    std::printf("\n");
+
+    // Started, three seconds idle, closed.
+    Series idleOurs, idleLabel, idlePlain;
+    StartResult lastIdleOurs;
+    for (int i = 0; i < 3; ++i) {
+        idleLabel.add(startOnce(watch, label, env, 3000));
+        idlePlain.add(startOnce(watch, plain, env, 3000));
+        lastIdleOurs = startOnce(watch, ours, env, 3000);
+        idleOurs.add(lastIdleOurs);
+    }
+    std::printf("\nstarted + 3 s idle + SIGTERM (n=3)\n");
+    printRatioRow("peak RSS, against the label window", median(idleLabel.rss), median(idleOurs.rss),
+                  "MiB");
+    printRatioRow("peak RSS, against the bare window", median(idlePlain.rss), median(idleOurs.rss),
+                  "MiB");
+    printRatioRow("CPU, against the label window", median(idleLabel.cpu), median(idleOurs.cpu),
+                  "ms ");
+    const auto audioIdle = audioLibraries(lastIdleOurs.libs);
+    std::printf("  audio libraries mapped after 3 s: %s", audioIdle.empty() ? "none" : "");
+    for (const std::string &l : audioIdle)
+        std::printf("%s ", l.c_str());
+    std::printf("\n");
+
+    // Wake-ups: the program idle with a still name, then after one key click has played
+    // its sound (SDL's disk driver, real-time paced like a sound card).
+    {
+        const double anchorIdle = [&] {
+            watch.reset();
+            const pid_t a = spawn(label, env);
+            watch.waitFor([&] { return watch.shownCount() >= 1; },
+                          Clock::now() + std::chrono::seconds(20));
+            QThread::msleep(1000);
+            const double w = wakeUpsPerSecond(a, 3000);
+            terminateAndReap(a);
+            return w;
+        }();
+        QFile::remove(QString::fromStdString(diskFile));
+        const auto diskEnv =
+            childEnvironment(x.display, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
+        watch.reset();
+        const pid_t pid = spawn(ours, diskEnv);
+        const bool shown = watch.waitFor([&] { return watch.shownCount() >= 2; },
+                                         Clock::now() + std::chrono::seconds(20));
+        QThread::msleep(1000);
+        const double idle = shown ? wakeUpsPerSecond(pid, 3000) : -1;
+        // Key 1 of the keypad plays the key sound on channel S1.
+        xcb_window_t panel = 0;
+        for (xcb_window_t w : watch.shownWindows())
+            if (watch.geometry(w).width() != 532)
+                panel = w;
+        QProcess click;
+        QProcessEnvironment cenv = QProcessEnvironment::systemEnvironment();
+        cenv.insert(QStringLiteral("DISPLAY"), QString::fromStdString(x.display));
+        click.setProcessEnvironment(cenv);
+        click.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                     QString::number(panel), QStringLiteral("39"), QStringLiteral("102"),
+                     QStringLiteral("click"), QStringLiteral("1")});
+        const bool clicked = click.waitForFinished(5000) && click.exitCode() == 0;
+        const QString disk = QString::fromStdString(diskFile);
+        const bool played = pumpUntil([&] { return QFileInfo::exists(disk); }, 3000);
+        const auto tSound = Clock::now();
+        const double during = played ? wakeUpsPerSecond(pid, 500) : -1;
+        QThread::msleep(ulong(std::max(0.0, 3000 - msBetween(tSound, Clock::now()))));
+        const qint64 size0 = QFileInfo(disk).size();
+        const double quiet = played ? wakeUpsPerSecond(pid, 5000) : -1;
+        const bool deviceStillOpen = QFileInfo(disk).size() != size0;
+        terminateAndReap(pid);
+
+        if (!clicked)
+            std::printf("xdotool on window %u: %s\n", unsigned(panel),
+                        click.readAllStandardError().constData());
+        std::printf("\nwake-ups per second (all threads, context switches)\n");
+        std::printf("  %-58s %8.1f\n", "bare window + label, idle:", anchorIdle);
+        std::printf("  %-58s %8.1f\n", "mirasel idle, before any sound:", idle);
+        if (!clicked || !played) {
+            std::printf("  the key click played no sound (xdotool %s)\n",
+                        clicked ? "clicked" : "failed");
+        } else {
+            std::printf("  %-58s %8.1f\n", "while the key sound plays:", during);
+            std::printf("  %-58s %8.1f  (audio device %s)\n",
+                        "3 s after the key sound, over 5 s:", quiet,
+                        deviceStillOpen ? "still open" : "closed");
+        }
+    }
+
+    soundFigures(QStringLiteral(MIRASEL_SAMPLES_DIR), tmp.path());
+    return 0;
+}
