@@ -8,6 +8,7 @@
 // the sound output costs on the user-interface thread.
 //
 // startup_bench [runs per program, default 15]
+// startup_bench --sound   (only the in-process sound figures)
 
 #include "base/ApiLib.h"
 #include "sound/SoundOutput.h"
@@ -41,6 +42,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -101,7 +103,10 @@ struct XServer
         const int number = std::atoi(buf);
         if (got == 0 || (number == 0 && buf[0] != '0'))
             return false;
-        display = ":" + std::to_string(number);
+        // Built apart and moved in: GCC 12 warns falsely (-Wrestrict) on assigning here.
+        std::string name(":");
+        name += std::to_string(number);
+        display = std::move(name);
         return true;
     }
 
@@ -317,7 +322,9 @@ Reaped terminateAndReap(pid_t pid)
     Reaped r;
     if (wait4(pid, &status, 0, &ru) != pid)
         return r;
-    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
     r.cpuMs = ms(ru.ru_utime) + ms(ru.ru_stime);
     r.maxRssMiB = double(ru.ru_maxrss) / 1024.0;
     r.ok = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
@@ -506,12 +513,42 @@ void soundFigures(const QString &samples, const QString &tmp)
     std::printf("  %-58s %8.2f ms  (n=%zu)\n", "onset, device open (median):", median(open),
                 open.size());
 
+    // A sound started while the device sleeps: the reopen is part of its onset.
+    output.setQuietSpellMs(200);
+    std::vector<double> asleep;
+    for (int i = 0; i < 8; ++i) {
+        if (!pumpUntil([&output] { return !output.isDeviceOpen(); }, 3000))
+            break;
+        firstSoundNs = 0;
+        const qint64 start = nowNs();
+        mdlSndAPI::SndPlay(wav, QStringLiteral("S1"), 0, 0);
+        if (pumpUntil([] { return firstSoundNs.load() != 0; }, 2000))
+            asleep.push_back(double(firstSoundNs - start) / 1e6);
+        mdlSndAPI::SndCloseAll();
+    }
+    output.setQuietSpellMs(SoundOutput::DefaultQuietSpellMs);
+    std::printf("  %-58s %8.2f ms  (n=%zu)\n",
+                "onset, device asleep (reopen included, median):", median(asleep), asleep.size());
+
+    // A MIDI file named in advance, once its background render is ready.
+    const QString ahead = tmp + QStringLiteral("/ahead.mid");
+    QFile::copy(mid, ahead);
+    mdlSndAPI::SndPrepare({ahead});
+    if (pumpUntil([&] { return output.isMidiRendered(ahead); }, 15000)) {
+        QElapsedTimer ready;
+        ready.start();
+        mdlSndAPI::SndPlay(ahead, QStringLiteral("S3"), 0, 0);
+        std::printf("  %-58s %8.2f ms\n",
+                    "first MIDI play, its render ready:", double(ready.nsecsElapsed()) / 1e6);
+        mdlSndAPI::SndCloseAll();
+    }
+
     // The first MIDI play as the program meets it, the device already open: the
     // synthesizer, the soundfont and the render, all on the calling thread.
     QElapsedTimer t;
     t.start();
     mdlSndAPI::SndPlay(mid, QStringLiteral("S3"), 0, 0);
-    std::printf("  %-58s %8.1f ms\n", "first MIDI play (synthesizer, soundfont, render):",
+    std::printf("  %-58s %8.1f ms\n", "MIDI play not named ahead (render on this thread):",
                 double(t.nsecsElapsed()) / 1e6);
     mdlSndAPI::SndCloseAll();
 }
@@ -522,6 +559,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    if (argc > 1 && std::strcmp(argv[1], "--sound") == 0) {
+        QTemporaryDir dir;
+        soundFigures(QStringLiteral(MIRASEL_SAMPLES_DIR), dir.path());
+        return 0;
+    }
 
     QTemporaryDir tmp;
     XServer x;

@@ -5,9 +5,11 @@
 #include "sound/SpeechEngine.h"
 #include "sound/mdlSndAPI.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void presynthesisOrder_data();
     void presynthesisOrder();
     void concurrencyIsBounded();
+    void presynthesisGoesOnWhileThreadIsHeld();
     void newRouteCancelsOldWork();
     void newParamsInvalidateCache();
     void longTextInPieces();
@@ -143,7 +146,7 @@ void TestSpeechEngine::pressBeforeReadySynthesisesThenSpeaks()
     auto engine = makeEngine(Engine::Slow);
     engine->speak(QStringLiteral("まだです。"));
     QVERIFY(!voiceChannel().open);
-    QCOMPARE(engine->runningJobs(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->runningJobs(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(voiceChannel().open, 10000);
     QCOMPARE(voiceChannel().fileName, engine->cachedFile(QStringLiteral("まだです。")));
     QVERIFY(voiceChannel().playing);
@@ -152,23 +155,31 @@ void TestSpeechEngine::pressBeforeReadySynthesisesThenSpeaks()
 void TestSpeechEngine::pendingPressGivesWay_data()
 {
     QTest::addColumn<QString>("then");     // what happens while the press waits
+    QTest::addColumn<QString>("last");     // the last text whose synthesis ends
     QTest::addColumn<QString>("sounding"); // text on the channel at the end, "" none
     QTest::newRow("stop") << "stop"
+                          << "一番目"
                           << "";
     QTest::newRow("another press") << "other"
+                                   << "二番目"
                                    << "二番目";
     QTest::newRow("a new route without the text") << "route"
+                                                  << "別の路線"
                                                   << "";
     QTest::newRow("a new route with the text") << "sameRoute"
+                                               << "一番目"
                                                << "一番目";
 }
 
 void TestSpeechEngine::pendingPressGivesWay()
 {
     QFETCH(QString, then);
+    QFETCH(QString, last);
     QFETCH(QString, sounding);
     auto engine = makeEngine(Engine::Slow);
-    QSignalSpy finished(engine.get(), &SpeechEngine::synthesisFinished);
+    QStringList finished;
+    connect(engine.get(), &SpeechEngine::synthesisFinished, this,
+            [&finished](const QString &text) { finished << text; });
     engine->speak(QStringLiteral("一番目"));
     if (then == QLatin1String("stop"))
         engine->stop();
@@ -178,15 +189,16 @@ void TestSpeechEngine::pendingPressGivesWay()
         engine->setPlan({QStringLiteral("別の路線")});
     else
         engine->setPlan({QStringLiteral("一番目"), QStringLiteral("別の路線")});
-    // Everything asked for has been synthesised (or cancelled) once nothing runs.
-    QTRY_VERIFY_WITH_TIMEOUT(engine->runningJobs() == 0 && !finished.isEmpty(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->runningJobs() == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.contains(last), 10000);
     if (sounding.isEmpty()) {
         QVERIFY(!voiceChannel().open);
     } else {
         QVERIFY(voiceChannel().open);
         QCOMPARE(voiceChannel().fileName, engine->cachedFile(sounding));
     }
+    // A cancelled text never ends: the press on it is gone with the old route.
+    if (then == QLatin1String("route"))
+        QVERIFY(!finished.contains(QStringLiteral("一番目")));
 }
 
 void TestSpeechEngine::stopAndNewPressCutOff()
@@ -238,8 +250,9 @@ void TestSpeechEngine::textReachesEngineLiterally()
     // Line breaks become blanks (the engine reads one line); nothing else is changed.
     const QString text =
         QStringLiteral("次は\r\n$(touch %1); `touch %1` \"引用\" 'x' | & > < *").arg(marker);
+    QSignalSpy finished(engine.get(), &SpeechEngine::synthesisFinished);
     engine->speak(text);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->runningJobs() == 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
     const QList<Call> log = calls(QDir(m_dir->path()));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log[0].input, QStringLiteral("次は $(touch %1); `touch %1` \"引用\" 'x' | & > < *\n")
@@ -315,25 +328,35 @@ void TestSpeechEngine::concurrencyIsBounded()
     for (int i = 1; i <= 30; ++i)
         texts << QStringLiteral("停留所%1").arg(i);
     engine->setPlan(texts);
-    QCOMPARE(engine->runningJobs(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->runningJobs(), 2, 5000);
     // A press on a text that is not ready goes ahead of the others at once.
     engine->speak(QStringLiteral("停留所20"));
-    QCOMPARE(engine->runningJobs(), 3);
-    int most = 0;
-    connect(engine.get(), &SpeechEngine::synthesisFinished, this,
-            [&] { most = std::max(most, engine->runningJobs()); });
+    QTRY_COMPARE_WITH_TIMEOUT(engine->runningJobs(), 3, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() >= 6, 20000);
-    QVERIFY(most <= 3);
+    QCOMPARE(engine->mostRunningJobs(), 3);
     QVERIFY(engine->isReady(QStringLiteral("停留所20")));
+}
+
+void TestSpeechEngine::presynthesisGoesOnWhileThreadIsHeld()
+{
+    auto engine = makeEngine(Engine::Answers);
+    engine->setConcurrency(1);
+    engine->setPlan({"1", "2", "3", "4", "5", "6"});
+    // Held the way the lamp test holds it: no events are handled meanwhile.
+    QDeadlineTimer held(15000);
+    while (calls(QDir(m_dir->path())).size() < 6 && !held.hasExpired())
+        QThread::msleep(20);
+    QCOMPARE(calls(QDir(m_dir->path())).size(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->readyCount(), 6, 5000);
 }
 
 void TestSpeechEngine::newRouteCancelsOldWork()
 {
     auto engine = makeEngine(Engine::Slow);
     engine->setPlan({QStringLiteral("旧1"), QStringLiteral("旧2")});
-    QCOMPARE(engine->runningJobs(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->runningJobs(), 2, 5000);
     engine->setPlan({QStringLiteral("新1")});
-    QCOMPARE(engine->runningJobs(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(engine->runningJobs(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("新1")) && engine->runningJobs() == 0,
                              10000);
     QVERIFY(!engine->isReady(QStringLiteral("旧1")));
