@@ -27,7 +27,9 @@ double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    const auto seconds = [](const timeval &t) {
+        return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -46,7 +48,7 @@ CpuShare runEventLoop(int ms)
     wall.start();
     QTimer::singleShot(ms, Qt::PreciseTimer, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
-    const double seconds = wall.nsecsElapsed() / 1e9;
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
     return {100.0 * (cpuSeconds() - cpu0) / seconds, seconds};
 }
 
@@ -59,12 +61,12 @@ void benchSetChimei()
     QElapsedTimer timer;
     timer.start();
     strip.SetChimei(name);
-    const double cold = timer.nsecsElapsed() / 1e6;
+    const double cold = double(timer.nsecsElapsed()) / 1e6;
     constexpr int rounds = 2000;
     timer.restart();
     for (int i = 0; i < rounds; ++i)
         strip.SetChimei(i % 2 ? name : SevenChars + QStringLiteral("南"));
-    const double warm = timer.nsecsElapsed() / 1e6 / rounds;
+    const double warm = double(timer.nsecsElapsed()) / 1e6 / rounds;
     std::printf("SetChimei, 8 characters with the prefix: %.3f ms per call "
                 "(first call, fonts loading: %.3f ms)\n",
                 warm, cold);
@@ -176,7 +178,7 @@ void benchBlockingLoop(int seconds, qint32 wait)
         QCoreApplication::processEvents();
         q -= speed / 200.0;
     }
-    const double elapsed = wall.nsecsElapsed() / 1e9;
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     std::printf("blocking 1 ms loop,  12 characters, Speed 200, ScrollStartWait %4d: "
                 "%5.2f %% of one core over %.1f s\n",
                 wait, 100.0 * (cpuSeconds() - cpu0) / elapsed, elapsed);
@@ -211,14 +213,14 @@ void benchLongNames()
         QElapsedTimer timer;
         timer.start();
         strip.SetChimei(name);
-        const double first = timer.nsecsElapsed() / 1e6;
+        const double first = double(timer.nsecsElapsed()) / 1e6;
         timer.restart();
         strip.SetChimei(name);
-        const double again = timer.nsecsElapsed() / 1e6;
+        const double again = double(timer.nsecsElapsed()) / 1e6;
         strip.advanceScroll(100);
         timer.restart();
         strip.repaint();
-        const double frame = timer.nsecsElapsed() / 1e6;
+        const double frame = double(timer.nsecsElapsed()) / 1e6;
         std::printf("SetChimei, %-38s first %8.2f ms, again %7.2f ms, a frame %6.3f ms\n", n.what,
                     first, again, frame);
     }

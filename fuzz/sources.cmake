@@ -38,7 +38,7 @@ foreach(t ${MIRASEL_FUZZ_TARGETS})
                      ${MIRASEL_FUZZ_DIR}/regressions/${t})
     set_tests_properties(fuzz_replay_${t} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8"
-      TIMEOUT 300)
+      TIMEOUT 300 LABELS "fuzz")
   endif()
   if(MIRASEL_FUZZ)
     add_executable(fuzz_${t} ${src})

@@ -78,5 +78,7 @@ if ! dpkg-query -W -f='${Status}' "$voice" 2>/dev/null | grep -q "install ok ins
 fi
 install_missing "${packages[@]}"
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# MIRASEL_CMAKE_ARGS adds configure options (scripts/test.sh turns warnings into errors).
+read -r -a extra_args <<<"${MIRASEL_CMAKE_ARGS:-}"
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release "${extra_args[@]}" >/dev/null
 cmake --build "$top/build" -j"$(build_jobs)"

@@ -8,11 +8,16 @@ source "$top/scripts/common.sh"
 # Only the tests, the visual checks and the benchmarks need these (the start-up benchmark
 # watches windows through DAMAGE); scripts/setup.sh installs the rest.
 test_packages=(
-  xvfb xauth xdotool imagemagick sox libxcb-damage0-dev
+  xvfb xauth xdotool imagemagick sox libxcb-damage0-dev clang-format
 )
 install_missing "${test_packages[@]}"
 
-bash "$top/scripts/setup.sh"
+# Every source as .clang-format lays it out; the check names what is not.
+(cd "$top" && find src tests tools bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  sort -z | xargs -0 clang-format --dry-run -Werror)
+
+# The tree builds without a warning: here any warning fails the build.
+MIRASEL_CMAKE_ARGS="-DMIRASEL_WERROR=ON" bash "$top/scripts/setup.sh"
 
 # What only the tests need: zbarimg reads the drawn ticket barcodes back.
 test_packages=(zbar-tools)

@@ -42,6 +42,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -102,7 +103,10 @@ struct XServer
         const int number = std::atoi(buf);
         if (got == 0 || (number == 0 && buf[0] != '0'))
             return false;
-        display = ":" + std::to_string(number);
+        // Built apart and moved in: GCC 12 warns falsely (-Wrestrict) on assigning here.
+        std::string name(":");
+        name += std::to_string(number);
+        display = std::move(name);
         return true;
     }
 
@@ -318,7 +322,9 @@ Reaped terminateAndReap(pid_t pid)
     Reaped r;
     if (wait4(pid, &status, 0, &ru) != pid)
         return r;
-    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
     r.cpuMs = ms(ru.ru_utime) + ms(ru.ru_stime);
     r.maxRssMiB = double(ru.ru_maxrss) / 1024.0;
     r.ok = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;

@@ -53,6 +53,7 @@ Form1::Form1(QWidget *parent)
     strip.set(QStringLiteral("BackColor"), 0x404040u);
     strip.set(QStringLiteral("ForeColor"), 0x80C0FFu);
     ChimeiCtl->ReadProperties(strip);
+    ChimeiCtl->setAccessibleName(QStringLiteral("停留所名"));
 
     PropertyBag fareCell;
     fareCell.set(QStringLiteral("keta"), 3);
@@ -67,6 +68,7 @@ Form1::Form1(QWidget *parent)
         } else {
             Degit[i]->setGeometry(twipsRect(kDegitX[i], 1935, 855, 435));
             Degit[i]->ReadProperties(fareCell);
+            Degit[i]->setAccessibleName(QStringLiteral("運賃 %1").arg(i));
         }
         connect(Degit[i], &M_Degit::DblClick, this, [this, i] { Degit_DblClick(i); });
     }

@@ -4,6 +4,7 @@
 #include "base/ApiLib.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
+#include "panel/TickCheckBox.h"
 #include "panel/WrapButton.h"
 
 #include <QAction>
@@ -70,6 +71,7 @@ frmCtl::frmCtl(Form1 *display, frmOption *options)
     connectFareHandlers();
     connectSettingsHandlers();
     connectTapeHandlers();
+    connectKeyboard();
     mdlM_Tape::setPanel(this);
 }
 
@@ -168,10 +170,13 @@ void frmCtl::buildEntryFrames()
                             f);
         key->setFont(face("ＭＳ Ｐゴシック", digit ? 15.75 : 8.25, true));
         key->setStyleSheet(
-            digit ? QStringLiteral("QPushButton { background: #E0E0E0; color: black; "
-                                   "border: none; } QPushButton:pressed { background: #B0B0B0; }")
-                  : QStringLiteral("QPushButton { background: #FFFF00; color: black; "
-                                   "border: none; } QPushButton:pressed { background: #C8C800; }"));
+            (digit
+                 ? QStringLiteral("QPushButton { background: #E0E0E0; color: black; "
+                                  "border: none; } QPushButton:pressed { background: #B0B0B0; }")
+                 : QStringLiteral("QPushButton { background: #FFFF00; color: black; "
+                                  "border: none; } QPushButton:pressed { background: #C8C800; }")) +
+            // The focus mark lies inside the key's rounded shape, which cuts off its edge.
+            QStringLiteral("QPushButton:focus { border: 2px solid #0000C0; margin: 2px; }"));
         const auto [row, col] = keyAt[k];
         place(key, keyX[col], keyY[row], 450, k == 0 ? 405 : 390);
         CommandButton1[k] = key;
@@ -190,7 +195,8 @@ void frmCtl::buildControls()
     const QString yellow = QStringLiteral(
         "QPushButton { background: #FFFF00; color: black; border: 2px outset #C8C800; }"
         "QPushButton:pressed { border-style: inset; }"
-        "QPushButton:disabled { color: #808000; }");
+        "QPushButton:disabled { color: #808000; }"
+        "QPushButton:focus { border: 2px solid #0000C0; }");
     Command2[0] = new WrapButton(QStringLiteral("データ戻し"), this);
     place(Command2[0], 2070, 495, 645, 750);
     Command2[1] = new WrapButton(QStringLiteral("データ送り"), this);
@@ -235,7 +241,8 @@ void frmCtl::buildControls()
         Option4[i]->setStyleSheet(
             QStringLiteral(
                 "QPushButton { color: %1; background: #E0E0E0; border: 2px outset #F0F0F0; }"
-                "QPushButton:checked { background: #C0C0C0; border-style: inset; }")
+                "QPushButton:checked { background: #C0C0C0; border-style: inset; }"
+                "QPushButton:focus { border: 2px solid #0000C0; }")
                 .arg(optionColour[i]));
         place(Option4[i], optionX[i], 330, 510, 330);
     }
@@ -273,12 +280,14 @@ void frmCtl::buildControls()
     place(Label1[1], 1050, 615, 570, 240);
     for (QLabel *l : Label1)
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Check2 = new QCheckBox(QStringLiteral("深夜料金"), Frame6);
+    // The square stays white; a checked box shows a navy tick in it (TickCheckBox).
+    Check2 = new TickCheckBox(QStringLiteral("深夜料金"), Frame6);
     Check2->setStyleSheet(QStringLiteral(
-        "QCheckBox { background: #000080; color: #FFFFC0; spacing: 4px; padding-left: 2px; }"
+        "QCheckBox { background: #000080; color: #FFFFC0; spacing: 4px; padding-left: 2px; "
+        "border: 1px solid #000080; }"
+        "QCheckBox:focus { border: 1px dotted #FFFFC0; }"
         "QCheckBox::indicator { width: 9px; height: 9px; background: white; border: 1px solid "
-        "#808080; }"
-        "QCheckBox::indicator:checked { background: #000080; border: 3px solid white; }"));
+        "#808080; }"));
     place(Check2, 105, 1125, 1515, 270);
 
     Command4 = new QPushButton(QStringLiteral("設定..."), this);

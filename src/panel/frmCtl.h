@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 class EntryFrame;
 class Form1;
@@ -25,6 +26,7 @@ class QListWidget;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class QShortcut;
 
 // The control panel "集中操作盤": route entry, reset and data steps, backlight, display
 // clear, scroll sliders, late-night fares, the announcement tape, settings, version and
@@ -201,6 +203,10 @@ private:
     void connectFareHandlers();
     void connectTapeHandlers();
     void MakeKeyShapes();
+    // Keyboard shortcuts, tooltips with their keys, Tab order, accessible names.
+    void connectKeyboard();
+    // Focus and keys follow the entry frame in front.
+    void applyEntryFrameKeys();
     // Steps 3 to 5 of showing a row: the ticket date, the cleared preview and, with the
     // preview on, the plugin's ticket of row nIndex drawn into it.
     void drawSeirikenPreview(qint16 nIndex);
@@ -210,4 +216,7 @@ private:
     Form1 *m_display;
     frmOption *m_options;
     DataIo::FareTable m_fare;
+    // Shortcuts that belong to the keypad frame and to the list frame.
+    std::vector<QShortcut *> m_keypadShortcuts;
+    std::vector<QShortcut *> m_listShortcuts;
 };

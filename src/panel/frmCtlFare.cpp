@@ -319,6 +319,7 @@ void frmCtl::Frame1_DblClick(int index)
         return;
     nEntryPanel = qint16(index);
     Frame1[index]->lower();
+    applyEntryFrameKeys();
 }
 
 void frmCtl::Check1_Click()

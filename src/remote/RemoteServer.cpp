@@ -1,7 +1,7 @@
 #include "remote/RemoteServer.h"
 
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "panel/frmCtl.h"
 
 #include <QDir>

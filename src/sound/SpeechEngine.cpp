@@ -8,10 +8,12 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -79,45 +81,383 @@ bool isBreakAfter(QChar c, int level)
 
 } // namespace
 
-struct SpeechEngine::Job
+struct SynthCounters
 {
-    QString key;
-    QString text;
-    VoiceParams params;
-    QStringList chunks;
-    int chunk = 0;
-    QProcess *process = nullptr;
-    QTimer *timer = nullptr;
-    QString partPath;
-    WavParts joined;
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+};
+
+// Runs the engine processes, in the thread of its own: keeps the plan, the position and
+// what is done, starts the texts in reach order a few at a time, a pressed text first, and
+// hands every result to the engine object on the user-interface thread.
+class SynthWorker : public QObject
+{
+public:
+    SynthWorker(const JTalkSetup &setup, const QString &dir,
+                std::shared_ptr<SynthCounters> counters, SpeechEngine *engine)
+        : m_setup(setup)
+        , m_dir(dir)
+        , m_counters(std::move(counters))
+        , m_engine(engine)
+    {}
+
+    void setLimits(int concurrency, int lookahead, int timeoutMs)
+    {
+        m_concurrency = concurrency;
+        m_lookahead = lookahead;
+        m_timeoutMs = timeoutMs;
+        schedule();
+    }
+
+    void setPlan(const QStringList &texts, const QStringList &keys, int pos)
+    {
+        m_texts = texts;
+        m_keys = keys;
+        m_pos = pos;
+        const QSet<QString> keep(keys.cbegin(), keys.cend());
+        const QList<Job *> jobs = m_jobs.values();
+        for (Job *job : jobs)
+            if (!keep.contains(job->key))
+                cancel(job);
+        schedule();
+    }
+
+    void setPosition(int pos)
+    {
+        m_pos = pos;
+        schedule();
+    }
+
+    // New voice parameters: the plan's keys change, nothing done so far counts.
+    void setParams(const VoiceParams &params, const QStringList &keys, quint64 generation)
+    {
+        m_params = params;
+        m_generation = generation;
+        m_keys = keys;
+        const QList<Job *> jobs = m_jobs.values();
+        for (Job *job : jobs)
+            if (!job->pressed)
+                cancel(job);
+        m_done.clear();
+        m_failed.clear();
+        schedule();
+    }
+
+    void request(const QString &key, const QString &text, const VoiceParams &params)
+    {
+        if (Job *job = m_jobs.value(key)) {
+            job->pressed = true;
+            return;
+        }
+        m_failed.remove(key);
+        start(key, text, params, m_generation, true);
+    }
+
+    void forget(const QStringList &keys)
+    {
+        for (const QString &key : keys)
+            m_done.remove(key);
+        schedule();
+    }
+
+    void shutdown()
+    {
+        const QList<Job *> jobs = m_jobs.values();
+        for (Job *job : jobs) {
+            QProcess *process = job->process;
+            cancel(job);
+            if (process)
+                process->waitForFinished(1000);
+        }
+        m_texts.clear();
+        m_keys.clear();
+    }
+
+private:
+    struct Job
+    {
+        QString key;
+        QString text;
+        VoiceParams params;
+        quint64 generation = 0;
+        bool pressed = false;
+        QStringList chunks;
+        int chunk = 0;
+        QProcess *process = nullptr;
+        QString partPath;
+        WavParts joined;
+    };
+
+    int prefetching() const
+    {
+        int n = 0;
+        for (const Job *job : std::as_const(m_jobs))
+            n += job->pressed ? 0 : 1;
+        return n;
+    }
+
+    void schedule()
+    {
+        int running = prefetching();
+        if (running >= m_concurrency || m_keys.isEmpty())
+            return;
+        const QList<int> order = SpeechEngine::reachOrder(m_pos, int(m_keys.size()), m_lookahead);
+        for (const int entry : order) {
+            if (running >= m_concurrency)
+                break;
+            const QString &key = m_keys[entry - 1];
+            if (m_done.contains(key) || m_jobs.contains(key) || m_failed.contains(key))
+                continue;
+            if (SpeechEngine::chunksOf(m_texts[entry - 1]).isEmpty())
+                continue;
+            start(key, m_texts[entry - 1], m_params, m_generation, false);
+            ++running;
+        }
+    }
+
+    void start(const QString &key, const QString &text, const VoiceParams &params,
+               quint64 generation, bool pressed)
+    {
+        auto *job = new Job;
+        job->key = key;
+        job->text = text;
+        job->params = params;
+        job->generation = generation;
+        job->pressed = pressed;
+        job->chunks = SpeechEngine::chunksOf(text);
+        m_jobs.insert(key, job);
+        startChunk(job);
+    }
+
+    void startChunk(Job *job)
+    {
+        const QString voice =
+            job->params.voicePath.isEmpty() || !m_setup.voices.contains(job->params.voicePath)
+                ? m_setup.voices.value(0)
+                : job->params.voicePath;
+        job->partPath = QDir(m_dir).filePath(QStringLiteral("part-%1.wav").arg(++m_fileCounter));
+
+        auto *process = new QProcess(this);
+        job->process = process;
+        process->setProgram(m_setup.program);
+        process->setArguments({QStringLiteral("-x"), m_setup.dictionaryDir, QStringLiteral("-m"),
+                               voice, QStringLiteral("-r"), numberArg(job->params.speed),
+                               QStringLiteral("-fm"), numberArg(job->params.halfTones),
+                               QStringLiteral("-g"), numberArg(job->params.volumeDb),
+                               QStringLiteral("-ow"), job->partPath});
+        process->setWorkingDirectory(m_dir);
+        // What the engine prints is of no use to the operator.
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+
+        auto *timer = new QTimer(process);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, job] {
+            qCWarning(lcSpeech) << "speech engine gave no answer in" << m_timeoutMs
+                                << "ms; stopped";
+            job->process->disconnect(this);
+            job->process->kill();
+            chunkFinished(job, false);
+        });
+        connect(process, &QProcess::errorOccurred, this, [this, job](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) {
+                job->process->disconnect(this);
+                chunkFinished(job, false);
+            }
+        });
+        connect(process, &QProcess::finished, this,
+                [this, job](int exitCode, QProcess::ExitStatus status) {
+                    job->process->disconnect(this);
+                    chunkFinished(job, status == QProcess::NormalExit && exitCode == 0);
+                });
+        const int now = ++m_counters->running;
+        int most = m_counters->most;
+        while (now > most && !m_counters->most.compare_exchange_weak(most, now)) {
+        }
+        timer->start(m_timeoutMs);
+        process->start(QIODevice::WriteOnly);
+        // The engine reads one line of UTF-8; it would misread Shift-JIS.
+        process->write(job->chunks.value(job->chunk).toUtf8() + '\n');
+        process->closeWriteChannel();
+    }
+
+    // A process that has been given up on goes once it has ended.
+    void letGo(QProcess *process)
+    {
+        --m_counters->running;
+        if (process->state() == QProcess::NotRunning)
+            process->deleteLater();
+        else
+            connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    }
+
+    void chunkFinished(Job *job, bool ok)
+    {
+        QProcess *process = job->process;
+        job->process = nullptr;
+        if (process)
+            letGo(process);
+        QFile part(job->partPath);
+        QByteArray bytes;
+        if (ok && part.open(QIODevice::ReadOnly))
+            bytes = part.readAll();
+        part.close();
+        QFile::remove(job->partPath);
+
+        WavParts parts;
+        ok = ok && splitWav(bytes, parts);
+        if (ok && !job->joined.fmt.isEmpty() && job->joined.fmt != parts.fmt)
+            ok = false;
+        if (!ok) {
+            finish(job, false);
+            return;
+        }
+        job->joined.fmt = parts.fmt;
+        job->joined.data += parts.data;
+        if (++job->chunk < job->chunks.size()) {
+            startChunk(job);
+            return;
+        }
+        finish(job, true);
+    }
+
+    void finish(Job *job, bool ok)
+    {
+        m_jobs.remove(job->key);
+        QString path;
+        qint64 size = 0;
+        if (ok) {
+            path = QDir(m_dir).filePath(job->key + QStringLiteral(".wav"));
+            const QByteArray wav = joinWav(job->joined.fmt, job->joined.data);
+            QFile out(path);
+            ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                 out.write(wav) == wav.size();
+            out.close();
+            size = wav.size();
+            if (!ok)
+                QFile::remove(path);
+        }
+        if (ok)
+            m_done.insert(job->key);
+        else
+            m_failed.insert(job->key);
+        SpeechEngine *engine = m_engine;
+        QMetaObject::invokeMethod(
+            engine,
+            [engine, key = job->key, text = job->text, path, size, ok, gen = job->generation] {
+                engine->synthesised(key, text, path, size, ok, gen);
+            },
+            Qt::QueuedConnection);
+        delete job;
+        schedule();
+    }
+
+    void cancel(Job *job)
+    {
+        m_jobs.remove(job->key);
+        if (QProcess *process = job->process) {
+            process->disconnect(this);
+            process->kill();
+            letGo(process);
+        }
+        if (!job->partPath.isEmpty())
+            QFile::remove(job->partPath);
+        delete job;
+    }
+
+    const JTalkSetup m_setup;
+    const QString m_dir;
+    std::shared_ptr<SynthCounters> m_counters;
+    SpeechEngine *m_engine;
+    int m_concurrency = 2;
+    int m_lookahead = 40;
+    int m_timeoutMs = 20000;
+    VoiceParams m_params;
+    quint64 m_generation = 0;
+    QStringList m_texts;
+    QStringList m_keys;
+    int m_pos = 0;
+    QHash<QString, Job *> m_jobs;
+    QSet<QString> m_done;
+    QSet<QString> m_failed;
+    quint64 m_fileCounter = 0;
 };
 
 SpeechEngine::SpeechEngine(const JTalkSetup &setup, QObject *parent)
     : QObject(parent)
     , m_setup(setup)
     , m_usable(setup.usable())
-{}
+    , m_counters(std::make_shared<SynthCounters>())
+{
+    if (!m_usable)
+        return;
+    m_dir =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mirasel-voice-XXXXXX"));
+    if (!m_dir->isValid()) {
+        m_usable = false;
+        return;
+    }
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("speech"));
+    m_worker = new SynthWorker(m_setup, m_dir->path(), m_counters, this);
+    m_worker->moveToThread(m_thread.get());
+    m_thread->start(QThread::LowPriority);
+}
 
 SpeechEngine::~SpeechEngine()
 {
-    release();
+    m_pendingKey.clear();
+    for (const QString &alias : m_aliases)
+        SoundOutput::instance().close(alias);
+    if (m_worker) {
+        SynthWorker *worker = m_worker;
+        QMetaObject::invokeMethod(
+            worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        delete m_worker;
+        m_worker = nullptr;
+    }
+    dropCache();
+}
+
+template <typename Fn> void SpeechEngine::toWorker(Fn fn)
+{
+    if (!m_worker)
+        return;
+    SynthWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, fn = std::move(fn)] { fn(*worker); }, Qt::QueuedConnection);
+}
+
+int SpeechEngine::runningJobs() const
+{
+    return m_counters->running;
+}
+
+int SpeechEngine::mostRunningJobs() const
+{
+    return m_counters->most;
 }
 
 void SpeechEngine::setConcurrency(int n)
 {
     m_concurrency = std::max(1, n);
-    schedule();
+    toWorker([c = m_concurrency, l = m_lookahead, t = m_timeoutMs](SynthWorker &w) {
+        w.setLimits(c, l, t);
+    });
 }
 
 void SpeechEngine::setLookahead(int n)
 {
     m_lookahead = std::max(1, n);
-    schedule();
+    setConcurrency(m_concurrency);
 }
 
 void SpeechEngine::setTimeoutMs(int ms)
 {
     m_timeoutMs = std::max(1, ms);
+    setConcurrency(m_concurrency);
 }
 
 void SpeechEngine::setCacheBudget(qint64 bytes)
@@ -132,38 +472,47 @@ void SpeechEngine::setParams(const VoiceParams &params)
     if (p == m_params)
         return;
     m_params = p;
-    // Work for the old voice is of no use any more, except what a press is waiting for.
-    const QList<Job *> jobs = m_jobs.values();
-    for (Job *job : jobs)
-        if (job->key != m_pendingKey)
-            cancelJob(job);
+    ++m_generation;
     dropCache();
-    m_failed.clear();
-    schedule();
+    QStringList keys;
+    keys.reserve(m_plan.size());
+    for (const QString &text : std::as_const(m_plan))
+        keys << keyOf(text, m_params);
+    toWorker([p, keys, g = m_generation](SynthWorker &w) { w.setParams(p, keys, g); });
 }
 
 void SpeechEngine::setPlan(const QStringList &texts, int pos)
 {
     m_plan = texts;
     m_planPos = pos;
-    QSet<QString> keep;
+    QStringList keys;
+    keys.reserve(texts.size());
     for (const QString &text : texts)
-        keep.insert(keyOf(text, m_params));
-    const QList<Job *> jobs = m_jobs.values();
-    for (Job *job : jobs) {
-        if (keep.contains(job->key))
-            continue;
-        if (job->key == m_pendingKey)
-            m_pendingKey.clear();
-        cancelJob(job);
-    }
-    schedule();
+        keys << keyOf(text, m_params);
+    if (!m_pendingKey.isEmpty() && !keys.contains(m_pendingKey))
+        m_pendingKey.clear();
+    toWorker([texts, keys, pos](SynthWorker &w) { w.setPlan(texts, keys, pos); });
 }
 
 void SpeechEngine::setPlanPosition(int pos)
 {
     m_planPos = pos;
-    schedule();
+    toWorker([pos](SynthWorker &w) { w.setPosition(pos); });
+    QTimer::singleShot(0, this, &SpeechEngine::arm);
+}
+
+QList<int> SpeechEngine::reachOrder(int pos, int count, int lookahead)
+{
+    QList<int> order;
+    auto add = [&](int entry) {
+        if (entry >= 1 && entry <= count && !order.contains(entry))
+            order << entry;
+    };
+    add(pos + 1);
+    add(pos - 1);
+    for (int i = 2; i <= lookahead; ++i)
+        add(pos + i);
+    return order;
 }
 
 QString SpeechEngine::keyOf(const QString &text, const VoiceParams &params)
@@ -224,15 +573,6 @@ QStringList SpeechEngine::chunksOf(const QString &text)
     return chunks;
 }
 
-bool SpeechEngine::ensureDir()
-{
-    if (m_dir && m_dir->isValid())
-        return true;
-    m_dir =
-        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mirasel-voice-XXXXXX"));
-    return m_dir->isValid();
-}
-
 bool SpeechEngine::isReady(const QString &text) const
 {
     return isReady(text, m_params);
@@ -271,14 +611,22 @@ void SpeechEngine::speakKey(const QString &key, const QString &text, const Voice
         return;
     }
     m_pendingKey = key;
-    if (!m_jobs.contains(key))
-        startJob(key, text, params);
+    toWorker([key, text, params](SynthWorker &w) { w.request(key, text, params); });
+}
+
+void SpeechEngine::setAlias(const QString &alias)
+{
+    for (const QString &old : m_aliases)
+        SoundOutput::instance().close(old);
+    m_aliases = {alias, alias + QStringLiteral("B")};
+    m_loaded = {};
 }
 
 void SpeechEngine::stop()
 {
     m_pendingKey.clear();
-    SoundOutput::instance().stop(m_alias);
+    for (const QString &alias : m_aliases)
+        SoundOutput::instance().stop(alias);
 }
 
 void SpeechEngine::play(const QString &key)
@@ -288,220 +636,89 @@ void SpeechEngine::play(const QString &key)
         return;
     it->lastUse = ++m_useClock;
     SoundOutput &out = SoundOutput::instance();
-    // Without an audio output the announcement is silent, like every other sound.
-    if (out.open(it->path, SoundDevice::WaveAudio, m_alias))
-        out.play(m_alias, false);
+    // The channel that already holds the text starts at once; otherwise the text is loaded
+    // onto the one that spoke last, leaving the other's load for later.
+    int channel = m_current;
+    for (int c = 0; c < 2; ++c)
+        if (m_loaded[size_t(c)] == key && out.channelInfo(m_aliases[size_t(c)]).open)
+            channel = c;
+    const QString &alias = m_aliases[size_t(channel)];
+    bool ready = m_loaded[size_t(channel)] == key && out.channelInfo(alias).open;
+    if (!ready) {
+        // Without an audio output the announcement is silent, like every other sound.
+        ready = out.open(it->path, SoundDevice::WaveAudio, alias);
+        m_loaded[size_t(channel)] = ready ? key : QString();
+    }
+    m_current = channel;
+    if (ready)
+        out.play(alias, false);
     Q_EMIT speakingStarted(it->path);
+    // The next entry is loaded once this press has been handled.
+    QTimer::singleShot(0, this, &SpeechEngine::arm);
 }
 
-QStringList SpeechEngine::wantedKeys() const
+void SpeechEngine::arm()
 {
-    // The order the buttons reach the entries from the position: forward first, the one
-    // behind next (the back button), then further on.
-    QStringList keys;
-    const int n = int(m_plan.size());
-    auto add = [&](int entry) {
-        if (entry >= 1 && entry <= n)
-            keys << keyOf(m_plan[entry - 1], m_params);
-    };
-    add(m_planPos + 1);
-    add(m_planPos - 1);
-    for (int i = 2; i <= m_lookahead; ++i)
-        add(m_planPos + i);
-    return keys;
-}
-
-void SpeechEngine::schedule()
-{
-    if (!m_usable || m_plan.isEmpty())
+    const int next = m_planPos + 1;
+    if (next < 1 || next > m_plan.size())
         return;
-    int running = 0;
-    for (const Job *job : std::as_const(m_jobs))
-        if (job->key != m_pendingKey)
-            ++running;
-    if (running >= m_concurrency)
+    const QString key = keyOf(m_plan[next - 1], m_params);
+    const auto it = m_cache.constFind(key);
+    if (it == m_cache.constEnd())
         return;
-    const QStringList keys = wantedKeys();
-    const int n = int(m_plan.size());
-    for (const QString &key : keys) {
-        if (running >= m_concurrency)
-            break;
-        if (m_cache.contains(key) || m_jobs.contains(key) || m_failed.contains(key))
-            continue;
-        // The text behind the key: looked up again, keys are few.
-        for (int e = 1; e <= n; ++e) {
-            if (keyOf(m_plan[e - 1], m_params) != key)
-                continue;
-            if (chunksOf(m_plan[e - 1]).isEmpty())
-                break;
-            startJob(key, m_plan[e - 1], m_params);
-            ++running;
-            break;
-        }
-    }
-}
-
-void SpeechEngine::startJob(const QString &key, const QString &text, const VoiceParams &params)
-{
-    auto *job = new Job;
-    job->key = key;
-    job->text = text;
-    job->params = params;
-    job->chunks = chunksOf(text);
-    m_jobs.insert(key, job);
-    if (ensureDir())
-        startChunk(job);
-    else
-        finishJob(job, false);
-}
-
-void SpeechEngine::startChunk(Job *job)
-{
-    const QString voice =
-        job->params.voicePath.isEmpty() || !m_setup.voices.contains(job->params.voicePath)
-            ? m_setup.voices.value(0)
-            : job->params.voicePath;
-    job->partPath = m_dir->filePath(QStringLiteral("part-%1.wav").arg(++m_fileCounter));
-
-    auto *process = new QProcess(this);
-    job->process = process;
-    process->setProgram(m_setup.program);
-    process->setArguments({QStringLiteral("-x"), m_setup.dictionaryDir, QStringLiteral("-m"), voice,
-                           QStringLiteral("-r"), numberArg(job->params.speed),
-                           QStringLiteral("-fm"), numberArg(job->params.halfTones),
-                           QStringLiteral("-g"), numberArg(job->params.volumeDb),
-                           QStringLiteral("-ow"), job->partPath});
-    process->setWorkingDirectory(m_dir->path());
-    // What the engine prints is of no use to the operator.
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-
-    auto *timer = new QTimer(process);
-    job->timer = timer;
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, job] {
-        qCWarning(lcSpeech) << "speech engine gave no answer in" << m_timeoutMs << "ms; stopped";
-        job->process->disconnect(this);
-        job->process->kill();
-        chunkFinished(job, false);
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, job](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            job->process->disconnect(this);
-            chunkFinished(job, false);
-        }
-    });
-    connect(process, &QProcess::finished, this,
-            [this, job](int exitCode, QProcess::ExitStatus status) {
-                job->process->disconnect(this);
-                chunkFinished(job, status == QProcess::NormalExit && exitCode == 0);
-            });
-    timer->start(m_timeoutMs);
-    process->start(QIODevice::WriteOnly);
-    // The engine reads one line of UTF-8; it would misread Shift-JIS.
-    process->write(job->chunks.value(job->chunk).toUtf8() + '\n');
-    process->closeWriteChannel();
-}
-
-void SpeechEngine::chunkFinished(Job *job, bool ok)
-{
-    QProcess *process = job->process;
-    job->process = nullptr;
-    job->timer = nullptr;
-    if (process) {
-        // A killed or finished process is reaped by Qt; it goes once it has ended.
-        if (process->state() == QProcess::NotRunning)
-            process->deleteLater();
-        else
-            connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    }
-    QFile part(job->partPath);
-    QByteArray bytes;
-    if (ok && part.open(QIODevice::ReadOnly))
-        bytes = part.readAll();
-    part.close();
-    QFile::remove(job->partPath);
-
-    WavParts parts;
-    ok = ok && splitWav(bytes, parts);
-    if (ok && !job->joined.fmt.isEmpty() && job->joined.fmt != parts.fmt)
-        ok = false;
-    if (!ok) {
-        finishJob(job, false);
+    SoundOutput &out = SoundOutput::instance();
+    const size_t other = size_t(1 - m_current);
+    if (m_loaded[other] == key && out.channelInfo(m_aliases[other]).open)
         return;
-    }
-    job->joined.fmt = parts.fmt;
-    job->joined.data += parts.data;
-    if (++job->chunk < job->chunks.size()) {
-        startChunk(job);
+    // Only while the output is open: loading never opens the device by itself.
+    if (!out.isAvailable())
         return;
-    }
-    finishJob(job, true);
+    m_loaded[other] =
+        out.open(it->path, SoundDevice::WaveAudio, m_aliases[other]) ? key : QString();
 }
 
-void SpeechEngine::finishJob(Job *job, bool ok)
+void SpeechEngine::synthesised(const QString &key, const QString &text, const QString &path,
+                               qint64 bytes, bool ok, quint64 generation)
 {
-    m_jobs.remove(job->key);
-    QString path;
-    if (ok) {
-        path = m_dir->filePath(job->key + QStringLiteral(".wav"));
-        QFile out(path);
-        const QByteArray wav = joinWav(job->joined.fmt, job->joined.data);
-        ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(wav) == wav.size();
-        out.close();
-        if (ok) {
-            m_cache.insert(job->key, CacheEntry{path, wav.size(), ++m_useClock});
-            m_cacheBytes += wav.size();
-        } else {
-            QFile::remove(path);
-        }
+    const bool wanted = key == m_pendingKey;
+    if (ok && (generation == m_generation || wanted)) {
+        auto it = m_cache.find(key);
+        if (it != m_cache.end())
+            m_cacheBytes -= it->bytes;
+        m_cache.insert(key, CacheEntry{path, bytes, ++m_useClock});
+        m_cacheBytes += bytes;
+    } else if (ok) {
+        // Made for a voice that has been changed since.
+        QFile::remove(path);
     }
-    if (!ok) {
-        m_failed.insert(job->key);
+    if (!ok && !m_reported.contains(key)) {
         // Said once per text, not at every press.
-        if (!m_reported.contains(job->key)) {
-            m_reported.insert(job->key);
-            qCWarning(lcSpeech) << "could not synthesise" << job->text.left(40);
-        }
+        m_reported.insert(key);
+        qCWarning(lcSpeech) << "could not synthesise" << text.left(40);
     }
-    const QString key = job->key;
-    const QString text = job->text;
-    delete job;
-
-    if (key == m_pendingKey) {
+    if (wanted) {
         m_pendingKey.clear();
         if (ok)
             play(key);
         else
             m_state = -1;
     }
-    if (ok)
-        evict();
+    evict();
+    if (ok && !wanted)
+        arm();
     Q_EMIT synthesisFinished(text, ok);
-    schedule();
-}
-
-void SpeechEngine::cancelJob(Job *job)
-{
-    m_jobs.remove(job->key);
-    if (QProcess *process = job->process) {
-        process->disconnect(this);
-        process->kill();
-        connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    }
-    if (!job->partPath.isEmpty())
-        QFile::remove(job->partPath);
-    delete job;
 }
 
 void SpeechEngine::evict()
 {
     if (m_cacheBytes <= m_budget)
         return;
-    QSet<QString> keep(m_pendingKey.isEmpty() ? QSet<QString>() : QSet<QString>{m_pendingKey});
-    const QStringList near = wantedKeys();
-    for (const QString &k : near)
-        keep.insert(k);
+    QSet<QString> keep;
+    if (!m_pendingKey.isEmpty())
+        keep.insert(m_pendingKey);
+    for (const int entry : reachOrder(m_planPos, int(m_plan.size()), m_lookahead))
+        keep.insert(keyOf(m_plan[entry - 1], m_params));
+    QStringList gone;
     // A sounding text is safe to drop: the channel holds its samples, not the file.
     while (m_cacheBytes > m_budget) {
         auto victim = m_cache.end();
@@ -512,11 +729,14 @@ void SpeechEngine::evict()
                 victim = it;
         }
         if (victim == m_cache.end())
-            return;
+            break;
         QFile::remove(victim->path);
         m_cacheBytes -= victim->bytes;
+        gone << victim.key();
         m_cache.erase(victim);
     }
+    if (!gone.isEmpty())
+        toWorker([gone](SynthWorker &w) { w.forget(gone); });
 }
 
 void SpeechEngine::dropCache()
@@ -525,20 +745,4 @@ void SpeechEngine::dropCache()
         QFile::remove(it->path);
     m_cache.clear();
     m_cacheBytes = 0;
-}
-
-void SpeechEngine::release()
-{
-    m_pendingKey.clear();
-    SoundOutput::instance().close(m_alias);
-    const QList<Job *> jobs = m_jobs.values();
-    for (Job *job : jobs) {
-        QProcess *process = job->process;
-        cancelJob(job);
-        if (process)
-            process->waitForFinished(1000);
-    }
-    dropCache();
-    m_dir.reset();
-    m_failed.clear();
 }

@@ -8,11 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
-class QProcess;
 class QTemporaryDir;
-class QTimer;
+class QThread;
 
 // Japanese speech with Open JTalk. Every text is synthesised by a child process (an
 // argument list, never a shell; the text as UTF-8 on its standard input) into a WAV file
@@ -25,7 +25,11 @@ class QTimer;
 // then onwards), a few processes at a time, a bounded number of entries ahead, so that a
 // press usually finds its text ready. A press on a text that is not ready synthesises it
 // at once, ahead of everything else, and speaks it when done, unless a stop or another
-// press came first. Everything runs from the event loop; nothing here blocks.
+// press came first. The processes are run from a thread of their own, so pre-synthesis goes
+// on while the user-interface thread is held (the lamp test, a synchronous chime); nothing
+// here blocks that thread.
+class SynthWorker;
+
 class SpeechEngine : public QObject
 {
     Q_OBJECT
@@ -42,10 +46,14 @@ public:
     // starts again from the current position.
     void setParams(const VoiceParams &params);
 
-    // The mixer channel's alias in the sound output.
-    void setAlias(const QString &alias) { m_alias = alias; }
-    QString alias() const { return m_alias; }
-    // Processes synthesising ahead at a time (a press may add one more).
+    // The speech channels' alias in the sound output: alias itself and alias + "B". One
+    // speaks while the other holds the entry the next forward press will want, decoded
+    // ahead, so that the press only has to start it.
+    void setAlias(const QString &alias);
+    QString alias() const { return m_aliases[0]; }
+    // The channel of the text sounding (or sounded) last.
+    QString soundingAlias() const { return m_aliases[m_current]; }
+    // Processes synthesising ahead at a time (a press may add more).
     void setConcurrency(int n);
     // Entries synthesised ahead of the position.
     void setLookahead(int n);
@@ -75,10 +83,9 @@ public:
     QString cachedFile(const QString &text) const;
     int readyCount() const { return int(m_cache.size()); }
     qint64 cacheBytes() const { return m_cacheBytes; }
-    int runningJobs() const { return int(m_jobs.size()); }
-
-    // Kills every child process and removes the cache; the engine can start again later.
-    void release();
+    // Engine processes running now, and the most that ran at once so far.
+    int runningJobs() const;
+    int mostRunningJobs() const;
 
     // The pieces the engine is given one at a time: the text on one line, cut at sentence
     // or phrase ends into pieces of at most MaxChunkBytes UTF-8 bytes (the engine reads
@@ -87,6 +94,9 @@ public:
     static constexpr int MaxChunkBytes = 800;
     static constexpr int MaxChunks = 16;
     static QStringList chunksOf(const QString &text);
+    // The entries worth having ready at pos, in the order the buttons reach them: the next
+    // one, the one behind (the back button), then onwards up to lookahead entries ahead.
+    static QList<int> reachOrder(int pos, int count, int lookahead);
 
 Q_SIGNALS:
     // A text's synthesis ended, well or not.
@@ -95,7 +105,7 @@ Q_SIGNALS:
     void speakingStarted(const QString &wavFile);
 
 private:
-    struct Job;
+    friend class SynthWorker;
     struct CacheEntry
     {
         QString path;
@@ -106,21 +116,21 @@ private:
     static QString keyOf(const QString &text, const VoiceParams &params);
     void speakKey(const QString &key, const QString &text, const VoiceParams &params);
     void play(const QString &key);
-    bool ensureDir();
-    void schedule();
-    QStringList wantedKeys() const;
-    void startJob(const QString &key, const QString &text, const VoiceParams &params);
-    void startChunk(Job *job);
-    void chunkFinished(Job *job, bool ok);
-    void finishJob(Job *job, bool ok);
-    void cancelJob(Job *job);
-    void dropCache();
+    // Loads the entry after the position onto the channel that is not speaking.
+    void arm();
+    void synthesised(const QString &key, const QString &text, const QString &path, qint64 bytes,
+                     bool ok, quint64 generation);
+    template <typename Fn> void toWorker(Fn fn);
     void evict();
+    void dropCache();
 
     JTalkSetup m_setup;
     bool m_usable = false;
     VoiceParams m_params;
-    QString m_alias = QStringLiteral("Voice");
+    quint64 m_generation = 0;
+    std::array<QString, 2> m_aliases{QStringLiteral("Voice"), QStringLiteral("VoiceB")};
+    std::array<QString, 2> m_loaded; // the key each channel holds
+    int m_current = 0;
     int m_concurrency = 2;
     int m_lookahead = 40;
     int m_timeoutMs = 20000;
@@ -133,11 +143,12 @@ private:
     QHash<QString, CacheEntry> m_cache;
     qint64 m_cacheBytes = 0;
     quint64 m_useClock = 0;
-    QHash<QString, Job *> m_jobs;
-    QSet<QString> m_failed;
     QSet<QString> m_reported;
-    quint64 m_fileCounter = 0;
 
     QString m_pendingKey; // pressed, waiting for its synthesis
     int m_state = 0;
+
+    std::unique_ptr<QThread> m_thread;
+    SynthWorker *m_worker = nullptr;
+    std::shared_ptr<struct SynthCounters> m_counters;
 };

@@ -2,6 +2,7 @@
 
 #include "base/ApiLib.h"
 #include "base/Sjis.h"
+#include "widgets/DisplayAccessible.h"
 #include "widgets/PersistedProperties.h"
 #include "widgets/PropertyBag.h"
 
@@ -63,6 +64,7 @@ ChimeiCtl_DX::ChimeiCtl_DX(QWidget *parent)
     setFixedSize(WidgetWidth, WidgetHeight);
     // paintEvent covers every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    DisplayAccessible::install();
     clearStrip(ViewportWidth);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &ChimeiCtl_DX::onFrame);
@@ -193,6 +195,10 @@ void ChimeiCtl_DX::clearStrip(int width)
     m_stripWidth = std::max(width, ViewportWidth);
     m_cells.clear();
     m_viewDirty = true;
+    if (!m_shownName.isEmpty()) {
+        m_shownName.clear();
+        DisplayAccessible::valueChanged(this);
+    }
 }
 
 void ChimeiCtl_DX::addCell(qint64 x, qint64 y, const DotMatrix &dots, QRgb rgb)
@@ -306,6 +312,8 @@ void ChimeiCtl_DX::SetChimei(const QString &strText)
     const bool prefix = m_tsugiwaMode != 0;
     const StripLayout layout = layoutFor(n / 2, prefix);
     clearStrip(layout.stripWidth);
+    m_shownName = strText;
+    DisplayAccessible::valueChanged(this);
     m_x = layout.left;
     if (prefix)
         DrawTsugiwa();

@@ -74,6 +74,8 @@ public:
     QImage stripImage() const;
     int stripWidth() const { return m_stripWidth; }
     int stripX() const { return m_x; }
+    // The name on the strip now ("" when blank), for assistive technology.
+    QString shownName() const { return m_shownName; }
     bool isScrolling() const { return m_scroll.isRunning(); }
     // Moves a running scroll on by ms of wall time at once, as if that time had passed.
     void advanceScroll(qint64 ms);
@@ -167,6 +169,7 @@ private:
         quint32 code = 0;
     };
     QHash<quint32, Piece> m_pieceTexts;
+    QString m_shownName;
     int m_x = 0;
     ChimeiSample m_sample;
     ChimeiScroll m_scroll;

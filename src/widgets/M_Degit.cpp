@@ -4,6 +4,7 @@
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/DegitFace.h"
 #include "widgets/DegitText.h"
+#include "widgets/DisplayAccessible.h"
 #include "widgets/PersistedProperties.h"
 #include "widgets/PropertyBag.h"
 
@@ -49,6 +50,7 @@ M_Degit::M_Degit(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    DisplayAccessible::install();
 
     // Creation: Keta is still 0, so clearing draws no cells.
     m_backColor = CreationBackColor;
@@ -248,8 +250,18 @@ void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litCo
     draw.back = ApiLib::OleColor(m_backColor);
     draw.unlit = ApiLib::OleColor(unlitColor);
     draw.lit = ApiLib::OleColor(litColor);
+    const QString shown = draw.text.trimmed();
     m_pending = std::move(draw);
     update();
+    setShown(shown);
+}
+
+void M_Degit::setShown(const QString &text)
+{
+    if (text == m_shown)
+        return;
+    m_shown = text;
+    DisplayAccessible::valueChanged(this);
 }
 
 void M_Degit::drawPending()
@@ -281,6 +293,7 @@ void M_Degit::clearSurface()
     fitSurface();
     m_surface.fill(ApiLib::OleColor(m_backColor));
     update();
+    setShown(QString());
 }
 
 // The surface follows the widget's size and keeps what it holds; new area is background.

@@ -45,6 +45,9 @@ public:
     void setDegitStyle(qint16 degitStyle);
     QVariant Value() const { return m_value; }
     void setValue(const QVariant &value);
+    // The characters the cells light now ("170", "888", "" when blank), for assistive
+    // technology.
+    QString shownText() const { return m_shown; }
     // True lights every segment of every cell, false blanks every cell; the format
     // (Shift, ZeroMode, FillZero) is the same afterwards.
     void ResetDegit(bool nMode);
@@ -81,6 +84,7 @@ private:
     void resizeToCells();
     void clearSurface();
     void fitSurface();
+    void setShown(const QString &text);
     // The persisted properties, each named once, in the saved layout's order.
     static std::span<const PersistedProperty<M_Degit>> persisted();
     template <typename T> void markChanged(T M_Degit::*member);
@@ -102,6 +106,7 @@ private:
     bool m_userSet = false;
     quint32 m_backColor = 0;
     QImage m_surface;
+    QString m_shown;
     // A repaint as it was asked for: what to draw is fixed by the setter, the drawing
     // itself waits for the next paint (or for the surface to change size), so that a run
     // of setters draws once.

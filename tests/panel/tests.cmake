@@ -2,6 +2,8 @@ mirasel_test(tst_farepanel ui ${CMAKE_CURRENT_LIST_DIR}/tst_farepanel.cpp)
 target_include_directories(tst_farepanel PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
                            ${CMAKE_SOURCE_DIR}/tests/sound)
 mirasel_test(tst_backlight ui ${CMAKE_CURRENT_LIST_DIR}/tst_backlight.cpp)
+mirasel_test(tst_panelkeys ui ${CMAKE_CURRENT_LIST_DIR}/tst_panelkeys.cpp)
+target_include_directories(tst_panelkeys PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)
 mirasel_test(tst_tapepanel ui ${CMAKE_CURRENT_LIST_DIR}/tst_tapepanel.cpp)
 target_include_directories(tst_tapepanel PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
                            ${CMAKE_SOURCE_DIR}/tests/sound)

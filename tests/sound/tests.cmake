@@ -5,11 +5,15 @@ target_link_libraries(tst_sndapi PRIVATE PkgConfig::SDL2MIXER)
 
 # One process per test: a library once loaded, or found missing, stays so.
 mirasel_test(tst_audiolibs ui ${CMAKE_CURRENT_LIST_DIR}/tst_audiolibs.cpp)
+# It reads the library declarations of the sound folder.
+target_include_directories(tst_audiolibs SYSTEM PRIVATE ${SDL2MIXER_INCLUDE_DIRS}
+                           ${FLUIDSYNTH_INCLUDE_DIRS})
 set_tests_properties(tst_audiolibs PROPERTIES DISABLED TRUE)
 foreach(fn startUpLoadsNoAudioLibrary missingMixerIsSilentWithOneLine missingSynthSilencesOnlyMidi)
   add_test(NAME tst_audiolibs_${fn} COMMAND tst_audiolibs ${fn})
   set_tests_properties(tst_audiolibs_${fn} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120
+    LABELS "ui;sound")
 endforeach()
 
 mirasel_test(tst_tapefile core ${CMAKE_CURRENT_LIST_DIR}/tst_tapefile.cpp)

@@ -1,6 +1,6 @@
 #include "SoundFixtures.h"
-#include "base/ApiLib.h"
 #include "app/Form1.h"
+#include "base/ApiLib.h"
 #include "sound/AudioLibraries.h"
 #include "sound/SoundOutput.h"
 #include "sound/mdlSndAPI.h"

@@ -254,7 +254,7 @@ void TestChimeiCtlDx::verticalFormsDrawnHorizontal()
     QFETCH(QString, vertical);
     QFETCH(QString, horizontal);
     // In every font mode, so the face is chosen by the horizontal form as well.
-    for (const qint16 fontMode : {0, 2, 3}) {
+    for (const qint16 fontMode : {qint16(0), qint16(2), qint16(3)}) {
         auto a = makeStrip();
         auto b = makeStrip();
         a->setFontMode(fontMode);

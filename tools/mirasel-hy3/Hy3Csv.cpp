@@ -392,9 +392,8 @@ ParseResult parseCsv(const QByteArray &input, CsvEncoding encoding)
         if (!decoded.broken.empty()) {
             for (const auto &[offset, brokenBytes] : decoded.broken) {
                 const auto [at, character] = positionIn(line, offset, lineNo);
-                problem(
-                    at, 0,
-                    QStringLiteral("%1 not valid %2").arg(bytesAre(brokenBytes), encodingText),
+                problem(at, 0,
+                        QStringLiteral("%1 not valid %2").arg(bytesAre(brokenBytes), encodingText),
                         character);
             }
             continue;

@@ -1,0 +1,37 @@
+cmake_minimum_required(VERSION 3.25)
+# The folders below the windows include only what is below them, so no two folders include
+# each other: run as "cmake -DSRC=<src folder> -P layers.cmake". Each rule names a folder
+# and the folders its files may include besides their own.
+set(rules
+  "base:"
+  "fare:base"
+  "ticket:base"
+  "widgets:base,ticket")
+
+set(failures "")
+foreach(rule ${rules})
+  string(REPLACE ":" ";" parts "${rule}")
+  list(GET parts 0 folder)
+  list(LENGTH parts n)
+  set(allowed ${folder})
+  if(n GREATER 1)
+    list(GET parts 1 more)
+    string(REPLACE "," ";" more "${more}")
+    list(APPEND allowed ${more})
+  endif()
+  file(GLOB files ${SRC}/${folder}/*.h ${SRC}/${folder}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} includes REGEX "^#include \"[A-Za-z]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([A-Za-z]+)/.*" "\\1" target "${line}")
+      if(NOT target IN_LIST allowed)
+        file(RELATIVE_PATH rel ${SRC} ${f})
+        string(APPEND failures "  ${rel}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "A folder includes one it must not:\n${failures}")
+endif()

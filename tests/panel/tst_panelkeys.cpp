@@ -1,0 +1,404 @@
+#include "Controls.h"
+#include "Hy3Fixture.h"
+#include "app/Form1.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
+#include "panel/EntryFrame.h"
+#include "panel/TickCheckBox.h"
+#include "panel/frmCtl.h"
+#include "settings/frmOption.h"
+#include "widgets/ChimeiCtl_DX.h"
+#include "widgets/M_Degit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Hy3Fixture;
+
+namespace {
+
+// Five stops; cell c of row e shows 10 * e + c.
+QByteArray fiveStops()
+{
+    QByteArray f = le16(5);
+    for (int e = 1; e <= 5; ++e) {
+        const int b = 10 * e;
+        f += record(ApiLib::toSjis(QStringLiteral("停留所%1").arg(e)), e,
+                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6});
+    }
+    return f;
+}
+
+QString accessibleText(QObject *object, QAccessible::Text t)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(object);
+    return a ? a->text(t) : QStringLiteral("<none>");
+}
+
+// Pixels of one colour in a widget's own picture.
+int pixelsOf(QWidget *w, const QRect &area, QRgb rgb)
+{
+    const QImage image = w->grab().toImage();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y).rgb() == rgb ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// The control panel from the keyboard and to assistive technology.
+class TestPanelKeys : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void keysPressTheKeypad_data();
+    void keysPressTheKeypad();
+    void shortcutsRunTheButtonsHandlers();
+    void tapeKeysPressTheTapeButtons_data();
+    void tapeKeysPressTheTapeButtons();
+    void digitsBelongToTheFrameInFront();
+    void wheelChoosesTheDigitTheResetReads();
+    void tabFollowsThePanel();
+    void focusMarkOnEveryKey_data();
+    void focusMarkOnEveryKey();
+    void nightFareShowsATick();
+    void accessibleNamesAndValues();
+
+private:
+    void press(const QKeySequence &key);
+    void resetRoute12();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Form1> m_form;
+    frmCtl *m_ctl = nullptr;
+};
+
+void TestPanelKeys::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ApiLib::setProgramFilePath(m_dir.filePath(QStringLiteral("mirasel")));
+    ApiLib::InstallFontSubstitutes();
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &) { return int(ApiLib::vbOK); });
+    ApiLib::setSleepHook([](int) {});
+    QFile f(m_dir.filePath(QStringLiteral("12.hy3")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(fiveStops());
+}
+
+void TestPanelKeys::init()
+{
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    m_ctl = m_form->controlPanel();
+    control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(m_dir.path());
+    m_ctl->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_ctl));
+}
+
+void TestPanelKeys::cleanup()
+{
+    m_ctl = nullptr;
+    m_form.reset();
+}
+
+void TestPanelKeys::press(const QKeySequence &key)
+{
+    const QKeyCombination k = key[0];
+    QWidget *target = m_ctl->focusWidget() ? m_ctl->focusWidget() : m_ctl;
+    QTest::keyClick(target, k.key(), k.keyboardModifiers());
+}
+
+void TestPanelKeys::resetRoute12()
+{
+    for (const char *k : {"K", "1", "2", "S", "1"})
+        press(QKeySequence(QString::fromLatin1(k)));
+    press(QKeySequence(QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)));
+    QCOMPARE(m_ctl->fareData().nDataCount, qint16(5));
+}
+
+void TestPanelKeys::keysPressTheKeypad_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("section");
+    // Letters: K 系統, S 区間; "p" marks a number-pad key.
+    QTest::newRow("digit row") << "K12S3"
+                               << "12"
+                               << "3";
+    QTest::newRow("number pad") << "p/p4p5p*p0p9"
+                                << "45"
+                                << "09";
+    QTest::newRow("before any choice digits go to the section") << "7"
+                                                                << ""
+                                                                << "7";
+    QTest::newRow("sixth route digit ignored") << "K123456"
+                                               << "12345"
+                                               << "";
+    QTest::newRow("系統 again empties the route") << "K12K3"
+                                                  << "3"
+                                                  << "";
+}
+
+void TestPanelKeys::keysPressTheKeypad()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, route);
+    QFETCH(QString, section);
+    bool pad = false;
+    for (const QChar c : keys) {
+        if (c == u'p') {
+            pad = true;
+            continue;
+        }
+        const QKeySequence seq{QString(c)};
+        press(
+            QKeySequence(QKeyCombination(pad ? Qt::KeypadModifier : Qt::NoModifier, seq[0].key())));
+        pad = false;
+    }
+    QCOMPARE(m_ctl->Label2[0]->text(), route);
+    QCOMPARE(m_ctl->Label2[2]->text(), section);
+}
+
+void TestPanelKeys::shortcutsRunTheButtonsHandlers()
+{
+    // Disabled before the first reset: the keys do nothing either.
+    press(QKeySequence(Qt::Key_Right));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
+
+    resetRoute12();
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 11);
+    press(QKeySequence(Qt::Key_Right));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 21);
+    press(QKeySequence(Qt::Key_PageDown));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(2));
+    press(QKeySequence(Qt::Key_PageUp));
+    press(QKeySequence(Qt::Key_Left));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
+
+    // 深夜料金 toggles as a click does, and the next step doubles the fares.
+    QSignalSpy clicked(m_ctl->Check2, &QCheckBox::clicked);
+    press(QKeySequence(Qt::Key_N));
+    QVERIFY(m_ctl->Check2->isChecked());
+    QCOMPARE(clicked.size(), 1);
+    press(QKeySequence(Qt::Key_Right));
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 42);
+    press(QKeySequence(Qt::Key_N));
+    QVERIFY(!m_ctl->Check2->isChecked());
+}
+
+void TestPanelKeys::tapeKeysPressTheTapeButtons_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("button");
+    QTest::newRow("F5 戻し") << int(Qt::Key_F5) << 0;
+    QTest::newRow("F6 送り") << int(Qt::Key_F6) << 1;
+    QTest::newRow("F7 停止") << int(Qt::Key_F7) << 2;
+    QTest::newRow("F8 調整") << int(Qt::Key_F8) << 3;
+}
+
+void TestPanelKeys::tapeKeysPressTheTapeButtons()
+{
+    QFETCH(int, key);
+    QFETCH(int, button);
+    const std::array<QPushButton *, 4> tape{m_ctl->cmdTapeBack, m_ctl->cmdTapeNext,
+                                            m_ctl->cmdTapeStop, m_ctl->cmdTapeSet};
+    QSignalSpy clicked(tape[std::size_t(button)], &QPushButton::clicked);
+    // While the tape frame is disabled (no voice) the key does nothing.
+    press(QKeySequence(key));
+    QCOMPARE(clicked.size(), 0);
+    m_ctl->grpM_Tape->setEnabled(true);
+    for (QPushButton *b : tape)
+        b->setEnabled(true);
+    // 調整 opens its dialog modally: close it as a user would.
+    QTimer::singleShot(0, this, [] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    press(QKeySequence(key));
+    QCOMPARE(clicked.size(), 1);
+    for (QPushButton *b : tape)
+        if (b != tape[std::size_t(button)])
+            QVERIFY(QSignalSpy(b, &QPushButton::clicked).isEmpty());
+}
+
+void TestPanelKeys::digitsBelongToTheFrameInFront()
+{
+    // The list frame in front: digits choose in the focused list, the keypad stays.
+    m_ctl->Frame1_DblClick(1);
+    QCOMPARE(m_ctl->CommandButton1[7]->focusPolicy(), Qt::NoFocus);
+    m_ctl->List2[0]->setFocus();
+    press(QKeySequence(Qt::Key_3));
+    QCOMPARE(m_ctl->Label2[2]->text(), QString());
+    QCOMPARE(m_ctl->List2[0]->currentRow(), 3);
+    // Focus cannot be tabbed onto the hidden keypad.
+    for (int i = 0; i < 20; ++i) {
+        press(QKeySequence(Qt::Key_Tab));
+        QVERIFY(!m_ctl->Frame1[1]->isAncestorOf(m_ctl->focusWidget()));
+    }
+
+    // And back: the keypad takes the digits again, the lists no focus.
+    m_ctl->Frame1_DblClick(0);
+    QCOMPARE(m_ctl->List2[0]->focusPolicy(), Qt::NoFocus);
+    press(QKeySequence(Qt::Key_3));
+    QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("3"));
+}
+
+void TestPanelKeys::wheelChoosesTheDigitTheResetReads()
+{
+    m_ctl->Frame1_DblClick(1);
+    const auto wheel = [](QListWidget *list, int delta, int times) {
+        for (int i = 0; i < times; ++i) {
+            const QPoint at(3, 3);
+            QWheelEvent e(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(list->viewport(), &e);
+        }
+    };
+    // Route 00012 and section 001 turned in with the wheel; a high-resolution wheel adds up
+    // to whole notches.
+    wheel(m_ctl->List2[3], -120, 1);
+    wheel(m_ctl->List2[4], -60, 4);
+    wheel(m_ctl->List2[4], 120, 0);
+    for (int i : {0, 1, 2}) {
+        wheel(m_ctl->List2[std::size_t(i)], -120, 2);
+        wheel(m_ctl->List2[std::size_t(i)], 120, 5); // up past the top stays at 0
+    }
+    wheel(m_ctl->List3[0], 120, 1);
+    wheel(m_ctl->List3[1], 120, 1);
+    wheel(m_ctl->List3[2], -120, 1);
+    for (QListWidget *l : m_ctl->List2)
+        QCOMPARE(l->indexAt(QPoint(1, 1)).row(), l->currentRow()); // shown is chosen
+    QTest::mouseClick(m_ctl->Command1[0], Qt::LeftButton);
+    QCOMPARE(m_ctl->fareData().strKeito, QStringLiteral("00012"));
+    QCOMPARE(m_ctl->fareData().nKukan, qint16(1));
+    QCOMPARE(m_ctl->fareData().nDataCount, qint16(5));
+}
+
+void TestPanelKeys::tabFollowsThePanel()
+{
+    resetRoute12();
+    QWidget *start = m_ctl->CommandButton1[7];
+    start->setFocus();
+    QList<QWidget *> seen{start};
+    for (int i = 0; i < 15; ++i) {
+        press(QKeySequence(Qt::Key_Tab));
+        seen << m_ctl->focusWidget();
+    }
+    const QList<QWidget *> expected{m_ctl->CommandButton1[7],  m_ctl->CommandButton1[8],
+                                    m_ctl->CommandButton1[9],  m_ctl->CommandButton1[4],
+                                    m_ctl->CommandButton1[5],  m_ctl->CommandButton1[6],
+                                    m_ctl->CommandButton1[1],  m_ctl->CommandButton1[2],
+                                    m_ctl->CommandButton1[3],  m_ctl->CommandButton1[0],
+                                    m_ctl->CommandButton1[10], m_ctl->CommandButton1[11],
+                                    m_ctl->Command1[1],        m_ctl->Check1,
+                                    m_ctl->Command2[0],        m_ctl->Command2[1]};
+    QCOMPARE(seen, expected);
+}
+
+void TestPanelKeys::focusMarkOnEveryKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("grey digit key") << 5;
+    QTest::newRow("yellow 系統 key") << 10;
+    QTest::newRow("yellow 区間 key") << 11;
+}
+
+void TestPanelKeys::focusMarkOnEveryKey()
+{
+    QFETCH(int, key);
+    QPushButton *k = m_ctl->CommandButton1[std::size_t(key)];
+    const QRgb mark = qRgb(0x00, 0x00, 0xC0);
+    m_ctl->Command4->setFocus();
+    QCOMPARE(pixelsOf(k, k->rect(), mark), 0);
+    k->setFocus();
+    QVERIFY(k->hasFocus());
+    // A ring inside the key's rounded shape (2..27 x 2..24), seen on all four sides.
+    const QRect inner = m_ctl->hKeyRgn[std::size_t(key)].boundingRect();
+    QVERIFY(pixelsOf(k, QRect(inner.left(), inner.top(), inner.width(), 3), mark) > 10);
+    QVERIFY(pixelsOf(k, QRect(inner.left(), inner.bottom() - 2, inner.width(), 3), mark) > 10);
+    QVERIFY(pixelsOf(k, QRect(inner.left(), inner.top(), 3, inner.height()), mark) > 10);
+    QVERIFY(pixelsOf(k, QRect(inner.right() - 2, inner.top(), 3, inner.height()), mark) > 10);
+}
+
+void TestPanelKeys::nightFareShowsATick()
+{
+    auto *box = qobject_cast<TickCheckBox *>(m_ctl->Check2);
+    QVERIFY(box);
+    const QRect square = box->indicatorRect().adjusted(1, 1, -1, -1);
+    const QImage off = box->grab().toImage();
+    box->setChecked(true);
+    const QImage on = box->grab().toImage();
+    // Off: a white square. On: dark tick strokes inside it, and white still around them,
+    // so the square does not read as the navy background.
+    int darkOff = 0, darkOn = 0, whiteOn = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y) {
+        for (int x = square.left(); x <= square.right(); ++x) {
+            darkOff += off.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+            darkOn += on.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+            whiteOn += on.pixelColor(x, y) == Qt::white ? 1 : 0;
+        }
+    }
+    QCOMPARE(darkOff, 0);
+    QVERIFY2(darkOn >= 8, qPrintable(QString::number(darkOn)));
+    QVERIFY2(whiteOn >= square.width() * square.height() / 3, qPrintable(QString::number(whiteOn)));
+}
+
+void TestPanelKeys::accessibleNamesAndValues()
+{
+    resetRoute12();
+    press(QKeySequence(Qt::Key_Right));
+    for (int i = 1; i <= 6; ++i) {
+        M_Degit *cell = control<M_Degit>(*m_form, "Degit", i);
+        QCOMPARE(accessibleText(cell, QAccessible::Name), QStringLiteral("運賃 %1").arg(i));
+        QCOMPARE(accessibleText(cell, QAccessible::Value), QString::number(20 + i));
+    }
+    QCOMPARE(accessibleText(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl"), QAccessible::Name),
+             QStringLiteral("停留所名"));
+    QCOMPARE(accessibleText(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl"), QAccessible::Value),
+             QStringLiteral("停留所2"));
+
+    // Display clear: nothing shown, nothing said.
+    QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
+    QCOMPARE(accessibleText(control<M_Degit>(*m_form, "Degit", 1), QAccessible::Value), QString());
+    QCOMPARE(accessibleText(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl"), QAccessible::Value),
+             QString());
+    QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
+    QCOMPARE(accessibleText(control<ChimeiCtl_DX>(*m_form, "ChimeiCtl"), QAccessible::Value),
+             QStringLiteral("停留所2"));
+
+    // Every key and button has a name; the keys' tooltips tell their keyboard keys.
+    const auto buttons = m_ctl->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons)
+        QVERIFY2(!accessibleText(b, QAccessible::Name).trimmed().isEmpty(), qPrintable(b->text()));
+    QCOMPARE(accessibleText(m_ctl->cmdTapeStop, QAccessible::Name), QStringLiteral("テープ停止"));
+    QCOMPARE(accessibleText(m_ctl->CommandButton1[10], QAccessible::Name), QStringLiteral("系統"));
+    QVERIFY(m_ctl->CommandButton1[7]->toolTip().contains(QStringLiteral("キーボード: 7")));
+    QVERIFY(m_ctl->CommandButton1[10]->toolTip().contains(QStringLiteral("K")));
+    QVERIFY(m_ctl->Command2[1]->toolTip().contains(QStringLiteral("キーボード:")));
+    QVERIFY(m_ctl->Check2->toolTip().contains(QStringLiteral("N")));
+    QCOMPARE(m_ctl->Check4->toolTip(), QStringLiteral("整理券プレビューを開きます"));
+}
+
+QTEST_MAIN(TestPanelKeys)
+#include "tst_panelkeys.moc"
