@@ -14,6 +14,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   libzint-dev
   open-jtalk open-jtalk-mecab-naist-jdic hts-voice-nitech-jp-atr503-m001
+  # Recording the board to video; without it everything else works and recording says so.
+  ffmpeg
 )
 
 # The Japanese voice lives in Debian's contrib component, which a stock bookworm sources list

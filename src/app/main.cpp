@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <memory>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +42,59 @@ void answerHelpOrVersion(int argc, char *argv[])
         parser.showVersion();
 }
 
+// Qt ends the process with abort() (exit code 134 after a long report) when the display it
+// is given cannot be reached or no platform plugin starts. While the application object is
+// made, Qt's platform messages are held back; a fatal one becomes the program's own line
+// and exit code 1, otherwise the held messages are shown as they would have been.
+QtMessageHandler previousHandler = nullptr;
+QList<std::pair<QtMsgType, QString>> heldPlatformMessages;
+
+void startupMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        const char *display = std::getenv("DISPLAY");
+        QString reason = message.section(QLatin1Char('\n'), 0, 0);
+        for (const auto &held : std::as_const(heldPlatformMessages))
+            if (held.second.contains(QLatin1String("connect to display")))
+                reason = held.second;
+        std::fprintf(stderr,
+                     "mirasel: cannot open the display%s%s (%s); start it from a desktop "
+                     "session.\n",
+                     display && *display ? " " : "", display ? display : "",
+                     qPrintable(reason.simplified()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (context.category && std::strncmp(context.category, "qt.qpa.", 7) == 0) {
+        heldPlatformMessages.append({type, message});
+        return;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+struct StartupMessages
+{
+    StartupMessages() { previousHandler = qInstallMessageHandler(startupMessage); }
+    ~StartupMessages()
+    {
+        qInstallMessageHandler(previousHandler);
+        for (const auto &[type, message] : std::as_const(heldPlatformMessages)) {
+            if (type == QtDebugMsg)
+                qDebug("%s", qPrintable(message));
+            else
+                qWarning("%s", qPrintable(message));
+        }
+        heldPlatformMessages.clear();
+    }
+};
+
+QApplication *makeApplication(int &argc, char *argv[])
+{
+    const StartupMessages held;
+    return new QApplication(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -52,7 +108,7 @@ int main(int argc, char *argv[])
                    stderr);
         return 1;
     }
-    QApplication app(argc, argv);
+    const std::unique_ptr<QApplication> app(makeApplication(argc, argv));
     QApplication::setQuitOnLastWindowClosed(false);
     ApiLib::InstallFontSubstitutes();
     ApiLib::InstallJapaneseQtTranslation();

@@ -157,7 +157,9 @@ QByteArray MidiRenderer::renderBytes(const QByteArray &smf)
 
 QByteArray MidiRenderer::renderLocked(const QByteArray &smf, bool *yielded)
 {
-    if (!looksLikeMidi(smf) || !ensureSynth())
+    // The synthesizer's reader can hang on a damaged file: it only gets files that read
+    // cleanly from end to end.
+    if (!looksLikeMidi(smf) || !SoundFileCheck::midiFits(smf) || !ensureSynth())
         return {};
     const AudioLibraries::Synth &fluid = *AudioLibraries::synth();
 

@@ -21,4 +21,12 @@ constexpr qint64 MaxMidiFileBytes = qint64(4) << 20;
 // and a length of at most MaxWaveSeconds.
 bool waveFits(QByteArrayView bytes);
 
+// True when bytes are a Standard MIDI File that reads cleanly from end to end: a header
+// chunk of format 0..2 with at least one track and a time division, every chunk inside the
+// file, as many track chunks as the header says, and in each track only whole events
+// (delta times of at most four bytes, data bytes below 0x80, running status only after a
+// channel message, meta and system-exclusive lengths inside the chunk, no tempo of 0).
+// The synthesizer's own reader can hang on damaged files; it is only given these.
+bool midiFits(QByteArrayView bytes);
+
 } // namespace SoundFileCheck

@@ -13,7 +13,49 @@ private Q_SLOTS:
     void helpAndVersion_data();
     void helpAndVersion();
     void sampleSettingsWritesTheNamedFileOnly();
+    void unreachableDisplayEndsWithOneLine_data();
+    void unreachableDisplayEndsWithOneLine();
 };
+
+void TestCommandLine::unreachableDisplayEndsWithOneLine_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    // No X server answers on display 7391 (its socket does not exist).
+    QTest::newRow("DISPLAY refused") << "DISPLAY"
+                                     << ":7391"
+                                     << "mirasel: cannot open the display :7391 (";
+    QTest::newRow("no such platform") << "QT_QPA_PLATFORM"
+                                      << "nosuchplatform"
+                                      << "mirasel: cannot open the display";
+}
+
+void TestCommandLine::unreachableDisplayEndsWithOneLine()
+{
+    // Qt aborts (exit code 134, a long report) when it cannot reach the display it is
+    // given; the program says so in one line and ends with 1.
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(variable, value);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MIRASEL_PROGRAM), {});
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.startsWith(expected), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), 1);
+    QVERIFY(err.endsWith(QLatin1Char('\n')));
+}
 
 void TestCommandLine::helpAndVersion_data()
 {

@@ -298,21 +298,26 @@ void TestTapePanel::stopButtonCutsOffSpeech()
     resetRoute(5, 1);
     SpeechEngine *engine = mdlM_Tape::engine();
     QVERIFY(engine);
-    const QString voice = ApiLib::ProgramBaseName() + QStringLiteral("Voice");
     QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    QVERIFY(engine->alias().startsWith(ApiLib::ProgramBaseName()));
     m_ctl->cmdTapeNext->click();
     if (!SoundOutput::instance().isAvailable())
         QSKIP("no audio output, not even the dummy driver");
+    QString voice = engine->soundingAlias();
     // A ready entry sounds within the press.
     QCOMPARE(SoundOutput::instance().channelInfo(voice).fileName,
              engine->cachedFile(QStringLiteral("一番目")));
     QVERIFY(SoundOutput::instance().channelInfo(voice).playing);
     // The next press cuts it off with its own entry.
     m_ctl->cmdTapeNext->click();
+    const QString first = voice;
+    voice = engine->soundingAlias();
     QCOMPARE(SoundOutput::instance().channelInfo(voice).fileName,
              engine->cachedFile(QStringLiteral("二番目")));
+    QVERIFY(!SoundOutput::instance().channelInfo(first).playing || first == voice);
     m_ctl->cmdTapeStop->click();
     QVERIFY(!SoundOutput::instance().channelInfo(voice).playing);
+    QVERIFY(!SoundOutput::instance().channelInfo(first).playing);
 }
 
 void TestTapePanel::adjustDialogKeepsTheChoice_data()

@@ -497,6 +497,30 @@ void TestSndApi::damagedFilesAreSilent_data()
     QTest::newRow("header only .mid") << "header.mid" << smf({}).left(14);
     QTest::newRow("no track chunk") << "notrack.mid" << noTrack;
     QTest::newRow("garbage track") << "garbage.mid" << garbageTrack;
+    // Found by fuzzing: a chunk claiming 4 GB after the header made the synthesizer's
+    // reader spin for ever inside the first block.
+    QTest::newRow("chunk past the end")
+        << "spin.mid"
+        << QByteArray::fromBase64("TVRoZAAAAAYAAAABAf8qAP//////////////////////////////////////////"
+                                  "////////////////////////////////////////////////////wADgTVRyAAAA"
+                                  "NABRAAD/LwA=");
+    // A track whose event runs past its chunk, and one with a tempo of 0.
+    // The track chunk ends two bytes early, inside its closing meta event.
+    QByteArray cutEvent = tune.left(18);
+    appendBe32(cutEvent, quint32(tune.size() - 22 - 2));
+    cutEvent.append(tune.mid(22));
+    QByteArray zeroTempo("MThd");
+    appendBe32(zeroTempo, 6);
+    appendBe16(zeroTempo, 0);
+    appendBe16(zeroTempo, 1);
+    appendBe16(zeroTempo, 96);
+    const QByteArray zeroTempoTrack =
+        QByteArray::fromHex("00ff510300000000903c40608000803c0000ff2f00");
+    zeroTempo.append("MTrk");
+    appendBe32(zeroTempo, quint32(zeroTempoTrack.size()));
+    zeroTempo.append(zeroTempoTrack);
+    QTest::newRow("event past its chunk") << "cut.mid" << cutEvent;
+    QTest::newRow("tempo of 0") << "tempo0.mid" << zeroTempo;
     QTest::newRow("damaged, Japanese name") << "壊れた音声/チャイム.wav" << good.left(60);
 }
 
