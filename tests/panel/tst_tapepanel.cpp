@@ -14,6 +14,7 @@
 #include "sound/mdlM_Tape.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -75,7 +76,7 @@ private Q_SLOTS:
     void quitReleasesTheEngineBeforeSaving();
 
 private:
-    void start(bool withEngine);
+    void start(bool withEngine, int voices = 1);
     void resetRoute(int route, int section);
     QString fixture(const QString &name, const QByteArray &bytes);
     QString voiceFile() const;
@@ -108,6 +109,7 @@ void TestTapePanel::initTestCase()
 void TestTapePanel::init()
 {
     QFile::remove(voiceFile());
+    QFile::remove(QDir(m_engineDir.path()).filePath(QStringLiteral("engine.log")));
 }
 
 void TestTapePanel::cleanup()
@@ -134,12 +136,15 @@ QString TestTapePanel::fixture(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-void TestTapePanel::start(bool withEngine)
+void TestTapePanel::start(bool withEngine, int voices)
 {
     const QString engineDir = m_engineDir.path();
     const QByteArray answer = wav(level(6000, 3000));
-    mdlM_Tape::setEngineSetupSource([withEngine, engineDir, answer] {
+    mdlM_Tape::setEngineSetupSource([withEngine, engineDir, answer, voices] {
         JTalkSetup setup = makeEngine(QDir(engineDir), Engine::Answers, answer);
+        // A second voice is only a name to the stand-in engine.
+        if (voices > 1)
+            setup.voices << QDir(engineDir).filePath(QStringLiteral("second.htsvoice"));
         if (!withEngine)
             setup.program = QDir(engineDir).filePath(QStringLiteral("no_open_jtalk"));
         return setup;
@@ -323,46 +328,68 @@ void TestTapePanel::stopButtonCutsOffSpeech()
 void TestTapePanel::adjustDialogKeepsTheChoice_data()
 {
     QTest::addColumn<bool>("ok");
-    QTest::newRow("OK keeps") << true;
-    QTest::newRow("cancel leaves") << false;
+    QTest::addColumn<int>("voices");
+    QTest::newRow("OK keeps") << true << 1;
+    QTest::newRow("cancel leaves") << false << 1;
+    QTest::newRow("two voices: the second chosen") << true << 2;
 }
 
 void TestTapePanel::adjustDialogKeepsTheChoice()
 {
     QFETCH(bool, ok);
-    start(true);
+    QFETCH(int, voices);
+    start(true, voices);
     resetRoute(5, 1);
     SpeechEngine *engine = mdlM_Tape::engine();
     QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
 
     bool shown = false;
+    bool voiceOffered = false;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<frmVoiceAdjust *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         shown = dialog->windowTitle() == QStringLiteral("音声の調節") &&
                 dialog->parentWidget() == m_ctl;
+        voiceOffered = !dialog->cboVoice->isHidden();
         dialog->sldSpeed->setValue(130);
         dialog->sldPitch->setValue(-2);
         dialog->sldVolume->setValue(5);
+        if (voiceOffered)
+            dialog->cboVoice->setCurrentIndex(1);
+        // The sample is spoken with the values as they stand, before any OK.
+        dialog->cmdTest->click();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            spokenTexts(QDir(m_engineDir.path())).contains(frmVoiceAdjust::SampleText), 10000);
         (ok ? dialog->cmdOK : dialog->cmdCancel)->click();
     });
     m_ctl->cmdTapeSet->click();
     QVERIFY(shown);
+    QCOMPARE(voiceOffered, voices > 1);
+    const QList<Call> log = calls(QDir(m_engineDir.path()));
+    QVERIFY(!log.isEmpty());
+    QVERIFY2(log.last().arguments.contains(QStringLiteral(" -r 1.30 -fm -2.00 -g 5.00 ")),
+             qPrintable(log.last().arguments));
 
     const VoiceParams now = engine->params();
     if (!ok) {
         QCOMPARE(now, VoiceParams{});
         QVERIFY(!QFile::exists(voiceFile()));
-        QCOMPARE(engine->readyCount(), 3);
+        for (const char16_t *text : {u"一番目", u"二番目", u"三番目"})
+            QVERIFY(engine->isReady(QString::fromUtf16(text)));
         return;
     }
     QCOMPARE(now.speed, 1.3);
     QCOMPARE(now.halfTones, -2.0);
     QCOMPARE(now.volumeDb, 5.0);
+    QCOMPARE(now.voicePath, engine->setup().voices.value(voices - 1));
     // The old voice's announcements are gone and are made again with the new one.
     QVERIFY(!engine->isReady(QStringLiteral("一番目")));
-    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() >= 3 && engine->isReady(QStringLiteral("一番目")),
+                             10000);
+    QVERIFY(calls(QDir(m_engineDir.path()))
+                .last()
+                .arguments.contains(QStringLiteral(" -m ") + now.voicePath + u' '));
     // Kept for the next start.
     QCOMPARE(VoiceParams::load(voiceFile()), now);
     mdlM_Tape::TapeInit();
