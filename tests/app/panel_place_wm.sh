@@ -40,11 +40,13 @@ start() {
   app=$!
   panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
   [ -n "$panel" ] || { echo "no control panel"; exit 1; }
-  # Settled: the same place twice in a row, a tenth of a second apart.
-  local last="" now
-  for _ in $(seq 50); do
+  # Settled: the same place for most of a second (a busy machine maps and frames the
+  # window late), within ten seconds.
+  local last="" now same=0
+  for _ in $(seq 100); do
     now=$(xdotool getwindowgeometry --shell "$panel" | grep -E '^(X|Y)=' | tr '\n' ' ')
-    [ "$now" = "$last" ] && break
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    [ "$same" -ge 8 ] && break
     last=$now
     sleep 0.1
   done
@@ -75,7 +77,10 @@ quit() {
 
 start
 xdotool windowmove --sync "$panel" 300 400 || true
-sleep 0.3
+for _ in $(seq 30); do
+  xdotool getwindowgeometry --shell "$panel" | grep -q '^X=30[0-9]$' && break
+  sleep 0.1
+done
 start_place=$(xdotool getwindowgeometry --shell "$panel" | grep -E '^(X|Y)=' | tr '\n' ' ')
 quit
 echo "left at: $start_place"
