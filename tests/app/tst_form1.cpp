@@ -1,6 +1,8 @@
 #include "Controls.h"
 #include "app/Form1.h"
 
+#include "app/PanelPicture.h"
+
 #include "app/mdlPanel.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QResource>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,6 +107,13 @@ void TestForm1::builtInPictureInEverySlot()
     // Light grey bezel, black board.
     QVERIFY(qGray(picture.pixel(1, 94)) > 160);
     QCOMPARE(picture.pixel(20, 90) & 0xFFFFFF, 0u);
+
+    // The picture comes stored with the program, and it is the one the program draws: a
+    // stale or missing stored picture shows here.
+    const QResource stored(QString::fromLatin1(PanelPicture::ResourcePath));
+    QVERIFY(stored.isValid());
+    QCOMPARE(stored.compressionAlgorithm(), QResource::NoCompression);
+    QCOMPARE(picture, PanelPicture::draw());
 }
 
 void TestForm1::fareCellsAfterStart()
