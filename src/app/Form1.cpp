@@ -819,7 +819,10 @@ void Form1::showTicketNumbers(bool shown)
 void Form1::setTicketLabelStyle(const QString &styleSheet)
 {
     for (int i = 1; i <= 6; ++i) {
-        if (QLabel *label = lblSeiriNum[std::size_t(i)])
+        // Setting a style sheet polishes the label again even when nothing changed, and
+        // the start sets the same look several times over.
+        QLabel *label = lblSeiriNum[std::size_t(i)];
+        if (label && label->styleSheet() != styleSheet)
             label->setStyleSheet(styleSheet);
     }
 }
