@@ -187,10 +187,25 @@ int main(int argc, char *argv[])
             if (spinUntil([] { return firstSoundNs.load() != 0; }, 2000))
                 (isBack ? back : forward) << double(firstSoundNs - start) / 1e6;
         }
+        // The operator's usual case: the bus has been quiet for a while and the output has
+        // gone to sleep; the press wakes it.
+        QList<double> slept;
+        for (int i = 0; i < 5; ++i) {
+            engine.stop();
+            engine.setPlanPosition(i + 4);
+            spinUntil([&] { return !output.isDeviceOpen(); }, output.quietSpellMs() + 3000);
+            firstSoundNs = 0;
+            const qint64 start = nowNs();
+            engine.setPlanPosition(i + 5);
+            engine.speak(texts[i + 4]);
+            if (spinUntil([] { return firstSoundNs.load() != 0; }, 3000))
+                slept << double(firstSoundNs - start) / 1e6;
+        }
         printStats("forward press, inside the call:", forwardCall);
         printStats("forward press to first voice sample:", forward);
         printStats("back press, inside the call:", backCall);
         printStats("back press to first voice sample:", back);
+        printStats("forward press after the output slept:", slept);
         engine.stop();
         output.setPostMixObserver({});
         output.shutdown();

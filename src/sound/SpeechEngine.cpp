@@ -250,35 +250,54 @@ private:
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
 
+        // Every handler first finds its job again by key and process: a job that has been
+        // cancelled or has moved on to its next piece ignores what its old process says.
+        const QString key = job->key;
+        auto current = [this, key, process]() -> Job * {
+            Job *j = m_jobs.value(key);
+            return j && j->process == process ? j : nullptr;
+        };
         auto *timer = new QTimer(process);
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, job] {
+        connect(timer, &QTimer::timeout, this, [this, current, process] {
+            Job *j = current();
+            if (!j)
+                return;
             qCWarning(lcSpeech) << "speech engine gave no answer in" << m_timeoutMs
                                 << "ms; stopped";
-            job->process->disconnect(this);
-            job->process->kill();
-            chunkFinished(job, false);
+            process->disconnect(this);
+            process->kill();
+            chunkFinished(j, false);
         });
-        connect(process, &QProcess::errorOccurred, this, [this, job](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart) {
-                job->process->disconnect(this);
-                chunkFinished(job, false);
-            }
-        });
+        connect(process, &QProcess::errorOccurred, this,
+                [this, current, process](QProcess::ProcessError e) {
+                    Job *j = current();
+                    if (!j || e != QProcess::FailedToStart)
+                        return;
+                    process->disconnect(this);
+                    chunkFinished(j, false);
+                });
         connect(process, &QProcess::finished, this,
-                [this, job](int exitCode, QProcess::ExitStatus status) {
-                    job->process->disconnect(this);
-                    chunkFinished(job, status == QProcess::NormalExit && exitCode == 0);
+                [this, current, process](int exitCode, QProcess::ExitStatus status) {
+                    Job *j = current();
+                    if (!j)
+                        return;
+                    process->disconnect(this);
+                    chunkFinished(j, status == QProcess::NormalExit && exitCode == 0);
                 });
         const int now = ++m_counters->running;
         int most = m_counters->most;
         while (now > most && !m_counters->most.compare_exchange_weak(most, now)) {
         }
+        // The engine reads one line of UTF-8; it would misread Shift-JIS. Taken before the
+        // start, which may already report a failure (and end the job) by itself.
+        const QByteArray input = job->chunks.value(job->chunk).toUtf8() + '\n';
         timer->start(m_timeoutMs);
         process->start(QIODevice::WriteOnly);
-        // The engine reads one line of UTF-8; it would misread Shift-JIS.
-        process->write(job->chunks.value(job->chunk).toUtf8() + '\n');
-        process->closeWriteChannel();
+        if (process->state() != QProcess::NotRunning) {
+            process->write(input);
+            process->closeWriteChannel();
+        }
     }
 
     // A process that has been given up on goes once it has ended.

@@ -1,6 +1,8 @@
 #include "Controls.h"
 #include "app/Form1.h"
 
+#include "app/PanelPicture.h"
+
 #include "app/mdlPanel.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QResource>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -104,6 +107,13 @@ void TestForm1::builtInPictureInEverySlot()
     // Light grey bezel, black board.
     QVERIFY(qGray(picture.pixel(1, 94)) > 160);
     QCOMPARE(picture.pixel(20, 90) & 0xFFFFFF, 0u);
+
+    // The picture comes stored with the program, and it is the one the program draws: a
+    // stale or missing stored picture shows here.
+    const QResource stored(QString::fromLatin1(PanelPicture::ResourcePath));
+    QVERIFY(stored.isValid());
+    QCOMPARE(stored.compressionAlgorithm(), QResource::NoCompression);
+    QCOMPARE(picture, PanelPicture::draw());
 }
 
 void TestForm1::fareCellsAfterStart()
@@ -181,11 +191,15 @@ void TestForm1::formInfoInTwips()
     QCOMPARE(m_form->pos(), QPoint(100, 200));
     QCOMPARE(left, 1500);
     QCOMPARE(top, 3000);
-    // A position outside the screen is kept as stored.
+    // A position partly off the screen is kept as stored; one that would leave the board
+    // mostly off it is brought onto the screen.
+    m_form->SetFormInfo(-1500, 0);
+    QCOMPARE(m_form->pos(), QPoint(-100, 0));
     m_form->SetFormInfo(-30000, 600000);
+    QVERIFY(m_form->screen()->availableGeometry().contains(m_form->frameGeometry()));
     m_form->GetFormInfo(left, top);
-    QCOMPARE(left, -30000);
-    QCOMPARE(top, 600000);
+    QCOMPARE(left, 0);
+    QCOMPARE(top, ApiLib::pxToTwips(m_form->y()));
 }
 
 void TestForm1::doubleClickCopiesFormat()

@@ -366,10 +366,12 @@ void TestTapePanel::adjustDialogKeepsTheChoice()
     m_ctl->cmdTapeSet->click();
     QVERIFY(shown);
     QCOMPARE(voiceOffered, voices > 1);
-    const QList<Call> log = calls(QDir(m_engineDir.path()));
-    QVERIFY(!log.isEmpty());
-    QVERIFY2(log.last().arguments.contains(QStringLiteral(" -r 1.30 -fm -2.00 -g 5.00 ")),
-             qPrintable(log.last().arguments));
+    bool sampleTried = false;
+    for (const Call &call : calls(QDir(m_engineDir.path())))
+        sampleTried =
+            sampleTried || (call.input == frmVoiceAdjust::SampleText.toUtf8() + '\n' &&
+                            call.arguments.contains(QStringLiteral(" -r 1.30 -fm -2.00 -g 5.00 ")));
+    QVERIFY(sampleTried);
 
     const VoiceParams now = engine->params();
     if (!ok) {
@@ -387,9 +389,13 @@ void TestTapePanel::adjustDialogKeepsTheChoice()
     QVERIFY(!engine->isReady(QStringLiteral("一番目")));
     QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() >= 3 && engine->isReady(QStringLiteral("一番目")),
                              10000);
-    QVERIFY(calls(QDir(m_engineDir.path()))
-                .last()
-                .arguments.contains(QStringLiteral(" -m ") + now.voicePath + u' '));
+    bool newVoiceUsed = false;
+    for (const Call &call : calls(QDir(m_engineDir.path())))
+        newVoiceUsed = newVoiceUsed ||
+                       (call.input == "一番目\n" &&
+                        call.arguments.contains(QStringLiteral(" -r 1.30 -fm -2.00 -g 5.00 ")) &&
+                        call.arguments.contains(QStringLiteral(" -m ") + now.voicePath + u' '));
+    QVERIFY(newVoiceUsed);
     // Kept for the next start.
     QCOMPARE(VoiceParams::load(voiceFile()), now);
     mdlM_Tape::TapeInit();

@@ -307,15 +307,20 @@ void TestSpeechEngine::textReachesEngineLiterally()
 void TestSpeechEngine::brokenEngineIsSilent_data()
 {
     QTest::addColumn<Engine>("kind");
-    QTest::newRow("exits with an error") << Engine::Fails;
-    QTest::newRow("writes no wave") << Engine::Garbage;
-    QTest::newRow("hangs") << Engine::Hangs;
+    QTest::addColumn<bool>("removed"); // the program is gone after the engine was found
+    QTest::newRow("exits with an error") << Engine::Fails << false;
+    QTest::newRow("writes no wave") << Engine::Garbage << false;
+    QTest::newRow("hangs") << Engine::Hangs << false;
+    QTest::newRow("cannot be started") << Engine::Answers << true;
 }
 
 void TestSpeechEngine::brokenEngineIsSilent()
 {
     QFETCH(Engine, kind);
+    QFETCH(bool, removed);
     auto engine = makeEngine(kind);
+    if (removed)
+        QVERIFY(QFile::remove(engine->setup().program));
     engine->setTimeoutMs(300);
     QSignalSpy finished(engine.get(), &SpeechEngine::synthesisFinished);
     QElapsedTimer clock;
