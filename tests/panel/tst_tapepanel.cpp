@@ -70,10 +70,13 @@ private Q_SLOTS:
     void tapeButtonsStepFareData();
     void preAnnounceSounds_data();
     void preAnnounceSounds();
+    void chimeThenVoice_data();
+    void chimeThenVoice();
     void stopButtonCutsOffSpeech();
     void adjustDialogKeepsTheChoice_data();
     void adjustDialogKeepsTheChoice();
     void quitReleasesTheEngineBeforeSaving();
+    void sampleRideSpeaks();
 
 private:
     void start(bool withEngine, int voices = 1);
@@ -297,6 +300,35 @@ void TestTapePanel::preAnnounceSounds()
     }
 }
 
+void TestTapePanel::chimeThenVoice_data()
+{
+    QTest::addColumn<bool>("sync");
+    QTest::newRow("synchronous: the voice after the chime") << true;
+    QTest::newRow("asynchronous: both at once") << false;
+}
+
+void TestTapePanel::chimeThenVoice()
+{
+    QFETCH(bool, sync);
+    start(true);
+    control<QLineEdit>(*m_opt, "txtSelectSound", 3)
+        ->setText(fixture(QStringLiteral("short.wav"), wav(level(4000, 600))));
+    control<OptionButton>(*m_opt, "Option2", 2)->setChecked(true);
+    control<OptionButton>(*m_opt, "Option7", sync ? 0 : 1)->setChecked(true);
+    resetRoute(5, 1);
+    SpeechEngine *engine = mdlM_Tape::engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    SoundOutput &out = SoundOutput::instance();
+    const QString chime = ApiLib::ProgramBaseName() + QStringLiteral("S3");
+    m_ctl->cmdTapeNext->click();
+    if (!out.isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    // When the press returns, the voice is sounding; the chime has ended only when the
+    // voice waited for it.
+    QVERIFY(out.channelInfo(engine->soundingAlias()).playing);
+    QCOMPARE(out.channelInfo(chime).playing, !sync);
+}
+
 void TestTapePanel::stopButtonCutsOffSpeech()
 {
     start(true);
@@ -413,6 +445,42 @@ void TestTapePanel::quitReleasesTheEngineBeforeSaving()
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     QVERIFY(!mdlM_Tape::engine());
+}
+
+void TestTapePanel::sampleRideSpeaks()
+{
+    // The README's first ride on the bundled route 12, with the real engine.
+    if (!JTalkSetup::find().usable()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("Open JTalk, its dictionary or its voice is not installed");
+        QSKIP("Open JTalk is not installed here");
+    }
+    mdlM_Tape::setEngineSetupSource([] { return JTalkSetup::find(); });
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    m_ctl = m_form->controlPanel();
+    m_opt = m_form->options();
+    const QDir samples(QStringLiteral(MIRASEL_SAMPLES_DIR));
+    control<QLineEdit>(*m_opt, "Text2", 0)->setText(samples.path());
+    control<QLineEdit>(*m_opt, "Text2", 1)->setText(samples.filePath(QStringLiteral("tape")));
+    QCOMPARE(m_ctl->grpM_Tape->title(), Usable);
+    resetRoute(12, 1);
+    QVERIFY(m_ctl->cmdTapeNext->isEnabled());
+    SpeechEngine *engine = mdlM_Tape::engine();
+    // The greeting, then the first stop, which steps the board to 銀座通り.
+    m_ctl->cmdTapeNext->click();
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("次は、銀座通りです。")), 30000);
+    m_ctl->cmdTapeNext->click();
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+    QCOMPARE(m_ctl->fareData().row(2).strChimei, QStringLiteral("銀座通り"));
+    if (!SoundOutput::instance().isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    const SoundOutput::ChannelInfo voice =
+        SoundOutput::instance().channelInfo(engine->soundingAlias());
+    QVERIFY(voice.playing);
+    QCOMPARE(voice.fileName, engine->cachedFile(QStringLiteral("次は、銀座通りです。")));
+    QVERIFY(voice.lengthMs > 500);
 }
 
 QTEST_MAIN(TestTapePanel)
