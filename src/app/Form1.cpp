@@ -4,6 +4,7 @@
 #include "app/BoardScale.h"
 #include "app/BoardView.h"
 #include "app/PanelPicture.h"
+#include "app/WindowPlace.h"
 #include "app/mdlPanel.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -227,7 +228,12 @@ void Form1::GetFormInfo(qint32 &displayLeft, qint32 &displayTop) const
 
 void Form1::SetFormInfo(qint32 displayLeft, qint32 displayTop)
 {
-    const QPoint at(ApiLib::twipsToPxRounded(displayLeft), ApiLib::twipsToPxRounded(displayTop));
+    const QPoint stored(ApiLib::twipsToPxRounded(displayLeft),
+                        ApiLib::twipsToPxRounded(displayTop));
+    // A place that would leave the board mostly off the screens (a screen since removed or
+    // made smaller) is brought onto one.
+    const QPoint at =
+        WindowPlace::onScreen(QRect(stored, frameGeometry().size()), WindowPlace::availableAreas());
     if (m_fullScreen)
         m_normalPos = at;
     else

@@ -191,11 +191,15 @@ void TestForm1::formInfoInTwips()
     QCOMPARE(m_form->pos(), QPoint(100, 200));
     QCOMPARE(left, 1500);
     QCOMPARE(top, 3000);
-    // A position outside the screen is kept as stored.
+    // A position partly off the screen is kept as stored; one that would leave the board
+    // mostly off it is brought onto the screen.
+    m_form->SetFormInfo(-1500, 0);
+    QCOMPARE(m_form->pos(), QPoint(-100, 0));
     m_form->SetFormInfo(-30000, 600000);
+    QVERIFY(m_form->screen()->availableGeometry().contains(m_form->frameGeometry()));
     m_form->GetFormInfo(left, top);
-    QCOMPARE(left, -30000);
-    QCOMPARE(top, 600000);
+    QCOMPARE(left, 0);
+    QCOMPARE(top, ApiLib::pxToTwips(m_form->y()));
 }
 
 void TestForm1::doubleClickCopiesFormat()
