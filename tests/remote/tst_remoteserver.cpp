@@ -17,7 +17,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -128,6 +130,7 @@ private Q_SLOTS:
     void manyClientsAtOnce();
     void tooManyClients();
     void socketIsOwnerOnly();
+    void otherUsersAreRefused();
     void staleSocketIsReplacedLiveOneKept();
 
 private:
@@ -526,6 +529,31 @@ void TestRemoteServer::socketIsOwnerOnly()
     QVERIFY(S_ISSOCK(st.st_mode));
     QCOMPARE(int(st.st_mode & 077), 0);
     QCOMPARE(st.st_uid, ::getuid());
+}
+
+void TestRemoteServer::otherUsersAreRefused()
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::getuid() != 0 || setpriv.isEmpty())
+        QSKIP("needs root and setpriv to connect as another user");
+    // Open the way on purpose: the peer's credentials must still keep another user out.
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    QCOMPARE(::chmod(QFile::encodeName(m_socketPath).constData(), 0777), 0);
+    QProcess other;
+    other.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QStringLiteral(MIRASEL_CTL),
+                          QStringLiteral("--socket"), m_socketPath, QStringLiteral("state")});
+    QVERIFY(other.waitForStarted(5000));
+    // The server answers only while events run, so the wait runs them.
+    QTRY_VERIFY_WITH_TIMEOUT(other.state() == QProcess::NotRunning, 40000);
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
+    // Connected, and got no answer.
+    QCOMPARE(other.exitCode(), 2);
+    QVERIFY(other.readAllStandardOutput().isEmpty());
+    // The owner still gets answers.
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    QCOMPARE(c.ask("state").left(1), QByteArray("{"));
 }
 
 void TestRemoteServer::staleSocketIsReplacedLiveOneKept()
