@@ -70,6 +70,8 @@ private Q_SLOTS:
     void tapeButtonsStepFareData();
     void preAnnounceSounds_data();
     void preAnnounceSounds();
+    void chimeThenVoice_data();
+    void chimeThenVoice();
     void stopButtonCutsOffSpeech();
     void adjustDialogKeepsTheChoice_data();
     void adjustDialogKeepsTheChoice();
@@ -295,6 +297,35 @@ void TestTapePanel::preAnnounceSounds()
         QVERIFY(info.open);
         QCOMPARE(QFileInfo(info.fileName).fileName(), sound);
     }
+}
+
+void TestTapePanel::chimeThenVoice_data()
+{
+    QTest::addColumn<bool>("sync");
+    QTest::newRow("synchronous: the voice after the chime") << true;
+    QTest::newRow("asynchronous: both at once") << false;
+}
+
+void TestTapePanel::chimeThenVoice()
+{
+    QFETCH(bool, sync);
+    start(true);
+    control<QLineEdit>(*m_opt, "txtSelectSound", 3)
+        ->setText(fixture(QStringLiteral("short.wav"), wav(level(4000, 600))));
+    control<OptionButton>(*m_opt, "Option2", 2)->setChecked(true);
+    control<OptionButton>(*m_opt, "Option7", sync ? 0 : 1)->setChecked(true);
+    resetRoute(5, 1);
+    SpeechEngine *engine = mdlM_Tape::engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    SoundOutput &out = SoundOutput::instance();
+    const QString chime = ApiLib::ProgramBaseName() + QStringLiteral("S3");
+    m_ctl->cmdTapeNext->click();
+    if (!out.isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    // When the press returns, the voice is sounding; the chime has ended only when the
+    // voice waited for it.
+    QVERIFY(out.channelInfo(engine->soundingAlias()).playing);
+    QCOMPARE(out.channelInfo(chime).playing, !sync);
 }
 
 void TestTapePanel::stopButtonCutsOffSpeech()
