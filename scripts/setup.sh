@@ -79,6 +79,8 @@ if ! dpkg-query -W -f='${Status}' "$voice" 2>/dev/null | grep -q "install ok ins
   fi
 fi
 install_missing "${packages[@]}"
+# Other scripts only need the packages.
+[ "${1:-}" = --packages-only ] && exit 0
 
 # MIRASEL_CMAKE_ARGS adds configure options (scripts/test.sh turns warnings into errors).
 read -r -a extra_args <<<"${MIRASEL_CMAKE_ARGS:-}"

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void adjustDialogKeepsTheChoice_data();
     void adjustDialogKeepsTheChoice();
     void quitReleasesTheEngineBeforeSaving();
+    void sampleRideSpeaks();
 
 private:
     void start(bool withEngine, int voices = 1);
@@ -444,6 +445,42 @@ void TestTapePanel::quitReleasesTheEngineBeforeSaving()
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     QVERIFY(!mdlM_Tape::engine());
+}
+
+void TestTapePanel::sampleRideSpeaks()
+{
+    // The README's first ride on the bundled route 12, with the real engine.
+    if (!JTalkSetup::find().usable()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("Open JTalk, its dictionary or its voice is not installed");
+        QSKIP("Open JTalk is not installed here");
+    }
+    mdlM_Tape::setEngineSetupSource([] { return JTalkSetup::find(); });
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    m_ctl = m_form->controlPanel();
+    m_opt = m_form->options();
+    const QDir samples(QStringLiteral(MIRASEL_SAMPLES_DIR));
+    control<QLineEdit>(*m_opt, "Text2", 0)->setText(samples.path());
+    control<QLineEdit>(*m_opt, "Text2", 1)->setText(samples.filePath(QStringLiteral("tape")));
+    QCOMPARE(m_ctl->grpM_Tape->title(), Usable);
+    resetRoute(12, 1);
+    QVERIFY(m_ctl->cmdTapeNext->isEnabled());
+    SpeechEngine *engine = mdlM_Tape::engine();
+    // The greeting, then the first stop, which steps the board to 銀座通り.
+    m_ctl->cmdTapeNext->click();
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("次は、銀座通りです。")), 30000);
+    m_ctl->cmdTapeNext->click();
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+    QCOMPARE(m_ctl->fareData().row(2).strChimei, QStringLiteral("銀座通り"));
+    if (!SoundOutput::instance().isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    const SoundOutput::ChannelInfo voice =
+        SoundOutput::instance().channelInfo(engine->soundingAlias());
+    QVERIFY(voice.playing);
+    QCOMPARE(voice.fileName, engine->cachedFile(QStringLiteral("次は、銀座通りです。")));
+    QVERIFY(voice.lengthMs > 500);
 }
 
 QTEST_MAIN(TestTapePanel)
