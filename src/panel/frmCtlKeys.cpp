@@ -77,7 +77,20 @@ void frmCtl::connectKeyboard()
 {
     const auto press = [this](QAbstractButton *button, const QList<QKeySequence> &keys, bool repeat,
                               std::vector<QShortcut *> *group) {
+        // X11 and Wayland match a number-pad key against shortcuts without its keypad
+        // modifier (the event itself keeps it), so a number-pad key also gets its twin
+        // without the modifier; no platform matches both, so the two never clash.
+        QList<QKeySequence> all = keys;
         for (const QKeySequence &k : keys) {
+            const QKeyCombination c = k[0];
+            if (c.keyboardModifiers() & Qt::KeypadModifier) {
+                const QKeySequence twin(
+                    QKeyCombination(c.keyboardModifiers() & ~Qt::KeypadModifier, c.key()));
+                if (!all.contains(twin))
+                    all << twin;
+            }
+        }
+        for (const QKeySequence &k : all) {
             auto *shortcut = new QShortcut(k, this);
             shortcut->setContext(Qt::WindowShortcut);
             shortcut->setAutoRepeat(repeat);
