@@ -90,6 +90,8 @@ private Q_SLOTS:
     void stepSoundByColumn();
     void stepSoundIsHeard();
     void entrySounds();
+    void focusAloneChoosesNothingAndIsSilent_data();
+    void focusAloneChoosesNothingAndIsSilent();
 
     void keypadRules();
     void frameSwap();
@@ -509,6 +511,45 @@ void TestFarePanel::stepSoundIsHeard()
     QTRY_VERIFY_WITH_TIMEOUT(peak.load() > 6000, 5000);
     SoundOutput::instance().setPostMixObserver({});
     SoundOutput::instance().close(ApiLib::ProgramBaseName() + QStringLiteral("S2"));
+}
+
+void TestFarePanel::focusAloneChoosesNothingAndIsSilent_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason);
+    QTest::newRow("tab") << int(Qt::TabFocusReason);
+    QTest::newRow("other") << int(Qt::OtherFocusReason);
+}
+
+void TestFarePanel::focusAloneChoosesNothingAndIsSilent()
+{
+    // Under a window manager the focus lands on the first route list at start. Sounds
+    // answer the user's clicks and keys only, and the lists start with no line chosen.
+    QFETCH(int, reason);
+    const QString keySound = m_dir.filePath(QStringLiteral("key.wav"));
+    {
+        QFile f(keySound);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(SoundFixtures::wav(QList<qint16>(100, 700)));
+    }
+    control<QLineEdit>(*m_opt, "txtSelectSound", 1)->setText(keySound);
+    SoundOutput &out = SoundOutput::instance();
+    const QString s1 = ApiLib::ProgramBaseName() + QStringLiteral("S1");
+    out.close(s1);
+    QListWidget *list = m_ctl->List2[0];
+    QVERIFY(!list->currentItem());
+    // What the window system's focus does to the list: its focus-in, with that reason.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::FocusReason(reason));
+    QCoreApplication::sendEvent(list, &focusIn);
+    QCoreApplication::processEvents();
+    QVERIFY(!out.channelInfo(s1).open);
+    QVERIFY(!list->currentItem());
+    QVERIFY(list->selectedItems().isEmpty());
+    // A key in the list is the user's choice, with its sound.
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(list->currentItem());
+    QCOMPARE(out.channelInfo(s1).fileName, keySound);
+    out.close(s1);
 }
 
 void TestFarePanel::entrySounds()
