@@ -105,6 +105,7 @@ private Q_SLOTS:
     void datePicker();
     void openFolderButtonsOpenTheirField();
     void okIsTheOnlyWayOut();
+    void windowManagerCloseActsAsOk();
 
 private:
     std::unique_ptr<frmOption> dlg;
@@ -675,14 +676,25 @@ void TestFrmOption::openFolderButtonsOpenTheirField()
                                         QUrl::fromLocalFile(QStringLiteral("/tmp/運賃"))}));
 }
 
+void TestFrmOption::windowManagerCloseActsAsOk()
+{
+    // Window managers draw a close box on the dialog whatever it asks for; it must not be
+    // a dead button. It leaves the dialog as OK does, with the settings applied.
+    frmOption &o = *dlg;
+    o.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&o));
+    // What the window system hands on when its close box is pressed.
+    o.windowHandle()->close();
+    QTRY_VERIFY(!o.isVisible());
+    QCOMPARE(o.result(), int(QDialog::Accepted));
+}
+
 void TestFrmOption::okIsTheOnlyWayOut()
 {
     frmOption &o = *dlg;
     o.show();
     QVERIFY(QTest::qWaitForWindowExposed(&o));
     QTest::keyClick(&o, Qt::Key_Escape);
-    QVERIFY(o.isVisible());
-    o.close();
     QVERIFY(o.isVisible());
     QTest::mouseClick(control<OptionPushButton>(o, "Option1", 4), Qt::LeftButton);
     control<QPushButton>(o, "Command4")->click();
