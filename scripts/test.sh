@@ -35,5 +35,12 @@ if ((${#missing[@]})); then
       "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
 fi
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-cd "$top/build"
-ctest --output-on-failure -j"$(build_jobs)"
+(cd "$top/build" && ctest --output-on-failure -j"$(build_jobs)")
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (the
+# sanitizers preset, in build-sanitizers/): the first fault ends the test that met it.
+# Leaks of the font library's process-wide caches are not ours (tests/lsan.supp).
+cd "$top"
+cmake --preset sanitizers >/dev/null
+cmake --build --preset sanitizers -j"$(build_jobs)"
+LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" ctest --preset sanitizers -j"$(build_jobs)"
