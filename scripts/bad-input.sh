@@ -27,10 +27,16 @@ if [[ $(id -u) -eq 0 ]]; then
     run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
     chmod 755 "$work"
 fi
-display=:${BAD_INPUT_DISPLAY:-93}
+# A display number nobody holds (an X server leaves a lock file while it runs).
+n=${BAD_INPUT_DISPLAY:-93}
+while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
+display=:$n
 Xvfb "$display" -screen 0 1280x1024x24 -ac -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
+for _ in $(seq 1 50); do
+    DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm=$!
 cleanup() {
@@ -141,12 +147,18 @@ ready() { # waits until the remote control answers
 }
 alive() { kill -0 "$pid" 2>/dev/null && ctl state >/dev/null 2>&1 && echo running || echo gone; }
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
-quit() { # closes the panel and answers はい
-    local panel
+quit() { # closes the panel through the window manager and answers はい
+    local panel question i
     panel=$(xdotool search --onlyvisible --pid "$pid" --name "集中操作盤" | head -1)
     xdotool windowactivate --sync "$panel" key alt+F4 2>/dev/null
-    sleep 0.7
-    xdotool key y 2>/dev/null
+    for i in $(seq 1 50); do
+        question=$(xdotool search --onlyvisible --name "ミラセルの終了確認" 2>/dev/null | head -1)
+        [[ -n $question ]] && break
+        sleep 0.1
+    done
+    [[ -n $question ]] || return 1
+    xdotool windowactivate --sync "$question" key alt+y 2>/dev/null
+    sleep 0.3
 }
 
 sample=$work/sample.in4
