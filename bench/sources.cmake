@@ -48,6 +48,10 @@ add_executable(bench_seiriken ${CMAKE_CURRENT_LIST_DIR}/bench_seiriken.cpp)
 target_link_libraries(bench_seiriken PRIVATE mirasel_ui)
 target_compile_definitions(bench_seiriken PRIVATE SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 
+# record_bench: CPU of the program and late frames while recording at 60 fps.
+add_executable(record_bench ${CMAKE_CURRENT_LIST_DIR}/record_bench.cpp)
+target_link_libraries(record_bench PRIVATE mirasel_ui)
+
 # speech_bench: Open JTalk synthesis, pre-synthesis of a 30-entry route, the cache, and a
 # press on a ready entry to its first voice sample out of the mixer.
 add_executable(speech_bench ${CMAKE_CURRENT_LIST_DIR}/speech_bench.cpp)

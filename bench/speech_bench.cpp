@@ -154,12 +154,14 @@ int main(int argc, char *argv[])
                     static_cast<long long>(residentKiB() - rssBefore));
     }
 
-    // From a press on a ready entry to the first voice sample out of the mixer.
+    // From a press on a ready entry to the first voice sample out of the mixer: forward
+    // presses (the entry was loaded ahead onto the idle channel) and back presses (loaded at
+    // the press).
     {
         SpeechEngine engine(setup);
         engine.setAlias(QStringLiteral("benchVoice"));
-        engine.setPlan(texts.mid(0, 4));
-        spinUntil([&] { return engine.readyCount() == 4; }, 60000);
+        engine.setPlan(texts);
+        spinUntil([&] { return engine.readyCount() == int(texts.size()); }, 120000);
         SoundOutput &output = SoundOutput::instance();
         output.setPostMixObserver(observe);
         engine.speak(texts[0]); // opens the mixer
@@ -168,22 +170,42 @@ int main(int argc, char *argv[])
             std::printf("no audio output could be opened\n");
             return 1;
         }
-        QList<double> press;
-        QList<double> call;
-        for (int i = 0; i < 40; ++i) {
+        QList<double> forward, forwardCall, back, backCall;
+        for (int i = 0; i < 60; ++i) {
+            const bool isBack = i % 3 == 2;
+            const int entry = isBack ? (i / 3) % 28 + 1 : (i - i / 3) % 29 + 1;
             engine.stop();
+            engine.setPlanPosition(isBack ? entry + 1 : entry - 1);
             spinUntil([] { return lastBlockSilent.load(); }, 2000);
-            if (i % 2)
-                std::this_thread::sleep_for(std::chrono::microseconds((i * 397) % 11000));
+            // Presses land anywhere within a mixed block.
+            std::this_thread::sleep_for(std::chrono::microseconds((i * 397) % 11000));
             firstSoundNs = 0;
             const qint64 start = nowNs();
-            engine.speak(texts[i % 4]);
-            call << double(nowNs() - start) / 1e6;
+            engine.setPlanPosition(entry);
+            engine.speak(texts[entry - 1]);
+            (isBack ? backCall : forwardCall) << double(nowNs() - start) / 1e6;
             if (spinUntil([] { return firstSoundNs.load() != 0; }, 2000))
-                press << double(firstSoundNs - start) / 1e6;
+                (isBack ? back : forward) << double(firstSoundNs - start) / 1e6;
         }
-        printStats("press on a ready entry, inside the call:", call);
-        printStats("press on a ready entry to first voice sample:", press);
+        // The operator's usual case: the bus has been quiet for a while and the output has
+        // gone to sleep; the press wakes it.
+        QList<double> slept;
+        for (int i = 0; i < 5; ++i) {
+            engine.stop();
+            engine.setPlanPosition(i + 4);
+            spinUntil([&] { return !output.isDeviceOpen(); }, output.quietSpellMs() + 3000);
+            firstSoundNs = 0;
+            const qint64 start = nowNs();
+            engine.setPlanPosition(i + 5);
+            engine.speak(texts[i + 4]);
+            if (spinUntil([] { return firstSoundNs.load() != 0; }, 3000))
+                slept << double(firstSoundNs - start) / 1e6;
+        }
+        printStats("forward press, inside the call:", forwardCall);
+        printStats("forward press to first voice sample:", forward);
+        printStats("back press, inside the call:", backCall);
+        printStats("back press to first voice sample:", back);
+        printStats("forward press after the output slept:", slept);
         engine.stop();
         output.setPostMixObserver({});
         output.shutdown();

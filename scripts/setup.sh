@@ -14,6 +14,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   libzint-dev
   open-jtalk open-jtalk-mecab-naist-jdic hts-voice-nitech-jp-atr503-m001
+  # Recording the board to video; without it everything else works and recording says so.
+  ffmpeg
 )
 
 # The Japanese voice lives in Debian's contrib component, which a stock bookworm sources list
@@ -77,6 +79,8 @@ if ! dpkg-query -W -f='${Status}' "$voice" 2>/dev/null | grep -q "install ok ins
   fi
 fi
 install_missing "${packages[@]}"
+# Other scripts only need the packages.
+[ "${1:-}" = --packages-only ] && exit 0
 
 # MIRASEL_CMAKE_ARGS adds configure options (scripts/test.sh turns warnings into errors).
 read -r -a extra_args <<<"${MIRASEL_CMAKE_ARGS:-}"

@@ -8,7 +8,7 @@ source "$top/scripts/common.sh"
 # Only the tests, the visual checks and the benchmarks need these (the start-up benchmark
 # watches windows through DAMAGE); scripts/setup.sh installs the rest.
 test_packages=(
-  xvfb xauth xdotool imagemagick sox libxcb-damage0-dev clang-format
+  xvfb xauth xdotool imagemagick sox openbox libxcb-damage0-dev clang-format ffmpeg
 )
 install_missing "${test_packages[@]}"
 

@@ -29,3 +29,18 @@ target_link_libraries(mirasel-ticket PRIVATE mirasel_core)
 # mirasel-ctl: one remote-control command to a running program, its answer printed.
 add_executable(mirasel-ctl ${CMAKE_CURRENT_LIST_DIR}/mirasel-ctl/main.cpp)
 target_link_libraries(mirasel-ctl PRIVATE Qt6::Core Qt6::Network)
+
+# The built-in panel picture, drawn once at build time and kept among the program's
+# resources as raw pixels, so that starting the program loads no font to draw it.
+add_executable(mirasel-panel-picture ${CMAKE_CURRENT_LIST_DIR}/mirasel-panel-picture/main.cpp)
+target_link_libraries(mirasel-panel-picture PRIVATE mirasel_core)
+set(MIRASEL_PANEL_RGB ${CMAKE_BINARY_DIR}/generated/panel.rgb)
+add_custom_command(OUTPUT ${MIRASEL_PANEL_RGB}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:mirasel-panel-picture> ${MIRASEL_PANEL_RGB}
+  DEPENDS mirasel-panel-picture
+  COMMENT "Drawing the built-in panel picture" VERBATIM)
+set_source_files_properties(${MIRASEL_PANEL_RGB} PROPERTIES QT_RESOURCE_ALIAS panel.rgb)
+qt_add_resources(mirasel_ui mirasel_panel_picture PREFIX /mirasel
+  FILES ${MIRASEL_PANEL_RGB} OPTIONS --no-compress)

@@ -1,10 +1,13 @@
 #include "app/Form1.h"
 
+#include "app/BoardRecorder.h"
 #include "app/BoardScale.h"
 #include "app/BoardView.h"
 #include "app/PanelPicture.h"
+#include "app/WindowPlace.h"
 #include "app/mdlPanel.h"
 #include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
@@ -14,7 +17,11 @@
 #include "widgets/PropertyBag.h"
 
 #include <QActionGroup>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
@@ -36,6 +44,8 @@ constexpr int kWidth = 7980;
 constexpr int kHeight = 2835;
 constexpr std::array<int, 7> kDegitX{2100, 1995, 2925, 3870, 4830, 5775, 6720};
 constexpr std::array<int, 7> kLabelX{1185, 2040, 2955, 3915, 4860, 5805, 6765};
+// The enlarged board and a recording look at the board at most this often.
+constexpr qint64 LookIntervalMs = 15;
 
 } // namespace
 
@@ -105,7 +115,11 @@ Form1::Form1(QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // A recording still running is finished before the board goes.
+    m_recorder.reset();
+}
 
 void Form1::startUp()
 {
@@ -195,6 +209,14 @@ QStringList Form1::ticketTexts() const
 void Form1::setPicture(const QImage &picture)
 {
     m_picture = picture;
+    // The board picture starts from this, as the window's own painting would draw it:
+    // grey where the picture does not reach.
+    const QSize board(twipsToPx(kWidth), twipsToPx(kHeight));
+    m_boardBase = QImage(board, QImage::Format_RGB32);
+    m_boardBase.fill(QColor(0x80, 0x80, 0x80));
+    QPainter p(&m_boardBase);
+    p.drawImage(0, 0, m_picture);
+    p.end();
     update();
 }
 
@@ -208,7 +230,12 @@ void Form1::GetFormInfo(qint32 &displayLeft, qint32 &displayTop) const
 
 void Form1::SetFormInfo(qint32 displayLeft, qint32 displayTop)
 {
-    const QPoint at(ApiLib::twipsToPxRounded(displayLeft), ApiLib::twipsToPxRounded(displayTop));
+    const QPoint stored(ApiLib::twipsToPxRounded(displayLeft),
+                        ApiLib::twipsToPxRounded(displayTop));
+    // A place that would leave the board mostly off the screens (a screen since removed or
+    // made smaller) is brought onto one.
+    const QPoint at =
+        WindowPlace::onScreen(QRect(stored, frameGeometry().size()), WindowPlace::availableAreas());
     if (m_fullScreen)
         m_normalPos = at;
     else
@@ -288,13 +315,13 @@ void Form1::Degit_DblClick(int index)
 QImage Form1::boardImage()
 {
     const QRect board(0, 0, twipsToPx(kWidth), twipsToPx(kHeight));
-    QImage image(board.size(), QImage::Format_RGB32);
-    image.fill(Qt::black);
+    // The window's own surface (the panel picture, kept ready), then its controls in
+    // stacking order, each from what it keeps drawn. The rounded outline is the window's,
+    // not the board's: the picture keeps its corners.
+    if (m_boardBase.size() != board.size())
+        setPicture(m_picture);
+    QImage image = m_boardBase;
     QPainter p(&image);
-    // The window's own surface (the panel picture), then its controls in stacking order,
-    // each from what it keeps drawn.
-    // The rounded outline is the window's, not the board's: the picture keeps its corners.
-    render(&p, QPoint(), QRegion(board), QWidget::DrawWindowBackground | QWidget::IgnoreMask);
     for (QObject *o : children()) {
         auto *child = qobject_cast<QWidget *>(o);
         if (!child || child == m_view || child->isHidden() || child->isWindow() ||
@@ -344,8 +371,20 @@ void Form1::showBoardFullScreen(QScreen *screen)
         return;
     if (!m_fullScreen)
         m_normalPos = pos();
+    if (m_fullScreenOn)
+        disconnect(m_fullScreenOn, nullptr, this, nullptr);
     m_fullScreen = true;
     m_fullScreenOn = screen;
+    // A screen that changes its size gets the board laid out again; one that goes away
+    // takes the board back to its window.
+    connect(screen, &QScreen::geometryChanged, this, [this] {
+        if (m_fullScreen)
+            applyBoardLayout();
+    });
+    connect(screen, &QObject::destroyed, this, [this] {
+        if (m_fullScreen)
+            leaveBoardFullScreen();
+    });
     m_board.fullScreen = true;
     m_board.screen = screen->name();
     if (QWindow *w = windowHandle())
@@ -439,20 +478,28 @@ void Form1::queueBoardRefresh()
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refreshBoard();
-    });
+    // At most one look a frame: the repaint that an enlarged picture itself asks for then
+    // falls together with the next change instead of costing a look of its own. A change
+    // after a quiet spell is looked at at once.
+    const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LookIntervalMs;
+    QTimer::singleShot(int(std::max<qint64>(0, LookIntervalMs - since)), Qt::PreciseTimer, this,
+                       [this] {
+                           m_refreshQueued = false;
+                           m_sinceLook.start();
+                           refreshBoard();
+                       });
 }
 
 void Form1::refreshBoard()
 {
-    QImage board = boardImage();
-    if (board == m_lastBoard)
+    const QImage board = boardImage();
+    // One comparison tells both whether anything changed and what to enlarge again.
+    const QRect changed = BoardScale::changedRect(m_lastBoard, board);
+    if (changed.isEmpty())
         return;
     m_lastBoard = board;
     if (m_view && !m_view->isHidden())
-        m_view->setBoard(board);
+        m_view->setBoard(board, changed);
     Q_EMIT boardChanged();
 }
 
@@ -603,6 +650,55 @@ void Form1::fillBoardMenu(QMenu *menu)
     QAction *other = surround->addAction(QStringLiteral("その他の色..."));
     other->setObjectName(QStringLiteral("surroundOther"));
     connect(other, &QAction::triggered, this, &Form1::chooseSurroundColour);
+
+    menu->addSeparator();
+    QAction *still = menu->addAction(QStringLiteral("静止画を保存（PNG・クリップボード）"));
+    still->setObjectName(QStringLiteral("saveStill"));
+    connect(still, &QAction::triggered, this, &Form1::menuSaveStill);
+    const bool recording = isRecording();
+    QAction *record =
+        menu->addAction(recording ? QStringLiteral("録画を停止") : QStringLiteral("録画を開始"));
+    record->setObjectName(QStringLiteral("record"));
+    connect(record, &QAction::triggered, this, [this] {
+        if (isRecording())
+            stopRecording();
+        else
+            menuStartRecording();
+    });
+    QMenu *how = menu->addMenu(QStringLiteral("録画の設定"));
+    how->setEnabled(!recording);
+    auto *formats = new QActionGroup(how);
+    for (const auto &[name, key] :
+         {std::pair{QStringLiteral("MP4（H.264／AAC）"), QStringLiteral("mp4")},
+          std::pair{QStringLiteral("WebM（VP9／Opus）"), QStringLiteral("webm")}}) {
+        QAction *a = how->addAction(name);
+        a->setObjectName(QStringLiteral("format_") + key);
+        a->setCheckable(true);
+        a->setChecked(m_board.recordFormat == key);
+        formats->addAction(a);
+        const QString k = key;
+        connect(a, &QAction::triggered, this,
+                [this, k] { setRecordingChoice(m_board.recordFps, k); });
+    }
+    how->addSeparator();
+    auto *rates = new QActionGroup(how);
+    for (int fps : {30, 60}) {
+        QAction *a = how->addAction(QStringLiteral("%1 fps").arg(fps));
+        a->setObjectName(QStringLiteral("fps%1").arg(fps));
+        a->setCheckable(true);
+        a->setChecked(m_board.recordFps == fps);
+        rates->addAction(a);
+        connect(a, &QAction::triggered, this,
+                [this, fps] { setRecordingChoice(fps, m_board.recordFormat); });
+    }
+    how->addSeparator();
+    QAction *folder = how->addAction(QStringLiteral("保存先フォルダ..."));
+    connect(folder, &QAction::triggered, this, [this] {
+        const QString dir = QFileDialog::getExistingDirectory(
+            this, QStringLiteral("保存先フォルダ"), recordingFolder(true));
+        if (!dir.isEmpty())
+            setRecordingFolder(dir);
+    });
 }
 
 void Form1::chooseSurroundColour()
@@ -745,7 +841,10 @@ void Form1::showTicketNumbers(bool shown)
 void Form1::setTicketLabelStyle(const QString &styleSheet)
 {
     for (int i = 1; i <= 6; ++i) {
-        if (QLabel *label = lblSeiriNum[std::size_t(i)])
+        // Setting a style sheet polishes the label again even when nothing changed, and
+        // the start sets the same look several times over.
+        QLabel *label = lblSeiriNum[std::size_t(i)];
+        if (label && label->styleSheet() != styleSheet)
             label->setStyleSheet(styleSheet);
     }
 }
@@ -772,4 +871,152 @@ bool Form1::setTicketCaptions(const SeirikenLabels &labels)
 void Form1::setBuiltInPicture(int state, const QImage &picture)
 {
     imgRes.at(std::size_t(state)) = picture;
+}
+
+QString Form1::recordingFolder(bool forVideo) const
+{
+    if (!m_board.recordFolder.isEmpty())
+        return m_board.recordFolder;
+    QString dir = QStandardPaths::writableLocation(forVideo ? QStandardPaths::MoviesLocation
+                                                            : QStandardPaths::PicturesLocation);
+    return dir.isEmpty() ? QDir::homePath() : dir;
+}
+
+void Form1::setRecordingChoice(int fps, const QString &format)
+{
+    m_board.recordFps = fps == 60 ? 60 : 30;
+    m_board.recordFormat = format == u"webm" ? QStringLiteral("webm") : QStringLiteral("mp4");
+    saveBoardSettings();
+}
+
+void Form1::setRecordingFolder(const QString &folder)
+{
+    m_board.recordFolder = folder;
+    saveBoardSettings();
+}
+
+namespace {
+
+// A name of its own for every still and recording: the program's name and the moment.
+QString stampedName(const QString &folder, const QString &extension)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = QDir(folder).filePath(
+        QStringLiteral("%1-%2.%3").arg(ApiLib::ProgramBaseName(), stamp, extension));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1-%2-%3.%4")
+                                         .arg(ApiLib::ProgramBaseName(), stamp)
+                                         .arg(n)
+                                         .arg(extension));
+    return path;
+}
+
+} // namespace
+
+QString Form1::saveStill(QString *error)
+{
+    const QImage still = BoardScale::scaleNearest(boardImage(), boardFactor());
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(still);
+    const QString folder = recordingFolder(false);
+    QDir().mkpath(folder);
+    const QString path = stampedName(folder, QStringLiteral("png"));
+    if (!still.save(path, "PNG")) {
+        if (error)
+            *error = QStringLiteral("静止画を保存できません：") + path;
+        return {};
+    }
+    return path;
+}
+
+void Form1::menuSaveStill()
+{
+    QString why;
+    if (saveStill(&why).isEmpty())
+        ApiLib::MsgBox(this, why, ApiLib::vbExclamation);
+}
+
+bool Form1::isRecording() const
+{
+    return m_recorder && m_recorder->isRecording();
+}
+
+bool Form1::startRecording(QString *error, int durationMs)
+{
+    if (isRecording())
+        return true;
+    if (!m_recorder) {
+        m_recorder = std::make_unique<BoardRecorder>(*this);
+        connect(m_recorder.get(), &BoardRecorder::finished, this, &Form1::onRecordingFinished);
+    }
+    BoardRecorder::Options o;
+    o.format = m_board.recordFormat == u"webm" ? Recording::Format::WebM : Recording::Format::Mp4;
+    o.fps = m_board.recordFps;
+    o.factor = boardFactor();
+    o.pad = m_board.surround;
+    o.ffmpeg = m_ffmpegProgram;
+    o.durationMs = durationMs;
+    const QString folder = recordingFolder(true);
+    QDir().mkpath(folder);
+    o.file = stampedName(folder, Recording::extension(o.format));
+    if (!m_recorder->start(o, error))
+        return false;
+    showRecordingMark();
+    return true;
+}
+
+void Form1::menuStartRecording()
+{
+    QString why;
+    if (!startRecording(&why))
+        ApiLib::MsgBox(this, why, ApiLib::vbExclamation);
+}
+
+void Form1::stopRecording()
+{
+    if (m_recorder)
+        m_recorder->stop(false);
+    if (m_recordMark)
+        m_recordMark->hide();
+    if (m_recordMarkTimer)
+        m_recordMarkTimer->stop();
+}
+
+void Form1::showRecordingMark()
+{
+    // On the window, above the board but not in its pictures: never in the recording.
+    if (!m_recordMark) {
+        m_recordMark = new QLabel(this);
+        m_recordMark->setObjectName(QStringLiteral("RecordingMark"));
+        m_recordMark->setProperty("boardOverlay", true);
+        m_recordMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_recordMark->setStyleSheet(QStringLiteral(
+            "QLabel { color: white; background: rgba(200, 0, 0, 210); border-radius: 3px; "
+            "padding: 1px 4px; font-weight: bold; }"));
+        m_recordMarkTimer = new QTimer(this);
+        m_recordMarkTimer->setInterval(500);
+        connect(m_recordMarkTimer, &QTimer::timeout, this, [this] {
+            const qint64 s = m_recorder ? m_recorder->elapsedMs() / 1000 : 0;
+            m_recordMark->setText(
+                QStringLiteral("● REC %1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0')));
+            m_recordMark->adjustSize();
+        });
+    }
+    m_recordMark->setText(QStringLiteral("● REC 0:00"));
+    m_recordMark->adjustSize();
+    const QRect board = boardRect();
+    m_recordMark->move(board.topLeft() + QPoint(4, 3));
+    m_recordMark->show();
+    m_recordMark->raise();
+    m_recordMarkTimer->start();
+}
+
+void Form1::onRecordingFinished(bool ok, const QString &, const QString &message)
+{
+    if (m_recordMark)
+        m_recordMark->hide();
+    if (m_recordMarkTimer)
+        m_recordMarkTimer->stop();
+    if (!ok)
+        ApiLib::MsgBox(this, message, ApiLib::vbExclamation);
 }

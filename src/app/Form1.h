@@ -4,6 +4,7 @@
 #include "app/SeirikenNumbering.h"
 #include "settings/SettingsRecords.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class BoardRecorder;
 class BoardView;
 class ChimeiCtl_DX;
 class M_Degit;
@@ -111,6 +113,8 @@ public:
     // The board as its controls draw it at ×1 (532 × 189), from their retained pictures:
     // the same pixels the window shows at ×1, whatever the zoom.
     QImage boardImage();
+    // The picture of the last look at the board (taken when boardChanged was sent).
+    const QImage &lastBoardImage() const { return m_lastBoard; }
 
     // The windowed board at ×1..×4, every pixel a square; kept between runs.
     void setZoom(int factor);
@@ -144,6 +148,27 @@ public:
 
     // Observers of boardChanged (a recording) ask for it to be sent at ×1 too.
     void setBoardObserved(bool observed);
+
+    // A still of the board as it shows (at its zoom factor): a PNG file in the recording
+    // folder, and the same picture on the clipboard. The file's path; empty, with the
+    // reason in error, when it could not be written (the clipboard has it all the same).
+    QString saveStill(QString *error = nullptr);
+
+    // A recording of the board with the mixed sound, into the recording folder, in the
+    // chosen format and frame rate, enlarged as the board shows. False, with the reason,
+    // when it cannot start (ffmpeg missing, say). A mark on the board shows it runs.
+    // With durationMs, it ends by itself after that long.
+    bool startRecording(QString *error = nullptr, int durationMs = 0);
+    void stopRecording();
+    bool isRecording() const;
+    BoardRecorder *recorder() const { return m_recorder.get(); }
+    // Frame rate (30 or 60) and format ("mp4" or "webm") of the next recording; kept.
+    void setRecordingChoice(int fps, const QString &format);
+    // The folder for stills and recordings (empty: the user's video or picture folder).
+    void setRecordingFolder(const QString &folder);
+    QString recordingFolder(bool forVideo) const;
+    // The ffmpeg to run (empty: the system's); for tests and unusual installs.
+    void setFfmpegProgram(const QString &program) { m_ffmpegProgram = program; }
 
 Q_SIGNALS:
     // The board's picture may have changed (while enlarged, full screen or observed).
@@ -180,8 +205,13 @@ private:
     QWidget *boardChildAt(const QPoint &boardPos) const;
     void forwardMouse(QWidget *child, const QPoint &boardPos, QMouseEvent *event);
     void startDrag(QMouseEvent *event);
+    void menuStartRecording();
+    void menuSaveStill();
+    void showRecordingMark();
+    void onRecordingFinished(bool ok, const QString &file, const QString &message);
 
     QImage m_picture;
+    QImage m_boardBase;
     std::unique_ptr<frmOption> m_option;
     std::unique_ptr<frmCtl> m_ctl;
     // Dragging by hand where the window system cannot move the window for us.
@@ -197,8 +227,14 @@ private:
     // Where the window stands when not full screen; what the settings file keeps.
     QPoint m_normalPos;
     bool m_refreshQueued = false;
+    QElapsedTimer m_sinceLook;
     QImage m_lastBoard;
     int m_observers = 0;
     // The child a press on the enlarged surface went to, for its move and release.
     QPointer<QWidget> m_pressTarget;
+
+    std::unique_ptr<BoardRecorder> m_recorder;
+    QLabel *m_recordMark = nullptr;
+    QTimer *m_recordMarkTimer = nullptr;
+    QString m_ffmpegProgram;
 };

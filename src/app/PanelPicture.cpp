@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
 
 #include <array>
 
@@ -110,7 +111,7 @@ void drawUnlitCells(QPainter &p)
 
 } // namespace
 
-QImage builtIn()
+QImage draw()
 {
     QImage image(Width, Height, QImage::Format_RGB32);
     QPainter p(&image);
@@ -124,6 +125,29 @@ QImage builtIn()
     drawUnlitCells(p);
     p.end();
     return image;
+}
+
+QByteArray storedBytes(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(rgb.width()) * rgb.height() * 4);
+    for (int y = 0; y < rgb.height(); ++y)
+        bytes.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 4);
+    return bytes;
+}
+
+QImage builtIn()
+{
+    const QResource stored{QString::fromLatin1(ResourcePath)};
+    constexpr qint64 size = qint64(Width) * Height * 4;
+    // Stored uncompressed, so the pixels are read where they lie.
+    if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression &&
+        stored.size() == size) {
+        const QImage view(stored.data(), Width, Height, Width * 4, QImage::Format_RGB32);
+        return view.copy();
+    }
+    return draw();
 }
 
 } // namespace PanelPicture

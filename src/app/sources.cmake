@@ -2,8 +2,11 @@ target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BoardScale.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoardSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelPicture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SeirikenNumbering.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/RecordingPlan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SeirikenNumbering.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowPlace.cpp)
 target_sources(mirasel_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BoardRecorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoardView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Form1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdlPanel.cpp)

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPoint>
 #include <QRegion>
 #include <QString>
 
@@ -191,6 +192,8 @@ public Q_SLOTS:
 protected:
     // Closing the panel asks, and on Yes saves the settings and ends the program.
     void closeEvent(QCloseEvent *event) override;
+    // The stored place is taken again once the window manager has framed the panel.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // The board's menu (zoom, full screen, surround colour) on the panel's background.
     void contextMenuEvent(QContextMenuEvent *event) override;
 
@@ -219,4 +222,6 @@ private:
     // Shortcuts that belong to the keypad frame and to the list frame.
     std::vector<QShortcut *> m_keypadShortcuts;
     std::vector<QShortcut *> m_listShortcuts;
+    // Where the settings put the panel (its frame's top-left corner).
+    QPoint m_restoredPlace;
 };

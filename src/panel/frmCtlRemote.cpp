@@ -3,6 +3,7 @@
 #include "panel/frmCtl.h"
 
 #include "app/Form1.h"
+#include "panel/SeirikenPreview.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -107,5 +108,9 @@ frmCtl::PanelState frmCtl::panelState() const
 
 void frmCtl::contextMenuEvent(QContextMenuEvent *event)
 {
+    // The ticket preview has its own menu (コピー), popped up by its press.
+    for (QWidget *w = childAt(event->pos()); w; w = w->parentWidget())
+        if (w == picSeirikenPrev)
+            return;
     m_display->popupBoardMenu(event->globalPos());
 }

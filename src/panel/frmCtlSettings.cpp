@@ -1,6 +1,7 @@
 #include "panel/frmCtl.h"
 
 #include "app/Form1.h"
+#include "app/WindowPlace.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/Backlight.h"
@@ -90,7 +91,18 @@ void frmCtl::GetCtrlDataInfo()
 ErrInfo frmCtl::SetCtrlDataInfo()
 {
     const mdlIniIoEx::CtrlData &c = mdlIniIoEx::Records().Ctrl;
-    move(ApiLib::twipsToPxRounded(c.ControlPanelLeft), ApiLib::twipsToPxRounded(c.ControlPanelTop));
+    // The stored place is the frame's, as it was taken. A place that would leave the panel
+    // mostly off the screens is brought onto one.
+    const QPoint stored(ApiLib::twipsToPxRounded(c.ControlPanelLeft),
+                        ApiLib::twipsToPxRounded(c.ControlPanelTop));
+    m_restoredPlace =
+        WindowPlace::onScreen(QRect(stored, frameGeometry().size()), WindowPlace::availableAreas());
+    move(m_restoredPlace);
+    // Until a window manager has framed the panel, Qt takes that place for the client area
+    // (the frame then lands a title bar higher at every start): placed again, frame known,
+    // at its first expose.
+    if (QWindow *window = windowHandle(); window && !window->isExposed())
+        window->installEventFilter(this);
 
     if (ErrInfo e = setSlider(HScroll1[0], c.ScrollSpeed))
         return e;
@@ -166,4 +178,15 @@ void frmCtl::closeEvent(QCloseEvent *event)
     event->accept();
     m_display->hide();
     QCoreApplication::exit(0);
+}
+
+bool frmCtl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        if (pos() != m_restoredPlace)
+            move(m_restoredPlace);
+    }
+    return QDialog::eventFilter(watched, event);
 }

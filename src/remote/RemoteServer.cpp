@@ -9,12 +9,27 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 using RemoteProtocol::Command;
 
 namespace {
 
 // How long a socket file that is already there gets to prove a live program behind it.
 constexpr int ProbeMs = 300;
+
+// The socket file is the owner's only; the peer's own credentials are asked as well, so
+// that a socket reached some other way still serves nobody else.
+bool peerIsOwner(const QLocalSocket *socket)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    const auto fd = int(socket->socketDescriptor());
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::getuid();
+}
 
 } // namespace
 
@@ -73,6 +88,11 @@ bool RemoteServer::listen(const QString &path, QString *error)
 void RemoteServer::onNewConnection()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+        if (!peerIsOwner(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         if (m_clients.size() >= MaxClients) {
             socket->write(RemoteProtocol::errorLine(QStringLiteral("too many clients")) + '\n');
             socket->disconnectFromServer();

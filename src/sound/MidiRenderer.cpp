@@ -126,6 +126,9 @@ bool MidiRenderer::ensureSynth()
     // The player must advance with the rendered samples, not with the wall clock.
     fluid->settings_setstr(m_settings, "player.timing-source", "sample");
     fluid->settings_setint(m_settings, "player.reset-synth", 1);
+    // Only the samples of the instruments a file selects are read from the soundfont, as
+    // it selects them: the same sound, a fraction of the loading time and memory.
+    fluid->settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
     m_synth = fluid->new_synth(m_settings);
     if (!m_synth || fluid->synth_sfload(m_synth, QFile::encodeName(m_soundFontPath).constData(),
                                         1) == FLUID_FAILED) {

@@ -439,10 +439,35 @@ void SoundOutput::onChannelFinished(int mixerChannel)
 void SoundOutput::onPostMix(void *self, quint8 *stream, int len)
 {
     auto *output = static_cast<SoundOutput *>(self);
-    if (!output->m_observer || output->m_outputChannels <= 0)
+    if (output->m_outputChannels <= 0)
         return;
     const int frames = len / (output->m_outputChannels * int(sizeof(qint16)));
-    output->m_observer(reinterpret_cast<const qint16 *>(stream), frames, output->m_outputChannels);
+    const auto *samples = reinterpret_cast<const qint16 *>(stream);
+    if (output->m_observer)
+        output->m_observer(samples, frames, output->m_outputChannels);
+    std::lock_guard lock(output->m_tapMutex);
+    for (const auto &[id, tap] : output->m_taps)
+        tap(samples, frames, output->m_outputChannels);
+}
+
+int SoundOutput::addPostMixTap(PostMixObserver tap)
+{
+    std::lock_guard lock(m_tapMutex);
+    const int id = m_nextTapId++;
+    m_taps.emplace_back(id, std::move(tap));
+    return id;
+}
+
+void SoundOutput::removePostMixTap(int id)
+{
+    // The audio thread holds the same lock while it calls the taps.
+    std::lock_guard lock(m_tapMutex);
+    std::erase_if(m_taps, [id](const auto &t) { return t.first == id; });
+}
+
+bool SoundOutput::wakeDevice()
+{
+    return ensureMixer();
 }
 
 void SoundOutput::prerenderMidi(const QStringList &fileNames)

@@ -77,6 +77,17 @@ public:
     using PostMixObserver = std::function<void(const qint16 *samples, int frames, int channels)>;
     void setPostMixObserver(PostMixObserver observer);
 
+    // Post-mix taps: any number of listeners to the same mixed output (a recording, a level
+    // meter), each called on the audio thread with every block, silent ones included, for
+    // as long as the device is open. The returned id removes the tap again; once
+    // removePostMixTap has returned, that tap is not called any more.
+    int addPostMixTap(PostMixObserver tap);
+    void removePostMixTap(int id);
+
+    // Opens the device now, without a sound (false when there is none); with
+    // setStayAwake it then mixes on, silence included, for the taps.
+    bool wakeDevice();
+
     // The General MIDI soundfont for MIDI sounds; without one MIDI is silent.
     static QString defaultSoundFontPath();
     void setSoundFontPath(const QString &path);
@@ -140,6 +151,9 @@ private:
     QString m_soundFontPath;
     std::shared_ptr<MidiRenderer> m_midi;
     PostMixObserver m_observer;
+    std::mutex m_tapMutex;
+    std::vector<std::pair<int, PostMixObserver>> m_taps;
+    int m_nextTapId = 1;
 
     // The quiet spell: checked on the user-interface thread when the last sound should
     // have ended and the spell passed.

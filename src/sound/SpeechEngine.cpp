@@ -252,35 +252,54 @@ private:
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
 
+        // Every handler first finds its job again by key and process: a job that has been
+        // cancelled or has moved on to its next piece ignores what its old process says.
+        const QString key = job->key;
+        auto current = [this, key, process]() -> Job * {
+            Job *j = m_jobs.value(key);
+            return j && j->process == process ? j : nullptr;
+        };
         auto *timer = new QTimer(process);
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, job] {
+        connect(timer, &QTimer::timeout, this, [this, current, process] {
+            Job *j = current();
+            if (!j)
+                return;
             qCWarning(lcSpeech) << "speech engine gave no answer in" << m_timeoutMs
                                 << "ms; stopped";
-            job->process->disconnect(this);
-            job->process->kill();
-            chunkFinished(job, false);
+            process->disconnect(this);
+            process->kill();
+            chunkFinished(j, false);
         });
-        connect(process, &QProcess::errorOccurred, this, [this, job](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart) {
-                job->process->disconnect(this);
-                chunkFinished(job, false);
-            }
-        });
+        connect(process, &QProcess::errorOccurred, this,
+                [this, current, process](QProcess::ProcessError e) {
+                    Job *j = current();
+                    if (!j || e != QProcess::FailedToStart)
+                        return;
+                    process->disconnect(this);
+                    chunkFinished(j, false);
+                });
         connect(process, &QProcess::finished, this,
-                [this, job](int exitCode, QProcess::ExitStatus status) {
-                    job->process->disconnect(this);
-                    chunkFinished(job, status == QProcess::NormalExit && exitCode == 0);
+                [this, current, process](int exitCode, QProcess::ExitStatus status) {
+                    Job *j = current();
+                    if (!j)
+                        return;
+                    process->disconnect(this);
+                    chunkFinished(j, status == QProcess::NormalExit && exitCode == 0);
                 });
         const int now = ++m_counters->running;
         int most = m_counters->most;
         while (now > most && !m_counters->most.compare_exchange_weak(most, now)) {
         }
+        // The engine reads one line of UTF-8; it would misread Shift-JIS. Taken before the
+        // start, which may already report a failure (and end the job) by itself.
+        const QByteArray input = job->chunks.value(job->chunk).toUtf8() + '\n';
         timer->start(m_timeoutMs);
         process->start(QIODevice::WriteOnly);
-        // The engine reads one line of UTF-8; it would misread Shift-JIS.
-        process->write(job->chunks.value(job->chunk).toUtf8() + '\n');
-        process->closeWriteChannel();
+        if (process->state() != QProcess::NotRunning) {
+            process->write(input);
+            process->closeWriteChannel();
+        }
     }
 
     // A process that has been given up on goes once it has ended.
@@ -409,7 +428,8 @@ SpeechEngine::SpeechEngine(const JTalkSetup &setup, QObject *parent)
 SpeechEngine::~SpeechEngine()
 {
     m_pendingKey.clear();
-    SoundOutput::instance().close(m_alias);
+    for (const QString &alias : m_aliases)
+        SoundOutput::instance().close(alias);
     if (m_worker) {
         SynthWorker *worker = m_worker;
         QMetaObject::invokeMethod(
@@ -499,6 +519,7 @@ void SpeechEngine::setPlanPosition(int pos)
 {
     m_planPos = pos;
     toWorker([pos](SynthWorker &w) { w.setPosition(pos); });
+    QTimer::singleShot(0, this, &SpeechEngine::arm);
 }
 
 QList<int> SpeechEngine::reachOrder(int pos, int count, int lookahead)
@@ -614,10 +635,19 @@ void SpeechEngine::speakKey(const QString &key, const QString &text, const Voice
     toWorker([key, text, params](SynthWorker &w) { w.request(key, text, params); });
 }
 
+void SpeechEngine::setAlias(const QString &alias)
+{
+    for (const QString &old : m_aliases)
+        SoundOutput::instance().close(old);
+    m_aliases = {alias, alias + QStringLiteral("B")};
+    m_loaded = {};
+}
+
 void SpeechEngine::stop()
 {
     m_pendingKey.clear();
-    SoundOutput::instance().stop(m_alias);
+    for (const QString &alias : m_aliases)
+        SoundOutput::instance().stop(alias);
 }
 
 void SpeechEngine::play(const QString &key)
@@ -627,10 +657,45 @@ void SpeechEngine::play(const QString &key)
         return;
     it->lastUse = ++m_useClock;
     SoundOutput &out = SoundOutput::instance();
-    // Without an audio output the announcement is silent, like every other sound.
-    if (out.open(it->path, SoundDevice::WaveAudio, m_alias))
-        out.play(m_alias, false);
+    // The channel that already holds the text starts at once; otherwise the text is loaded
+    // onto the one that spoke last, leaving the other's load for later.
+    int channel = m_current;
+    for (int c = 0; c < 2; ++c)
+        if (m_loaded[size_t(c)] == key && out.channelInfo(m_aliases[size_t(c)]).open)
+            channel = c;
+    const QString &alias = m_aliases[size_t(channel)];
+    bool ready = m_loaded[size_t(channel)] == key && out.channelInfo(alias).open;
+    if (!ready) {
+        // Without an audio output the announcement is silent, like every other sound.
+        ready = out.open(it->path, SoundDevice::WaveAudio, alias);
+        m_loaded[size_t(channel)] = ready ? key : QString();
+    }
+    m_current = channel;
+    if (ready)
+        out.play(alias, false);
     Q_EMIT speakingStarted(it->path);
+    // The next entry is loaded once this press has been handled.
+    QTimer::singleShot(0, this, &SpeechEngine::arm);
+}
+
+void SpeechEngine::arm()
+{
+    const int next = m_planPos + 1;
+    if (next < 1 || next > m_plan.size())
+        return;
+    const QString key = keyOf(m_plan[next - 1], m_params);
+    const auto it = m_cache.constFind(key);
+    if (it == m_cache.constEnd())
+        return;
+    SoundOutput &out = SoundOutput::instance();
+    const size_t other = size_t(1 - m_current);
+    if (m_loaded[other] == key && out.channelInfo(m_aliases[other]).open)
+        return;
+    // Only while the output is open: loading never opens the device by itself.
+    if (!out.isAvailable())
+        return;
+    m_loaded[other] =
+        out.open(it->path, SoundDevice::WaveAudio, m_aliases[other]) ? key : QString();
 }
 
 void SpeechEngine::synthesised(const QString &key, const QString &text, const QString &path,
@@ -660,6 +725,8 @@ void SpeechEngine::synthesised(const QString &key, const QString &text, const QS
             m_state = -1;
     }
     evict();
+    if (ok && !wanted)
+        arm();
     Q_EMIT synthesisFinished(text, ok);
 }
 

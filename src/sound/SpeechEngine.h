@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
 class QTemporaryDir;
@@ -45,9 +46,13 @@ public:
     // starts again from the current position.
     void setParams(const VoiceParams &params);
 
-    // The mixer channel's alias in the sound output.
-    void setAlias(const QString &alias) { m_alias = alias; }
-    QString alias() const { return m_alias; }
+    // The speech channels' alias in the sound output: alias itself and alias + "B". One
+    // speaks while the other holds the entry the next forward press will want, decoded
+    // ahead, so that the press only has to start it.
+    void setAlias(const QString &alias);
+    QString alias() const { return m_aliases[0]; }
+    // The channel of the text sounding (or sounded) last.
+    QString soundingAlias() const { return m_aliases[m_current]; }
     // Processes synthesising ahead at a time (a press may add more).
     void setConcurrency(int n);
     // Entries synthesised ahead of the position.
@@ -111,6 +116,8 @@ private:
     static QString keyOf(const QString &text, const VoiceParams &params);
     void speakKey(const QString &key, const QString &text, const VoiceParams &params);
     void play(const QString &key);
+    // Loads the entry after the position onto the channel that is not speaking.
+    void arm();
     void synthesised(const QString &key, const QString &text, const QString &path, qint64 bytes,
                      bool ok, quint64 generation);
     template <typename Fn> void toWorker(Fn fn);
@@ -121,7 +128,9 @@ private:
     bool m_usable = false;
     VoiceParams m_params;
     quint64 m_generation = 0;
-    QString m_alias = QStringLiteral("Voice");
+    std::array<QString, 2> m_aliases{QStringLiteral("Voice"), QStringLiteral("VoiceB")};
+    std::array<QString, 2> m_loaded; // the key each channel holds
+    int m_current = 0;
     int m_concurrency = 2;
     int m_lookahead = 40;
     int m_timeoutMs = 20000;

@@ -7,6 +7,7 @@
 #include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4Res.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +121,13 @@ void TapeInit()
     if (Zelk4Res::GetOsInfo() != UnsupportedSystem) {
         const JTalkSetup setup = m.setupSource ? m.setupSource() : JTalkSetup::find();
         if (setup.usable()) {
+            // The engine's thread and child processes end with the application object, not
+            // among the static destructors after it, whatever way the program ends.
+            static const bool releaseAtExit = [] {
+                qAddPostRoutine(TapeRelease);
+                return true;
+            }();
+            Q_UNUSED(releaseAtExit);
             m.objVoice = std::make_unique<SpeechEngine>(setup);
             m.objVoice->setAlias(ApiLib::ProgramBaseName() + VoiceSuffix);
             m.objVoice->setParams(VoiceParams::load(voiceSettingsPath()));
@@ -157,11 +165,11 @@ void TapeSpeak(qint32 nPos)
     Module &m = module();
     if (!m.objVoice)
         return;
+    // Every request is preceded by a stop. The speech object's old "stop once more" check
+    // has no counterpart: a request here never leaves anything sounding that a second stop
+    // would end (a failed synthesis stays silent by itself).
     m.objVoice->stop();
     m.objVoice->speak(m.deck.text(nPos));
-    // The engine's failure state is the old "stop once more" signal.
-    if (m.objVoice->state() == -1)
-        m.objVoice->stop();
 }
 
 void TapeNext()

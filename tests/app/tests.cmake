@@ -9,3 +9,14 @@ add_dependencies(tst_commandline mirasel mirasel-hy3 mirasel-sample-settings)
 mirasel_test(tst_boardscale core ${CMAKE_CURRENT_LIST_DIR}/tst_boardscale.cpp)
 mirasel_test(tst_boardzoom ui ${CMAKE_CURRENT_LIST_DIR}/tst_boardzoom.cpp)
 target_include_directories(tst_boardzoom PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)
+mirasel_test(tst_recording ui ${CMAKE_CURRENT_LIST_DIR}/tst_recording.cpp)
+target_include_directories(tst_recording PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
+                           ${CMAKE_SOURCE_DIR}/tests/sound)
+mirasel_test(tst_recordingplan core ${CMAKE_CURRENT_LIST_DIR}/tst_recordingplan.cpp)
+mirasel_test(tst_windowplace core ${CMAKE_CURRENT_LIST_DIR}/tst_windowplace.cpp)
+# The control panel keeps its place over ten starts under a real window manager (openbox on
+# Xvfb); skipped where those are not installed.
+add_test(NAME panel_place_wm
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/panel_place_wm.sh $<TARGET_FILE:mirasel>)
+set_tests_properties(panel_place_wm PROPERTIES
+  ENVIRONMENT "SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" SKIP_RETURN_CODE 77 TIMEOUT 180)

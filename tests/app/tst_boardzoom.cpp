@@ -4,6 +4,7 @@
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "panel/SeirikenPreview.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
@@ -377,6 +378,17 @@ void TestBoardZoom::menuOfBoardAndPanel()
     zoom4->trigger();
     QVERIFY(!m_form->isBoardFullScreen());
     QCOMPARE(m_form->zoom(), 4);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    // Over the ticket preview the panel leaves the menu to the preview's own.
+    QTest::mouseClick(ctl->Check4, Qt::LeftButton);
+    const QPoint onPreview =
+        ctl->picSeirikenPrev->mapTo(ctl, ctl->picSeirikenPrev->rect().center());
+    QVERIFY(ctl->childAt(onPreview));
+    QContextMenuEvent there(QContextMenuEvent::Mouse, onPreview, ctl->mapToGlobal(onPreview));
+    const qsizetype menusBefore = m_form->findChildren<QMenu *>().size();
+    QApplication::sendEvent(ctl, &there);
+    QCOMPARE(m_form->findChildren<QMenu *>().size(), menusBefore);
 }
 
 QTEST_MAIN(TestBoardZoom)

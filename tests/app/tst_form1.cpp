@@ -1,16 +1,20 @@
 #include "Controls.h"
 #include "app/Form1.h"
 
+#include "app/PanelPicture.h"
+
 #include "app/mdlPanel.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 #include "ticket/Zelk4ResDialogs.h"
+#include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QResource>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +40,10 @@ private Q_SLOTS:
     void clockCells();
     void numberingOnTheLabels();
     void numberingErrorMessage();
+    void digitColoursReachEveryShownDigit();
+    void digitFormatsComeBackAsGiven();
+    void stopNameWithoutPrefixKeepsTheMode_data();
+    void stopNameWithoutPrefixKeepsTheMode();
 
 private:
     QTemporaryDir m_dir;
@@ -99,6 +107,13 @@ void TestForm1::builtInPictureInEverySlot()
     // Light grey bezel, black board.
     QVERIFY(qGray(picture.pixel(1, 94)) > 160);
     QCOMPARE(picture.pixel(20, 90) & 0xFFFFFF, 0u);
+
+    // The picture comes stored with the program, and it is the one the program draws: a
+    // stale or missing stored picture shows here.
+    const QResource stored(QString::fromLatin1(PanelPicture::ResourcePath));
+    QVERIFY(stored.isValid());
+    QCOMPARE(stored.compressionAlgorithm(), QResource::NoCompression);
+    QCOMPARE(picture, PanelPicture::draw());
 }
 
 void TestForm1::fareCellsAfterStart()
@@ -176,11 +191,15 @@ void TestForm1::formInfoInTwips()
     QCOMPARE(m_form->pos(), QPoint(100, 200));
     QCOMPARE(left, 1500);
     QCOMPARE(top, 3000);
-    // A position outside the screen is kept as stored.
+    // A position partly off the screen is kept as stored; one that would leave the board
+    // mostly off it is brought onto the screen.
+    m_form->SetFormInfo(-1500, 0);
+    QCOMPARE(m_form->pos(), QPoint(-100, 0));
     m_form->SetFormInfo(-30000, 600000);
+    QVERIFY(m_form->screen()->availableGeometry().contains(m_form->frameGeometry()));
     m_form->GetFormInfo(left, top);
-    QCOMPARE(left, -30000);
-    QCOMPARE(top, 600000);
+    QCOMPARE(left, 0);
+    QCOMPARE(top, ApiLib::pxToTwips(m_form->y()));
 }
 
 void TestForm1::doubleClickCopiesFormat()
@@ -275,6 +294,63 @@ void TestForm1::numberingErrorMessage()
         shown[0].prompt.endsWith(QStringLiteral("\r\n\r\nモジュール：IniIO-SeirikenNumSet( )")));
     // The labels keep what the last numbering wrote.
     QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->text(), QStringLiteral("１"));
+}
+
+void TestForm1::digitColoursReachEveryShownDigit()
+{
+    // The fare cells and the clock take the colours; the hidden spare cell 0 keeps its own.
+    const quint32 spareBack = control<M_Degit>(*m_form, "Degit", 0)->BackColor();
+    m_form->applyDigitColours(0x010203, 0x040506, 0x070809);
+    QList<M_Degit *> digits = controls<M_Degit>(*m_form, "TimeDegit", 2);
+    for (int i = 1; i <= 6; ++i)
+        digits << control<M_Degit>(*m_form, "Degit", i);
+    for (const M_Degit *d : digits) {
+        QCOMPARE(d->BackColor(), 0x010203u);
+        QCOMPARE(d->BaseForeColor(), 0x040506u);
+        QCOMPARE(d->DegitForeColor(), 0x070809u);
+    }
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 0)->BackColor(), spareBack);
+}
+
+void TestForm1::digitFormatsComeBackAsGiven()
+{
+    std::array<mdlIniIoEx::DegitFormatEntry, 6> formats{};
+    for (int i = 0; i < 6; ++i)
+        formats[std::size_t(i)] = {qint16(i % 3), qint16(i % 4), qint16(i % 2 + 1)};
+    m_form->applyDigitFormats(formats);
+    const auto back = m_form->digitFormats();
+    for (std::size_t i = 0; i < 6; ++i) {
+        QCOMPARE(back[i].Shift, formats[i].Shift);
+        QCOMPARE(back[i].ZeroMode, formats[i].ZeroMode);
+        QCOMPARE(back[i].FillZero, formats[i].FillZero);
+    }
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 6)->ZeroMode(), formats[5].ZeroMode);
+}
+
+void TestForm1::stopNameWithoutPrefixKeepsTheMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("small は") << 1;
+    QTest::newRow("same size") << 2;
+}
+
+void TestForm1::stopNameWithoutPrefixKeepsTheMode()
+{
+    // A name shown without the prefix is drawn as with mode 0, and the mode stays.
+    QFETCH(int, mode);
+    const QString name = QStringLiteral("市役所前");
+    ChimeiCtl_DX *strip = control<ChimeiCtl_DX>(*m_form, "ChimeiCtl");
+    m_form->setStripPrefixMode(0);
+    m_form->showStopName(name);
+    const QImage plain = strip->stripImage();
+
+    m_form->setStripPrefixMode(qint16(mode));
+    m_form->showStopName(name, false);
+    QCOMPARE(strip->stripImage(), plain);
+    QCOMPARE(m_form->stripPrefixMode(), qint16(mode));
+
+    m_form->showStopName(name);
+    QVERIFY(strip->stripImage() != plain);
 }
 
 QTEST_MAIN(TestForm1)

@@ -7,3 +7,4 @@ target_include_directories(tst_panelkeys PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)
 mirasel_test(tst_tapepanel ui ${CMAKE_CURRENT_LIST_DIR}/tst_tapepanel.cpp)
 target_include_directories(tst_tapepanel PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
                            ${CMAKE_SOURCE_DIR}/tests/sound)
+target_compile_definitions(tst_tapepanel PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")

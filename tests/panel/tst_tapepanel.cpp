@@ -14,6 +14,7 @@
 #include "sound/mdlM_Tape.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -69,13 +70,16 @@ private Q_SLOTS:
     void tapeButtonsStepFareData();
     void preAnnounceSounds_data();
     void preAnnounceSounds();
+    void chimeThenVoice_data();
+    void chimeThenVoice();
     void stopButtonCutsOffSpeech();
     void adjustDialogKeepsTheChoice_data();
     void adjustDialogKeepsTheChoice();
     void quitReleasesTheEngineBeforeSaving();
+    void sampleRideSpeaks();
 
 private:
-    void start(bool withEngine);
+    void start(bool withEngine, int voices = 1);
     void resetRoute(int route, int section);
     QString fixture(const QString &name, const QByteArray &bytes);
     QString voiceFile() const;
@@ -108,6 +112,7 @@ void TestTapePanel::initTestCase()
 void TestTapePanel::init()
 {
     QFile::remove(voiceFile());
+    QFile::remove(QDir(m_engineDir.path()).filePath(QStringLiteral("engine.log")));
 }
 
 void TestTapePanel::cleanup()
@@ -134,12 +139,15 @@ QString TestTapePanel::fixture(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-void TestTapePanel::start(bool withEngine)
+void TestTapePanel::start(bool withEngine, int voices)
 {
     const QString engineDir = m_engineDir.path();
     const QByteArray answer = wav(level(6000, 3000));
-    mdlM_Tape::setEngineSetupSource([withEngine, engineDir, answer] {
+    mdlM_Tape::setEngineSetupSource([withEngine, engineDir, answer, voices] {
         JTalkSetup setup = makeEngine(QDir(engineDir), Engine::Answers, answer);
+        // A second voice is only a name to the stand-in engine.
+        if (voices > 1)
+            setup.voices << QDir(engineDir).filePath(QStringLiteral("second.htsvoice"));
         if (!withEngine)
             setup.program = QDir(engineDir).filePath(QStringLiteral("no_open_jtalk"));
         return setup;
@@ -292,72 +300,134 @@ void TestTapePanel::preAnnounceSounds()
     }
 }
 
+void TestTapePanel::chimeThenVoice_data()
+{
+    QTest::addColumn<bool>("sync");
+    QTest::newRow("synchronous: the voice after the chime") << true;
+    QTest::newRow("asynchronous: both at once") << false;
+}
+
+void TestTapePanel::chimeThenVoice()
+{
+    QFETCH(bool, sync);
+    start(true);
+    control<QLineEdit>(*m_opt, "txtSelectSound", 3)
+        ->setText(fixture(QStringLiteral("short.wav"), wav(level(4000, 600))));
+    control<OptionButton>(*m_opt, "Option2", 2)->setChecked(true);
+    control<OptionButton>(*m_opt, "Option7", sync ? 0 : 1)->setChecked(true);
+    resetRoute(5, 1);
+    SpeechEngine *engine = mdlM_Tape::engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    SoundOutput &out = SoundOutput::instance();
+    const QString chime = ApiLib::ProgramBaseName() + QStringLiteral("S3");
+    m_ctl->cmdTapeNext->click();
+    if (!out.isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    // When the press returns, the voice is sounding; the chime has ended only when the
+    // voice waited for it.
+    QVERIFY(out.channelInfo(engine->soundingAlias()).playing);
+    QCOMPARE(out.channelInfo(chime).playing, !sync);
+}
+
 void TestTapePanel::stopButtonCutsOffSpeech()
 {
     start(true);
     resetRoute(5, 1);
     SpeechEngine *engine = mdlM_Tape::engine();
     QVERIFY(engine);
-    const QString voice = ApiLib::ProgramBaseName() + QStringLiteral("Voice");
     QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    QVERIFY(engine->alias().startsWith(ApiLib::ProgramBaseName()));
     m_ctl->cmdTapeNext->click();
     if (!SoundOutput::instance().isAvailable())
         QSKIP("no audio output, not even the dummy driver");
+    QString voice = engine->soundingAlias();
     // A ready entry sounds within the press.
     QCOMPARE(SoundOutput::instance().channelInfo(voice).fileName,
              engine->cachedFile(QStringLiteral("一番目")));
     QVERIFY(SoundOutput::instance().channelInfo(voice).playing);
     // The next press cuts it off with its own entry.
     m_ctl->cmdTapeNext->click();
+    const QString first = voice;
+    voice = engine->soundingAlias();
     QCOMPARE(SoundOutput::instance().channelInfo(voice).fileName,
              engine->cachedFile(QStringLiteral("二番目")));
+    QVERIFY(!SoundOutput::instance().channelInfo(first).playing || first == voice);
     m_ctl->cmdTapeStop->click();
     QVERIFY(!SoundOutput::instance().channelInfo(voice).playing);
+    QVERIFY(!SoundOutput::instance().channelInfo(first).playing);
 }
 
 void TestTapePanel::adjustDialogKeepsTheChoice_data()
 {
     QTest::addColumn<bool>("ok");
-    QTest::newRow("OK keeps") << true;
-    QTest::newRow("cancel leaves") << false;
+    QTest::addColumn<int>("voices");
+    QTest::newRow("OK keeps") << true << 1;
+    QTest::newRow("cancel leaves") << false << 1;
+    QTest::newRow("two voices: the second chosen") << true << 2;
 }
 
 void TestTapePanel::adjustDialogKeepsTheChoice()
 {
     QFETCH(bool, ok);
-    start(true);
+    QFETCH(int, voices);
+    start(true, voices);
     resetRoute(5, 1);
     SpeechEngine *engine = mdlM_Tape::engine();
     QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
 
     bool shown = false;
+    bool voiceOffered = false;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<frmVoiceAdjust *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         shown = dialog->windowTitle() == QStringLiteral("音声の調節") &&
                 dialog->parentWidget() == m_ctl;
+        voiceOffered = !dialog->cboVoice->isHidden();
         dialog->sldSpeed->setValue(130);
         dialog->sldPitch->setValue(-2);
         dialog->sldVolume->setValue(5);
+        if (voiceOffered)
+            dialog->cboVoice->setCurrentIndex(1);
+        // The sample is spoken with the values as they stand, before any OK.
+        dialog->cmdTest->click();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            spokenTexts(QDir(m_engineDir.path())).contains(frmVoiceAdjust::SampleText), 10000);
         (ok ? dialog->cmdOK : dialog->cmdCancel)->click();
     });
     m_ctl->cmdTapeSet->click();
     QVERIFY(shown);
+    QCOMPARE(voiceOffered, voices > 1);
+    bool sampleTried = false;
+    for (const Call &call : calls(QDir(m_engineDir.path())))
+        sampleTried =
+            sampleTried || (call.input == frmVoiceAdjust::SampleText.toUtf8() + '\n' &&
+                            call.arguments.contains(QStringLiteral(" -r 1.30 -fm -2.00 -g 5.00 ")));
+    QVERIFY(sampleTried);
 
     const VoiceParams now = engine->params();
     if (!ok) {
         QCOMPARE(now, VoiceParams{});
         QVERIFY(!QFile::exists(voiceFile()));
-        QCOMPARE(engine->readyCount(), 3);
+        for (const char16_t *text : {u"一番目", u"二番目", u"三番目"})
+            QVERIFY(engine->isReady(QString::fromUtf16(text)));
         return;
     }
     QCOMPARE(now.speed, 1.3);
     QCOMPARE(now.halfTones, -2.0);
     QCOMPARE(now.volumeDb, 5.0);
+    QCOMPARE(now.voicePath, engine->setup().voices.value(voices - 1));
     // The old voice's announcements are gone and are made again with the new one.
     QVERIFY(!engine->isReady(QStringLiteral("一番目")));
-    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() >= 3 && engine->isReady(QStringLiteral("一番目")),
+                             10000);
+    bool newVoiceUsed = false;
+    for (const Call &call : calls(QDir(m_engineDir.path())))
+        newVoiceUsed = newVoiceUsed ||
+                       (call.input == "一番目\n" &&
+                        call.arguments.contains(QStringLiteral(" -r 1.30 -fm -2.00 -g 5.00 ")) &&
+                        call.arguments.contains(QStringLiteral(" -m ") + now.voicePath + u' '));
+    QVERIFY(newVoiceUsed);
     // Kept for the next start.
     QCOMPARE(VoiceParams::load(voiceFile()), now);
     mdlM_Tape::TapeInit();
@@ -375,6 +445,42 @@ void TestTapePanel::quitReleasesTheEngineBeforeSaving()
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
     QVERIFY(!mdlM_Tape::engine());
+}
+
+void TestTapePanel::sampleRideSpeaks()
+{
+    // The README's first ride on the bundled route 12, with the real engine.
+    if (!JTalkSetup::find().usable()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("Open JTalk, its dictionary or its voice is not installed");
+        QSKIP("Open JTalk is not installed here");
+    }
+    mdlM_Tape::setEngineSetupSource([] { return JTalkSetup::find(); });
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    m_ctl = m_form->controlPanel();
+    m_opt = m_form->options();
+    const QDir samples(QStringLiteral(MIRASEL_SAMPLES_DIR));
+    control<QLineEdit>(*m_opt, "Text2", 0)->setText(samples.path());
+    control<QLineEdit>(*m_opt, "Text2", 1)->setText(samples.filePath(QStringLiteral("tape")));
+    QCOMPARE(m_ctl->grpM_Tape->title(), Usable);
+    resetRoute(12, 1);
+    QVERIFY(m_ctl->cmdTapeNext->isEnabled());
+    SpeechEngine *engine = mdlM_Tape::engine();
+    // The greeting, then the first stop, which steps the board to 銀座通り.
+    m_ctl->cmdTapeNext->click();
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("次は、銀座通りです。")), 30000);
+    m_ctl->cmdTapeNext->click();
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+    QCOMPARE(m_ctl->fareData().row(2).strChimei, QStringLiteral("銀座通り"));
+    if (!SoundOutput::instance().isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    const SoundOutput::ChannelInfo voice =
+        SoundOutput::instance().channelInfo(engine->soundingAlias());
+    QVERIFY(voice.playing);
+    QCOMPARE(voice.fileName, engine->cachedFile(QStringLiteral("次は、銀座通りです。")));
+    QVERIFY(voice.lengthMs > 500);
 }
 
 QTEST_MAIN(TestTapePanel)

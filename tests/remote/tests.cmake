@@ -1,3 +1,6 @@
 mirasel_test(tst_remoteprotocol core ${CMAKE_CURRENT_LIST_DIR}/tst_remoteprotocol.cpp)
 mirasel_test(tst_remoteserver ui ${CMAKE_CURRENT_LIST_DIR}/tst_remoteserver.cpp)
-target_include_directories(tst_remoteserver PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)
+target_include_directories(tst_remoteserver PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
+                           ${CMAKE_SOURCE_DIR}/tests/sound)
+target_compile_definitions(tst_remoteserver PRIVATE MIRASEL_CTL="$<TARGET_FILE:mirasel-ctl>")
+add_dependencies(tst_remoteserver mirasel-ctl)

@@ -9,6 +9,19 @@ using namespace RemoteProtocol;
 
 Q_DECLARE_METATYPE(RemoteProtocol::Command)
 
+namespace {
+
+// A list of texts written as plain literals.
+QStringList words(std::initializer_list<const char *> texts)
+{
+    QStringList out;
+    for (const char *t : texts)
+        out << QString::fromUtf8(t);
+    return out;
+}
+
+} // namespace
+
 class TestRemoteProtocol : public QObject
 {
     Q_OBJECT
@@ -183,8 +196,8 @@ void TestRemoteProtocol::stateIsOneJsonLine()
     st.section = 2;
     st.row = 3;
     st.stop = QStringLiteral("駅前\"通り\"");
-    st.fares = QStringList{"0", "22", "23", "24", "25", ""};
-    st.tickets = QStringList{"１", "２", "３", "４", "５", "６"};
+    st.fares = words({"0", "22", "23", "24", "25", ""});
+    st.tickets = words({"１", "２", "３", "４", "５", "６"});
     st.night = true;
     st.backlight = 2;
     st.ready = true;
@@ -198,7 +211,7 @@ void TestRemoteProtocol::stateIsOneJsonLine()
     QCOMPARE(o.value(u"row").toInt(), 3);
     QCOMPARE(o.value(u"stop").toString(), st.stop);
     QCOMPARE(o.value(u"fares").toArray().toVariantList(),
-             QVariantList({"0", "22", "23", "24", "25", ""}));
+             QVariant(words({"0", "22", "23", "24", "25", ""})).toList());
     QCOMPARE(o.value(u"tickets").toArray().at(0).toString(), QStringLiteral("１"));
     QCOMPARE(o.value(u"night").toBool(), true);
     QCOMPARE(o.value(u"clear").toBool(), false);

@@ -1,10 +1,12 @@
 #include "Hy3Fixture.h"
+#include "SpeechFixtures.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "remote/RemoteServer.h"
 #include "settings/frmOption.h"
+#include "sound/mdlM_Tape.h"
 #include "widgets/ChimeiCtl_DX.h"
 
 #include <QCheckBox>
@@ -15,7 +17,9 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -91,6 +95,19 @@ QJsonObject json(const QByteArray &line)
 
 } // namespace
 
+namespace {
+
+// A list of texts written as plain literals.
+QStringList words(std::initializer_list<const char *> texts)
+{
+    QStringList out;
+    for (const char *t : texts)
+        out << QString::fromUtf8(t);
+    return out;
+}
+
+} // namespace
+
 class TestRemoteServer : public QObject
 {
     Q_OBJECT
@@ -103,6 +120,7 @@ private Q_SLOTS:
     void commandsActAsTheirButtons_data();
     void commandsActAsTheirButtons();
     void stateReportsTheBoard();
+    void tapeCommandsActAsTheirButtons();
     void disabledControlsRefuse_data();
     void disabledControlsRefuse();
     void badLinesChangeNothing_data();
@@ -112,6 +130,7 @@ private Q_SLOTS:
     void manyClientsAtOnce();
     void tooManyClients();
     void socketIsOwnerOnly();
+    void otherUsersAreRefused();
     void staleSocketIsReplacedLiveOneKept();
 
 private:
@@ -121,6 +140,7 @@ private:
     QByteArray snapshotState() const;
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_engineDir;
     std::unique_ptr<Form1> m_form;
     std::unique_ptr<RemoteServer> m_server;
     frmCtl *m_ctl = nullptr;
@@ -143,6 +163,15 @@ void TestRemoteServer::initTestCase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(twelveStops());
     m_socketPath = m_dir.filePath(QStringLiteral("ctl.sock"));
+    // Announcements for route 12: the first and third step the data with them.
+    QFile tape(m_dir.filePath(QStringLiteral("12tp.csv")));
+    QVERIFY(tape.open(QIODevice::WriteOnly));
+    for (const auto &[text, step] :
+         {std::pair{"一番目", 1}, std::pair{"二番目", 0}, std::pair{"三番目", 1}})
+        tape.write(ApiLib::toSjis(QString::fromUtf8(text)) + ',' + QByteArray::number(step) +
+                   ",1\r\n");
+    tape.close();
+    mdlM_Tape::setVoiceSettingsPath(m_dir.filePath(QStringLiteral("voice.ini")));
 }
 
 void TestRemoteServer::init()
@@ -159,6 +188,7 @@ void TestRemoteServer::makeForm()
     m_form->startUp();
     m_ctl = m_form->controlPanel();
     m_form->options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(m_dir.path());
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::TapeDataDir>(m_dir.path());
     m_server = std::make_unique<RemoteServer>(*m_form);
     QString why;
     QVERIFY2(m_server->listen(m_socketPath, &why), qPrintable(why));
@@ -169,6 +199,8 @@ void TestRemoteServer::cleanup()
     m_server.reset();
     m_ctl = nullptr;
     m_form.reset();
+    mdlM_Tape::TapeRelease();
+    mdlM_Tape::setEngineSetupSource({});
 }
 
 void TestRemoteServer::byHand(const QString &line)
@@ -183,6 +215,9 @@ void TestRemoteServer::byHand(const QString &line)
         for (QChar c : w[2])
             click(m_ctl->CommandButton1[std::size_t(c.digitValue())]);
         click(m_ctl->Command1[1]);
+    } else if (w[0] == u"tape") {
+        click(w[1] == u"next" ? m_ctl->cmdTapeNext
+                              : (w[1] == u"back" ? m_ctl->cmdTapeBack : m_ctl->cmdTapeStop));
     } else if (w[0] == u"next") {
         click(m_ctl->Command2[1]);
     } else if (w[0] == u"back") {
@@ -194,7 +229,7 @@ void TestRemoteServer::byHand(const QString &line)
         if (m_ctl->Check2->isChecked() != (w[1] == u"on"))
             click(m_ctl->Check2);
     } else if (w[0] == u"backlight") {
-        click(m_ctl->Option4[std::size_t(QStringList{"off", "on1", "on2"}.indexOf(w[1]))]);
+        click(m_ctl->Option4[std::size_t(words({"off", "on1", "on2"}).indexOf(w[1]))]);
     } else {
         QFAIL(qPrintable(QStringLiteral("no hand action for ") + line));
     }
@@ -208,18 +243,18 @@ QByteArray TestRemoteServer::snapshotState() const
 void TestRemoteServer::commandsActAsTheirButtons_data()
 {
     QTest::addColumn<QStringList>("script");
-    QTest::newRow("reset and steps") << QStringList{"route 12 2", "next", "next", "back"};
+    QTest::newRow("reset and steps") << words({"route 12 2", "next", "next", "back"});
     QTest::newRow("steps stop at the last row")
-        << QStringList{"route 12 11", "next", "next", "next", "back"};
-    QTest::newRow("back at the first row stays") << QStringList{"route 12 1", "back", "next"};
+        << words({"route 12 11", "next", "next", "next", "back"});
+    QTest::newRow("back at the first row stays") << words({"route 12 1", "back", "next"});
     QTest::newRow("display clear and release")
-        << QStringList{"route 12 3", "clear on", "next", "clear off", "next"};
+        << words({"route 12 3", "clear on", "next", "clear off", "next"});
     QTest::newRow("late-night fares on the next row")
-        << QStringList{"route 12 1", "night on", "next", "night off", "back"};
-    QTest::newRow("backlight") << QStringList{"backlight on1", "route 12 1", "backlight on2",
-                                              "backlight off"};
-    QTest::newRow("missing route file") << QStringList{"route 12 1", "route 99 1", "next"};
-    QTest::newRow("section past the data") << QStringList{"route 12 500", "next"};
+        << words({"route 12 1", "night on", "next", "night off", "back"});
+    QTest::newRow("backlight") << words(
+        {"backlight on1", "route 12 1", "backlight on2", "backlight off"});
+    QTest::newRow("missing route file") << words({"route 12 1", "route 99 1", "next"});
+    QTest::newRow("section past the data") << words({"route 12 500", "next"});
 }
 
 void TestRemoteServer::commandsActAsTheirButtons()
@@ -271,7 +306,7 @@ void TestRemoteServer::stateReportsTheBoard()
     QCOMPARE(s.value(u"stop").toString(), QStringLiteral("停留所3"));
     // Late-night fares are doubled; the cells before the section keep 0.
     QCOMPARE(s.value(u"fares").toVariant().toStringList(),
-             (QStringList{"0", "64", "66", "68", "70", "72"}));
+             (words({"0", "64", "66", "68", "70", "72"})));
     QCOMPARE(s.value(u"tickets").toVariant().toStringList(), m_form->ticketTexts());
     QCOMPARE(s.value(u"tickets").toVariant().toStringList().value(0), QStringLiteral("１"));
     QCOMPARE(s.value(u"night").toBool(), true);
@@ -283,6 +318,35 @@ void TestRemoteServer::stateReportsTheBoard()
     const QJsonObject cleared = json(c.ask("state"));
     QCOMPARE(cleared.value(u"clear").toBool(), true);
     QCOMPARE(cleared.value(u"fares").toVariant().toStringList(), QStringList(6, QString()));
+}
+
+void TestRemoteServer::tapeCommandsActAsTheirButtons()
+{
+    // A speech engine that answers at once, so that the tape buttons are in use.
+    const QString engineDir = m_engineDir.path();
+    const QByteArray answer = SoundFixtures::wav(SoundFixtures::level(6000, 300));
+    mdlM_Tape::setEngineSetupSource([engineDir, answer] {
+        return SpeechFixtures::makeEngine(QDir(engineDir), SpeechFixtures::Engine::Answers, answer);
+    });
+    makeForm();
+    QVERIFY(m_ctl->grpM_Tape->isEnabled());
+    const QStringList script =
+        words({"route 12 1", "tape next", "tape next", "tape next", "tape back", "tape stop"});
+    QList<QByteArray> handStates;
+    for (const QString &line : script) {
+        byHand(line);
+        handStates << snapshotState();
+    }
+    // The announcements that step the data moved it: the tape went through its buttons.
+    QVERIFY(handStates[1] != handStates[0]);
+
+    makeForm();
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    for (int i = 0; i < script.size(); ++i) {
+        QCOMPARE(c.ask(script[i].toUtf8()), QByteArray("ok"));
+        QCOMPARE(snapshotState(), handStates[i]);
+    }
 }
 
 void TestRemoteServer::disabledControlsRefuse_data()
@@ -304,14 +368,24 @@ void TestRemoteServer::disabledControlsRefuse()
     QFETCH(bool, routeSet);
     QFETCH(bool, cleared);
     QFETCH(QByteArray, line);
+    if (line.startsWith("tape")) {
+        // No speech engine: the tape frame stays disabled.
+        const QString missing = m_engineDir.filePath(QStringLiteral("no_open_jtalk"));
+        mdlM_Tape::setEngineSetupSource([missing] {
+            JTalkSetup setup;
+            setup.program = missing;
+            return setup;
+        });
+        makeForm();
+    }
     Client c;
     QVERIFY(c.connectTo(m_socketPath));
     if (routeSet)
         QCOMPARE(c.ask("route 12 4"), QByteArray("ok"));
     if (cleared)
         QCOMPARE(c.ask("clear on"), QByteArray("ok"));
-    if (line.startsWith("tape") && m_ctl->grpM_Tape->isEnabled())
-        QSKIP("speech is available here, so the tape buttons work");
+    if (line.startsWith("tape"))
+        QVERIFY(!m_ctl->grpM_Tape->isEnabled());
     const QByteArray before = snapshotState();
     const QImage picture = m_form->grab().toImage();
     QCOMPARE(c.ask(line), QByteArray("error not available now"));
@@ -455,6 +529,31 @@ void TestRemoteServer::socketIsOwnerOnly()
     QVERIFY(S_ISSOCK(st.st_mode));
     QCOMPARE(int(st.st_mode & 077), 0);
     QCOMPARE(st.st_uid, ::getuid());
+}
+
+void TestRemoteServer::otherUsersAreRefused()
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::getuid() != 0 || setpriv.isEmpty())
+        QSKIP("needs root and setpriv to connect as another user");
+    // Open the way on purpose: the peer's credentials must still keep another user out.
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    QCOMPARE(::chmod(QFile::encodeName(m_socketPath).constData(), 0777), 0);
+    QProcess other;
+    other.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QStringLiteral(MIRASEL_CTL),
+                          QStringLiteral("--socket"), m_socketPath, QStringLiteral("state")});
+    QVERIFY(other.waitForStarted(5000));
+    // The server answers only while events run, so the wait runs them.
+    QTRY_VERIFY_WITH_TIMEOUT(other.state() == QProcess::NotRunning, 40000);
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
+    // Connected, and got no answer.
+    QCOMPARE(other.exitCode(), 2);
+    QVERIFY(other.readAllStandardOutput().isEmpty());
+    // The owner still gets answers.
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    QCOMPARE(c.ask("state").left(1), QByteArray("{"));
 }
 
 void TestRemoteServer::staleSocketIsReplacedLiveOneKept()

@@ -64,6 +64,17 @@ void letTheQuitRequestRunOut()
     QCoreApplication::exec();
 }
 
+// The full fixture with the display window stored where the screen shows it whole (the
+// fixture's own place, 2000 pixels down, is brought back onto the screen at start).
+QByteArray fullFileOnScreen(const std::function<void(SettingsFile &)> &change = {})
+{
+    return fullFileWith([&change](SettingsFile &f) {
+        f.Form.DisplayTop = ApiLib::pxToTwips(200);
+        if (change)
+            change(f);
+    });
+}
+
 QString message(int number, const char16_t *description)
 {
     return QStringLiteral("エラー Code:%1\r\n内容:").arg(number) + QString::fromUtf16(description);
@@ -86,6 +97,8 @@ private Q_SLOTS:
     void damagedFileStopsWhereItFails();
     void failedWriteKeepsThePreviousFile();
     void staleTemporaryFilesGoAtTheNextSave();
+    void placesOffTheScreenComeBack_data();
+    void placesOffTheScreenComeBack();
     void unwritableFolderSavesInTheUserFolder_data();
     void unwritableFolderSavesInTheUserFolder();
     void userFileIsPreferredAndKeptUpToDate();
@@ -193,7 +206,7 @@ void TestSettingsFile::noFileStartsSilentlyAndTheFirstExitCreatesIt()
 
 void TestSettingsFile::roundTripKeepsEveryByte()
 {
-    writeAll(settingsPath(), fullFile());
+    writeAll(settingsPath(), fullFileOnScreen());
     start();
     QCOMPARE(m_shown.size(), 0);
 
@@ -216,7 +229,7 @@ void TestSettingsFile::roundTripKeepsEveryByte()
     for (int i = 1; i <= 6; ++i)
         QVERIFY(control<QLabel>(f, "lblSeiriNum", i)->isHidden());
     QCOMPARE(ctl.pos(), QPoint(100, -20));
-    QCOMPARE(f.pos(), QPoint(-3, 2000));
+    QCOMPARE(f.pos(), QPoint(-3, 200));
     QCOMPARE(ctl.HScroll1[0]->value(), 500);
     QCOMPARE(ctl.Label1[1]->text(), QStringLiteral("1200"));
     QVERIFY(ctl.Check2->isChecked());
@@ -227,7 +240,7 @@ void TestSettingsFile::roundTripKeepsEveryByte()
 
     SaveSettings(f);
     QVERIFY(m_shown.isEmpty());
-    QCOMPARE(readAll(settingsPath()), fullFile());
+    QCOMPARE(readAll(settingsPath()), fullFileOnScreen());
 }
 
 void TestSettingsFile::changesSurviveTheNextStart()
@@ -349,6 +362,51 @@ void TestSettingsFile::staleTemporaryFilesGoAtTheNextSave()
                      QStringLiteral("mirasel.in4x.AbC123"), QStringLiteral("other.in4.AbC123")}));
 }
 
+void TestSettingsFile::placesOffTheScreenComeBack_data()
+{
+    // Stored places in pixels: the panel's frame and the display window.
+    QTest::addColumn<QPoint>("panel");
+    QTest::addColumn<QPoint>("display");
+    QTest::addColumn<bool>("panelMoves");
+    QTest::addColumn<bool>("displayMoves");
+    QTest::newRow("both far off") << QPoint(5000, 5000) << QPoint(-3000, -3000) << true << true;
+    QTest::newRow("a screen that was to the right")
+        << QPoint(1500, 100) << QPoint(1200, 0) << true << true;
+    // Partly off, but most of it shown: kept as stored.
+    QTest::newRow("mostly shown") << QPoint(100, -20) << QPoint(-100, 0) << false << false;
+}
+
+void TestSettingsFile::placesOffTheScreenComeBack()
+{
+    QFETCH(QPoint, panel);
+    QFETCH(QPoint, display);
+    QFETCH(bool, panelMoves);
+    QFETCH(bool, displayMoves);
+    writeAll(settingsPath(), fullFileWith([&](SettingsFile &f) {
+                 f.Ctrl.SeiriPreviewOpen = 0;
+                 f.Ctrl.ControlPanelLeft = ApiLib::pxToTwips(panel.x());
+                 f.Ctrl.ControlPanelTop = ApiLib::pxToTwips(panel.y());
+                 f.Form.DisplayLeft = ApiLib::pxToTwips(display.x());
+                 f.Form.DisplayTop = ApiLib::pxToTwips(display.y());
+             }));
+    start();
+    QVERIFY(m_shown.isEmpty());
+    frmCtl &ctl = *m_form->controlPanel();
+    const QRect screen = ctl.screen()->availableGeometry();
+    QCOMPARE(ctl.pos() != panel, panelMoves);
+    QCOMPARE(m_form->pos() != display, displayMoves);
+    if (panelMoves)
+        QVERIFY(screen.contains(ctl.frameGeometry()));
+    if (displayMoves)
+        QVERIFY(screen.contains(m_form->frameGeometry()));
+
+    // Where they are now is what the next start finds.
+    SaveSettings(*m_form);
+    const SettingsFile saved = decodeSettings(readAll(settingsPath())).file;
+    QCOMPARE(saved.Ctrl.ControlPanelLeft, ApiLib::pxToTwips(ctl.x()));
+    QCOMPARE(saved.Form.DisplayTop, ApiLib::pxToTwips(m_form->y()));
+}
+
 void TestSettingsFile::unwritableFolderSavesInTheUserFolder_data()
 {
     QTest::addColumn<QString>("programFile");
@@ -398,9 +456,9 @@ void TestSettingsFile::unwritableFolderSavesInTheUserFolder()
 void TestSettingsFile::userFileIsPreferredAndKeptUpToDate()
 {
     // Both files exist: the one in the user's folder wins, and saving goes there.
-    writeAll(settingsPath(), fullFile());
+    writeAll(settingsPath(), fullFileOnScreen());
     QVERIFY(QDir().mkpath(QFileInfo(userSettingsPath()).absolutePath()));
-    writeAll(userSettingsPath(), fullFileWith([](SettingsFile &f) {
+    writeAll(userSettingsPath(), fullFileOnScreen([](SettingsFile &f) {
                  f.Folder.FareDataDir = QStringLiteral("/ユーザー");
              }));
     start();
@@ -410,9 +468,10 @@ void TestSettingsFile::userFileIsPreferredAndKeptUpToDate()
     control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/変更"));
     SaveSettings(*m_form);
     QVERIFY(m_shown.isEmpty());
-    QCOMPARE(readAll(settingsPath()), fullFile());
-    QCOMPARE(readAll(userSettingsPath()),
-             fullFileWith([](SettingsFile &f) { f.Folder.FareDataDir = QStringLiteral("/変更"); }));
+    QCOMPARE(readAll(settingsPath()), fullFileOnScreen());
+    QCOMPARE(readAll(userSettingsPath()), fullFileOnScreen([](SettingsFile &f) {
+                 f.Folder.FareDataDir = QStringLiteral("/変更");
+             }));
 }
 
 void TestSettingsFile::noFolderWritableShowsTheErrorAndQuits()

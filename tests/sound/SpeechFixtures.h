@@ -25,20 +25,20 @@ inline JTalkSetup makeEngine(const QDir &dir, Engine kind, const QByteArray &wav
         wav.write(wavBytes);
     wav.close();
 
+    // Each call is logged with one write at its end, so that calls running at the same time
+    // cannot interleave in the log.
     QByteArray script = "#!/bin/sh\n"
                         "log='" +
                         dir.filePath(QStringLiteral("engine.log")).toUtf8() +
                         "'\n"
+                        "args=$(printf '%s ' \"$@\")\n"
                         "out=\n"
-                        "printf '%s ' \"$@\" >> \"$log\"\n"
-                        "printf '\\n' >> \"$log\"\n"
                         "while [ $# -gt 0 ]; do\n"
                         "  if [ \"$1\" = -ow ]; then out=\"$2\"; fi\n"
                         "  shift\n"
                         "done\n"
-                        "cat >> \"$log\"\n"
-                        "printf '" +
-                        QByteArray(Separator).replace("\n", "\\n") + "' >> \"$log\"\n";
+                        "input=$(cat)\n"
+                        "printf '%s\\n%s\\n--end--\\n' \"$args\" \"$input\" >> \"$log\"\n";
     switch (kind) {
     case Engine::Answers:
         script += "cp '" + wavPath.toUtf8() + "' \"$out\"\n";
@@ -80,7 +80,8 @@ inline JTalkSetup makeEngine(const QDir &dir, Engine kind, const QByteArray &wav
     return setup;
 }
 
-// The engine's invocations so far: arguments and standard input of each.
+// The engine's invocations so far: arguments and standard input of each (the one line it
+// reads, with its line end).
 struct Call
 {
     QString arguments;
@@ -101,7 +102,7 @@ inline QList<Call> calls(const QDir &dir)
             break;
         const QByteArray one = all.mid(pos, end - pos);
         const qsizetype nl = one.indexOf('\n');
-        out << Call{QString::fromUtf8(one.left(nl)), one.mid(nl + 1)};
+        out << Call{QString::fromUtf8(one.left(nl)), one.mid(nl + 1) + '\n'};
         pos = end + Separator.size();
     }
     return out;

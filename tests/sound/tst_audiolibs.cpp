@@ -1,11 +1,14 @@
+#include "Controls.h"
 #include "SoundFixtures.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
+#include "settings/frmOption.h"
 #include "sound/AudioLibraries.h"
 #include "sound/SoundOutput.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -100,11 +103,14 @@ void TestAudioLibs::startUpLoadsNoAudioLibrary()
     QVERIFY(mapped("libSDL2_mixer"));
     QVERIFY(!AudioLibraries::synthRequested());
 
-    // A MIDI file named in advance starts the synthesizer, off this thread.
+    // A MIDI file named in the settings, applied as the options dialog's OK applies them,
+    // starts the synthesizer off this thread and is rendered before its first play.
     if (!QFileInfo(SoundOutput::defaultSoundFontPath()).isFile())
         QSKIP("no General MIDI soundfont installed");
     const QString tune = fixture(QStringLiteral("tune.mid"), smf({{0, 480, 72, 100}}));
-    mdlSndAPI::SndPrepare({tune});
+    control<QLineEdit>(*display.options(), "txtSelectSound", 3)->setText(tune);
+    QVERIFY(!SoundOutput::instance().isMidiRendered(tune));
+    display.options()->SetProp();
     QTRY_VERIFY_WITH_TIMEOUT(SoundOutput::instance().isMidiRendered(tune), 10000);
     QVERIFY(AudioLibraries::synthRequested());
     QVERIFY(mapped("libfluidsynth"));

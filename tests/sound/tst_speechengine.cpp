@@ -19,6 +19,8 @@ using namespace SpeechFixtures;
 
 Q_DECLARE_METATYPE(SpeechFixtures::Engine)
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString Alias = QStringLiteral("testVoice");
@@ -40,9 +42,17 @@ void catchSpeechWarnings(QtMsgType type, const QMessageLogContext &context, cons
         previousHandler(type, context, msg);
 }
 
-SoundOutput::ChannelInfo voiceChannel()
+// The speech channel that spoke last.
+SoundOutput::ChannelInfo sounding(const SpeechEngine &engine)
 {
-    return SoundOutput::instance().channelInfo(Alias);
+    return SoundOutput::instance().channelInfo(engine.soundingAlias());
+}
+
+// Whether either speech channel is sounding.
+bool speaking()
+{
+    SoundOutput &out = SoundOutput::instance();
+    return out.channelInfo(Alias).playing || out.channelInfo(Alias + QStringLiteral("B")).playing;
 }
 
 } // namespace
@@ -61,6 +71,7 @@ private Q_SLOTS:
     void pendingPressGivesWay_data();
     void pendingPressGivesWay();
     void stopAndNewPressCutOff();
+    void nextEntryIsLoadedAhead();
     void closingSoundChannelsLeavesSpeech();
     void textReachesEngineLiterally();
     void brokenEngineIsSilent_data();
@@ -112,6 +123,7 @@ void TestSpeechEngine::init()
 void TestSpeechEngine::cleanup()
 {
     SoundOutput::instance().close(Alias);
+    SoundOutput::instance().close(Alias + QStringLiteral("B"));
     mdlSndAPI::SndCloseAll();
 }
 
@@ -132,7 +144,7 @@ void TestSpeechEngine::readyTextSpeaksAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(QStringLiteral("一番目です。")), 10000);
     engine->speak(QStringLiteral("一番目です。"));
     // Within the call: the channel holds the text's sound and is playing.
-    const SoundOutput::ChannelInfo info = voiceChannel();
+    const SoundOutput::ChannelInfo info = sounding(*engine);
     if (!SoundOutput::instance().isAvailable())
         QSKIP("no audio output, not even the dummy driver");
     QVERIFY(info.open);
@@ -145,11 +157,11 @@ void TestSpeechEngine::pressBeforeReadySynthesisesThenSpeaks()
 {
     auto engine = makeEngine(Engine::Slow);
     engine->speak(QStringLiteral("まだです。"));
-    QVERIFY(!voiceChannel().open);
+    QVERIFY(!speaking());
     QTRY_COMPARE_WITH_TIMEOUT(engine->runningJobs(), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(voiceChannel().open, 10000);
-    QCOMPARE(voiceChannel().fileName, engine->cachedFile(QStringLiteral("まだです。")));
-    QVERIFY(voiceChannel().playing);
+    QTRY_VERIFY_WITH_TIMEOUT(sounding(*engine).open, 10000);
+    QCOMPARE(sounding(*engine).fileName, engine->cachedFile(QStringLiteral("まだです。")));
+    QVERIFY(sounding(*engine).playing);
 }
 
 void TestSpeechEngine::pendingPressGivesWay_data()
@@ -191,10 +203,10 @@ void TestSpeechEngine::pendingPressGivesWay()
         engine->setPlan({QStringLiteral("一番目"), QStringLiteral("別の路線")});
     QTRY_VERIFY_WITH_TIMEOUT(finished.contains(last), 10000);
     if (sounding.isEmpty()) {
-        QVERIFY(!voiceChannel().open);
+        QVERIFY(!speaking());
     } else {
-        QVERIFY(voiceChannel().open);
-        QCOMPARE(voiceChannel().fileName, engine->cachedFile(sounding));
+        QVERIFY(::sounding(*engine).playing);
+        QCOMPARE(::sounding(*engine).fileName, engine->cachedFile(sounding));
     }
     // A cancelled text never ends: the press on it is gone with the old route.
     if (then == QLatin1String("route"))
@@ -212,12 +224,41 @@ void TestSpeechEngine::stopAndNewPressCutOff()
         QSKIP("no audio output, not even the dummy driver");
 
     engine->speak(QStringLiteral("甲"));
-    QVERIFY(voiceChannel().playing);
+    QVERIFY(sounding(*engine).playing);
+    const QString first = engine->soundingAlias();
+    // Whichever channel the next one starts on, the first is quiet.
     engine->speak(QStringLiteral("乙"));
-    QCOMPARE(voiceChannel().fileName, engine->cachedFile(QStringLiteral("乙")));
-    QVERIFY(voiceChannel().playing);
+    QCOMPARE(sounding(*engine).fileName, engine->cachedFile(QStringLiteral("乙")));
+    QVERIFY(sounding(*engine).playing);
+    if (engine->soundingAlias() != first)
+        QVERIFY(!SoundOutput::instance().channelInfo(first).playing);
     engine->stop();
-    QVERIFY(!voiceChannel().playing);
+    QVERIFY(!speaking());
+}
+
+void TestSpeechEngine::nextEntryIsLoadedAhead()
+{
+    auto engine = makeEngine(Engine::Answers);
+    engine->setPlan({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    for (int pos = 1; pos <= 3; ++pos) {
+        const QString text = QStringList{u"甲"_s, u"乙"_s, u"丙"_s}[pos - 1];
+        engine->setPlanPosition(pos);
+        engine->speak(text);
+        if (!SoundOutput::instance().isAvailable())
+            QSKIP("no audio output, not even the dummy driver");
+        QCOMPARE(sounding(*engine).fileName, engine->cachedFile(text));
+        QVERIFY(sounding(*engine).playing);
+        // Once the press is handled, the other channel holds the next entry, silent.
+        const QString other =
+            engine->soundingAlias() == Alias ? Alias + QStringLiteral("B") : Alias;
+        if (pos < 3) {
+            const QString next = QStringList{u"甲"_s, u"乙"_s, u"丙"_s}[pos];
+            QTRY_COMPARE_WITH_TIMEOUT(SoundOutput::instance().channelInfo(other).fileName,
+                                      engine->cachedFile(next), 2000);
+            QVERIFY(!SoundOutput::instance().channelInfo(other).playing);
+        }
+    }
 }
 
 void TestSpeechEngine::closingSoundChannelsLeavesSpeech()
@@ -239,8 +280,8 @@ void TestSpeechEngine::closingSoundChannelsLeavesSpeech()
     QVERIFY(!SoundOutput::instance()
                  .channelInfo(ApiLib::ProgramBaseName() + QStringLiteral("S3"))
                  .open);
-    QVERIFY(voiceChannel().open);
-    QVERIFY(voiceChannel().playing);
+    QVERIFY(sounding(*engine).open);
+    QVERIFY(sounding(*engine).playing);
 }
 
 void TestSpeechEngine::textReachesEngineLiterally()
@@ -266,15 +307,20 @@ void TestSpeechEngine::textReachesEngineLiterally()
 void TestSpeechEngine::brokenEngineIsSilent_data()
 {
     QTest::addColumn<Engine>("kind");
-    QTest::newRow("exits with an error") << Engine::Fails;
-    QTest::newRow("writes no wave") << Engine::Garbage;
-    QTest::newRow("hangs") << Engine::Hangs;
+    QTest::addColumn<bool>("removed"); // the program is gone after the engine was found
+    QTest::newRow("exits with an error") << Engine::Fails << false;
+    QTest::newRow("writes no wave") << Engine::Garbage << false;
+    QTest::newRow("hangs") << Engine::Hangs << false;
+    QTest::newRow("cannot be started") << Engine::Answers << true;
 }
 
 void TestSpeechEngine::brokenEngineIsSilent()
 {
     QFETCH(Engine, kind);
+    QFETCH(bool, removed);
     auto engine = makeEngine(kind);
+    if (removed)
+        QVERIFY(QFile::remove(engine->setup().program));
     engine->setTimeoutMs(300);
     QSignalSpy finished(engine.get(), &SpeechEngine::synthesisFinished);
     QElapsedTimer clock;
@@ -284,7 +330,7 @@ void TestSpeechEngine::brokenEngineIsSilent()
         QTRY_VERIFY_WITH_TIMEOUT(finished.size() == press + 1, 10000);
         QCOMPARE(finished.last().at(1).toBool(), false);
         QCOMPARE(engine->state(), -1);
-        QVERIFY(!voiceChannel().open);
+        QVERIFY(!speaking());
     }
     QCOMPARE(engine->runningJobs(), 0);
     // A hanging engine is stopped after its time, not at the end of its sleep.
@@ -300,10 +346,10 @@ void TestSpeechEngine::presynthesisOrder_data()
     QTest::addColumn<int>("pos");
     QTest::addColumn<int>("lookahead");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("after loading") << 0 << 3 << QStringList{"1", "2", "3"};
+    QTest::newRow("after loading") << 0 << 3 << QStringList{u"1"_s, u"2"_s, u"3"_s};
     QTest::newRow("in the middle: next, back, then on")
-        << 3 << 3 << QStringList{"4", "2", "5", "6"};
-    QTest::newRow("at the end: only back") << 6 << 3 << QStringList{"5"};
+        << 3 << 3 << QStringList{u"4"_s, u"2"_s, u"5"_s, u"6"_s};
+    QTest::newRow("at the end: only back") << 6 << 3 << QStringList{u"5"_s};
 }
 
 void TestSpeechEngine::presynthesisOrder()
@@ -314,7 +360,7 @@ void TestSpeechEngine::presynthesisOrder()
     auto engine = makeEngine(Engine::Answers);
     engine->setConcurrency(1);
     engine->setLookahead(lookahead);
-    engine->setPlan({"1", "2", "3", "4", "5", "6"}, pos);
+    engine->setPlan({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s}, pos);
     QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == order.size() && engine->runningJobs() == 0,
                              10000);
     QCOMPARE(spokenTexts(QDir(m_dir->path())), order);
@@ -341,7 +387,7 @@ void TestSpeechEngine::presynthesisGoesOnWhileThreadIsHeld()
 {
     auto engine = makeEngine(Engine::Answers);
     engine->setConcurrency(1);
-    engine->setPlan({"1", "2", "3", "4", "5", "6"});
+    engine->setPlan({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s});
     // Held the way the lamp test holds it: no events are handled meanwhile.
     QDeadlineTimer held(15000);
     while (calls(QDir(m_dir->path())).size() < 6 && !held.hasExpired())
@@ -466,7 +512,7 @@ void TestSpeechEngine::unusableSetup()
     engine.setPlan({QStringLiteral("甲")});
     engine.speak(QStringLiteral("甲"));
     QCOMPARE(engine.runningJobs(), 0);
-    QVERIFY(!voiceChannel().open);
+    QVERIFY(!speaking());
 }
 
 void TestSpeechEngine::realOpenJTalkSpeaks()

@@ -11,6 +11,8 @@ using namespace mdlM_Tape;
 
 Q_DECLARE_METATYPE(mdlM_Tape::TapeReadError)
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // One line of a file as the program's users write them: Shift-JIS, CR LF.
@@ -286,13 +288,15 @@ void TestTapeFile::preAnnounceSound_data()
     QTest::addColumn<QString>("presses");
     QTest::addColumn<QStringList>("sounds"); // of the last press: file, alias
     // Entries' flags are 1, 2, 3 (threeLines), and a fourth entry with flag 4 below.
-    QTest::newRow("always, forward") << true << "f" << QStringList{"always.wav", "S3"};
-    QTest::newRow("always, back uses the flag") << true << "ffb" << QStringList{"one.wav", "S2"};
-    QTest::newRow("by flag 2, forward") << false << "ff" << QStringList{"two.wav", "S3"};
-    QTest::newRow("by flag 3, forward") << false << "fff" << QStringList{"three.wav", "S3"};
-    QTest::newRow("by flag 2, back") << false << "fffb" << QStringList{"two.wav", "S2"};
-    QTest::newRow("flag outside 1..3 plays nothing") << false << "ffff" << QStringList{"", "S3"};
-    QTest::newRow("always, even flag 4") << true << "ffff" << QStringList{"always.wav", "S3"};
+    QTest::newRow("always, forward") << true << "f" << QStringList{u"always.wav"_s, u"S3"_s};
+    QTest::newRow("always, back uses the flag")
+        << true << "ffb" << QStringList{u"one.wav"_s, u"S2"_s};
+    QTest::newRow("by flag 2, forward") << false << "ff" << QStringList{u"two.wav"_s, u"S3"_s};
+    QTest::newRow("by flag 3, forward") << false << "fff" << QStringList{u"three.wav"_s, u"S3"_s};
+    QTest::newRow("by flag 2, back") << false << "fffb" << QStringList{u"two.wav"_s, u"S2"_s};
+    QTest::newRow("flag outside 1..3 plays nothing")
+        << false << "ffff" << QStringList{u""_s, u"S3"_s};
+    QTest::newRow("always, even flag 4") << true << "ffff" << QStringList{u"always.wav"_s, u"S3"_s};
 }
 
 void TestTapeFile::preAnnounceSound()

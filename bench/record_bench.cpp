@@ -1,0 +1,101 @@
+// record_bench: a recording at 60 fps of a board whose stop name scrolls all the time, for
+// 60 s (or the seconds given): the CPU of the program itself (ffmpeg not counted), frames
+// written, and frames that had to be repeated because the frame timer came late.
+//   record_bench [seconds] [mp4|webm] [zoom]
+#include "app/BoardRecorder.h"
+#include "app/Form1.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const int seconds = args.size() > 1 ? args[1].toInt() : 60;
+    const bool webm = args.size() > 2 && args[2] == u"webm";
+    const int zoom = args.size() > 3 ? args[3].toInt() : 1;
+    QTemporaryDir dir;
+    ApiLib::setProgramFilePath(dir.filePath(QStringLiteral("mirasel")));
+    ApiLib::InstallFontSubstitutes();
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &call) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(call.prompt));
+        return int(ApiLib::vbOK);
+    });
+
+    Form1 form;
+    form.startUp();
+    form.setZoom(zoom);
+    form.setStripScroll(200, 0);
+    form.showStopName(QStringLiteral("市立総合医療センター前・県庁北口"));
+    form.setRecordingFolder(dir.path());
+    form.setRecordingChoice(60, webm ? QStringLiteral("webm") : QStringLiteral("mp4"));
+
+    // The same board without a recording, for comparison.
+    double baseline = 0;
+    {
+        const double c0 = cpuSeconds(RUSAGE_SELF);
+        QEventLoop idle;
+        QTimer::singleShot(5000, &idle, &QEventLoop::quit);
+        idle.exec();
+        baseline = 100.0 * (cpuSeconds(RUSAGE_SELF) - c0) / 5.0;
+    }
+
+    const double self0 = cpuSeconds(RUSAGE_SELF);
+    QString why;
+    if (!form.startRecording(&why, seconds * 1000)) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 1;
+    }
+    BoardRecorder *rec = form.recorder();
+    const QString file = rec->options().file;
+    bool ok = false;
+    QEventLoop loop;
+    QObject::connect(rec, &BoardRecorder::finished, &loop,
+                     [&](bool good, const QString &, const QString &m) {
+                         ok = good;
+                         if (!good)
+                             std::fprintf(stderr, "%s\n", qPrintable(m));
+                         loop.quit();
+                     });
+    // CPU of the recording itself, measured over the seconds it runs.
+    double selfAtEnd = 0;
+    QTimer::singleShot(seconds * 1000, &loop, [&] { selfAtEnd = cpuSeconds(RUSAGE_SELF); });
+    loop.exec();
+    if (selfAtEnd == 0)
+        selfAtEnd = cpuSeconds(RUSAGE_SELF);
+    std::printf("recording %d s at 60 fps, %s, x%d board (%s), scrolling name\n", seconds,
+                webm ? "WebM" : "MP4", zoom, ok ? "finished" : "FAILED");
+    std::printf("  frames written %lld (expected %d), repeated for a late timer %lld\n",
+                static_cast<long long>(rec->framesWritten()), seconds * 60,
+                static_cast<long long>(rec->repeatedFrames()));
+    std::printf("  program CPU %.2f %% of one core (ffmpeg not counted); %.2f %% without "
+                "recording, so %.2f %% for the recording\n",
+                100.0 * (selfAtEnd - self0) / seconds, baseline,
+                100.0 * (selfAtEnd - self0) / seconds - baseline);
+    std::printf("  ffmpeg CPU (child, whole run) %.1f s, file %lld bytes\n",
+                cpuSeconds(RUSAGE_CHILDREN), static_cast<long long>(QFileInfo(file).size()));
+    return ok ? 0 : 1;
+}
