@@ -39,11 +39,10 @@ export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (the
 # sanitizers preset, in build-sanitizers/): the first fault ends the test that met it.
-# Leaks of the font library's process-wide caches are not ours (tests/lsan.supp).
 cd "$top"
 # -O1 -g1: what the sanitizers want for useful reports, at about half the build time of -O2 -g
 # (the CI machine has two cores for both builds and both runs).
 cmake --preset sanitizers -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build --preset sanitizers -j"$(build_jobs)"
-LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" ctest --preset sanitizers -j"$(build_jobs)"
+ctest --preset sanitizers -j"$(build_jobs)"
