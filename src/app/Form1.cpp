@@ -44,6 +44,8 @@ constexpr int kWidth = 7980;
 constexpr int kHeight = 2835;
 constexpr std::array<int, 7> kDegitX{2100, 1995, 2925, 3870, 4830, 5775, 6720};
 constexpr std::array<int, 7> kLabelX{1185, 2040, 2955, 3915, 4860, 5805, 6765};
+// The enlarged board and a recording look at the board at most this often.
+constexpr qint64 LookIntervalMs = 15;
 
 } // namespace
 
@@ -464,20 +466,28 @@ void Form1::queueBoardRefresh()
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refreshBoard();
-    });
+    // At most one look a frame: the repaint that an enlarged picture itself asks for then
+    // falls together with the next change instead of costing a look of its own. A change
+    // after a quiet spell is looked at at once.
+    const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LookIntervalMs;
+    QTimer::singleShot(int(std::max<qint64>(0, LookIntervalMs - since)), Qt::PreciseTimer, this,
+                       [this] {
+                           m_refreshQueued = false;
+                           m_sinceLook.start();
+                           refreshBoard();
+                       });
 }
 
 void Form1::refreshBoard()
 {
-    QImage board = boardImage();
-    if (board == m_lastBoard)
+    const QImage board = boardImage();
+    // One comparison tells both whether anything changed and what to enlarge again.
+    const QRect changed = BoardScale::changedRect(m_lastBoard, board);
+    if (changed.isEmpty())
         return;
     m_lastBoard = board;
     if (m_view && !m_view->isHidden())
-        m_view->setBoard(board);
+        m_view->setBoard(board, changed);
     Q_EMIT boardChanged();
 }
 
