@@ -371,8 +371,20 @@ void Form1::showBoardFullScreen(QScreen *screen)
         return;
     if (!m_fullScreen)
         m_normalPos = pos();
+    if (m_fullScreenOn)
+        disconnect(m_fullScreenOn, nullptr, this, nullptr);
     m_fullScreen = true;
     m_fullScreenOn = screen;
+    // A screen that changes its size gets the board laid out again; one that goes away
+    // takes the board back to its window.
+    connect(screen, &QScreen::geometryChanged, this, [this] {
+        if (m_fullScreen)
+            applyBoardLayout();
+    });
+    connect(screen, &QObject::destroyed, this, [this] {
+        if (m_fullScreen)
+            leaveBoardFullScreen();
+    });
     m_board.fullScreen = true;
     m_board.screen = screen->name();
     if (QWindow *w = windowHandle())
