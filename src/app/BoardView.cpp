@@ -35,7 +35,16 @@ void BoardView::setBoard(const QImage &board)
         update();
         return;
     }
-    const QRect changed = BoardScale::changedRect(m_board, board);
+    setBoard(board, BoardScale::changedRect(m_board, board));
+}
+
+void BoardView::setBoard(const QImage &board, const QRect &changed)
+{
+    if (m_scaled.isNull() || board.size() != m_board.size() ||
+        m_scaled.size() != board.size() * m_factor) {
+        setBoard(board);
+        return;
+    }
     if (changed.isEmpty())
         return;
     m_board = board;

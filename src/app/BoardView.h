@@ -23,6 +23,8 @@ public:
     QPoint origin() const { return m_origin; }
     // Takes a new ×1 picture of the board; only what changed is enlarged and repainted.
     void setBoard(const QImage &board);
+    // The same, told what changed since the last picture.
+    void setBoard(const QImage &board, const QRect &changed);
     const QImage &scaled() const { return m_scaled; }
 
     // A point of this widget on the ×1 board, or (-1, -1) on the surround.

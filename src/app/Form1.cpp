@@ -44,6 +44,8 @@ constexpr int kWidth = 7980;
 constexpr int kHeight = 2835;
 constexpr std::array<int, 7> kDegitX{2100, 1995, 2925, 3870, 4830, 5775, 6720};
 constexpr std::array<int, 7> kLabelX{1185, 2040, 2955, 3915, 4860, 5805, 6765};
+// The enlarged board and a recording look at the board at most this often.
+constexpr qint64 LookIntervalMs = 15;
 
 } // namespace
 
@@ -369,8 +371,20 @@ void Form1::showBoardFullScreen(QScreen *screen)
         return;
     if (!m_fullScreen)
         m_normalPos = pos();
+    if (m_fullScreenOn)
+        disconnect(m_fullScreenOn, nullptr, this, nullptr);
     m_fullScreen = true;
     m_fullScreenOn = screen;
+    // A screen that changes its size gets the board laid out again; one that goes away
+    // takes the board back to its window.
+    connect(screen, &QScreen::geometryChanged, this, [this] {
+        if (m_fullScreen)
+            applyBoardLayout();
+    });
+    connect(screen, &QObject::destroyed, this, [this] {
+        if (m_fullScreen)
+            leaveBoardFullScreen();
+    });
     m_board.fullScreen = true;
     m_board.screen = screen->name();
     if (QWindow *w = windowHandle())
@@ -464,20 +478,28 @@ void Form1::queueBoardRefresh()
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        refreshBoard();
-    });
+    // At most one look a frame: the repaint that an enlarged picture itself asks for then
+    // falls together with the next change instead of costing a look of its own. A change
+    // after a quiet spell is looked at at once.
+    const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LookIntervalMs;
+    QTimer::singleShot(int(std::max<qint64>(0, LookIntervalMs - since)), Qt::PreciseTimer, this,
+                       [this] {
+                           m_refreshQueued = false;
+                           m_sinceLook.start();
+                           refreshBoard();
+                       });
 }
 
 void Form1::refreshBoard()
 {
-    QImage board = boardImage();
-    if (board == m_lastBoard)
+    const QImage board = boardImage();
+    // One comparison tells both whether anything changed and what to enlarge again.
+    const QRect changed = BoardScale::changedRect(m_lastBoard, board);
+    if (changed.isEmpty())
         return;
     m_lastBoard = board;
     if (m_view && !m_view->isHidden())
-        m_view->setBoard(board);
+        m_view->setBoard(board, changed);
     Q_EMIT boardChanged();
 }
 

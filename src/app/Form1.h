@@ -4,6 +4,7 @@
 #include "app/SeirikenNumbering.h"
 #include "settings/SettingsRecords.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -226,6 +227,7 @@ private:
     // Where the window stands when not full screen; what the settings file keeps.
     QPoint m_normalPos;
     bool m_refreshQueued = false;
+    QElapsedTimer m_sinceLook;
     QImage m_lastBoard;
     int m_observers = 0;
     // The child a press on the enlarged surface went to, for its move and release.

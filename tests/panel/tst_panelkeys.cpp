@@ -133,6 +133,9 @@ void TestPanelKeys::resetRoute12()
 {
     for (const char *k : {"K", "1", "2", "S", "1"})
         press(QKeySequence(QString::fromLatin1(k)));
+    // The number pad's Enter is the reset, also while a key has the focus (a focused key
+    // of a dialog would otherwise take Enter as its own click).
+    m_ctl->CommandButton1[7]->setFocus();
     press(QKeySequence(QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)));
     QCOMPARE(m_ctl->fareData().nDataCount, qint16(5));
 }
