@@ -11,8 +11,9 @@ if(MIRASEL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "MIRASEL_FUZZ=ON needs clang (-DCMAKE_CXX_COMPILER=clang++)")
   endif()
+  # clang's -Wconversion also warns of every int used as an array index; gcc's does not.
   set(MIRASEL_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined
-      -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+      -fno-sanitize-recover=all -fno-omit-frame-pointer -g -Wno-sign-conversion)
   foreach(lib mirasel_core mirasel_ui mirasel_hy3csv)
     if(TARGET ${lib})
       target_compile_options(${lib} PRIVATE ${MIRASEL_FUZZ_FLAGS})

@@ -24,7 +24,11 @@ if [[ ! -f $out/CMakeCache.txt ]]; then
     CC=clang CXX=clang++ cmake -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DMIRASEL_FUZZ=ON -DMIRASEL_NO_TESTS=ON >/dev/null
 fi
-cmake --build "$out" -j"$jobs" --target "${targets[@]/#/fuzz_}" >/dev/null
+mkdir -p "$out/logs"
+if ! cmake --build "$out" -j"$jobs" --target "${targets[@]/#/fuzz_}" >"$out/logs/build.log" 2>&1; then
+    tail -40 "$out/logs/build.log"
+    exit 2
+fi
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
 # Leaks of Qt's and fontconfig's process-wide caches are not findings.

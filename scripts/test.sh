@@ -35,5 +35,14 @@ if ((${#missing[@]})); then
       "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
 fi
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-cd "$top/build"
-ctest --output-on-failure -j"$(build_jobs)"
+(cd "$top/build" && ctest --output-on-failure -j"$(build_jobs)")
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer (the
+# sanitizers preset, in build-sanitizers/): the first fault ends the test that met it.
+cd "$top"
+# -O1 -g1: what the sanitizers want for useful reports, at about half the build time of -O2 -g
+# (the CI machine has two cores for both builds and both runs).
+cmake --preset sanitizers -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" >/dev/null
+cmake --build --preset sanitizers -j"$(build_jobs)"
+ctest --preset sanitizers -j"$(build_jobs)"

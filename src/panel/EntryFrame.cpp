@@ -9,7 +9,9 @@ EntryFrame::EntryFrame(int index, QWidget *parent)
 
 void EntryFrame::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    // Labels and the separator do not take mouse events, so their double-clicks arrive
+    // here too; only the frame's own background swaps the frames.
+    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint()))
         Q_EMIT doubleClicked(m_index);
     QFrame::mouseDoubleClickEvent(event);
 }

@@ -20,7 +20,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -69,6 +71,48 @@ QRegion roundKeyRegion()
     return r;
 }
 
+// A list that gets the focus without a current line makes its first line current; that
+// is no choice of the user's. The focus is let in, the line it chose is taken back, and
+// no sound is played for it.
+class FocusWithoutChoice : public QObject
+{
+public:
+    FocusWithoutChoice(QListWidget *list, std::shared_ptr<bool> focusing)
+        : QObject(list)
+        , m_list(list)
+        , m_focusing(std::move(focusing))
+    {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // A click gives the focus without choosing a line; the click itself chooses one.
+        if (m_inside || event->type() != QEvent::FocusIn || m_list->currentItem() ||
+            static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+            return false;
+        // The list's own handling of the focus, with its choice marked and then undone.
+        m_inside = true;
+        *m_focusing = true;
+        QCoreApplication::sendEvent(m_list, event);
+        *m_focusing = false;
+        m_inside = false;
+        if (m_list->currentItem()) {
+            const QSignalBlocker quiet(m_list);
+            m_list->setCurrentItem(nullptr);
+            m_list->clearSelection();
+            m_list->viewport()->update();
+        }
+        return true;
+    }
+
+private:
+    QListWidget *m_list;
+    std::shared_ptr<bool> m_focusing;
+    bool m_inside = false;
+};
+
 // Calls onClick once for every change of the list's selection, by mouse or by keyboard,
 // and for a click on the line already selected.
 void connectListClick(QListWidget *list, QObject *context, const std::function<void()> &onClick)
@@ -77,11 +121,13 @@ void connectListClick(QListWidget *list, QObject *context, const std::function<v
     {
         QListWidgetItem *changedNow = nullptr;
         bool pressChanged = false;
+        std::shared_ptr<bool> focusing = std::make_shared<bool>(false);
     };
     auto state = std::make_shared<State>();
+    new FocusWithoutChoice(list, state->focusing);
     QObject::connect(list, &QListWidget::currentItemChanged, context,
                      [list, state, onClick](QListWidgetItem *current) {
-                         if (!current)
+                         if (!current || *state->focusing)
                              return;
                          onClick();
                          // A mouse press changes the line and reports the press in the

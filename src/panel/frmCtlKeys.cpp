@@ -77,7 +77,20 @@ void frmCtl::connectKeyboard()
 {
     const auto press = [this](QAbstractButton *button, const QList<QKeySequence> &keys, bool repeat,
                               std::vector<QShortcut *> *group) {
+        // X11 and Wayland match a number-pad key against shortcuts without its keypad
+        // modifier (the event itself keeps it), so a number-pad key also gets its twin
+        // without the modifier; no platform matches both, so the two never clash.
+        QList<QKeySequence> all = keys;
         for (const QKeySequence &k : keys) {
+            const QKeyCombination c = k[0];
+            if (c.keyboardModifiers() & Qt::KeypadModifier) {
+                const QKeySequence twin(
+                    QKeyCombination(c.keyboardModifiers() & ~Qt::KeypadModifier, c.key()));
+                if (!all.contains(twin))
+                    all << twin;
+            }
+        }
+        for (const QKeySequence &k : all) {
             auto *shortcut = new QShortcut(k, this);
             shortcut->setContext(Qt::WindowShortcut);
             shortcut->setAutoRepeat(repeat);
@@ -99,12 +112,19 @@ void frmCtl::connectKeyboard()
     for (int d = 0; d <= 9; ++d)
         press(CommandButton1[d], {key(Qt::Key_0 + d), key(Qt::Key_0 + d, Qt::KeypadModifier)},
               false, &m_keypadShortcuts);
-    press(CommandButton1[10], {key(Qt::Key_K), key(Qt::Key_Slash, Qt::KeypadModifier)}, false,
+    // "/" and "*" from the number pad or the main keys alike: X servers differ in whether
+    // the number pad's ones carry the keypad modifier.
+    press(CommandButton1[10],
+          {key(Qt::Key_K), key(Qt::Key_Slash), key(Qt::Key_Slash, Qt::KeypadModifier)}, false,
           &m_keypadShortcuts);
-    press(CommandButton1[11], {key(Qt::Key_S), key(Qt::Key_Asterisk, Qt::KeypadModifier)}, false,
+    press(CommandButton1[11],
+          {key(Qt::Key_S), key(Qt::Key_Asterisk), key(Qt::Key_Asterisk, Qt::KeypadModifier)}, false,
           &m_keypadShortcuts);
-    press(Command1[1], {key(Qt::Key_Enter, Qt::KeypadModifier)}, false, &m_keypadShortcuts);
-    press(Command1[0], {key(Qt::Key_Enter, Qt::KeypadModifier)}, false, &m_listShortcuts);
+    // The number pad's Enter (Key_Enter; the main keys' one is Key_Return, which stays a
+    // focused button's own), with or without the keypad modifier as the X server sends it.
+    const QList<QKeySequence> enter{key(Qt::Key_Enter), key(Qt::Key_Enter, Qt::KeypadModifier)};
+    press(Command1[1], enter, false, &m_keypadShortcuts);
+    press(Command1[0], enter, false, &m_listShortcuts);
 
     press(Command2[0], {key(Qt::Key_Left), key(Qt::Key_PageUp)}, true, nullptr);
     press(Command2[1], {key(Qt::Key_Right), key(Qt::Key_PageDown)}, true, nullptr);

@@ -15,6 +15,7 @@
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/M_Degit.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
@@ -103,7 +104,15 @@ void frmOption::attach(Form1 *display, frmCtl *controlPanel)
 
 void frmOption::reject()
 {
-    // Neither Escape nor the window manager closes the dialog; OK is the only way out.
+    // Escape does not close the dialog; OK is the only way out.
+}
+
+void frmOption::closeEvent(QCloseEvent *event)
+{
+    // The window manager's close box (or a session ending) leaves the dialog as OK does.
+    event->ignore();
+    if (isVisible())
+        Command4_Click();
 }
 
 void frmOption::buildPageFrame()

@@ -165,8 +165,13 @@ public:
     // company names into the control panel. 0 = not a plugin (nothing changes).
     qint32 SetPlgin(const QString &strFileName);
 
-    // Neither Escape nor the window manager closes the dialog.
+    // Escape does not close the dialog.
     void reject() override;
+
+protected:
+    // The window manager's close box, which every window manager draws whatever the window
+    // asks for, does what OK does: it is the dialog's only way out.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // The index of the selected button of a stored group, -1 for none.

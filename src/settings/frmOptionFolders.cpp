@@ -3,6 +3,7 @@
 #include "settings/frmOptionParts.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,11 @@ void frmOption::Command3_Click(int index)
 
 void frmOption::Command10_Click(int index)
 {
+    // The field may hold anything the settings file said. Only an existing folder goes to
+    // the desktop's opener, which would run an executable file or open any other thing.
+    const QFileInfo folder(Text2[index]->text());
+    if (Text2[index]->text().isEmpty() || !folder.isDir())
+        return;
     // The file manager's answer does not matter here.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Text2[index]->text()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absoluteFilePath()));
 }

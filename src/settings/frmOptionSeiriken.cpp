@@ -84,6 +84,8 @@ void frmOption::buildSeirikenPage()
     Label10 = put(new QLabel(Frame7), 142, 84, 96, 20);
     Label10->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label10->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The date comes from the settings file as it stands: shown as text, never as markup.
+    Label10->setTextFormat(Qt::PlainText);
     Command7 = put(new QPushButton(QStringLiteral("日付選択..."), Frame7), 246, 82, 84, 24);
     connect(Command7, &QPushButton::clicked, this, &frmOption::Command7_Click);
     linkOptions({Option4[0], Option4[1], Option4[2]});

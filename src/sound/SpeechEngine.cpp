@@ -100,6 +100,8 @@ public:
         , m_counters(std::move(counters))
         , m_engine(engine)
     {}
+    // Jobs still running when the engine goes; their processes go with this object.
+    ~SynthWorker() override { qDeleteAll(m_jobs); }
 
     void setLimits(int concurrency, int lookahead, int timeoutMs)
     {

@@ -150,6 +150,8 @@ void ChimeiCtl_DX::setMode(qint16 mode)
 void ChimeiCtl_DX::setAppearance(qint16 appearance)
 {
     m_appearance = appearance;
+    m_viewDirty = true;
+    update();
     changed(&ChimeiCtl_DX::m_appearance);
 }
 
@@ -466,6 +468,21 @@ void ChimeiCtl_DX::renderView()
         }
         QPainter painter(&m_view);
         painter.drawImage(QPoint(int(m_x + from), StripTop), part);
+    }
+    // The three-dimensional viewport is sunk into the board by a 2-pixel bevel: shadow and
+    // dark shadow at the top and left, light and highlight at the right. Its bottom edge
+    // lies below the widget (the viewport is 58 pixels high, the widget 56). The flat one
+    // has no bevel.
+    if (m_appearance != 0) {
+        QPainter painter(&m_view);
+        const int w = m_view.width();
+        const int h = m_view.height();
+        painter.fillRect(0, 0, w, 1, QColor(0x80, 0x80, 0x80));
+        painter.fillRect(0, 0, 1, h, QColor(0x80, 0x80, 0x80));
+        painter.fillRect(1, 1, w - 2, 1, Qt::black);
+        painter.fillRect(1, 1, 1, h - 1, Qt::black);
+        painter.fillRect(w - 1, 0, 1, h, Qt::white);
+        painter.fillRect(w - 2, 1, 1, h - 1, QColor(0xC0, 0xC0, 0xC0));
     }
     m_viewDirty = false;
 }

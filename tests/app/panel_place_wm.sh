@@ -38,7 +38,7 @@ panel=""
 start() {
   (cd "$work" && exec ./mirasel >>"$work/log" 2>&1) &
   app=$!
-  panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
+  panel=$(timeout 40 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
   [ -n "$panel" ] || { echo "no control panel"; exit 1; }
   # Settled: the same place for most of a second (a busy machine maps and frames the
   # window late), within ten seconds.
@@ -53,10 +53,15 @@ start() {
   place=$now
 }
 quit() {
-  xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
-  xdotool key --clearmodifiers alt+F4
-  local box
-  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^ミラセルの終了確認$' | head -1)
+  # The window manager closes the active window on Alt+F4; on a busy machine a key can
+  # be lost while the focus moves, so it is tried again.
+  local box=""
+  for _ in $(seq 5); do
+    xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers alt+F4
+    box=$(timeout 6 xdotool search --sync --onlyvisible --name '^ミラセルの終了確認$' | head -1)
+    [ -n "$box" ] && break
+  done
   [ -n "$box" ] || { echo "no closing question"; exit 1; }
   # はい has the focus; a key can be lost while the box is still being mapped, so it is
   # pressed again until the program has gone.

@@ -90,9 +90,13 @@ private Q_SLOTS:
     void stepSoundByColumn();
     void stepSoundIsHeard();
     void entrySounds();
+    void focusAloneChoosesNothingAndIsSilent_data();
+    void focusAloneChoosesNothingAndIsSilent();
 
     void keypadRules();
     void frameSwap();
+    void doubleClickOnAReadOutSwapsNothing_data();
+    void doubleClickOnAReadOutSwapsNothing();
     void keyShapes();
     void displayClear();
     void previewToggle();
@@ -509,6 +513,45 @@ void TestFarePanel::stepSoundIsHeard()
     SoundOutput::instance().close(ApiLib::ProgramBaseName() + QStringLiteral("S2"));
 }
 
+void TestFarePanel::focusAloneChoosesNothingAndIsSilent_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::newRow("window activated") << int(Qt::ActiveWindowFocusReason);
+    QTest::newRow("tab") << int(Qt::TabFocusReason);
+    QTest::newRow("other") << int(Qt::OtherFocusReason);
+}
+
+void TestFarePanel::focusAloneChoosesNothingAndIsSilent()
+{
+    // Under a window manager the focus lands on the first route list at start. Sounds
+    // answer the user's clicks and keys only, and the lists start with no line chosen.
+    QFETCH(int, reason);
+    const QString keySound = m_dir.filePath(QStringLiteral("key.wav"));
+    {
+        QFile f(keySound);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(SoundFixtures::wav(QList<qint16>(100, 700)));
+    }
+    control<QLineEdit>(*m_opt, "txtSelectSound", 1)->setText(keySound);
+    SoundOutput &out = SoundOutput::instance();
+    const QString s1 = ApiLib::ProgramBaseName() + QStringLiteral("S1");
+    out.close(s1);
+    QListWidget *list = m_ctl->List2[0];
+    QVERIFY(!list->currentItem());
+    // What the window system's focus does to the list: its focus-in, with that reason.
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::FocusReason(reason));
+    QCoreApplication::sendEvent(list, &focusIn);
+    QCoreApplication::processEvents();
+    QVERIFY(!out.channelInfo(s1).open);
+    QVERIFY(!list->currentItem());
+    QVERIFY(list->selectedItems().isEmpty());
+    // A key in the list is the user's choice, with its sound.
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY(list->currentItem());
+    QCOMPARE(out.channelInfo(s1).fileName, keySound);
+    out.close(s1);
+}
+
 void TestFarePanel::entrySounds()
 {
     const QString keySound = m_dir.filePath(QStringLiteral("key.wav"));
@@ -575,6 +618,48 @@ void TestFarePanel::keypadRules()
     QCOMPARE(m_ctl->nKeyTarget, qint16(0));
     keys({11, 0, 1});
     QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("01"));
+}
+
+void TestFarePanel::doubleClickOnAReadOutSwapsNothing_data()
+{
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("route read-out") << 1 << "Label2_0";
+    QTest::newRow("dash") << 1 << "Label2_1";
+    QTest::newRow("section read-out") << 1 << "Label2_2";
+    QTest::newRow("box behind the read-outs") << 1 << "Label9";
+    QTest::newRow("list frame caption") << 0 << "Label5";
+    QTest::newRow("route caption") << 0 << "Label6";
+    QTest::newRow("section caption") << 0 << "Label7";
+    QTest::newRow("separator") << 0 << "Picture1";
+}
+
+void TestFarePanel::doubleClickOnAReadOutSwapsNothing()
+{
+    // Only the frame's own background swaps the frames, not the labels on it.
+    QFETCH(int, frame);
+    QFETCH(QString, control);
+    if (frame == 0)
+        m_ctl->Frame1_DblClick(1); // the lists in front
+    const qint16 before = m_ctl->nEntryPanel;
+    QWidget *target = nullptr;
+    if (control.startsWith(QLatin1String("Label2_")))
+        target = m_ctl->Label2[std::size_t(control.back().digitValue())];
+    else if (control == QLatin1String("Label9"))
+        target = m_ctl->Label9;
+    else if (control == QLatin1String("Label5"))
+        target = m_ctl->Label5;
+    else if (control == QLatin1String("Label6"))
+        target = m_ctl->Label6;
+    else if (control == QLatin1String("Label7"))
+        target = m_ctl->Label7;
+    else
+        target = m_ctl->Picture1;
+    QVERIFY(target);
+    QCOMPARE(target->parentWidget(), m_ctl->Frame1[std::size_t(frame)]);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(m_ctl->nEntryPanel, before);
+    QVERIFY(m_ctl->Frame1[std::size_t(frame)]->isVisible());
 }
 
 void TestFarePanel::frameSwap()

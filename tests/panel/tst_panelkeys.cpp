@@ -73,6 +73,8 @@ private Q_SLOTS:
     void keysPressTheKeypad_data();
     void keysPressTheKeypad();
     void shortcutsRunTheButtonsHandlers();
+    void enterResetsWhateverHasFocus_data();
+    void enterResetsWhateverHasFocus();
     void tapeKeysPressTheTapeButtons_data();
     void tapeKeysPressTheTapeButtons();
     void digitsBelongToTheFrameInFront();
@@ -131,6 +133,9 @@ void TestPanelKeys::resetRoute12()
 {
     for (const char *k : {"K", "1", "2", "S", "1"})
         press(QKeySequence(QString::fromLatin1(k)));
+    // The number pad's Enter is the reset, also while a key has the focus (a focused key
+    // of a dialog would otherwise take Enter as its own click).
+    m_ctl->CommandButton1[7]->setFocus();
     press(QKeySequence(QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)));
     QCOMPARE(m_ctl->fareData().nDataCount, qint16(5));
 }
@@ -147,6 +152,10 @@ void TestPanelKeys::keysPressTheKeypad_data()
     QTest::newRow("number pad") << "p/p4p5p*p0p9"
                                 << "45"
                                 << "09";
+    // X11 and Wayland match the number pad's / and * without the keypad modifier.
+    QTest::newRow("number pad, as X11 matches it") << "/45*09"
+                                                   << "45"
+                                                   << "09";
     QTest::newRow("before any choice digits go to the section") << "7"
                                                                 << ""
                                                                 << "7";
@@ -205,6 +214,42 @@ void TestPanelKeys::shortcutsRunTheButtonsHandlers()
     QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 42);
     press(QKeySequence(Qt::Key_N));
     QVERIFY(!m_ctl->Check2->isChecked());
+}
+
+void TestPanelKeys::enterResetsWhateverHasFocus_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<bool>("pad");
+    // X11 and Wayland match the number pad's Enter without its keypad modifier.
+    QTest::newRow("データ送り") << 0 << true;
+    QTest::newRow("データ送り, as X11 matches it") << 0 << false;
+    QTest::newRow("データ戻し") << 1 << true;
+    QTest::newRow("表示消去") << 2 << true;
+    QTest::newRow("設定...") << 3 << true;
+    QTest::newRow("OFF") << 4 << true;
+    QTest::newRow("深夜料金, as X11 matches it") << 5 << false;
+}
+
+void TestPanelKeys::enterResetsWhateverHasFocus()
+{
+    // A mouse click on a panel button leaves the focus on it; the number pad's Enter must
+    // still be the reset, not a second press of that button.
+    QFETCH(int, focus);
+    QFETCH(bool, pad);
+    resetRoute12();
+    press(QKeySequence(Qt::Key_Right));
+    press(QKeySequence(Qt::Key_Right));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(2));
+    QAbstractButton *const buttons[] = {m_ctl->Command2[1], m_ctl->Command2[0], m_ctl->Check1,
+                                        m_ctl->Command4,    m_ctl->Option4[0],  m_ctl->Check2};
+    QAbstractButton *b = buttons[focus];
+    b->setFocus();
+    QVERIFY(b->hasFocus());
+    QSignalSpy clicked(b, &QAbstractButton::clicked);
+    press(QKeySequence(QKeyCombination(pad ? Qt::KeypadModifier : Qt::NoModifier, Qt::Key_Enter)));
+    QCOMPARE(clicked.size(), 0);
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 11);
 }
 
 void TestPanelKeys::tapeKeysPressTheTapeButtons_data()

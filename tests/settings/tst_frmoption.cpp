@@ -105,6 +105,10 @@ private Q_SLOTS:
     void datePicker();
     void openFolderButtonsOpenTheirField();
     void okIsTheOnlyWayOut();
+    void windowManagerCloseActsAsOk();
+    void openFolderButtonsOpenOnlyFolders_data();
+    void openFolderButtonsOpenOnlyFolders();
+    void fixedDateIsShownAsText();
 
 private:
     std::unique_ptr<frmOption> dlg;
@@ -664,15 +668,85 @@ public Q_SLOTS:
 void TestFrmOption::openFolderButtonsOpenTheirField()
 {
     frmOption &o = *dlg;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fare = dir.filePath(QStringLiteral("運賃"));
+    const QString tape = dir.filePath(QStringLiteral("放送"));
+    QVERIFY(QDir().mkpath(fare) && QDir().mkpath(tape));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    control<QLineEdit>(o, "Text2", 0)->setText(QStringLiteral("/tmp/運賃"));
-    control<QLineEdit>(o, "Text2", 1)->setText(QStringLiteral("/tmp/放送"));
+    control<QLineEdit>(o, "Text2", 0)->setText(fare);
+    control<QLineEdit>(o, "Text2", 1)->setText(tape);
     control<QPushButton>(o, "Command10", 1)->click();
     control<QPushButton>(o, "Command10", 0)->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/放送")),
-                                        QUrl::fromLocalFile(QStringLiteral("/tmp/運賃"))}));
+    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(tape), QUrl::fromLocalFile(fare)}));
+}
+
+void TestFrmOption::openFolderButtonsOpenOnlyFolders_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("an executable file") << "program";
+    QTest::newRow("a text file") << "notes.txt";
+    QTest::newRow("nothing there") << "missing";
+    QTest::newRow("empty") << "";
+    QTest::newRow("a link to a file") << "link";
+}
+
+void TestFrmOption::openFolderButtonsOpenOnlyFolders()
+{
+    // What the settings file names goes to the desktop's opener only when it is an
+    // existing folder: the opener would run a program or open a document.
+    QFETCH(QString, what);
+    frmOption &o = *dlg;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile program(dir.filePath(QStringLiteral("program")));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\ntouch ran\n");
+    program.close();
+    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner);
+    QFile notes(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    QVERIFY(QFile::link(program.fileName(), dir.filePath(QStringLiteral("link"))));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    control<QLineEdit>(o, "Text2", 0)->setText(what.isEmpty() ? what : dir.filePath(what));
+    control<QPushButton>(o, "Command10", 0)->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY2(catcher.urls.isEmpty(), qPrintable(catcher.urls.value(0).toString()));
+}
+
+void TestFrmOption::fixedDateIsShownAsText()
+{
+    // A fixed ticket date from the settings file holding markup shows as the text it is;
+    // as rich text a table there resized the label.
+    const QString markup = QStringLiteral("<table><tr><td>1</td></tr><tr><td>2</td></tr>"
+                                          "<tr><td>3</td></tr></table>");
+    Records().Seiriken.SeiriFixedDate = markup;
+    QCOMPARE(dlg->SetOptionInfo().Number, 0);
+    auto *label = control<QLabel>(*dlg, "Label10");
+    QCOMPARE(label->text(), markup);
+    QLabel oneLine;
+    oneLine.setFont(label->font());
+    oneLine.setFrameStyle(label->frameStyle());
+    oneLine.setText(QStringLiteral("2024/03/05"));
+    QCOMPARE(label->sizeHint().height(), oneLine.sizeHint().height());
+}
+
+void TestFrmOption::windowManagerCloseActsAsOk()
+{
+    // Window managers draw a close box on the dialog whatever it asks for; it must not be
+    // a dead button. It leaves the dialog as OK does, with the settings applied.
+    frmOption &o = *dlg;
+    o.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&o));
+    // What the window system hands on when its close box is pressed.
+    o.windowHandle()->close();
+    QTRY_VERIFY(!o.isVisible());
+    QCOMPARE(o.result(), int(QDialog::Accepted));
 }
 
 void TestFrmOption::okIsTheOnlyWayOut()
@@ -681,8 +755,6 @@ void TestFrmOption::okIsTheOnlyWayOut()
     o.show();
     QVERIFY(QTest::qWaitForWindowExposed(&o));
     QTest::keyClick(&o, Qt::Key_Escape);
-    QVERIFY(o.isVisible());
-    o.close();
     QVERIFY(o.isVisible());
     QTest::mouseClick(control<OptionPushButton>(o, "Option1", 4), Qt::LeftButton);
     control<QPushButton>(o, "Command4")->click();

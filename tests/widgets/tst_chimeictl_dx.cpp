@@ -124,6 +124,8 @@ private Q_SLOTS:
     void shownOneRowUp();
     void scrollFollowsTheStepRule();
     void newNameTakesOverTheScroll();
+    void appearanceShowsOnTheViewport_data();
+    void appearanceShowsOnTheViewport();
     void longestNamesShowTheirStart_data();
     void longestNamesShowTheirStart();
     void handlerShowingAnotherNameDuringSpeedChange();
@@ -469,6 +471,8 @@ void TestChimeiCtlDx::backColorErasesForeColorIsForLaterDots()
 void TestChimeiCtlDx::shownOneRowUp()
 {
     auto strip = makeStrip();
+    // The flat viewport: no bevel over the strip's edges.
+    strip->setAppearance(0);
     strip->SetChimei(repeated(Block, 9));
     strip->advanceScroll(100); // speed 5: 432 - 99 * 0.025 = 429.525
     QCOMPARE(strip->stripX(), 429);
@@ -734,6 +738,34 @@ void TestChimeiCtlDx::everyAnnouncedPropertyIsSavedAndRead()
 }
 
 QTEST_MAIN(TestChimeiCtlDx)
+void TestChimeiCtlDx::appearanceShowsOnTheViewport_data()
+{
+    // A pixel of each edge of the viewport, and one inside that only the background holds.
+    QTest::addColumn<int>("appearance");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<quint32>("colour");
+    QTest::newRow("3-D, top") << 1 << QPoint(200, 0) << 0x808080u;
+    QTest::newRow("3-D, inner top") << 1 << QPoint(200, 1) << 0x000000u;
+    QTest::newRow("3-D, left") << 1 << QPoint(0, 30) << 0x808080u;
+    QTest::newRow("3-D, right") << 1 << QPoint(431, 30) << 0xFFFFFFu;
+    QTest::newRow("3-D, inner right") << 1 << QPoint(430, 30) << 0xC0C0C0u;
+    QTest::newRow("3-D, inside") << 1 << QPoint(200, 30) << Back;
+    QTest::newRow("flat, top") << 0 << QPoint(200, 0) << Back;
+    QTest::newRow("flat, left") << 0 << QPoint(0, 30) << Back;
+    QTest::newRow("flat, right") << 0 << QPoint(431, 30) << Back;
+}
+
+void TestChimeiCtlDx::appearanceShowsOnTheViewport()
+{
+    QFETCH(int, appearance);
+    QFETCH(QPoint, at);
+    QFETCH(quint32, colour);
+    auto strip = makeStrip();
+    strip->setAppearance(qint16(appearance));
+    strip->SetChimei(QString());
+    QCOMPARE(strip->grab().toImage().pixel(at) | 0xFF000000, rgb(colour));
+}
+
 void TestChimeiCtlDx::longestNamesShowTheirStart_data()
 {
     // Names a fare data file can hold (up to 65535 bytes), valid or not: each is laid out
