@@ -651,7 +651,10 @@ void TestSndApi::deviceSleepsAfterAQuietSpell()
     meter.reset();
     mdlSndAPI::SndPlay(sound, S1, 0, 0);
     QVERIFY(output.isDeviceOpen());
-    QVERIFY(sdlAudioThreads() > 0);
+    // SDL's output thread takes its name itself once it runs, which on a busy machine can
+    // be a while after the device opened.
+    QTRY_VERIFY_WITH_TIMEOUT(sdlAudioThreads() > 0, 2000);
+    QVERIFY(output.isDeviceOpen());
 
     QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 5000);
     // The spell counts from the end of the sound: all of it was heard first.
