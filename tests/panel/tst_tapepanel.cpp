@@ -377,6 +377,7 @@ void TestTapePanel::adjustDialogKeepsTheChoice()
 
     bool shown = false;
     bool voiceOffered = false;
+    bool sampleSpoken = false;
     QTimer::singleShot(0, this, [&] {
         auto *dialog = qobject_cast<frmVoiceAdjust *>(QApplication::activeModalWidget());
         if (!dialog)
@@ -391,12 +392,18 @@ void TestTapePanel::adjustDialogKeepsTheChoice()
             dialog->cboVoice->setCurrentIndex(1);
         // The sample is spoken with the values as they stand, before any OK.
         dialog->cmdTest->click();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            spokenTexts(QDir(m_engineDir.path())).contains(frmVoiceAdjust::SampleText), 10000);
+        // Waited for here, judged after the dialog: a failed check in this handler would
+        // leave the dialog open and the test hanging.
+        sampleSpoken = QTest::qWaitFor(
+            [&] {
+                return spokenTexts(QDir(m_engineDir.path())).contains(frmVoiceAdjust::SampleText);
+            },
+            10000);
         (ok ? dialog->cmdOK : dialog->cmdCancel)->click();
     });
     m_ctl->cmdTapeSet->click();
     QVERIFY(shown);
+    QVERIFY(sampleSpoken);
     QCOMPARE(voiceOffered, voices > 1);
     bool sampleTried = false;
     for (const Call &call : calls(QDir(m_engineDir.path())))
