@@ -205,7 +205,7 @@ QStringList Form1::fareTexts() const
 {
     QStringList out;
     for (int i = 1; i <= 6; ++i)
-        out << Degit[std::size_t(i)]->Value().toString();
+        out << Degit[std::size_t(i)]->shownText();
     return out;
 }
 

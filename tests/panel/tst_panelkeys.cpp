@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void keysPressTheKeypad_data();
     void keysPressTheKeypad();
     void shortcutsRunTheButtonsHandlers();
+    void focusedSliderKeepsItsKeys_data();
+    void focusedSliderKeepsItsKeys();
     void enterResetsWhateverHasFocus_data();
     void enterResetsWhateverHasFocus();
     void tapeKeysPressTheTapeButtons_data();
@@ -214,6 +217,40 @@ void TestPanelKeys::shortcutsRunTheButtonsHandlers()
     QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 42);
     press(QKeySequence(Qt::Key_N));
     QVERIFY(!m_ctl->Check2->isChecked());
+}
+
+void TestPanelKeys::focusedSliderKeepsItsKeys_data()
+{
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<int>("key");
+    QTest::newRow("スクロール速度, Right") << 0 << int(Qt::Key_Right);
+    QTest::newRow("スクロール速度, PageDown") << 0 << int(Qt::Key_PageDown);
+    QTest::newRow("スクロール間隔, Left") << 1 << int(Qt::Key_Left);
+    QTest::newRow("スクロール間隔, PageUp") << 1 << int(Qt::Key_PageUp);
+}
+
+void TestPanelKeys::focusedSliderKeepsItsKeys()
+{
+    // The step keys work everywhere on the panel except on a focused slider, which they
+    // move instead.
+    QFETCH(int, slider);
+    QFETCH(int, key);
+    resetRoute12();
+    press(QKeySequence(Qt::Key_Right));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+
+    QScrollBar *bar = m_ctl->HScroll1[std::size_t(slider)];
+    bar->setValue((bar->minimum() + bar->maximum()) / 2);
+    const int before = bar->value();
+    bar->setFocus();
+    QVERIFY(bar->hasFocus());
+    press(QKeySequence(key));
+    QVERIFY(bar->value() != before);
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+
+    m_ctl->Command2[1]->setFocus();
+    press(QKeySequence(Qt::Key_Right));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(2));
 }
 
 void TestPanelKeys::enterResetsWhateverHasFocus_data()
