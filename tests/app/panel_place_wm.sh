@@ -3,7 +3,9 @@
 # moved once, then ten starts and quits in a row must each find it in the same place.
 # Usage: panel_place_wm.sh <mirasel executable>. Exits 77 (skipped) without Xvfb, openbox
 # or xdotool.
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails says which it was, rather than ending the test without a word.
+trap 'echo "failed at line $LINENO: $BASH_COMMAND"' ERR
 program=$1
 for tool in Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
