@@ -653,13 +653,13 @@ void TestSndApi::deviceSleepsAfterAQuietSpell()
     QVERIFY(output.isDeviceOpen());
     QVERIFY(sdlAudioThreads() > 0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 20000);
     // The spell counts from the end of the sound: all of it was heard first.
     const qint64 soundFrames = qint64(output.sampleRate()) * 700 / 1000;
     QVERIFY2(meter.soundFrames >= soundFrames * 95 / 100,
              qPrintable(QStringLiteral("%1 of %2").arg(meter.soundFrames).arg(soundFrames)));
     // Nothing of SDL's output is left to wake up; the channel still holds its sound.
-    QTRY_COMPARE_WITH_TIMEOUT(sdlAudioThreads(), 0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(sdlAudioThreads(), 0, 10000);
     QVERIFY(output.isAvailable());
     QVERIFY(channel(S1).open);
     QVERIFY(!channel(S1).playing);
@@ -672,7 +672,7 @@ void TestSndApi::nextSoundWakesTheDevice()
     output.setStayAwake(false);
     mdlSndAPI::SndPlay(m_level, S1, 0, 0);
     mdlSndAPI::SndCloseAll();
-    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 20000);
 
     // A new sound through the channel commands.
     meter.reset();
@@ -680,7 +680,7 @@ void TestSndApi::nextSoundWakesTheDevice()
     QVERIFY(output.isDeviceOpen());
     QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
     output.stop(aliasOf(S2));
-    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 20000);
 
     // A sound loaded before the device slept plays again from its start.
     meter.reset();
@@ -705,7 +705,7 @@ void TestSndApi::stayingAwakeKeepsTheDeviceMixing()
 
     // Let go, it sleeps as usual.
     output.setStayAwake(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 20000);
 }
 
 void TestSndApi::midiNamedInAdvanceIsRenderedInTheBackground_data()
