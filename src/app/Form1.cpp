@@ -140,9 +140,10 @@ void Form1::startUp()
     // A window manager frames the panel only once it is mapped, so the frame is not known
     // yet: at its first expose, a panel still where it was put goes into the corner again,
     // frame and all. A panel that the settings have moved stays where they put it.
-    m_ctlCorner = m_ctl->pos();
-    if (QWindow *window = m_ctl->windowHandle())
+    if (QWindow *window = m_ctl->windowHandle()) {
+        m_ctlCorner = window->geometry().topLeft();
         window->installEventFilter(this);
+    }
     applyRoundedRegion();
     update();
     mdlIniIoEx::LoadSettings(*this);
@@ -171,10 +172,20 @@ void Form1::placeControlPanelInCorner()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_ctl && watched == m_ctl->windowHandle() && event->type() == QEvent::Expose) {
+    if (QWindow *window = m_ctl ? m_ctl->windowHandle() : nullptr;
+        window && watched == window && WindowPlace::framedOnScreen(*window, *event)) {
         watched->removeEventFilter(this);
-        if (m_ctl->pos() == m_ctlCorner)
-            placeControlPanelInCorner();
+        // The widget learns the frame only at its next move and would still take a place
+        // for the client area's: the client area is placed inside the frame as it is now.
+        QScreen *screen = this->screen();
+        if (screen && window->geometry().topLeft() == m_ctlCorner) {
+            const QRect area = screen->availableGeometry();
+            const QMargins frame = window->frameMargins();
+            const QRect outer = window->frameGeometry();
+            m_ctl->setGeometry(QRect(QPoint(area.right() + 1 - outer.width() + frame.left(),
+                                            area.bottom() + 1 - outer.height() + frame.top()),
+                                     m_ctl->size()));
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -194,7 +205,7 @@ QStringList Form1::fareTexts() const
 {
     QStringList out;
     for (int i = 1; i <= 6; ++i)
-        out << Degit[std::size_t(i)]->Value().toString();
+        out << Degit[std::size_t(i)]->shownText();
     return out;
 }
 

@@ -1,7 +1,9 @@
 #include "app/WindowPlace.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -62,6 +64,12 @@ QList<QRect> availableAreas()
     for (const QScreen *s : screens)
         areas << s->availableGeometry();
     return areas;
+}
+
+bool framedOnScreen(const QWindow &window, const QEvent &event)
+{
+    return (event.type() == QEvent::Expose || event.type() == QEvent::Move) && window.isExposed() &&
+           !window.frameMargins().isNull();
 }
 
 } // namespace WindowPlace

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -62,6 +63,42 @@ private:
     int m_delta = 0;
 };
 
+// A focused scroll slider keeps the keys that move it: the arrows, the page keys, Home
+// and End, which elsewhere on the panel step the route.
+class SliderKeepsItsKeys : public QObject
+{
+public:
+    explicit SliderKeepsItsKeys(QScrollBar *bar)
+        : QObject(bar)
+    {
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->accept();
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 // "キーボード: 7" and the like, for the tooltips.
 QString hint(const QList<QKeySequence> &keys)
 {
@@ -77,7 +114,20 @@ void frmCtl::connectKeyboard()
 {
     const auto press = [this](QAbstractButton *button, const QList<QKeySequence> &keys, bool repeat,
                               std::vector<QShortcut *> *group) {
+        // X11 and Wayland match a number-pad key against shortcuts without its keypad
+        // modifier (the event itself keeps it), so a number-pad key also gets its twin
+        // without the modifier; no platform matches both, so the two never clash.
+        QList<QKeySequence> all = keys;
         for (const QKeySequence &k : keys) {
+            const QKeyCombination c = k[0];
+            if (c.keyboardModifiers() & Qt::KeypadModifier) {
+                const QKeySequence twin(
+                    QKeyCombination(c.keyboardModifiers() & ~Qt::KeypadModifier, c.key()));
+                if (!all.contains(twin))
+                    all << twin;
+            }
+        }
+        for (const QKeySequence &k : all) {
             auto *shortcut = new QShortcut(k, this);
             shortcut->setContext(Qt::WindowShortcut);
             shortcut->setAutoRepeat(repeat);
@@ -113,6 +163,8 @@ void frmCtl::connectKeyboard()
     press(Command1[1], enter, false, &m_keypadShortcuts);
     press(Command1[0], enter, false, &m_listShortcuts);
 
+    for (QScrollBar *bar : HScroll1)
+        new SliderKeepsItsKeys(bar);
     press(Command2[0], {key(Qt::Key_Left), key(Qt::Key_PageUp)}, true, nullptr);
     press(Command2[1], {key(Qt::Key_Right), key(Qt::Key_PageDown)}, true, nullptr);
     press(Check2, {key(Qt::Key_N)}, false, nullptr);

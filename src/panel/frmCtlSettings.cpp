@@ -99,8 +99,8 @@ ErrInfo frmCtl::SetCtrlDataInfo()
         WindowPlace::onScreen(QRect(stored, frameGeometry().size()), WindowPlace::availableAreas());
     move(m_restoredPlace);
     // Until a window manager has framed the panel, Qt takes that place for the client area
-    // (the frame then lands a title bar higher at every start): placed again, frame known,
-    // at its first expose.
+    // (the frame then lands a title bar higher at every start): placed again once it is on
+    // screen with its frame known, which may be some events after its first expose.
     if (QWindow *window = windowHandle(); window && !window->isExposed())
         window->installEventFilter(this);
 
@@ -182,11 +182,14 @@ void frmCtl::closeEvent(QCloseEvent *event)
 
 bool frmCtl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == windowHandle() && event->type() == QEvent::Expose &&
-        windowHandle()->isExposed()) {
+    if (QWindow *window = windowHandle();
+        watched == window && WindowPlace::framedOnScreen(*window, *event)) {
         watched->removeEventFilter(this);
-        if (pos() != m_restoredPlace)
-            move(m_restoredPlace);
+        // The widget learns the frame only at its next move and would still take the place
+        // for the client area's: the client area is placed inside the frame as it is now.
+        const QMargins frame = window->frameMargins();
+        if (window->framePosition() != m_restoredPlace)
+            setGeometry(QRect(m_restoredPlace + QPoint(frame.left(), frame.top()), size()));
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@ private Q_SLOTS:
     void helpAndVersion_data();
     void helpAndVersion();
     void sampleSettingsWritesTheNamedFileOnly();
+    void sampleSettingsWithoutADisplay();
     void unreachableDisplayEndsWithOneLine_data();
     void unreachableDisplayEndsWithOneLine();
 };
@@ -130,6 +131,36 @@ void TestCommandLine::sampleSettingsWritesTheNamedFileOnly()
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("file.in4"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.in4")});
+}
+
+void TestCommandLine::sampleSettingsWithoutADisplay()
+{
+    // Run from a terminal with no display at all (over ssh, from an install script), the
+    // tool still writes the file, placed for a 1024 x 768 screen, instead of aborting.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SAMPLE_SETTINGS_TOOL), {QStringLiteral("a.in4")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    QFile written(dir.filePath(QStringLiteral("a.in4")));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+
+    // A file of the same layout as one written with a display.
+    QProcess q;
+    q.setWorkingDirectory(dir.path());
+    q.start(QStringLiteral(SAMPLE_SETTINGS_TOOL), {QStringLiteral("b.in4")});
+    QVERIFY(q.waitForFinished(10000));
+    QCOMPARE(q.exitCode(), 0);
+    QFile other(dir.filePath(QStringLiteral("b.in4")));
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll().size(), other.readAll().size());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void badHy3();
     void commandLine();
     void samplesMatchTheirSources();
+    void sampleFaresFitTheBoardAtNight();
 
     // What users have: look-alike characters, Shift-JIS CSV, duplicate codes of old tools.
     void lookAlikesFoldToShiftJis_data();
@@ -257,6 +258,25 @@ void TestHy3Tool::samplesMatchTheirSources()
         const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv.readAll());
         QVERIFY2(p.ok(), qPrintable(name));
         QVERIFY2(Hy3Csv::encodeHy3(p.rows) == hy3.readAll(), qPrintable(name + " is stale"));
+    }
+}
+
+void TestHy3Tool::sampleFaresFitTheBoardAtNight()
+{
+    // The board's fare cells have three digits and cut a longer figure on the left (1240
+    // shows as 240), so a sample route must keep its fares readable with 深夜料金 too.
+    const QDir samples(QStringLiteral(SAMPLES_DIR));
+    for (const QString &name : samples.entryList({QStringLiteral("*.csv")}, QDir::Files)) {
+        QFile csv(samples.filePath(name));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv.readAll());
+        QVERIFY2(p.ok(), qPrintable(name));
+        for (const DataIo::FareRow &row : p.rows)
+            for (int cell = 1; cell <= 6; ++cell)
+                QVERIFY2(row.nCol(cell) * 2 <= 999, qPrintable(QStringLiteral("%1 %2 cell %3: %4")
+                                                                   .arg(name, row.strChimei)
+                                                                   .arg(cell)
+                                                                   .arg(row.nCol(cell))));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,6 +74,10 @@ private Q_SLOTS:
     void keysPressTheKeypad_data();
     void keysPressTheKeypad();
     void shortcutsRunTheButtonsHandlers();
+    void focusedSliderKeepsItsKeys_data();
+    void focusedSliderKeepsItsKeys();
+    void enterResetsWhateverHasFocus_data();
+    void enterResetsWhateverHasFocus();
     void tapeKeysPressTheTapeButtons_data();
     void tapeKeysPressTheTapeButtons();
     void digitsBelongToTheFrameInFront();
@@ -150,6 +155,10 @@ void TestPanelKeys::keysPressTheKeypad_data()
     QTest::newRow("number pad") << "p/p4p5p*p0p9"
                                 << "45"
                                 << "09";
+    // X11 and Wayland match the number pad's / and * without the keypad modifier.
+    QTest::newRow("number pad, as X11 matches it") << "/45*09"
+                                                   << "45"
+                                                   << "09";
     QTest::newRow("before any choice digits go to the section") << "7"
                                                                 << ""
                                                                 << "7";
@@ -208,6 +217,76 @@ void TestPanelKeys::shortcutsRunTheButtonsHandlers()
     QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 42);
     press(QKeySequence(Qt::Key_N));
     QVERIFY(!m_ctl->Check2->isChecked());
+}
+
+void TestPanelKeys::focusedSliderKeepsItsKeys_data()
+{
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<int>("key");
+    QTest::newRow("スクロール速度, Right") << 0 << int(Qt::Key_Right);
+    QTest::newRow("スクロール速度, PageDown") << 0 << int(Qt::Key_PageDown);
+    QTest::newRow("スクロール間隔, Left") << 1 << int(Qt::Key_Left);
+    QTest::newRow("スクロール間隔, PageUp") << 1 << int(Qt::Key_PageUp);
+}
+
+void TestPanelKeys::focusedSliderKeepsItsKeys()
+{
+    // The step keys work everywhere on the panel except on a focused slider, which they
+    // move instead.
+    QFETCH(int, slider);
+    QFETCH(int, key);
+    resetRoute12();
+    press(QKeySequence(Qt::Key_Right));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+
+    QScrollBar *bar = m_ctl->HScroll1[std::size_t(slider)];
+    bar->setValue((bar->minimum() + bar->maximum()) / 2);
+    const int before = bar->value();
+    bar->setFocus();
+    QVERIFY(bar->hasFocus());
+    press(QKeySequence(key));
+    QVERIFY(bar->value() != before);
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+
+    m_ctl->Command2[1]->setFocus();
+    press(QKeySequence(Qt::Key_Right));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(2));
+}
+
+void TestPanelKeys::enterResetsWhateverHasFocus_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<bool>("pad");
+    // X11 and Wayland match the number pad's Enter without its keypad modifier.
+    QTest::newRow("データ送り") << 0 << true;
+    QTest::newRow("データ送り, as X11 matches it") << 0 << false;
+    QTest::newRow("データ戻し") << 1 << true;
+    QTest::newRow("表示消去") << 2 << true;
+    QTest::newRow("設定...") << 3 << true;
+    QTest::newRow("OFF") << 4 << true;
+    QTest::newRow("深夜料金, as X11 matches it") << 5 << false;
+}
+
+void TestPanelKeys::enterResetsWhateverHasFocus()
+{
+    // A mouse click on a panel button leaves the focus on it; the number pad's Enter must
+    // still be the reset, not a second press of that button.
+    QFETCH(int, focus);
+    QFETCH(bool, pad);
+    resetRoute12();
+    press(QKeySequence(Qt::Key_Right));
+    press(QKeySequence(Qt::Key_Right));
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(2));
+    QAbstractButton *const buttons[] = {m_ctl->Command2[1], m_ctl->Command2[0], m_ctl->Check1,
+                                        m_ctl->Command4,    m_ctl->Option4[0],  m_ctl->Check2};
+    QAbstractButton *b = buttons[focus];
+    b->setFocus();
+    QVERIFY(b->hasFocus());
+    QSignalSpy clicked(b, &QAbstractButton::clicked);
+    press(QKeySequence(QKeyCombination(pad ? Qt::KeypadModifier : Qt::NoModifier, Qt::Key_Enter)));
+    QCOMPARE(clicked.size(), 0);
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 11);
 }
 
 void TestPanelKeys::tapeKeysPressTheTapeButtons_data()

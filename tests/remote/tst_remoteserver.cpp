@@ -304,9 +304,10 @@ void TestRemoteServer::stateReportsTheBoard()
     QCOMPARE(s.value(u"section").toInt(), 2);
     QCOMPARE(s.value(u"row").toInt(), 3);
     QCOMPARE(s.value(u"stop").toString(), QStringLiteral("停留所3"));
-    // Late-night fares are doubled; the cells before the section keep 0.
+    // Late-night fares are doubled; the cell before the section holds 0, which the board
+    // shows blank, and the state says what the board shows.
     QCOMPARE(s.value(u"fares").toVariant().toStringList(),
-             (words({"0", "64", "66", "68", "70", "72"})));
+             (words({"", "64", "66", "68", "70", "72"})));
     QCOMPARE(s.value(u"tickets").toVariant().toStringList(), m_form->ticketTexts());
     QCOMPARE(s.value(u"tickets").toVariant().toStringList().value(0), QStringLiteral("１"));
     QCOMPARE(s.value(u"night").toBool(), true);

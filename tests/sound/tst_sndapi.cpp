@@ -14,6 +14,11 @@ using namespace SoundFixtures;
 
 namespace {
 
+// How long a wait on the mixer's output may take before it counts as never. The dummy
+// driver mixes in real time only while its thread gets a core: on a loaded two-core
+// machine a 700 ms sound has taken over five seconds to come out.
+constexpr int OutputBound = 30000;
+
 // What left the mixer since the last reset.
 struct OutputMeter
 {
@@ -233,7 +238,7 @@ void TestSndApi::aliasIsProgramNameAndSuffix()
     const auto info = SoundOutput::instance().channelInfo(alias);
     QVERIFY(info.open);
     QCOMPARE(info.fileName, m_level);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, OutputBound);
 
     mdlSndAPI::SndCloseAll();
     QVERIFY(!SoundOutput::instance().channelInfo(alias).open);
@@ -243,7 +248,7 @@ void TestSndApi::newSoundCutsOffTheOneOnItsChannel()
 {
     meter.reset();
     mdlSndAPI::SndPlay(m_loud, S1, 0, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, OutputBound);
 
     mdlSndAPI::SndPlay(m_quiet, S1, 0, 0);
     meter.reset();
@@ -261,14 +266,14 @@ void TestSndApi::channelsOverlap()
     mdlSndAPI::SndPlay(m_level, S1, 0, 0);
     mdlSndAPI::SndPlay(m_other, S2, 0, 0);
     // The two levels add up in the output while both sound.
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 14000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 14000, OutputBound);
     QVERIFY(channel(S1).playing);
     QVERIFY(channel(S2).playing);
 
     // A third channel starting leaves both running.
     mdlSndAPI::SndPlay(m_quiet, S3, 0, 0);
     meter.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 16500, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 16500, OutputBound);
     QVERIFY(channel(S1).playing && channel(S2).playing && channel(S3).playing);
 }
 
@@ -302,7 +307,7 @@ void TestSndApi::asynchronousPlayReturnsAtOnce()
     QVERIFY(soundFramesOnReturn < qint64(SoundOutput::instance().sampleRate()));
     // The pause after a play belongs to synchronous plays; here the processor is only yielded.
     QCOMPARE(m_sleeps, QList<int>{0});
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, OutputBound);
 }
 
 void TestSndApi::synchronousPlayEndsWhenTheOutputStalls()
@@ -343,7 +348,7 @@ void TestSndApi::closeAllSilencesEveryChannel()
     mdlSndAPI::SndPlay(m_level, S1, 0, 0);
     mdlSndAPI::SndPlay(m_other, S2, 0, 0);
     mdlSndAPI::SndPlay(m_quiet, S3, 0, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 16500, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 16500, OutputBound);
 
     mdlSndAPI::SndCloseAll();
     meter.reset();
@@ -384,7 +389,7 @@ void TestSndApi::fileEndingChoosesTheDevice()
     mdlSndAPI::SndPlay(path, S2, 0, 0);
     QCOMPARE(channel(S2).open, plays);
     if (plays) {
-        QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, OutputBound);
     } else {
         QVERIFY(mixedAWhile());
         QCOMPARE(meter.peak.load(), 0);
@@ -396,7 +401,7 @@ void TestSndApi::unknownEndingLeavesTheChannelClosed()
     const QString text = fixture(QStringLiteral("notes.txt"), QByteArray("not a sound\n"));
     meter.reset();
     mdlSndAPI::SndPlay(m_loud, S1, 0, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, OutputBound);
 
     // The channel is closed before the ending is looked at, so the old sound stops too.
     mdlSndAPI::SndPlay(text, S1, 0, 0);
@@ -420,12 +425,12 @@ void TestSndApi::emptyOrMissingNameSendsNothing()
     const QString path = name.isEmpty() ? name : m_dir.filePath(name);
     meter.reset();
     mdlSndAPI::SndPlay(m_loud, S1, 0, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, OutputBound);
 
     // Nothing is sent at all: the sound already on the channel plays on.
     mdlSndAPI::SndPlay(path, S1, 1, 0);
     meter.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, OutputBound);
     QCOMPARE(channel(S1).fileName, m_loud);
 }
 
@@ -439,7 +444,7 @@ void TestSndApi::waveWithWrongRiffSizePlays()
     meter.reset();
     mdlSndAPI::SndPlay(path, S2, 0, 0);
     QVERIFY(channel(S2).open);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 6000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 6000, OutputBound);
 }
 
 void TestSndApi::damagedFilesAreSilent_data()
@@ -560,7 +565,7 @@ void TestSndApi::japanesePathsPlay()
     meter.reset();
     mdlSndAPI::SndPlay(path, S3, 0, 0);
     QVERIFY(channel(S3).open);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, OutputBound);
 }
 
 void TestSndApi::midiWithoutSoundFontIsSilent()
@@ -575,7 +580,7 @@ void TestSndApi::midiWithoutSoundFontIsSilent()
 
     // A WAV still plays meanwhile.
     mdlSndAPI::SndPlay(m_level, S2, 0, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 7000, OutputBound);
 }
 
 void TestSndApi::changedMidiFileIsRenderedAgain()
@@ -617,7 +622,7 @@ void TestSndApi::sampleSoundsSound()
     const auto info = channel(S2);
     QVERIFY(info.open);
     QVERIFY(info.lengthMs > 0 && info.lengthMs <= 4000);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 2000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 2000, OutputBound);
 }
 
 void TestSndApi::noAudioDeviceIsSilent()
@@ -651,15 +656,18 @@ void TestSndApi::deviceSleepsAfterAQuietSpell()
     meter.reset();
     mdlSndAPI::SndPlay(sound, S1, 0, 0);
     QVERIFY(output.isDeviceOpen());
-    QVERIFY(sdlAudioThreads() > 0);
+    // SDL's output thread takes its name itself once it runs, which on a busy machine can
+    // be a while after the device opened.
+    QTRY_VERIFY_WITH_TIMEOUT(sdlAudioThreads() > 0, 2000);
+    QVERIFY(output.isDeviceOpen());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), OutputBound);
     // The spell counts from the end of the sound: all of it was heard first.
     const qint64 soundFrames = qint64(output.sampleRate()) * 700 / 1000;
     QVERIFY2(meter.soundFrames >= soundFrames * 95 / 100,
              qPrintable(QStringLiteral("%1 of %2").arg(meter.soundFrames).arg(soundFrames)));
     // Nothing of SDL's output is left to wake up; the channel still holds its sound.
-    QTRY_COMPARE_WITH_TIMEOUT(sdlAudioThreads(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(sdlAudioThreads(), 0, OutputBound);
     QVERIFY(output.isAvailable());
     QVERIFY(channel(S1).open);
     QVERIFY(!channel(S1).playing);
@@ -672,22 +680,22 @@ void TestSndApi::nextSoundWakesTheDevice()
     output.setStayAwake(false);
     mdlSndAPI::SndPlay(m_level, S1, 0, 0);
     mdlSndAPI::SndCloseAll();
-    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), OutputBound);
 
     // A new sound through the channel commands.
     meter.reset();
     mdlSndAPI::SndPlay(m_loud, S2, 0, 0);
     QVERIFY(output.isDeviceOpen());
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, OutputBound);
     output.stop(aliasOf(S2));
-    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), OutputBound);
 
     // A sound loaded before the device slept plays again from its start.
     meter.reset();
     output.play(aliasOf(S2), false);
     QVERIFY(output.isDeviceOpen());
     QVERIFY(channel(S2).playing);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 11000, OutputBound);
 }
 
 void TestSndApi::stayingAwakeKeepsTheDeviceMixing()
@@ -705,7 +713,7 @@ void TestSndApi::stayingAwakeKeepsTheDeviceMixing()
 
     // Let go, it sleeps as usual.
     output.setStayAwake(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), OutputBound);
 }
 
 void TestSndApi::midiNamedInAdvanceIsRenderedInTheBackground_data()
@@ -739,7 +747,7 @@ void TestSndApi::midiNamedInAdvanceIsRenderedInTheBackground()
     meter.reset();
     mdlSndAPI::SndPlay(other, S3, 0, 0);
     QVERIFY(channel(S3).lengthMs >= 1000 && channel(S3).lengthMs < 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, OutputBound);
 }
 
 void TestSndApi::changedMidiFileIsNoLongerReady()
@@ -769,7 +777,8 @@ void TestSndApi::playDuringABackgroundRenderGetsTheSynthesizer()
     const QString shortTune = fixture(QStringLiteral("busy/short.mid"), smf({{0, 480, 76, 110}}));
     mdlSndAPI::SndPrepare({longTune});
     // A busy machine may let the render run to its end before this thread looks.
-    QTRY_VERIFY_WITH_TIMEOUT(output.isPrerendering() || output.isMidiRendered(longTune), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(output.isPrerendering() || output.isMidiRendered(longTune),
+                             OutputBound);
 
     // A play of a file not rendered yet does not wait for the long render to finish; the
     // long one is rendered whole all the same, afterwards.
@@ -777,7 +786,7 @@ void TestSndApi::playDuringABackgroundRenderGetsTheSynthesizer()
     mdlSndAPI::SndPlay(shortTune, S3, 0, 0);
     QVERIFY(channel(S3).open);
     QVERIFY(channel(S3).lengthMs >= 400 && channel(S3).lengthMs < 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(meter.peak >= 1000, OutputBound);
     QTRY_VERIFY_WITH_TIMEOUT(output.isMidiRendered(longTune), 30000);
     mdlSndAPI::SndPlay(longTune, S3, 0, 0);
     QVERIFY2(channel(S3).lengthMs >= 89000, qPrintable(QString::number(channel(S3).lengthMs)));

@@ -131,9 +131,15 @@ int main(int argc, char *argv[])
             samples = QDir(samples).absolutePath();
     }
 
+    // The screen only places the windows. Without any display (a terminal over ssh, an
+    // install script) Qt would abort, so the file is written for a 1024 x 768 screen.
+    const auto set = [](const char *name) { return !qEnvironmentVariableIsEmpty(name); };
+    const bool display = set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+    if (!display)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QRect area(0, 0, 1024, 768);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
+    if (QScreen *screen = QGuiApplication::primaryScreen(); screen && display)
         area = screen->availableGeometry();
 
     QSaveFile out(file);
