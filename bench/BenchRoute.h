@@ -1,9 +1,14 @@
 #pragma once
 
 #include "base/ApiLib.h"
+#include "base/MsgBox.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 // A full-size fare file for the benchmarks: 301 stops with Japanese names of 10 to 24
 // characters (every other one long enough to scroll) and every column used.
@@ -28,4 +33,19 @@ inline QByteArray fullRoute()
             put16(f, 170 + 10 * ((e + k) % 40));
     }
     return f;
+}
+
+// The program as a benchmark runs it: its files in dir, the font names mapped, pauses
+// skipped, messages printed instead of shown, and the full route as 1.hy3 there.
+inline bool prepareBenchProgram(const QTemporaryDir &dir)
+{
+    ApiLib::setProgramFilePath(dir.filePath(QStringLiteral("mirasel")));
+    ApiLib::InstallFontSubstitutes();
+    ApiLib::setSleepHook([](int) {});
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &call) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(call.prompt));
+        return int(ApiLib::vbOK);
+    });
+    QFile f(dir.filePath(QStringLiteral("1.hy3")));
+    return f.open(QIODevice::WriteOnly) && f.write(fullRoute()) > 0;
 }

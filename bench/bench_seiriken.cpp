@@ -26,17 +26,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    ApiLib::setProgramFilePath(dir.filePath(QStringLiteral("mirasel")));
-    ApiLib::InstallFontSubstitutes();
-    ApiLib::setSleepHook([](int) {});
-    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &call) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(call.prompt));
-        return int(ApiLib::vbOK);
-    });
-    QFile f(dir.filePath(QStringLiteral("1.hy3")));
-    if (!f.open(QIODevice::WriteOnly) || f.write(fullRoute()) <= 0)
+    if (!prepareBenchProgram(dir))
         return 1;
-    f.close();
     const QString plugin = QStringLiteral(SAMPLES_DIR "/tickets/full.4SP");
 
     Form1 form;
