@@ -1,6 +1,7 @@
 // Prints how long a sound takes from SndPlay to its first non-silent sample out of the
 // mixer (SDL's disk driver, real-time paced), and how long a 5-second MIDI file takes to
 // render to PCM.
+#include "BenchOnset.h"
 #include "SoundFixtures.h"
 #include "base/ApiLib.h"
 #include "sound/MidiRenderer.h"
@@ -18,32 +19,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::atomic<qint64> firstSoundNs{0};
-std::atomic<bool> lastBlockSilent{true};
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-void observe(const qint16 *samples, int frames, int channels)
-{
-    bool silent = true;
-    for (int i = 0; i < frames * channels; ++i) {
-        if (samples[i] != 0) {
-            silent = false;
-            break;
-        }
-    }
-    if (!silent) {
-        qint64 expected = 0;
-        firstSoundNs.compare_exchange_strong(expected, nowNs());
-    }
-    lastBlockSilent = silent;
-}
+using namespace BenchOnset;
 
 template <typename Pred> bool waitFor(Pred pred, int timeoutMs = 2000)
 {

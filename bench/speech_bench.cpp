@@ -3,6 +3,7 @@
 // the first press could come, after the 3-second lamp test that holds the thread), the cache's
 // size, and the time from a press on a ready entry to its first voice sample out of the mixer
 // (SDL's disk driver, real-time paced).
+#include "BenchOnset.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
 
@@ -18,31 +19,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::atomic<qint64> firstSoundNs{0};
-std::atomic<bool> lastBlockSilent{true};
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-void observe(const qint16 *samples, int frames, int channels)
-{
-    bool silent = true;
-    for (int i = 0; i < frames * channels; ++i)
-        if (samples[i] != 0) {
-            silent = false;
-            break;
-        }
-    if (!silent) {
-        qint64 expected = 0;
-        firstSoundNs.compare_exchange_strong(expected, nowNs());
-    }
-    lastBlockSilent = silent;
-}
+using namespace BenchOnset;
 
 // Runs the event loop until pred holds or timeoutMs has passed.
 template <typename Pred> bool spinUntil(Pred pred, int timeoutMs)

@@ -2,7 +2,6 @@
 // dump accepts must build back to the same records.
 
 #include "FuzzSupport.h"
-#include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
 #include "mirasel-hy3/Hy3Csv.h"
 
@@ -22,9 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const Hy3Csv::ParseResult built = Hy3Csv::parseCsv(dumped.csv);
     check(built.ok(), "build accepts what dump wrote");
-    qsizetype used = 2;
-    for (const DataIo::FareRow &row : read.rows)
-        used += DataIo::hy3RecordSize(ApiLib::toSjis(row.strChimei).size());
-    check(Hy3Csv::encodeHy3(built.rows) == bytes.left(used), "dump then build gives the file");
+    // The same stops come back: names as text (dump warns where a character has two
+    // Shift-JIS codes and build writes the other one), numbers as they were.
+    const DataIo::Hy3Data again = DataIo::readHy3(Hy3Csv::encodeHy3(built.rows));
+    check(again.status == DataIo::Hy3Status::Ok && again.rows.size() == read.rows.size(),
+          "dump then build gives every record");
+    for (std::size_t e = 0; e < read.rows.size(); ++e) {
+        const DataIo::FareRow &a = read.rows[e];
+        const DataIo::FareRow &b = again.rows[e];
+        check(a.strChimei == b.strChimei && a.nSeiriNum == b.nSeiriNum && a.cols == b.cols,
+              "dump then build gives the same stops");
+    }
     return 0;
 }

@@ -164,6 +164,8 @@ quit() { # closes the panel through the window manager and answers はい
 sample=$work/sample.in4
 QT_QPA_PLATFORM=offscreen "$build/mirasel-sample-settings" "$sample" >/dev/null 2>&1
 hex() { python3 -c "import sys; sys.stdout.write(sys.argv[1].encode().hex())" "$1"; }
+# Stop names are Shift-JIS in a fare data file.
+sjis() { python3 -c "import sys; sys.stdout.write(sys.argv[1].encode('cp932').hex())" "$1"; }
 
 # --- The settings file at start -------------------------------------------------------
 settings_case() { # name expected how
@@ -217,7 +219,7 @@ PY
 new_case data
 fare=$case/fare
 tape=$case/tape
-py_hy3 "$fare/1.hy3" 3 "$(hex 駅前)" "$(hex 市役所)" "$(hex 終点)"
+py_hy3 "$fare/1.hy3" 3 "$(sjis 駅前)" "$(sjis 市役所)" "$(sjis 終点)"
 : >"$fare/2.hy3"
 py_hy3 "$fare/3.hy3" 5 "$(hex A)" "$(hex B)" && head -c -100 "$fare/3.hy3" >"$fare/3.tmp" &&
     mv "$fare/3.tmp" "$fare/3.hy3"

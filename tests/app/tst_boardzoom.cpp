@@ -32,13 +32,7 @@ namespace {
 
 QByteArray threeStops()
 {
-    QByteArray f = le16(3);
-    for (int e = 1; e <= 3; ++e) {
-        const int b = 100 * e;
-        f += record(ApiLib::toSjis(QStringLiteral("駅前%1").arg(e)), e,
-                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6});
-    }
-    return f;
+    return numberedStops(3, QStringLiteral("駅前%1"), 100);
 }
 
 // The window's picture with what its outline leaves out painted black, as the board

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/ApiLib.h"
+
 #include <QByteArray>
+#include <QString>
 
 #include <initializer_list>
 
@@ -41,6 +44,19 @@ inline QByteArray plainFile(int n, int storedCount)
 inline QByteArray plainFile(int n)
 {
     return plainFile(n, n);
+}
+
+// n stops named after the pattern (its %1 is the stop's number) whose cell c at row e
+// shows step * e + c.
+inline QByteArray numberedStops(int n, const QString &namePattern, int step)
+{
+    QByteArray f = le16(n);
+    for (int e = 1; e <= n; ++e) {
+        const int b = step * e;
+        f += record(ApiLib::toSjis(namePattern.arg(e)), e,
+                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6});
+    }
+    return f;
 }
 
 } // namespace Hy3Fixture

@@ -44,13 +44,7 @@ QByteArray tapeLine(const QString &text, int step, int snd)
 // Five stops; the fares of row e start at 10 * e + 1.
 QByteArray fiveStops()
 {
-    QByteArray f = le16(5);
-    for (int e = 1; e <= 5; ++e) {
-        const int b = 10 * e;
-        f += record(ApiLib::toSjis(QStringLiteral("停留所%1").arg(e)), e,
-                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6});
-    }
-    return f;
+    return numberedStops(5, QStringLiteral("停留所%1"), 10);
 }
 
 } // namespace

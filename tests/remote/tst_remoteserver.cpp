@@ -37,13 +37,7 @@ namespace {
 // Twelve stops whose cell c at row e shows 10 * e + c.
 QByteArray twelveStops()
 {
-    QByteArray f = le16(12);
-    for (int e = 1; e <= 12; ++e) {
-        const int b = 10 * e;
-        f += record(ApiLib::toSjis(QStringLiteral("停留所%1").arg(e)), e,
-                    {b + 1, b + 2, b + 3, b + 4, b + 5, b + 6});
-    }
-    return f;
+    return numberedStops(12, QStringLiteral("停留所%1"), 10);
 }
 
 // A client in the test's own thread: lines arrive while the test waits for them.
