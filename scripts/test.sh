@@ -6,9 +6,10 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/common.sh"
 
 # Only the tests, the visual checks and the benchmarks need these (the start-up benchmark
-# watches windows through DAMAGE); scripts/setup.sh installs the rest.
+# watches windows through DAMAGE, zbarimg reads the drawn ticket barcodes back);
+# scripts/setup.sh installs the rest.
 test_packages=(
-  xvfb xauth xdotool imagemagick sox openbox libxcb-damage0-dev clang-format ffmpeg
+  xvfb xauth xdotool imagemagick sox openbox libxcb-damage0-dev clang-format ffmpeg zbar-tools
 )
 install_missing "${test_packages[@]}"
 
@@ -19,21 +20,6 @@ install_missing "${test_packages[@]}"
 # The tree builds without a warning: here any warning fails the build.
 MIRASEL_CMAKE_ARGS="-DMIRASEL_WERROR=ON" bash "$top/scripts/setup.sh"
 
-# What only the tests need: zbarimg reads the drawn ticket barcodes back.
-test_packages=(zbar-tools)
-missing=()
-for p in "${test_packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing for the tests: ${missing[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
-    { "${sudo_cmd[@]}" apt-get update -qq &&
-      "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; }
-fi
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 (cd "$top/build" && ctest --output-on-failure -j"$(build_jobs)")
 
