@@ -3,6 +3,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// This process's environment with every way to a display taken out.
+QProcessEnvironment withoutADisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+} // namespace
+
 // The program and its tools answer --help and --version on the terminal, without a
 // display and without touching a file.
 class TestCommandLine : public QObject
@@ -43,9 +56,7 @@ void TestCommandLine::unreachableDisplayEndsWithOneLine()
     QVERIFY(dir.isValid());
     QProcess p;
     p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
+    QProcessEnvironment env = withoutADisplay();
     env.insert(variable, value);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MIRASEL_PROGRAM), {});
@@ -94,10 +105,7 @@ void TestCommandLine::helpAndVersion()
     QProcess p;
     p.setWorkingDirectory(dir.path());
     // No display at all: the answer must not need one.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(withoutADisplay());
     p.start(program, {option});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -141,10 +149,7 @@ void TestCommandLine::sampleSettingsWithoutADisplay()
     QVERIFY(dir.isValid());
     QProcess p;
     p.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        env.remove(QString::fromLatin1(name));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(withoutADisplay());
     p.start(QStringLiteral(SAMPLE_SETTINGS_TOOL), {QStringLiteral("a.in4")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
