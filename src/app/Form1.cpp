@@ -868,7 +868,7 @@ bool Form1::setTicketCaptions(const SeirikenLabels &labels)
     }
     QLabel *first = lblSeiriNum[1];
     QFont font = first->font();
-    font.setFamily(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setFamily(ApiLib::InstalledFamily(QStringLiteral("ＭＳ Ｐゴシック")));
     first->setFont(font);
     for (std::size_t i = 1; i <= 6; ++i) {
         if (labels.caption[i])

@@ -5,10 +5,15 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
 #include <QLibraryInfo>
+#include <QMutex>
 #include <QThread>
 #include <QTranslator>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -216,22 +221,67 @@ bool fitsSjis(const QString &text)
     return fromSjis(toSjis(text)) == text;
 }
 
-QFont DesignFont(const QString &family, double points, bool bold)
+namespace {
+
+struct FaceSubstitute
 {
-    QFont font(family);
-    font.setPixelSize(qMax(1, qRound(points * 96.0 / 72.0)));
-    font.setBold(bold);
-    return font;
+    QString windowsName;
+    QStringList installed; // in order of preference
+};
+
+const QList<FaceSubstitute> &faceSubstitutes()
+{
+    static const QList<FaceSubstitute> table = {
+        {QStringLiteral("ＭＳ ゴシック"),
+         {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")}},
+        {QStringLiteral("ＭＳ 明朝"), {QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")}},
+        {QStringLiteral("ＭＳ Ｐゴシック"),
+         {QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")}},
+    };
+    return table;
 }
+
+} // namespace
 
 void InstallFontSubstitutes()
 {
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
-                               {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")});
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ 明朝"),
-                               {QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")});
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
+    for (const FaceSubstitute &face : faceSubstitutes())
+        QFont::insertSubstitutions(face.windowsName, face.installed);
+}
+
+QString InstalledFamily(const QString &family)
+{
+    const auto face =
+        std::find_if(faceSubstitutes().begin(), faceSubstitutes().end(),
+                     [&family](const FaceSubstitute &f) { return f.windowsName == family; });
+    // The font database needs the application's platform; without one Qt's own lookup
+    // is all there is.
+    if (face == faceSubstitutes().end() || !qobject_cast<QGuiApplication *>(qApp))
+        return family;
+    static QMutex mutex;
+    static QHash<QString, QString> resolved;
+    const QMutexLocker lock(&mutex);
+    const auto known = resolved.constFind(family);
+    if (known != resolved.constEnd())
+        return *known;
+    QString name = family;
+    const QStringList installed = QFontDatabase::families();
+    for (const QString &candidate : face->installed) {
+        if (installed.contains(candidate)) {
+            name = candidate;
+            break;
+        }
+    }
+    resolved.insert(family, name);
+    return name;
+}
+
+QFont DesignFont(const QString &family, double points, bool bold)
+{
+    QFont font(InstalledFamily(family));
+    font.setPixelSize(qMax(1, qRound(points * 96.0 / 72.0)));
+    font.setBold(bold);
+    return font;
 }
 
 bool InstallJapaneseQtTranslation()

@@ -46,6 +46,12 @@ bool fitsSjis(const QString &text);
 // Maps the Windows face names that the program's layouts use to the installed
 // metric-compatible Japanese faces.
 void InstallFontSubstitutes();
+// The installed face that stands for a Windows face name of the layouts (ＭＳ ゴシック →
+// IPAGothic, …); any other name, or one with no installed substitute, comes back as it is.
+// Fonts are made with this name: Qt looks a family it does not have up through fontconfig's
+// whole fallback list, once for every size and weight, which costs more than the rest of
+// the start-up's text together.
+QString InstalledFamily(const QString &family);
 
 // Loads Qt's own Japanese translation (qtbase_ja.qm from qt6-translations-l10n), so that
 // Qt's dialogs (colour, folder and file pickers, standard buttons) speak the program's
@@ -64,7 +70,8 @@ inline quint32 ToOleColor(const QColor &c)
 }
 
 // A font of the layouts, sized in points at 96 dots per inch whatever the screen reports,
-// so that text fits the designed pixel geometry.
+// so that text fits the designed pixel geometry; a Windows face name gives its installed
+// substitute (InstalledFamily).
 QFont DesignFont(const QString &family, double points, bool bold = false);
 
 // Conversions between twips and logical pixels (15 twips per pixel).

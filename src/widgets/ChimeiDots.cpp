@@ -145,9 +145,16 @@ std::optional<Face> waFace(qint16 tsugiwaFontMode)
 
 QStringList familiesFor(Face face)
 {
-    if (face == Face::Mincho)
-        return {QStringLiteral("ＭＳ 明朝"), QStringLiteral("IPAMincho")};
-    return {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")};
+    // A second family makes every font of the face carry a fallback list, which Qt fills
+    // from fontconfig: it is named only when the first one is not installed.
+    const bool mincho = face == Face::Mincho;
+    const QString windowsName =
+        mincho ? QStringLiteral("ＭＳ 明朝") : QStringLiteral("ＭＳ ゴシック");
+    const QString substitute = mincho ? QStringLiteral("IPAMincho") : QStringLiteral("IPAGothic");
+    const QString installed = ApiLib::InstalledFamily(windowsName);
+    if (installed == substitute)
+        return {installed};
+    return {installed, substitute};
 }
 
 DotMatrix sampleDots(const QImage &sample)

@@ -269,7 +269,7 @@ void TestForm1::numberingOnTheLabels()
     QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->text(), QStringLiteral("な し"));
     QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->font().pixelSize(), 19);
     QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->font().family(),
-             QStringLiteral("ＭＳ Ｐゴシック"));
+             ApiLib::InstalledFamily(QStringLiteral("ＭＳ Ｐゴシック")));
 }
 
 void TestForm1::numberingErrorMessage()

@@ -3,6 +3,7 @@
 #include "widgets/ChimeiSample.h"
 #include "widgets/ChimeiScroll.h"
 
+#include <QFontInfo>
 #include <QtTest>
 
 using namespace ChimeiDots;
@@ -41,6 +42,9 @@ class TestChimeiDots : public QObject
 private Q_SLOTS:
     void initTestCase();
 
+    void windowsFacesAreInstalledFaces_data();
+    void windowsFacesAreInstalledFaces();
+
     void layout_data();
     void layout();
     void pieces_data();
@@ -76,6 +80,30 @@ private Q_SLOTS:
 void TestChimeiDots::initTestCase()
 {
     ApiLib::InstallFontSubstitutes();
+}
+
+void TestChimeiDots::windowsFacesAreInstalledFaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("installed");
+    QTest::newRow("gothic") << QStringLiteral("ＭＳ ゴシック") << QStringLiteral("IPAGothic");
+    QTest::newRow("mincho") << QStringLiteral("ＭＳ 明朝") << QStringLiteral("IPAMincho");
+    QTest::newRow("proportional gothic")
+        << QStringLiteral("ＭＳ Ｐゴシック") << QStringLiteral("IPAPGothic");
+    QTest::newRow("installed name")
+        << QStringLiteral("DejaVu Sans") << QStringLiteral("DejaVu Sans");
+    QTest::newRow("unknown Windows name")
+        << QStringLiteral("ＭＳ ＵＩゴシック") << QStringLiteral("ＭＳ ＵＩゴシック");
+}
+
+void TestChimeiDots::windowsFacesAreInstalledFaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, installed);
+    QCOMPARE(ApiLib::InstalledFamily(name), installed);
+    // The font made for a layout is the face it names, found without Qt's fallback search.
+    if (name != installed)
+        QCOMPARE(QFontInfo(ApiLib::DesignFont(name, 12)).family(), installed);
 }
 
 void TestChimeiDots::layout_data()
