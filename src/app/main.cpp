@@ -1,9 +1,11 @@
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "remote/RemoteServer.h"
+#include "sound/mdlSndAPI.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -112,6 +114,11 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     ApiLib::InstallFontSubstitutes();
     ApiLib::InstallJapaneseQtTranslation();
+
+    // Rendered MIDI is kept for the next run in ~/.cache/mirasel/midi; the folder is made
+    // at the first render and may be deleted at any time.
+    mdlSndAPI::SndSetCacheFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                 QStringLiteral("/midi"));
 
     Form1 display;
     display.startUp();

@@ -33,15 +33,39 @@ QFont face(const char *family, double points, bool bold = false)
     return ApiLib::DesignFont(QString::fromUtf8(family), points, bold);
 }
 
-QLabel *label(QWidget *parent, const QString &text, const QString &style)
+// A frame that carries a style sheet holds the looks of everything in it, and each control
+// names its look with the "look" property: one sheet to parse and apply per frame instead
+// of one per control, the same pixels.
+void setLook(QWidget *w, const char *look)
+{
+    w->setProperty("look", QString::fromLatin1(look));
+}
+
+QLabel *label(QWidget *parent, const QString &text, const char *look)
 {
     auto *l = new QLabel(text, parent);
-    l->setStyleSheet(style);
+    setLook(l, look);
     return l;
 }
 
 const QString kWhiteOnBlack = QStringLiteral("color: white; background: black;");
-const QString kOrange = QStringLiteral("color: #FF8000; background: transparent;");
+
+// The two entry frames: digit lists, and the keypad with its read-out.
+const QString kEntryFrameLooks = QStringLiteral(
+    "EntryFrame { background: black; }"
+    "QLabel[look=\"whiteOnBlack\"] { color: white; background: black; }"
+    "QListWidget[look=\"digits\"] { background: white; color: black; "
+    "border: 1px inset gray; padding: 0px; }"
+    "QFrame[look=\"black\"] { background: black; }"
+    "QLabel[look=\"readOutBox\"] { background: black; border: 1px solid gray; }"
+    "QLabel[look=\"orange\"] { color: #FF8000; background: transparent; }"
+    "QPushButton[look=\"digitKey\"] { background: #E0E0E0; color: black; border: none; }"
+    "QPushButton[look=\"digitKey\"]:pressed { background: #B0B0B0; }"
+    "QPushButton[look=\"functionKey\"] { background: #FFFF00; color: black; border: none; }"
+    "QPushButton[look=\"functionKey\"]:pressed { background: #C8C800; }"
+    // The focus mark lies inside the key's rounded shape, which cuts off its edge.
+    "QPushButton[look=\"digitKey\"]:focus, QPushButton[look=\"functionKey\"]:focus "
+    "{ border: 2px solid #0000C0; margin: 2px; }");
 
 // Design client size of the panel, in twips, with the preview folded in.
 constexpr int kClientWidth = 5295;
@@ -84,21 +108,21 @@ void frmCtl::buildEntryFrames()
 {
     for (int i = 0; i < 2; ++i) {
         Frame1[i] = new EntryFrame(i, this);
-        Frame1[i]->setStyleSheet(QStringLiteral("EntryFrame { background: black; }"));
+        Frame1[i]->setStyleSheet(kEntryFrameLooks);
         place(Frame1[i], 30, -60, 1995, 2625);
         connect(Frame1[i], &EntryFrame::doubleClicked, this, &frmCtl::frameDoubleClicked);
     }
 
     // Frame 0: digit lists.
     QWidget *f = Frame1[0];
-    Label5 = label(f, QStringLiteral("系統設定"), kWhiteOnBlack);
+    Label5 = label(f, QStringLiteral("系統設定"), "whiteOnBlack");
     Label5->setFont(face("ＭＳ Ｐゴシック", 14.25));
     Label5->setAlignment(Qt::AlignCenter);
     place(Label5, 225, 255, 1530, 375);
-    Label6 = label(f, QStringLiteral("系　統"), kWhiteOnBlack);
+    Label6 = label(f, QStringLiteral("系　統"), "whiteOnBlack");
     Label6->setAlignment(Qt::AlignCenter);
     place(Label6, 240, 705, 705, 240);
-    Label7 = label(f, QStringLiteral("区間"), kWhiteOnBlack);
+    Label7 = label(f, QStringLiteral("区間"), "whiteOnBlack");
     place(Label7, 1425, 705, 360, 240);
 
     const auto makeList = [f](int x, int width) {
@@ -111,8 +135,7 @@ void frmCtl::buildEntryFrames()
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setCurrentRow(-1);
         list->clearSelection();
-        list->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; "
-                                           "border: 1px inset gray; padding: 0px; }"));
+        setLook(list, "digits");
         place(list, x, 915, width, 315);
         return list;
     };
@@ -121,7 +144,7 @@ void frmCtl::buildEntryFrames()
     for (int i = 0; i < 5; ++i)
         List2[i] = makeList(routeX[i], 465);
     Picture1 = new QFrame(f);
-    Picture1->setStyleSheet(QStringLiteral("background: black;"));
+    setLook(Picture1, "black");
     place(Picture1, 1065, 825, 165, 465);
     constexpr std::array<int, 3> sectionX{1230, 1470, 1710};
     for (int i = 0; i < 3; ++i)
@@ -133,15 +156,15 @@ void frmCtl::buildEntryFrames()
     f = Frame1[1];
     Label9 = new QLabel(f);
     Label9->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Label9->setStyleSheet(QStringLiteral("QLabel { background: black; border: 1px solid gray; }"));
+    setLook(Label9, "readOutBox");
     place(Label9, 255, 165, 1545, 330);
     const QFont readOut = face("ＭＳ ゴシック", 14.25);
-    Label2[0] = label(f, QString(), kOrange);
+    Label2[0] = label(f, QString(), "orange");
     Label2[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(Label2[0], 225, 180, 810, 315);
-    Label2[1] = label(f, QStringLiteral("-"), kOrange);
+    Label2[1] = label(f, QStringLiteral("-"), "orange");
     place(Label2[1], 1125, 180, 150, 150);
-    Label2[2] = label(f, QString(), kOrange);
+    Label2[2] = label(f, QString(), "orange");
     Label2[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(Label2[2], 1290, 180, 465, 270);
     for (QLabel *l : Label2)
@@ -169,14 +192,7 @@ void frmCtl::buildEntryFrames()
                                   : (k == 10 ? QStringLiteral("系統") : QStringLiteral("区間")),
                             f);
         key->setFont(face("ＭＳ Ｐゴシック", digit ? 15.75 : 8.25, true));
-        key->setStyleSheet(
-            (digit
-                 ? QStringLiteral("QPushButton { background: #E0E0E0; color: black; "
-                                  "border: none; } QPushButton:pressed { background: #B0B0B0; }")
-                 : QStringLiteral("QPushButton { background: #FFFF00; color: black; "
-                                  "border: none; } QPushButton:pressed { background: #C8C800; }")) +
-            // The focus mark lies inside the key's rounded shape, which cuts off its edge.
-            QStringLiteral("QPushButton:focus { border: 2px solid #0000C0; margin: 2px; }"));
+        setLook(key, digit ? "digitKey" : "functionKey");
         const auto [row, col] = keyAt[k];
         place(key, keyX[col], keyY[row], 450, k == 0 ? 405 : 390);
         CommandButton1[k] = key;
@@ -227,35 +243,44 @@ void frmCtl::buildControls()
     Frame2 = new QGroupBox(QStringLiteral("バックライト"), this);
     Frame2->setStyleSheet(QStringLiteral(
         "QGroupBox { background: black; color: white; border: 1px solid gray; margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 4px; color: white; }"));
+        "QGroupBox::title { subcontrol-origin: margin; left: 4px; color: white; }"
+        "QPushButton { background: #E0E0E0; border: 2px outset #F0F0F0; }"
+        "QPushButton[look=\"off\"] { color: black; }"
+        "QPushButton[look=\"on1\"] { color: red; }"
+        "QPushButton[look=\"on2\"] { color: blue; }"
+        "QPushButton:checked { background: #C0C0C0; border-style: inset; }"
+        "QPushButton:focus { border: 2px solid #0000C0; }"));
     place(Frame2, 3465, 60, 1695, 720);
     constexpr std::array<int, 3> optionX{75, 615, 1140};
     const std::array<QString, 3> optionText{QStringLiteral("OFF"), QStringLiteral("ON1"),
                                             QStringLiteral("ON2")};
-    const std::array<QString, 3> optionColour{QStringLiteral("black"), QStringLiteral("red"),
-                                              QStringLiteral("blue")};
+    constexpr std::array<const char *, 3> optionLook{"off", "on1", "on2"};
     for (int i = 0; i < 3; ++i) {
         Option4[i] = new QPushButton(optionText[i], Frame2);
         Option4[i]->setCheckable(true);
         Option4[i]->setAutoExclusive(true);
-        Option4[i]->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { color: %1; background: #E0E0E0; border: 2px outset #F0F0F0; }"
-                "QPushButton:checked { background: #C0C0C0; border-style: inset; }"
-                "QPushButton:focus { border: 2px solid #0000C0; }")
-                .arg(optionColour[i]));
+        setLook(Option4[i], optionLook[i]);
         place(Option4[i], optionX[i], 330, 510, 330);
     }
     Option4[0]->setChecked(true);
 
     Frame6 = new QFrame(this);
-    Frame6->setStyleSheet(
-        QStringLiteral("QFrame#Frame6 { background: black; border: 1px solid gray; }"));
+    // The square of the check box stays white; a checked box shows a navy tick in it
+    // (TickCheckBox).
+    Frame6->setStyleSheet(QStringLiteral(
+        "QFrame#Frame6 { background: black; border: 1px solid gray; }"
+        "QLabel[look=\"whiteOnBlack\"] { color: white; background: black; }"
+        "QLabel[look=\"boxed\"] { color: #FF8000; background: black; border: 1px solid gray; }"
+        "QCheckBox { background: #000080; color: #FFFFC0; spacing: 4px; padding-left: 2px; "
+        "border: 1px solid #000080; }"
+        "QCheckBox:focus { border: 1px dotted #FFFFC0; }"
+        "QCheckBox::indicator { width: 9px; height: 9px; background: white; border: 1px solid "
+        "#808080; }"));
     Frame6->setObjectName(QStringLiteral("Frame6"));
     place(Frame6, 3450, 780, 1725, 1410);
-    Label3[0] = label(Frame6, QStringLiteral("ｽｸﾛｰﾙ速度"), kWhiteOnBlack);
+    Label3[0] = label(Frame6, QStringLiteral("ｽｸﾛｰﾙ速度"), "whiteOnBlack");
     place(Label3[0], 60, 150, 975, 210);
-    Label3[1] = label(Frame6, QStringLiteral("ｽｸﾛｰﾙ間隔"), kWhiteOnBlack);
+    Label3[1] = label(Frame6, QStringLiteral("ｽｸﾛｰﾙ間隔"), "whiteOnBlack");
     place(Label3[1], 60, 645, 960, 210);
     // Designed with the larger value at the left end: the knob starts at the right.
     HScroll1[0] = new QScrollBar(Qt::Horizontal, Frame6);
@@ -272,22 +297,13 @@ void frmCtl::buildControls()
         s->setLayoutDirection(Qt::RightToLeft);
         s->setPageStep(s->maximum() / 10);
     }
-    const QString boxed =
-        QStringLiteral("color: #FF8000; background: black; border: 1px solid gray;");
-    Label1[0] = label(Frame6, QStringLiteral("1"), boxed);
+    Label1[0] = label(Frame6, QStringLiteral("1"), "boxed");
     place(Label1[0], 1050, 135, 570, 240);
-    Label1[1] = label(Frame6, QStringLiteral("0"), boxed);
+    Label1[1] = label(Frame6, QStringLiteral("0"), "boxed");
     place(Label1[1], 1050, 615, 570, 240);
     for (QLabel *l : Label1)
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // The square stays white; a checked box shows a navy tick in it (TickCheckBox).
     Check2 = new TickCheckBox(QStringLiteral("深夜料金"), Frame6);
-    Check2->setStyleSheet(QStringLiteral(
-        "QCheckBox { background: #000080; color: #FFFFC0; spacing: 4px; padding-left: 2px; "
-        "border: 1px solid #000080; }"
-        "QCheckBox:focus { border: 1px dotted #FFFFC0; }"
-        "QCheckBox::indicator { width: 9px; height: 9px; background: white; border: 1px solid "
-        "#808080; }"));
     place(Check2, 105, 1125, 1515, 270);
 
     Command4 = new QPushButton(QStringLiteral("設定..."), this);
@@ -299,7 +315,9 @@ void frmCtl::buildControls()
     Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     place(Check4, 4935, 45, 330, 300);
 
-    Label4 = label(this, QStringLiteral("整理券プレビュー"), kWhiteOnBlack);
+    // The panel itself carries no style sheet: the preview's caption has its own.
+    Label4 = new QLabel(QStringLiteral("整理券プレビュー"), this);
+    Label4->setStyleSheet(kWhiteOnBlack);
     place(Label4, 5370, 135, 1350, 225);
     picSeirikenPrev = new SeirikenPreview(this);
     place(picSeirikenPrev, 5415, 390, 3300, 1395);

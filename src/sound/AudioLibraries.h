@@ -75,6 +75,16 @@ const Synth *synth();
 bool mixerRequested();
 bool synthRequested();
 
+// The FluidSynth library file that synth() would open, found the way the dynamic loader
+// finds it (LD_LIBRARY_PATH, the loader's cache, the default folders) but without loading
+// it: its canonical path, size and modification time, one a line. A render is only as good
+// as the library that made it, so this names the library in the key of a stored render;
+// it changes with any new build of the library, and a process that has not loaded it yet
+// can still tell. Empty when no file is found. Worked out once per process.
+QByteArray synthLibraryIdentity();
+// The same for the FluidSynth this process has loaded; empty while none is loaded.
+QByteArray loadedSynthIdentity();
+
 // The file names tried for each library, first found wins. Tests point them at names
 // that do not exist before the first request; a later change has no effect.
 void setMixerNames(const QStringList &names);

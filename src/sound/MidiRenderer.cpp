@@ -3,11 +3,17 @@
 
 #include "sound/AudioLibraries.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +26,82 @@ constexpr int QuietPeak = 16;
 constexpr int QuietBlocksToEnd = 8;
 constexpr qsizetype MaxCacheBytes = 64 * 1024 * 1024;
 constexpr int MaxCacheEntries = 32;
+
+// The synthesizer's settings. Every one of them is part of the key of a kept render, so a
+// change here makes every render be made again.
+struct NumberSetting
+{
+    const char *name;
+    double value;
+};
+struct IntSetting
+{
+    const char *name;
+    int value;
+};
+struct TextSetting
+{
+    const char *name;
+    const char *value;
+};
+constexpr NumberSetting NumberSettings[] = {{"synth.gain", 0.6}};
+constexpr IntSetting IntSettings[] = {
+    {"synth.threadsafe-api", 0},
+    {"synth.cpu-cores", 1},
+    {"player.reset-synth", 1},
+    // Only the samples of the instruments a file selects are read from the soundfont, as
+    // it selects them: the same sound, a fraction of the loading time and memory.
+    {"synth.dynamic-sample-loading", 1},
+};
+// The player must advance with the rendered samples, not with the wall clock.
+constexpr TextSetting TextSettings[] = {{"player.timing-source", "sample"}};
+
+// A kept render: this header, then the samples (16-bit interleaved stereo, as rendered).
+//   0  magic "MRSLPCM" and a zero byte
+//   8  format version (u32, little-endian, as every number here)
+//  12  sample rate (u32)
+//  16  channels (u32)
+//  20  bytes of samples (u64)
+//  28  the key (32 bytes)
+constexpr char DiskMagic[8] = {'M', 'R', 'S', 'L', 'P', 'C', 'M', '\0'};
+// Raised whenever the file layout or the way a render is made changes.
+constexpr quint32 DiskFormatVersion = 1;
+constexpr int DiskChannels = 2;
+constexpr qsizetype KeyBytes = 32;
+const QString DiskSuffix = QStringLiteral(".pcm");
+
+QByteArray settingsText()
+{
+    QByteArray out;
+    for (const NumberSetting &n : NumberSettings)
+        out += QByteArray(n.name) + '=' + QByteArray::number(n.value, 'g', 17) + '\n';
+    for (const IntSetting &n : IntSettings)
+        out += QByteArray(n.name) + '=' + QByteArray::number(n.value) + '\n';
+    for (const TextSetting &n : TextSettings)
+        out += QByteArray(n.name) + '=' + n.value + '\n';
+    // How the player's output is cut into a sound.
+    out += "block=" + QByteArray::number(BlockFrames) +
+           " tail=" + QByteArray::number(MaxTailSeconds) +
+           " quiet=" + QByteArray::number(QuietPeak) + '/' + QByteArray::number(QuietBlocksToEnd) +
+           " max=" + QByteArray::number(MidiRenderer::MaxSeconds) + '\n';
+    return out;
+}
+
+QByteArray fileIdentity(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return QFile::encodeName(info.canonicalFilePath()) + '\n' + QByteArray::number(info.size()) +
+           '\n' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+void appendLe(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
 
 int blockPeak(const qint16 *samples, int count)
 {
@@ -73,16 +155,28 @@ void MidiRenderer::setSoundFontPath(const QString &path)
     if (path == m_soundFontPath)
         return;
     dropSynth();
-    m_soundFontPath = path;
     std::lock_guard cacheLock(m_cacheMutex);
+    m_soundFontPath = path;
     m_cache.clear();
     m_cacheBytes = 0;
 }
 
 QString MidiRenderer::soundFontPath() const
 {
-    ForegroundLock lock(*this);
+    std::lock_guard lock(m_cacheMutex);
     return m_soundFontPath;
+}
+
+bool MidiRenderer::hasSynth() const
+{
+    // Asked without the lock, so that asking does not make a background render give way.
+    return m_synthLoaded.load();
+}
+
+void MidiRenderer::releaseSynth()
+{
+    ForegroundLock lock(*this);
+    dropSynth();
 }
 
 bool MidiRenderer::haveSoundFont()
@@ -120,15 +214,12 @@ bool MidiRenderer::ensureSynth()
     if (!m_settings)
         return false;
     fluid->settings_setnum(m_settings, "synth.sample-rate", double(m_sampleRate));
-    fluid->settings_setnum(m_settings, "synth.gain", 0.6);
-    fluid->settings_setint(m_settings, "synth.threadsafe-api", 0);
-    fluid->settings_setint(m_settings, "synth.cpu-cores", 1);
-    // The player must advance with the rendered samples, not with the wall clock.
-    fluid->settings_setstr(m_settings, "player.timing-source", "sample");
-    fluid->settings_setint(m_settings, "player.reset-synth", 1);
-    // Only the samples of the instruments a file selects are read from the soundfont, as
-    // it selects them: the same sound, a fraction of the loading time and memory.
-    fluid->settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
+    for (const NumberSetting &n : NumberSettings)
+        fluid->settings_setnum(m_settings, n.name, n.value);
+    for (const IntSetting &n : IntSettings)
+        fluid->settings_setint(m_settings, n.name, n.value);
+    for (const TextSetting &n : TextSettings)
+        fluid->settings_setstr(m_settings, n.name, n.value);
     m_synth = fluid->new_synth(m_settings);
     if (!m_synth || fluid->synth_sfload(m_synth, QFile::encodeName(m_soundFontPath).constData(),
                                         1) == FLUID_FAILED) {
@@ -136,6 +227,7 @@ bool MidiRenderer::ensureSynth()
         m_triedSynth = true;
         return false;
     }
+    m_synthLoaded = true;
     return true;
 }
 
@@ -150,6 +242,7 @@ void MidiRenderer::dropSynth()
     m_synth = nullptr;
     m_settings = nullptr;
     m_triedSynth = false;
+    m_synthLoaded = false;
 }
 
 QByteArray MidiRenderer::renderBytes(const QByteArray &smf)
@@ -245,46 +338,17 @@ bool MidiRenderer::isRendered(const QString &path) const
                                          [&key](const CacheEntry &e) { return e.key == key; });
 }
 
-bool MidiRenderer::renderInBackground(const QString &path)
+QByteArray MidiRenderer::readMidiFile(const QString &path)
 {
-    std::unique_lock lock(m_mutex);
-    bool yielded = false;
-    renderPathLocked(path, true, &yielded);
-    return !yielded;
-}
-
-std::shared_ptr<const QByteArray> MidiRenderer::render(const QString &path)
-{
-    // A render made already (in the background, say) is taken without waiting for the
-    // synthesizer, and without making a background render give it up.
-    if (auto hit = cached(cacheKey(path)))
-        return hit;
-    ForegroundLock lock(*this);
-    return renderPathLocked(path, false, nullptr);
-}
-
-std::shared_ptr<const QByteArray> MidiRenderer::renderPathLocked(const QString &path,
-                                                                 bool background, bool *yielded)
-{
-    const QString key = cacheKey(path);
-    if (key.isEmpty())
-        return nullptr;
-    if (auto hit = cached(key))
-        return hit;
-    if (background && m_foregroundWaiting.load() > 0) {
-        *yielded = true;
-        return nullptr;
-    }
-
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > SoundFileCheck::MaxMidiFileBytes)
-        return nullptr;
-    const QByteArray smf = file.read(SoundFileCheck::MaxMidiFileBytes);
-    file.close();
-    QByteArray pcm = renderLocked(smf, yielded);
-    if (pcm.isEmpty())
-        return nullptr;
+        return {};
+    QByteArray smf = file.read(SoundFileCheck::MaxMidiFileBytes);
+    return looksLikeMidi(smf) ? smf : QByteArray();
+}
 
+std::shared_ptr<const QByteArray> MidiRenderer::keep(const QString &key, QByteArray pcm)
+{
     auto shared = std::make_shared<const QByteArray>(std::move(pcm));
     std::lock_guard lock(m_cacheMutex);
     m_cache.append({key, shared});
@@ -295,4 +359,197 @@ std::shared_ptr<const QByteArray> MidiRenderer::renderPathLocked(const QString &
         m_cache.removeFirst();
     }
     return shared;
+}
+
+bool MidiRenderer::renderInBackground(const QString &path)
+{
+    const QString key = cacheKey(path);
+    if (key.isEmpty() || cached(key))
+        return true;
+    const QByteArray smf = readMidiFile(path);
+    if (smf.isEmpty())
+        return true;
+    // A render kept from an earlier run needs neither the synthesizer nor its lock.
+    const QByteArray diskKey = diskCacheFolder().isEmpty() ? QByteArray() : diskCacheKey(smf);
+    if (fromDisk(key, diskKey))
+        return true;
+    QByteArray pcm;
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_foregroundWaiting.load() > 0)
+            return false;
+        // A play may have rendered it while this thread waited.
+        if (cached(key))
+            return true;
+        bool yielded = false;
+        pcm = renderLocked(smf, &yielded);
+        if (yielded)
+            return false;
+    }
+    if (!pcm.isEmpty()) {
+        toDisk(diskKey, pcm);
+        keep(key, std::move(pcm));
+    }
+    return true;
+}
+
+std::shared_ptr<const QByteArray> MidiRenderer::render(const QString &path)
+{
+    // A render made already (in the background, say, or in an earlier run) is taken
+    // without waiting for the synthesizer, and without making a background render give it
+    // up.
+    const QString key = cacheKey(path);
+    if (key.isEmpty())
+        return nullptr;
+    if (auto hit = cached(key))
+        return hit;
+    const QByteArray smf = readMidiFile(path);
+    if (smf.isEmpty())
+        return nullptr;
+    const QByteArray diskKey = diskCacheFolder().isEmpty() ? QByteArray() : diskCacheKey(smf);
+    if (auto hit = fromDisk(key, diskKey))
+        return hit;
+    QByteArray pcm;
+    {
+        ForegroundLock lock(*this);
+        if (auto hit = cached(key))
+            return hit;
+        pcm = renderLocked(smf, nullptr);
+    }
+    if (pcm.isEmpty())
+        return nullptr;
+    toDisk(diskKey, pcm);
+    return keep(key, std::move(pcm));
+}
+
+void MidiRenderer::setDiskCacheFolder(const QString &folder, qint64 maxBytes)
+{
+    std::lock_guard lock(m_cacheMutex);
+    m_diskFolder = folder;
+    m_diskMaxBytes = maxBytes;
+    m_diskWarned = false;
+}
+
+QString MidiRenderer::diskCacheFolder() const
+{
+    std::lock_guard lock(m_cacheMutex);
+    return m_diskFolder;
+}
+
+QByteArray MidiRenderer::diskCacheKey(const QByteArray &smf) const
+{
+    const QByteArray soundFont = fileIdentity(soundFontPath());
+    if (soundFont.isEmpty())
+        return {};
+    // Everything the sound depends on, each part in a line of its own (the file's bytes
+    // last, after their count), so that no two different sets read alike.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData("mirasel MIDI render " + QByteArray::number(DiskFormatVersion) + '\n');
+    hash.addData("rate " + QByteArray::number(m_sampleRate) + '\n');
+    hash.addData(settingsText());
+    hash.addData("soundfont " + soundFont + '\n');
+    // The library found where it would be loaded from: the same in the run that renders
+    // and in one that has not loaded it (see toDisk).
+    hash.addData("fluidsynth " + AudioLibraries::synthLibraryIdentity() + '\n');
+    hash.addData("smf " + QByteArray::number(smf.size()) + '\n');
+    hash.addData(smf);
+    return hash.result();
+}
+
+QString MidiRenderer::diskCacheFile(const QByteArray &key) const
+{
+    const QString folder = diskCacheFolder();
+    if (folder.isEmpty() || key.size() != KeyBytes)
+        return {};
+    return folder + QLatin1Char('/') + QString::fromLatin1(key.toHex()) + DiskSuffix;
+}
+
+std::shared_ptr<const QByteArray> MidiRenderer::fromDisk(const QString &key,
+                                                         const QByteArray &diskKey)
+{
+    const QString path = diskCacheFile(diskKey);
+    if (path.isEmpty())
+        return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray header = file.read(DiskHeaderBytes);
+    if (header.size() != DiskHeaderBytes ||
+        std::memcmp(header.constData(), DiskMagic, sizeof DiskMagic) != 0)
+        return nullptr;
+    const auto *h = reinterpret_cast<const uchar *>(header.constData());
+    const quint64 bytes = qFromLittleEndian<quint64>(h + 20);
+    const quint64 maxBytes = quint64(m_sampleRate) * MaxSeconds * DiskChannels * sizeof(qint16);
+    const quint64 frameBytes = DiskChannels * sizeof(qint16);
+    if (qFromLittleEndian<quint32>(h + 8) != DiskFormatVersion ||
+        qFromLittleEndian<quint32>(h + 12) != quint32(m_sampleRate) ||
+        qFromLittleEndian<quint32>(h + 16) != quint32(DiskChannels) || bytes == 0 ||
+        bytes > maxBytes || bytes % frameBytes != 0 ||
+        quint64(file.size()) != DiskHeaderBytes + bytes || header.mid(28, KeyBytes) != diskKey)
+        return nullptr;
+    QByteArray pcm = file.read(qint64(bytes));
+    if (quint64(pcm.size()) != bytes)
+        return nullptr;
+    // Played again, so the last to go when the folder is trimmed.
+    file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+    return keep(key, std::move(pcm));
+}
+
+void MidiRenderer::warnOnce(const QString &why)
+{
+    if (!m_diskWarned.exchange(true))
+        qWarning("mirasel: rendered MIDI is not kept on disk: %s", qPrintable(why));
+}
+
+void MidiRenderer::toDisk(const QByteArray &diskKey, const QByteArray &pcm)
+{
+    const QString path = diskCacheFile(diskKey);
+    if (path.isEmpty() || pcm.isEmpty())
+        return;
+    // The key names the library the loader finds; a render made by another one (a
+    // process started with other library paths than its loader's) is not kept under it.
+    if (AudioLibraries::loadedSynthIdentity() != AudioLibraries::synthLibraryIdentity()) {
+        warnOnce(QStringLiteral("the FluidSynth loaded is not the one found on the library "
+                                "path"));
+        return;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        warnOnce(folder + QStringLiteral(" cannot be made"));
+        return;
+    }
+    QByteArray header(DiskMagic, sizeof DiskMagic);
+    appendLe(header, DiskFormatVersion);
+    appendLe(header, quint32(m_sampleRate));
+    appendLe(header, quint32(DiskChannels));
+    char count[8];
+    qToLittleEndian(quint64(pcm.size()), count);
+    header.append(count, 8);
+    header.append(diskKey);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() ||
+        file.write(pcm) != pcm.size() || !file.commit()) {
+        warnOnce(path + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    // The folder stays bounded: the renders played least recently go first, never the
+    // one just made.
+    qint64 maxBytes = 0;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        maxBytes = m_diskMaxBytes;
+    }
+    QFileInfoList kept = QDir(folder).entryInfoList({QStringLiteral("*") + DiskSuffix},
+                                                    QDir::Files | QDir::Hidden, QDir::Time);
+    qint64 total = 0;
+    for (const QFileInfo &info : std::as_const(kept))
+        total += info.size();
+    // Newest first: the oldest are at the end.
+    while (total > maxBytes && !kept.isEmpty()) {
+        const QFileInfo oldest = kept.takeLast();
+        if (oldest.absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+            continue;
+        if (QFile::remove(oldest.absoluteFilePath()))
+            total -= oldest.size();
+    }
 }

@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr int RequestedRate = 44100;
@@ -88,8 +92,21 @@ std::shared_ptr<MidiRenderer> SoundOutput::midiRenderer()
     if (!m_midi || m_midi->sampleRate() != rate) {
         m_midi = std::make_shared<MidiRenderer>(rate);
         m_midi->setSoundFontPath(m_soundFontPath);
+        m_midi->setDiskCacheFolder(m_midiCacheFolder);
     }
     return m_midi;
+}
+
+void SoundOutput::setMidiCacheFolder(const QString &folder)
+{
+    m_midiCacheFolder = folder;
+    if (m_midi)
+        m_midi->setDiskCacheFolder(folder);
+}
+
+bool SoundOutput::isMidiSynthLoaded() const
+{
+    return m_midi && m_midi->hasSynth();
 }
 
 bool SoundOutput::ensureMixer()
@@ -527,7 +544,18 @@ void SoundOutput::prerenderLoop()
             std::this_thread::yield();
         lock.lock();
         // A play that wanted the synthesizer meanwhile had it; this file comes round again.
-        if (done && !m_jobs.isEmpty() && m_jobs.first() == file)
+        if (done && !m_jobs.isEmpty() && m_jobs.first() == file) {
             m_jobs.removeFirst();
+            if (m_jobs.isEmpty() && !m_stopJobs) {
+                // Every file named is rendered: the synthesizer and the soundfont's samples
+                // are not needed until a file that is not, and their memory goes back.
+                lock.unlock();
+                renderer->releaseSynth();
+#ifdef __GLIBC__
+                malloc_trim(0);
+#endif
+                lock.lock();
+            }
+        }
     }
 }

@@ -103,6 +103,14 @@ public:
     bool isMidiRendered(const QString &fileName) const;
     // True while the background thread is rendering a file.
     bool isPrerendering() const { return m_prerendering; }
+    // The folder where MIDI renders are kept across runs (see MidiRenderer); empty, the
+    // default, keeps them in memory only.
+    void setMidiCacheFolder(const QString &folder);
+    QString midiCacheFolder() const { return m_midiCacheFolder; }
+    // True while the synthesizer is loaded. The background thread drops it (and the
+    // soundfont's samples) once it has rendered every file named; a later play of a file
+    // not rendered loads it again.
+    bool isMidiSynthLoaded() const;
 
     // Closes every channel and the device; the next sound opens it again (with the SDL
     // driver the environment names then).
@@ -149,6 +157,7 @@ private:
     QHash<QString, Channel> m_channels; // by upper-cased alias
     int m_allocatedChannels = 0;
     QString m_soundFontPath;
+    QString m_midiCacheFolder;
     std::shared_ptr<MidiRenderer> m_midi;
     PostMixObserver m_observer;
     std::mutex m_tapMutex;

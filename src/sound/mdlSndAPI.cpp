@@ -51,6 +51,11 @@ void SndPrepare(const QStringList &fileNames)
     SoundOutput::instance().prerenderMidi(fileNames);
 }
 
+void SndSetCacheFolder(const QString &folder)
+{
+    SoundOutput::instance().setMidiCacheFolder(folder);
+}
+
 void SndCloseAll()
 {
     static const std::array<const char *, 4> suffixes{"S1", "S2", "S3", "S4"};

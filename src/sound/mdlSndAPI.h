@@ -16,6 +16,10 @@ void SndPlay(const QString &strFileName, const QString &strAlias, qint16 nSync, 
 // background before they are first played. Playing works the same without it.
 void SndPrepare(const QStringList &fileNames);
 
+// The folder where rendered MIDI is kept across runs, so that a later run plays it without
+// loading the synthesizer; empty keeps renders in memory only (the default).
+void SndSetCacheFolder(const QString &folder);
+
 // Closes the four channels; called once when the program ends.
 void SndCloseAll();
 

@@ -53,6 +53,24 @@ int pixelsOf(QWidget *w, const QRect &area, QRgb rgb)
     return n;
 }
 
+// Pixels near one colour (smoothed text has few of the exact one).
+int pixelsNear(QWidget *w, const QColor &colour)
+{
+    const QImage image = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) +
+                             qAbs(c.blue() - colour.blue()) <
+                         96
+                     ? 1
+                     : 0;
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 // The control panel from the keyboard and to assistive technology.
@@ -81,6 +99,8 @@ private Q_SLOTS:
     void focusMarkOnEveryKey();
     void nightFareShowsATick();
     void accessibleNamesAndValues();
+    void everyControlHasItsLook_data();
+    void everyControlHasItsLook();
 
 private:
     void press(const QKeySequence &key);
@@ -415,6 +435,64 @@ void TestPanelKeys::focusMarkOnEveryKey()
     QVERIFY(pixelsOf(k, QRect(inner.left(), inner.bottom() - 2, inner.width(), 3), mark) > 10);
     QVERIFY(pixelsOf(k, QRect(inner.left(), inner.top(), 3, inner.height()), mark) > 10);
     QVERIFY(pixelsOf(k, QRect(inner.right() - 2, inner.top(), 3, inner.height()), mark) > 10);
+}
+
+void TestPanelKeys::everyControlHasItsLook_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text"); // invalid: no text to look for
+    const QColor none;
+    QTest::newRow("digit key") << "key 5" << QColor(0xE0E0E0) << QColor(Qt::black);
+    QTest::newRow("系統 key") << "key 10" << QColor(0xFFFF00) << QColor(Qt::black);
+    QTest::newRow("route list") << "route list" << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("section list") << "section list" << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("list frame") << "list frame" << QColor(Qt::black) << none;
+    QTest::newRow("gap between the lists") << "list gap" << QColor(Qt::black) << none;
+    QTest::newRow("系統設定 caption") << "entry caption" << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("read-out box") << "read-out box" << QColor(Qt::black) << QColor(0x808080);
+    QTest::newRow("read-out dash") << "read-out dash" << QColor(Qt::black) << QColor(0xFF8000);
+    QTest::newRow("scroll caption") << "scroll caption" << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("scroll value") << "scroll value" << QColor(Qt::black) << QColor(0xFF8000);
+    QTest::newRow("night fare") << "night fare" << QColor(0x000080) << QColor(0xFFFFC0);
+    QTest::newRow("backlight OFF") << "backlight 0" << QColor(0xC0C0C0) << QColor(Qt::black);
+    QTest::newRow("backlight ON1") << "backlight 1" << QColor(0xE0E0E0) << QColor(Qt::red);
+    QTest::newRow("backlight ON2") << "backlight 2" << QColor(0xE0E0E0) << QColor(Qt::blue);
+}
+
+// Every styled control of the panel shows its colours: a look rule that no longer
+// reaches its control leaves it in the plain desktop colours.
+void TestPanelKeys::everyControlHasItsLook()
+{
+    QFETCH(QString, part);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    frmCtl &c = *m_ctl;
+    const QHash<QString, QWidget *> parts = {
+        {QStringLiteral("key 5"), c.CommandButton1[5]},
+        {QStringLiteral("key 10"), c.CommandButton1[10]},
+        {QStringLiteral("route list"), c.List2[4]},
+        {QStringLiteral("section list"), c.List3[2]},
+        {QStringLiteral("list frame"), c.Frame1[0]},
+        {QStringLiteral("list gap"), c.Picture1},
+        {QStringLiteral("entry caption"), c.Label5},
+        {QStringLiteral("read-out box"), c.Label9},
+        {QStringLiteral("read-out dash"), c.Label2[1]},
+        {QStringLiteral("scroll caption"), c.Label3[0]},
+        {QStringLiteral("scroll value"), c.Label1[0]},
+        {QStringLiteral("night fare"), c.Check2},
+        {QStringLiteral("backlight 0"), c.Option4[0]},
+        {QStringLiteral("backlight 1"), c.Option4[1]},
+        {QStringLiteral("backlight 2"), c.Option4[2]},
+    };
+    QWidget *w = parts.value(part);
+    QVERIFY(w);
+    const int area = w->width() * w->height();
+    QVERIFY2(pixelsOf(w, w->rect(), background.rgb()) * 3 > area,
+             qPrintable(QStringLiteral("%1 is not mostly %2").arg(part, background.name())));
+    if (text.isValid())
+        QVERIFY2(pixelsNear(w, text) > 0,
+                 qPrintable(QStringLiteral("no %1 on %2").arg(text.name(), part)));
 }
 
 void TestPanelKeys::nightFareShowsATick()

@@ -9,7 +9,8 @@ mirasel_test(tst_audiolibs ui ${CMAKE_CURRENT_LIST_DIR}/tst_audiolibs.cpp)
 target_include_directories(tst_audiolibs SYSTEM PRIVATE ${SDL2MIXER_INCLUDE_DIRS}
                            ${FLUIDSYNTH_INCLUDE_DIRS})
 set_tests_properties(tst_audiolibs PROPERTIES DISABLED TRUE)
-foreach(fn startUpLoadsNoAudioLibrary missingMixerIsSilentWithOneLine missingSynthSilencesOnlyMidi)
+foreach(fn startUpLoadsNoAudioLibrary missingMixerIsSilentWithOneLine missingSynthSilencesOnlyMidi
+       keptRenderLoadsNoSynthesizer)
   add_test(NAME tst_audiolibs_${fn} COMMAND tst_audiolibs ${fn})
   set_tests_properties(tst_audiolibs_${fn} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120
@@ -19,3 +20,4 @@ endforeach()
 mirasel_test(tst_tapefile core ${CMAKE_CURRENT_LIST_DIR}/tst_tapefile.cpp)
 target_compile_definitions(tst_tapefile PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 mirasel_test(tst_speechengine core ${CMAKE_CURRENT_LIST_DIR}/tst_speechengine.cpp)
+mirasel_test(tst_midicache core ${CMAKE_CURRENT_LIST_DIR}/tst_midicache.cpp)

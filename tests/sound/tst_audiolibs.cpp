@@ -4,6 +4,7 @@
 #include "base/ApiLib.h"
 #include "settings/frmOption.h"
 #include "sound/AudioLibraries.h"
+#include "sound/MidiRenderer.h"
 #include "sound/SoundOutput.h"
 #include "sound/mdlSndAPI.h"
 
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void startUpLoadsNoAudioLibrary();
     void missingMixerIsSilentWithOneLine();
     void missingSynthSilencesOnlyMidi();
+    void keptRenderLoadsNoSynthesizer();
 
 private:
     QString fixture(const QString &name, const QByteArray &bytes);
@@ -163,5 +165,63 @@ void TestAudioLibs::missingSynthSilencesOnlyMidi()
     QVERIFY2(warnings[0].contains(QStringLiteral("libno-such-synth")), qPrintable(warnings[0]));
 }
 
-QTEST_MAIN(TestAudioLibs)
+// A run before this one: renders the MIDI file into the folder and writes the render.
+int renderIntoFolder(const QString &folder, const QString &midi, const QString &out)
+{
+    MidiRenderer renderer(44100);
+    renderer.setSoundFontPath(SoundOutput::defaultSoundFontPath());
+    renderer.setDiskCacheFolder(folder);
+    const auto pcm = renderer.render(midi);
+    return pcm && writeFile(out, *pcm) ? 0 : 1;
+}
+
+void TestAudioLibs::keptRenderLoadsNoSynthesizer()
+{
+    if (!QFileInfo(SoundOutput::defaultSoundFontPath()).isFile())
+        QSKIP("no General MIDI soundfont installed");
+    const QString folder = m_dir.filePath(QStringLiteral("kept"));
+    const QString tune = fixture(QStringLiteral("kept.mid"), smf({{0, 480, 69, 100}}));
+    const QString ahead = fixture(QStringLiteral("ahead.mid"), smf({{0, 960, 64, 100}}));
+    for (const QString &file : {tune, ahead}) {
+        QProcess earlier;
+        earlier.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--render-into"), folder, file, file + QStringLiteral(".raw")});
+        QVERIFY(earlier.waitForFinished(60000));
+        QCOMPARE(earlier.exitCode(), 0);
+    }
+    QFile made(tune + QStringLiteral(".raw"));
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    const QByteArray expected = made.readAll();
+    QVERIFY(!expected.isEmpty());
+
+    // This run plays the same bytes without the synthesizer's library, on either path.
+    MidiRenderer renderer(44100);
+    renderer.setSoundFontPath(SoundOutput::defaultSoundFontPath());
+    renderer.setDiskCacheFolder(folder);
+    const auto pcm = renderer.render(tune);
+    QVERIFY(pcm);
+    QCOMPARE(pcm->size(), expected.size());
+    QVERIFY(*pcm == expected);
+    SoundOutput::instance().setMidiCacheFolder(folder);
+    mdlSndAPI::SndPrepare({ahead});
+    QTRY_VERIFY_WITH_TIMEOUT(SoundOutput::instance().isMidiRendered(ahead), 30000);
+    QVERIFY(!AudioLibraries::synthRequested());
+    QVERIFY2(!mapped("libfluidsynth"), qPrintable(mappedAudioLibraries().join(u' ')));
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 5 && qstrcmp(argv[1], "--render-into") == 0) {
+        QCoreApplication app(argc, argv);
+        return renderIntoFolder(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                QString::fromLocal8Bit(argv[4]));
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestAudioLibs test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_audiolibs.moc"
