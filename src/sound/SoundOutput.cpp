@@ -209,8 +209,12 @@ void SoundOutput::setStayAwake(bool stayAwake)
 // spell after it has passed.
 void SoundOutput::armQuietTimer(int lengthMs)
 {
-    const qint64 now = m_sinceStart.elapsed();
-    m_soundsEndAtMs = std::max(m_soundsEndAtMs, now + lengthMs);
+    m_soundsEndAtMs = std::max(m_soundsEndAtMs, m_sinceStart.elapsed() + lengthMs);
+    scheduleQuietCheck();
+}
+
+void SoundOutput::scheduleQuietCheck()
+{
     if (!m_mixerOpen || m_stayAwake || m_quietSpellMs <= 0) {
         if (m_quietTimer)
             m_quietTimer->stop();
@@ -223,11 +227,13 @@ void SoundOutput::armQuietTimer(int lengthMs)
             return;
         m_quietTimer = new QTimer(app);
         m_quietTimer->setSingleShot(true);
-        m_quietTimer->setTimerType(Qt::CoarseTimer);
+        // A coarse timer may fire up to a twentieth early, which would find the spell not
+        // yet over at every look.
+        m_quietTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(m_quietTimer, &QTimer::timeout, m_quietTimer, [this] { quietTimeout(); });
     }
     const qint64 due = std::max(m_soundsEndAtMs, m_lastFinishMs.load()) + m_quietSpellMs;
-    m_quietTimer->start(int(std::clamp<qint64>(due - now, 1, 24 * 3600 * 1000)));
+    m_quietTimer->start(int(std::clamp<qint64>(due - m_sinceStart.elapsed(), 1, 24 * 3600 * 1000)));
 }
 
 void SoundOutput::quietTimeout()
@@ -240,9 +246,10 @@ void SoundOutput::quietTimeout()
         armQuietTimer(0);
         return;
     }
+    // Not over yet: looks again at its end, which stays where it was.
     const qint64 quietSince = std::max(m_soundsEndAtMs, m_lastFinishMs.load());
     if (m_sinceStart.elapsed() - quietSince < m_quietSpellMs) {
-        armQuietTimer(0);
+        scheduleQuietCheck();
         return;
     }
     closeDevice();

@@ -135,6 +135,7 @@ private:
     bool openDevice();
     void closeDevice();
     void armQuietTimer(int lengthMs);
+    void scheduleQuietCheck();
     void quietTimeout();
     void startPrerender();
     void prerenderLoop();

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void noAudioDeviceIsSilent();
 
     void deviceSleepsAfterAQuietSpell();
+    void deviceSleepsWhenTheSpellEnds_data();
+    void deviceSleepsWhenTheSpellEnds();
     void nextSoundWakesTheDevice();
     void stayingAwakeKeepsTheDeviceMixing();
 
@@ -671,6 +673,33 @@ void TestSndApi::deviceSleepsAfterAQuietSpell()
     QVERIFY(output.isAvailable());
     QVERIFY(channel(S1).open);
     QVERIFY(!channel(S1).playing);
+}
+
+void TestSndApi::deviceSleepsWhenTheSpellEnds_data()
+{
+    QTest::addColumn<int>("spellMs");
+    // Spells of these lengths make an imprecise timer fire a little early about every
+    // other time; each early look must not start the spell again.
+    QTest::newRow("0.8 s") << 800;
+    QTest::newRow("1 s") << 1000;
+    QTest::newRow("1.3 s") << 1300;
+}
+
+void TestSndApi::deviceSleepsWhenTheSpellEnds()
+{
+    QFETCH(int, spellMs);
+    SoundOutput &output = SoundOutput::instance();
+    output.setQuietSpellMs(spellMs);
+    output.setStayAwake(false);
+    const QString blip = fixture(QStringLiteral("blip60.wav"), wav(level(5000, 60)));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    mdlSndAPI::SndPlay(blip, S1, 0, 0);
+    QVERIFY(output.isDeviceOpen());
+    // Closed one spell after the sound's end, give or take a busy machine's delays, but
+    // well before a second spell could have passed.
+    QTRY_VERIFY_WITH_TIMEOUT(!output.isDeviceOpen(), spellMs + 60 + 700);
+    QVERIFY(sinceStart.elapsed() >= spellMs);
 }
 
 void TestSndApi::nextSoundWakesTheDevice()
