@@ -37,7 +37,7 @@ endif()
 
 # remote_bench: a remote "next" on the socket to the board changed and painted.
 add_executable(remote_bench ${CMAKE_CURRENT_LIST_DIR}/remote_bench.cpp)
-target_link_libraries(remote_bench PRIVATE mirasel_ui)
+target_link_libraries(remote_bench PRIVATE mirasel_ui Qt6::Network)
 
 # zoom_bench: CPU of a scrolling stop name on the board at x1, x2, x4 and full screen.
 add_executable(zoom_bench ${CMAKE_CURRENT_LIST_DIR}/zoom_bench.cpp)

@@ -40,9 +40,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linker does not see: the X11 platform plugin, the faces the layouts name,
-# Qt's Japanese texts, and the sound libraries, which are opened at run time.
+# Qt's Japanese texts, and the sound and barcode libraries, which are opened at run time
+# (zint's package is named after the library file this build opens, libzint.so.2.11 ->
+# libzint2.11).
+string(REGEX REPLACE "^libzint\\.so\\.(.+)$" "libzint\\1" MIRASEL_ZINT_PACKAGE "${ZINT_SONAME}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n, libsdl2-2.0-0, libsdl2-mixer-2.0-0, libasound2")
+    "qt6-qpa-plugins, fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n, libsdl2-2.0-0, libsdl2-mixer-2.0-0, libasound2, ${MIRASEL_ZINT_PACKAGE}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libfluidsynth3, timgm6mb-soundfont, open-jtalk, open-jtalk-mecab-naist-jdic, hts-voice-nitech-jp-atr503-m001, ffmpeg")
 include(CPack)

@@ -5,30 +5,99 @@
 #include "panel/frmCtl.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using RemoteProtocol::Command;
 
+struct RemoteServer::Client
+{
+    quint64 id = 0;
+    int fd = -1; // -1 once closed; the entry goes at the next reap
+    std::unique_ptr<QSocketNotifier> readable;
+    std::unique_ptr<QSocketNotifier> writable;
+    RemoteProtocol::LineSplitter splitter;
+    bool watching = false;
+    QByteArray lastState;
+    QByteArray output; // answer bytes not taken by the socket yet
+    int queued = 0;    // lines of this client waiting in the command queue
+    // The peer sent its last byte (or cannot be written to any more): the lines it sent
+    // still run, and the connection ends once they are answered.
+    bool peerDone = false;
+    bool writeFailed = false;
+
+    bool isOpen() const { return fd >= 0; }
+};
+
 namespace {
 
-// How long a socket file that is already there gets to prove a live program behind it.
-constexpr int ProbeMs = 300;
+// Bytes read from one client at one wake-up; the notifier calls again for the rest, so
+// one busy client cannot keep the others waiting.
+constexpr qsizetype ReadPerWakeUp = 64 * 1024;
+// How long accepting pauses when the process has no descriptor left for a connection.
+constexpr int AcceptPauseMs = 200;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool fillAddress(sockaddr_un &address, const QByteArray &path)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    return true;
+}
+
+int newSocket()
+{
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
 
 // The socket file is the owner's only; the peer's own credentials are asked as well, so
 // that a socket reached some other way still serves nobody else.
-bool peerIsOwner(const QLocalSocket *socket)
+bool peerIsOwner(int fd)
 {
     ucred cred{};
     socklen_t len = sizeof cred;
-    const auto fd = int(socket->socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
     return cred.uid == ::getuid();
+}
+
+enum class Probe { Nobody, Answers, Unknown };
+
+// Whether a program listens at the socket file path. A full backlog still means one does.
+Probe probe(const sockaddr_un &address, int &error)
+{
+    const int fd = newSocket();
+    if (fd < 0) {
+        error = errno;
+        return Probe::Unknown;
+    }
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    error = rc == 0 ? 0 : errno;
+    ::close(fd);
+    if (rc == 0 || error == EAGAIN || error == EINPROGRESS)
+        return Probe::Answers;
+    if (error == ECONNREFUSED)
+        return Probe::Nobody;
+    return Probe::Unknown;
 }
 
 } // namespace
@@ -37,23 +106,37 @@ RemoteServer::RemoteServer(Form1 &display, QObject *parent)
     : QObject(parent)
     , m_display(display)
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    m_server.setMaxPendingConnections(MaxClients);
-    connect(&m_server, &QLocalServer::newConnection, this, &RemoteServer::onNewConnection);
     if (frmCtl *ctl = m_display.controlPanel())
         connect(ctl, &frmCtl::displayChanged, this, &RemoteServer::reportChange);
 }
 
 RemoteServer::~RemoteServer()
 {
-    // Clients see their connection end; closing removes the socket file.
-    const auto sockets = m_clients.keys();
-    m_clients.clear();
-    for (QLocalSocket *socket : sockets) {
-        socket->disconnect(this);
-        delete socket;
+    for (auto &[id, client] : m_clients) {
+        if (!client->isOpen())
+            continue;
+        // What fits into the socket now still reaches the client; then it sees the end.
+        if (!client->writeFailed && !client->output.isEmpty())
+            static_cast<void>(::send(client->fd, client->output.constData(),
+                                     std::size_t(client->output.size()),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT));
+        client->readable.reset();
+        client->writable.reset();
+        ::close(client->fd);
+        client->fd = -1;
     }
-    m_server.close();
+    m_clients.clear();
+    if (m_listenFd < 0)
+        return;
+    m_listenNotifier.reset();
+    ::close(m_listenFd);
+    // The file goes only when it is still ours: a newer run may have put its own there.
+    struct stat st
+    {};
+    const QByteArray path = QFile::encodeName(m_path);
+    if (::lstat(path.constData(), &st) == 0 && quint64(st.st_dev) == m_fileDevice &&
+        quint64(st.st_ino) == m_fileInode)
+        ::unlink(path.constData());
 }
 
 QString RemoteServer::defaultSocketPath()
@@ -66,64 +149,194 @@ QString RemoteServer::defaultSocketPath()
 
 bool RemoteServer::listen(const QString &path, QString *error)
 {
-    if (QFileInfo::exists(path)) {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(ProbeMs)) {
-            probe.abort();
-            if (error)
-                *error = QStringLiteral("another program already answers at %1").arg(path);
-            return false;
-        }
-        QLocalServer::removeServer(path);
-    }
-    if (!m_server.listen(path)) {
+    const auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("cannot listen at %1: %2").arg(path, m_server.errorString());
+            *error = why;
         return false;
+    };
+    if (m_listenFd >= 0)
+        return fail(QStringLiteral("already listening at %1").arg(m_path));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray target = QFile::encodeName(absolute);
+    sockaddr_un address{};
+    if (!fillAddress(address, target))
+        return fail(QStringLiteral("cannot listen at %1: the path is too long").arg(path));
+
+    struct stat st
+    {};
+    if (::lstat(target.constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode))
+            return fail(QStringLiteral("%1 is there and is not a socket").arg(path));
+        int why = 0;
+        switch (probe(address, why)) {
+        case Probe::Answers:
+            return fail(QStringLiteral("another program already answers at %1").arg(path));
+        case Probe::Unknown:
+            return fail(QStringLiteral("cannot check %1: %2").arg(path, systemError(why)));
+        case Probe::Nobody:
+            // Left by a run that ended hard.
+            if (::unlink(target.constData()) != 0 && errno != ENOENT)
+                return fail(QStringLiteral("cannot remove the old socket %1: %2")
+                                .arg(path, systemError(errno)));
+            break;
+        }
     }
+
+    // Bound inside a folder of our own and made owner-only there, then moved into place:
+    // at no moment is the socket at its path with wider permissions.
+    QByteArray folder = QFile::encodeName(QFileInfo(absolute).absolutePath()) + "/.sockXXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr)
+        return fail(QStringLiteral("cannot listen at %1: %2").arg(path, systemError(errno)));
+    const QByteArray bound = folder + "/s";
+    const auto undo = [&](int fd, const QString &what) {
+        const int saved = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(bound.constData());
+        ::rmdir(folder.constData());
+        return fail(
+            QStringLiteral("cannot listen at %1: %2: %3").arg(path, what, systemError(saved)));
+    };
+    sockaddr_un boundAddress{};
+    if (!fillAddress(boundAddress, bound)) {
+        errno = ENAMETOOLONG;
+        return undo(-1, QStringLiteral("bind"));
+    }
+    const int fd = newSocket();
+    if (fd < 0)
+        return undo(-1, QStringLiteral("socket"));
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&boundAddress), sizeof boundAddress) != 0)
+        return undo(fd, QStringLiteral("bind"));
+    if (::chmod(bound.constData(), S_IRUSR | S_IWUSR) != 0)
+        return undo(fd, QStringLiteral("chmod"));
+    if (::listen(fd, MaxClients) != 0)
+        return undo(fd, QStringLiteral("listen"));
+    // Never over a file that appeared since the check: that is another program's.
+    int moved =
+        ::renameat2(AT_FDCWD, bound.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS))
+        moved = ::link(bound.constData(), target.constData());
+    if (moved != 0) {
+        if (errno == EEXIST) {
+            ::close(fd);
+            ::unlink(bound.constData());
+            ::rmdir(folder.constData());
+            return fail(QStringLiteral("another program already answers at %1").arg(path));
+        }
+        return undo(fd, QStringLiteral("rename"));
+    }
+    ::unlink(bound.constData()); // left only when the link fallback was taken
+    ::rmdir(folder.constData());
+    if (::lstat(target.constData(), &st) == 0) {
+        m_fileDevice = quint64(st.st_dev);
+        m_fileInode = quint64(st.st_ino);
+    }
+
+    m_path = absolute;
+    m_listenFd = fd;
+    m_listenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read, this);
+    connect(m_listenNotifier.get(), &QSocketNotifier::activated, this, &RemoteServer::onConnection);
     return true;
 }
 
-void RemoteServer::onNewConnection()
+int RemoteServer::clientCount() const
 {
-    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-        if (!peerIsOwner(socket)) {
-            socket->abort();
-            socket->deleteLater();
+    int n = 0;
+    for (const auto &entry : m_clients)
+        n += entry.second->isOpen() ? 1 : 0;
+    return n;
+}
+
+RemoteServer::Client *RemoteServer::find(quint64 id) const
+{
+    const auto it = m_clients.find(id);
+    return it == m_clients.end() ? nullptr : it->second.get();
+}
+
+void RemoteServer::onConnection()
+{
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection stays pending; taking it again at once would only spin.
+                m_listenNotifier->setEnabled(false);
+                QTimer::singleShot(AcceptPauseMs, this, [this] {
+                    if (m_listenNotifier)
+                        m_listenNotifier->setEnabled(true);
+                });
+            }
+            return;
+        }
+        if (!peerIsOwner(fd)) {
+            ::close(fd);
             continue;
         }
-        if (m_clients.size() >= MaxClients) {
-            socket->write(RemoteProtocol::errorLine(QStringLiteral("too many clients")) + '\n');
-            socket->disconnectFromServer();
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (clientCount() >= MaxClients) {
+            // A new connection's socket has room for one short line.
+            const QByteArray line =
+                RemoteProtocol::errorLine(QStringLiteral("too many clients")) + '\n';
+            static_cast<void>(::send(fd, line.constData(), std::size_t(line.size()),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT));
+            ::close(fd);
             continue;
         }
-        m_clients.insert(socket, Client{});
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QLocalSocket::disconnected, this,
-                [this, socket] { onDisconnected(socket); });
-        // Bytes that came with the connection.
-        if (socket->bytesAvailable() > 0)
-            onReadyRead(socket);
+        auto client = std::make_unique<Client>();
+        const quint64 id = m_nextId++;
+        client->id = id;
+        client->fd = fd;
+        client->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read, this);
+        connect(client->readable.get(), &QSocketNotifier::activated, this,
+                [this, id] { onReadable(id); });
+        client->writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write, this);
+        client->writable->setEnabled(false);
+        connect(client->writable.get(), &QSocketNotifier::activated, this,
+                [this, id] { onWritable(id); });
+        m_clients.emplace(id, std::move(client));
     }
 }
 
-void RemoteServer::onDisconnected(QLocalSocket *socket)
+void RemoteServer::onReadable(quint64 id)
 {
-    m_clients.remove(socket);
-    socket->deleteLater();
+    Client *c = find(id);
+    if (!c || !c->isOpen() || c->peerDone)
+        return;
+    char buffer[4096];
+    qsizetype total = 0;
+    while (total < ReadPerWakeUp && c->queued < MaxQueuedLines) {
+        const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            total += n;
+            for (auto &line : c->splitter.feed(QByteArray(buffer, qsizetype(n)))) {
+                m_queue.append(PendingLine{id, std::move(line)});
+                ++c->queued;
+            }
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // The end, or a reset: a line cut short by it is dropped, the complete ones run.
+        c->peerDone = true;
+        if (n < 0)
+            c->writeFailed = true;
+        break;
+    }
+    // Reading waits while the client's lines wait; running them lets it go on.
+    if (c->peerDone || c->queued >= MaxQueuedLines)
+        c->readable->setEnabled(false);
+    runQueue();
+    if ((c = find(id)))
+        closeWhenDone(*c);
 }
 
-void RemoteServer::onReadyRead(QLocalSocket *socket)
+void RemoteServer::onWritable(quint64 id)
 {
-    auto it = m_clients.find(socket);
-    if (it == m_clients.end())
-        return;
-    const QByteArray bytes = socket->readAll();
-    for (const auto &line : it->splitter.feed(bytes))
-        m_queue.append(PendingLine{socket, line});
-    runQueue();
+    if (Client *c = find(id); c && c->isOpen())
+        flush(*c);
 }
 
 void RemoteServer::runQueue()
@@ -135,17 +348,25 @@ void RemoteServer::runQueue()
     m_running = true;
     while (!m_queue.isEmpty()) {
         const PendingLine next = m_queue.takeFirst();
-        QLocalSocket *socket = next.socket.data();
-        if (!socket || !m_clients.contains(socket))
+        Client *c = find(next.client);
+        if (!c)
             continue;
-        const QByteArray answer = run(socket, next.line);
-        if (next.socket && m_clients.contains(socket))
-            send(socket, answer);
+        --c->queued;
+        if (!c->isOpen())
+            continue;
+        if (!c->peerDone && c->queued < MaxQueuedLines && !c->readable->isEnabled())
+            c->readable->setEnabled(true);
+        const QByteArray answer = run(next.client, next.line);
+        // The command may have let events run: the client may have gone meanwhile.
+        if ((c = find(next.client)) && c->isOpen()) {
+            send(*c, answer);
+            closeWhenDone(*c);
+        }
     }
     m_running = false;
 }
 
-QByteArray RemoteServer::run(QLocalSocket *socket, const RemoteProtocol::LineSplitter::Line &line)
+QByteArray RemoteServer::run(quint64 id, const RemoteProtocol::LineSplitter::Line &line)
 {
     if (line.tooLong)
         return RemoteProtocol::errorLine(QStringLiteral("line too long"));
@@ -163,10 +384,12 @@ QByteArray RemoteServer::run(QLocalSocket *socket, const RemoteProtocol::LineSpl
     case Command::State:
         return RemoteProtocol::stateLine(boardState());
     case Command::Watch: {
-        Client &c = m_clients[socket];
-        c.watching = true;
-        c.lastState = RemoteProtocol::stateLine(boardState());
-        return c.lastState;
+        const QByteArray now = RemoteProtocol::stateLine(boardState());
+        if (Client *c = find(id)) {
+            c->watching = true;
+            c->lastState = now;
+        }
+        return now;
     }
     case Command::Route:
         done = ctl->enterRoute(r.route, r.section);
@@ -221,22 +444,90 @@ RemoteProtocol::BoardState RemoteServer::boardState() const
 void RemoteServer::reportChange()
 {
     QByteArray now;
-    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
-        if (!it->watching)
+    for (auto &[id, client] : m_clients) {
+        if (!client->isOpen() || !client->watching)
             continue;
         if (now.isEmpty())
             now = RemoteProtocol::stateLine(boardState());
-        if (now == it->lastState)
+        if (now == client->lastState)
             continue;
-        it->lastState = now;
-        send(it.key(), now);
+        client->lastState = now;
+        send(*client, now);
     }
 }
 
-void RemoteServer::send(QLocalSocket *socket, const QByteArray &line)
+void RemoteServer::send(Client &client, const QByteArray &line)
 {
-    socket->write(line + '\n');
-    // Ended later, not here: this may run while the client table is being walked.
-    if (socket->bytesToWrite() > MaxPendingOutput)
-        QMetaObject::invokeMethod(socket, &QLocalSocket::abort, Qt::QueuedConnection);
+    if (!client.isOpen() || client.writeFailed)
+        return;
+    client.output += line;
+    client.output += '\n';
+    if (client.output.size() > MaxPendingOutput) {
+        // Closing keeps the client's entry until the next reap, so this is safe while the
+        // client table is being walked.
+        closeClient(client);
+        return;
+    }
+    if (!client.writable->isEnabled())
+        flush(client);
+}
+
+void RemoteServer::flush(Client &client)
+{
+    qsizetype sent = 0;
+    while (sent < client.output.size()) {
+        const ssize_t n =
+            ::send(client.fd, client.output.constData() + sent,
+                   std::size_t(client.output.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            sent += n;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        // The peer is gone: nothing more can reach it.
+        client.writeFailed = true;
+        client.peerDone = true;
+        client.output.clear();
+        client.writable->setEnabled(false);
+        client.readable->setEnabled(false);
+        closeWhenDone(client);
+        return;
+    }
+    client.output.remove(0, sent);
+    client.writable->setEnabled(!client.output.isEmpty());
+    closeWhenDone(client);
+}
+
+void RemoteServer::closeWhenDone(Client &client)
+{
+    if (client.isOpen() && client.peerDone && client.queued == 0 && client.output.isEmpty())
+        closeClient(client);
+}
+
+void RemoteServer::closeClient(Client &client)
+{
+    if (!client.isOpen())
+        return;
+    // The notifiers are taken off the descriptor before it is closed, and deleted once
+    // the event that may be calling them is over (or with the server).
+    for (auto *notifier : {&client.readable, &client.writable}) {
+        (*notifier)->setEnabled(false);
+        notifier->release()->deleteLater();
+    }
+    ::close(client.fd);
+    client.fd = -1;
+    client.output.clear();
+    if (!m_reapQueued) {
+        m_reapQueued = true;
+        QMetaObject::invokeMethod(this, &RemoteServer::reap, Qt::QueuedConnection);
+    }
+}
+
+void RemoteServer::reap()
+{
+    m_reapQueued = false;
+    std::erase_if(m_clients, [](const auto &entry) { return !entry.second->isOpen(); });
 }

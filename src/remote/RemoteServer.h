@@ -3,71 +3,88 @@
 #include "remote/RemoteProtocol.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
-#include <QLocalServer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+#include <map>
+#include <memory>
+
 class Form1;
-class QLocalSocket;
+class QSocketNotifier;
 
 // The remote control: a local socket that takes the line protocol of
 // docs/remote-control.md from any number of clients and runs each command through the
 // control panel's own controls. Commands run one at a time in the order they arrived, also
 // when a handler lets window events run in the middle of its work.
+//
+// The socket is a plain AF_UNIX stream socket watched by socket notifiers, so the program
+// needs no network library: every descriptor is non-blocking, answers a client does not
+// read yet wait in its own queue, and no client can hold up the board.
 class RemoteServer : public QObject
 {
     Q_OBJECT
 
 public:
     explicit RemoteServer(Form1 &display, QObject *parent = nullptr);
+    // Clients see their connection end, after what was already answered to them; the
+    // socket file is removed.
     ~RemoteServer() override;
 
     // <user's runtime folder>/<program base name>.sock
     static QString defaultSocketPath();
 
     // Listens at path, owner-only. A socket file left by an ended run is replaced; one that
-    // another running program still answers is left alone and listening fails. On failure
-    // error (when given) says why.
+    // another running program still answers is left alone and listening fails, as it does
+    // when something other than a socket is there. On failure error (when given) says why.
     bool listen(const QString &path, QString *error = nullptr);
-    QString socketPath() const { return m_server.fullServerName(); }
+    QString socketPath() const { return m_path; }
 
     // Clients beyond this many are refused with an error line.
     static constexpr int MaxClients = 64;
     // A client that lets more answer bytes than this pile up unread is disconnected.
     static constexpr qint64 MaxPendingOutput = 1 << 20;
+    // A client with this many lines waiting to run is not read from until they have run.
+    static constexpr int MaxQueuedLines = 256;
 
-    int clientCount() const { return int(m_clients.size()); }
+    int clientCount() const;
 
     // The board's state as the state command reports it.
     RemoteProtocol::BoardState boardState() const;
 
 private:
-    struct Client
-    {
-        RemoteProtocol::LineSplitter splitter;
-        bool watching = false;
-        QByteArray lastState;
-    };
+    struct Client;
     struct PendingLine
     {
-        QPointer<QLocalSocket> socket;
+        quint64 client;
         RemoteProtocol::LineSplitter::Line line;
     };
 
-    void onNewConnection();
-    void onReadyRead(QLocalSocket *socket);
-    void onDisconnected(QLocalSocket *socket);
+    void onConnection();
+    void onReadable(quint64 id);
+    void onWritable(quint64 id);
     void runQueue();
-    QByteArray run(QLocalSocket *socket, const RemoteProtocol::LineSplitter::Line &line);
+    QByteArray run(quint64 id, const RemoteProtocol::LineSplitter::Line &line);
     void reportChange();
-    void send(QLocalSocket *socket, const QByteArray &line);
+    void send(Client &client, const QByteArray &line);
+    void flush(Client &client);
+    void closeWhenDone(Client &client);
+    void closeClient(Client &client);
+    void reap();
+    Client *find(quint64 id) const;
 
     Form1 &m_display;
-    QLocalServer m_server;
-    QHash<QLocalSocket *, Client> m_clients;
+    QString m_path;
+    int m_listenFd = -1;
+    std::unique_ptr<QSocketNotifier> m_listenNotifier;
+    // The socket file made by listen(), so that closing removes only that one.
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
+    // Clients by a number never used twice: a command's answer finds its client, or finds
+    // it gone, whatever ran in between.
+    std::map<quint64, std::unique_ptr<Client>> m_clients;
+    quint64 m_nextId = 1;
     QList<PendingLine> m_queue;
     bool m_running = false;
+    bool m_reapQueued = false;
 };

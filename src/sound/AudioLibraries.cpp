@@ -1,5 +1,7 @@
 #include "sound/AudioLibraries.h"
 
+#include "base/RuntimeLibrary.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
@@ -17,6 +19,9 @@
 namespace AudioLibraries {
 
 namespace {
+
+using RuntimeLibrary::openFirst;
+using RuntimeLibrary::Resolver;
 
 struct Names
 {
@@ -36,41 +41,6 @@ Names &names()
 std::atomic<bool> mixerAsked{false};
 std::atomic<bool> synthAsked{false};
 std::atomic<const Synth *> synthLoaded{nullptr};
-
-// Opens the first library of the list that loads; the reason of the last failure is kept.
-void *openFirst(const QStringList &candidates, QByteArray &why)
-{
-    for (const QString &name : candidates) {
-        if (void *handle = dlopen(name.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL))
-            return handle;
-        const char *error = dlerror();
-        why = error ? QByteArray(error) : name.toLocal8Bit() + ": cannot be opened";
-    }
-    if (candidates.isEmpty())
-        why = "no library name";
-    return nullptr;
-}
-
-// Looks up every entry point; false (with the missing name) when one is absent.
-class Resolver
-{
-public:
-    explicit Resolver(void *handle)
-        : m_handle(handle)
-    {}
-
-    template <typename Fn> void operator()(Fn &fn, const char *symbol)
-    {
-        fn = reinterpret_cast<Fn>(dlsym(m_handle, symbol));
-        if (!fn && m_missing.isEmpty())
-            m_missing = symbol;
-    }
-    const QByteArray &missing() const { return m_missing; }
-
-private:
-    void *m_handle;
-    QByteArray m_missing;
-};
 
 void reportMissing(const char *what, const QByteArray &why)
 {

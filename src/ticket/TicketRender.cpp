@@ -1,9 +1,9 @@
 #include "ticket/TicketRender.h"
 
+#include "ticket/ZintLibrary.h"
+
 #include <QFont>
 #include <QPainter>
-
-#include <zint.h>
 
 #include <memory>
 
@@ -49,8 +49,10 @@ std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &
 {
     if (data.isEmpty())
         return std::nullopt;
-    const std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> symbol(ZBarcode_Create(),
-                                                                       ZBarcode_Delete);
+    const ZintLibrary::Functions *zint = ZintLibrary::functions();
+    if (!zint)
+        return std::nullopt;
+    const std::unique_ptr<zint_symbol, decltype(zint->Delete)> symbol(zint->Create(), zint->Delete);
     if (!symbol)
         return std::nullopt;
     switch (symbology) {
@@ -67,7 +69,7 @@ std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &
     }
     symbol->input_mode = UNICODE_MODE;
     const QByteArray utf8 = data.toUtf8();
-    const int rc = ZBarcode_Encode(
+    const int rc = zint->Encode(
         symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()), int(utf8.size()));
     if (rc >= ZINT_ERROR || symbol->rows < 1 || symbol->width < 1 || symbol->rows > 200 ||
         symbol->width > 144 * 8)
@@ -117,7 +119,9 @@ void drawBarcode(QPainter &p, const QRect &box, Symbology symbology, const QStri
     p.setRenderHint(QPainter::Antialiasing, false);
     const std::optional<BarcodeModules> m = encodeBarcode(symbology, data);
     if (!m) {
-        drawEmptyBox(p, box);
+        // Without zint nothing is drawn: an outline would say the data cannot be encoded.
+        if (data.isEmpty() || ZintLibrary::functions())
+            drawEmptyBox(p, box);
         p.restore();
         return;
     }

@@ -37,12 +37,14 @@ struct BarcodeModules
 };
 
 // Encodes data with zint (NW-7 = Codabar with its start and stop characters A..D, Code
-// 128, QR at error correction level M). Nothing when the symbology cannot hold the data.
+// 128, QR at error correction level M). Nothing when the symbology cannot hold the data,
+// or when zint is not installed (ZintLibrary, which opens it at the first call).
 std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &data);
 
 // Draws the symbol to fill box: every module a sharp rectangle of whole pixels, the
 // columns spread evenly (whole pixels per module when the box allows), a QR code square
-// and centred. Data the symbology cannot hold gives the box's outline only.
+// and centred. Data the symbology cannot hold gives the box's outline only; without zint
+// nothing is drawn.
 void drawBarcode(QPainter &p, const QRect &box, Symbology symbology, const QString &data);
 
 // Draws every item of the plugin in order, black on what the device holds.

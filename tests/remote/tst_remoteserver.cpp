@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QPushButton>
@@ -23,8 +24,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/sockios.h>
 #include <memory>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -82,6 +88,82 @@ private:
     QByteArray m_buffer;
 };
 
+// A client on a bare socket, for what Qt's socket never does: bytes that reach the server
+// in pieces of our choosing, answers left unread, half a line and then the end.
+class RawClient
+{
+public:
+    ~RawClient() { close(); }
+    bool connectTo(const QString &path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(path);
+        std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+            return false;
+        return ::fcntl(m_fd, F_SETFL, O_NONBLOCK) == 0;
+    }
+    // Writes what the socket takes now; the number of bytes taken.
+    qsizetype trySend(const QByteArray &bytes)
+    {
+        const ssize_t n =
+            ::send(m_fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        return n < 0 ? 0 : qsizetype(n);
+    }
+    // Bytes sent that the server has not read yet.
+    int unread() const
+    {
+        int n = 0;
+        return ::ioctl(m_fd, SIOCOUTQ, &n) == 0 ? n : -1;
+    }
+    // Bytes the server sent that this client has not read yet.
+    int waiting() const
+    {
+        int n = 0;
+        return ::ioctl(m_fd, SIOCINQ, &n) == 0 ? n : -1;
+    }
+    // Reads what is there; false once the server has ended the connection.
+    bool readAvailable()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                m_received.append(buffer, qsizetype(n));
+                continue;
+            }
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+    }
+    // Every line until the server ends the connection, or a null list past the bound.
+    std::optional<QList<QByteArray>> linesToTheEnd(int timeoutMs = 10000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (readAvailable()) {
+            if (deadline.hasExpired())
+                return std::nullopt;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QList<QByteArray> lines = m_received.split('\n');
+        if (lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_received;
+};
+
 QJsonObject json(const QByteArray &line)
 {
     return QJsonDocument::fromJson(line).object();
@@ -126,6 +208,13 @@ private Q_SLOTS:
     void socketIsOwnerOnly();
     void otherUsersAreRefused();
     void staleSocketIsReplacedLiveOneKept();
+    void linesInPiecesAcrossReads_data();
+    void linesInPiecesAcrossReads();
+    void clientThatReadsNothingIsDropped();
+    void peerThatLeaves_data();
+    void peerThatLeaves();
+    void shutdownEndsClientsAndRemovesItsSocket();
+    void fileThatIsNoSocketIsKept();
 
 private:
     void makeForm();
@@ -584,6 +673,167 @@ void TestRemoteServer::staleSocketIsReplacedLiveOneKept()
     Client d;
     QVERIFY(d.connectTo(stalePath));
     QCOMPARE(d.ask("state").left(1), QByteArray("{"));
+}
+
+void TestRemoteServer::linesInPiecesAcrossReads_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QList<QByteArray>>("answers");
+    QTest::addColumn<int>("row");
+    QTest::newRow("byte by byte") << QList<QByteArray>{"n", "e", "x", "t", "\n"}
+                                  << QList<QByteArray>{"ok"} << 5;
+    QTest::newRow("CR apart from its LF")
+        << QList<QByteArray>{"next\r", "\n"} << QList<QByteArray>{"ok"} << 5;
+    QTest::newRow("cut inside the second line") << QList<QByteArray>{"next\nne", "xt\nba", "ck\n"}
+                                                << QList<QByteArray>{"ok", "ok", "ok"} << 5;
+    QTest::newRow("too long in pieces, then a good line")
+        << QList<QByteArray>{QByteArray(200, 'x'), QByteArray(200, 'x'), "\nback\n"}
+        << QList<QByteArray>{"error line too long", "ok"} << 3;
+}
+
+void TestRemoteServer::linesInPiecesAcrossReads()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(int, row);
+    Client driver;
+    QVERIFY(driver.connectTo(m_socketPath));
+    QCOMPARE(driver.ask("route 12 4"), QByteArray("ok"));
+
+    RawClient c;
+    QVERIFY(c.connectTo(m_socketPath));
+    for (const QByteArray &piece : pieces) {
+        QCOMPARE(c.trySend(piece), piece.size());
+        // Each piece is read on its own before the next is sent.
+        QTRY_COMPARE_WITH_TIMEOUT(c.unread(), 0, 10000);
+    }
+    c.shutdownWrite();
+    const auto lines = c.linesToTheEnd();
+    QVERIFY(lines);
+    QCOMPARE(lines->size(), answers.size());
+    for (int i = 0; i < answers.size(); ++i)
+        QVERIFY2(lines->at(i).startsWith(answers[i]), lines->at(i).constData());
+    QCOMPARE(json(driver.ask("state")).value(u"row").toInt(), row);
+}
+
+void TestRemoteServer::clientThatReadsNothingIsDropped()
+{
+    Client driver;
+    QVERIFY(driver.connectTo(m_socketPath));
+    QCOMPARE(driver.ask("route 12 1"), QByteArray("ok"));
+    RawClient stuck;
+    QVERIFY(stuck.connectTo(m_socketPath));
+    QTRY_COMPARE(m_server->clientCount(), 2);
+
+    // The stuck client watches, asks and asks, and reads none of the answers.
+    QByteArray toSend = "watch\n";
+    bool askedBetween = false;
+    QDeadlineTimer deadline(30000);
+    while (m_server->clientCount() == 2 && !deadline.hasExpired()) {
+        if (toSend.isEmpty())
+            toSend = QByteArray("state\n").repeated(100);
+        toSend.remove(0, stuck.trySend(toSend));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Once its answers fill the socket (about 33 KiB here: the kernel counts each short
+        // line at several times its length), the board and the other client go on.
+        if (!askedBetween && stuck.waiting() > 16 * 1024) {
+            askedBetween = true;
+            QCOMPARE(driver.ask("next"), QByteArray("ok"));
+            QCOMPARE(json(driver.ask("state")).value(u"row").toInt(), 2);
+        }
+    }
+    QVERIFY(askedBetween);
+    QCOMPARE(m_server->clientCount(), 1);
+    // It got answers up to the point where it was dropped, then the end.
+    const auto lines = stuck.linesToTheEnd();
+    QVERIFY(lines);
+    QVERIFY(lines->size() > 100);
+    QCOMPARE(json(lines->first()).value(u"row").toInt(), 1);
+    QCOMPARE(driver.ask("back"), QByteArray("ok"));
+}
+
+void TestRemoteServer::peerThatLeaves_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("halfClose");
+    QTest::addColumn<QList<QByteArray>>("answers");
+    // Every complete line runs; the cut one does not.
+    QTest::newRow("closed after a line and a half")
+        << QByteArray("next\nba") << false << QList<QByteArray>{};
+    QTest::newRow("closed after a line") << QByteArray("next\n") << false << QList<QByteArray>{};
+    QTest::newRow("half-closed, still answered")
+        << QByteArray("next\nstate\n") << true << QList<QByteArray>{"ok", "{"};
+    QTest::newRow("half-closed after a line and a half")
+        << QByteArray("next\nba") << true << QList<QByteArray>{"ok"};
+}
+
+void TestRemoteServer::peerThatLeaves()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, halfClose);
+    QFETCH(QList<QByteArray>, answers);
+    Client driver;
+    QVERIFY(driver.connectTo(m_socketPath));
+    QCOMPARE(driver.ask("route 12 4"), QByteArray("ok"));
+
+    RawClient c;
+    QVERIFY(c.connectTo(m_socketPath));
+    QTRY_COMPARE(m_server->clientCount(), 2);
+    QCOMPARE(c.trySend(bytes), bytes.size());
+    if (halfClose) {
+        c.shutdownWrite();
+        const auto lines = c.linesToTheEnd();
+        QVERIFY(lines);
+        QCOMPARE(lines->size(), answers.size());
+        for (int i = 0; i < answers.size(); ++i)
+            QVERIFY2(lines->at(i).startsWith(answers[i]), lines->at(i).constData());
+    } else {
+        c.close();
+    }
+    QTRY_COMPARE(m_server->clientCount(), 1);
+    QCOMPARE(json(driver.ask("state")).value(u"row").toInt(), 5);
+}
+
+void TestRemoteServer::shutdownEndsClientsAndRemovesItsSocket()
+{
+    Client watcher;
+    QVERIFY(watcher.connectTo(m_socketPath));
+    QCOMPARE(json(watcher.ask("watch")).value(u"ready").toBool(), false);
+    Client idle;
+    QVERIFY(idle.connectTo(m_socketPath));
+    QTRY_COMPARE(m_server->clientCount(), 2);
+    m_server.reset();
+    QTRY_VERIFY(watcher.socket().state() == QLocalSocket::UnconnectedState);
+    QTRY_VERIFY(idle.socket().state() == QLocalSocket::UnconnectedState);
+    QVERIFY(!QFileInfo::exists(m_socketPath));
+
+    // A program that ends after another took its place leaves the other's socket alone.
+    auto first = std::make_unique<RemoteServer>(*m_form);
+    QString why;
+    QVERIFY2(first->listen(m_socketPath, &why), qPrintable(why));
+    QVERIFY(QFile::remove(m_socketPath));
+    RemoteServer second(*m_form);
+    QVERIFY2(second.listen(m_socketPath, &why), qPrintable(why));
+    first.reset();
+    QVERIFY(QFileInfo::exists(m_socketPath));
+    Client c;
+    QVERIFY(c.connectTo(m_socketPath));
+    QCOMPARE(c.ask("state").left(1), QByteArray("{"));
+}
+
+void TestRemoteServer::fileThatIsNoSocketIsKept()
+{
+    const QString path = m_dir.filePath(QStringLiteral("notes.sock"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+    RemoteServer server(*m_form);
+    QString why;
+    QVERIFY(!server.listen(path, &why));
+    QVERIFY2(why.contains(u"not a socket"), qPrintable(why));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
 }
 
 QTEST_MAIN(TestRemoteServer)

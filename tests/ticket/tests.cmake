@@ -15,3 +15,17 @@ target_compile_definitions(tst_seirikenpreview PRIVATE
   SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>"
   SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 add_dependencies(tst_seirikenpreview mirasel-sample-settings)
+# One process per test: zint once loaded, or found missing, stays so.
+mirasel_test(tst_zintlib ui ${CMAKE_CURRENT_LIST_DIR}/tst_zintlib.cpp)
+target_include_directories(tst_zintlib SYSTEM PRIVATE ${ZINT_INCLUDE_DIR})
+target_compile_definitions(tst_zintlib PRIVATE
+  SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>"
+  SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+add_dependencies(tst_zintlib mirasel-sample-settings)
+set_tests_properties(tst_zintlib PROPERTIES DISABLED TRUE)
+foreach(fn startUpLoadsNoZint missingZintLeavesBarcodesUndrawn)
+  add_test(NAME tst_zintlib_${fn} COMMAND tst_zintlib ${fn})
+  set_tests_properties(tst_zintlib_${fn} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120
+    LABELS "ui;ticket")
+endforeach()
