@@ -3,7 +3,10 @@
 // frameless window with one Japanese label in IPAGothic, started in turn under an X server
 // of the benchmark's own. Each start is timed from exec until every window of the program
 // is mapped and drawn, then it gets SIGTERM and is reaped: wall time, CPU time and peak
-// resident memory of the child. Then how quiet the program stays (wake-ups per second
+// resident memory of the child. Then the same with 3 s of idling, in which the program
+// renders the MIDI files its settings name: with no render kept (cold) and with the
+// renders the start before kept (warm), in a cache folder (XDG_CACHE_HOME) of the
+// benchmark's own. Then how quiet the program stays (wake-ups per second
 // before and after a sound), which shared libraries it maps, and, in this process, what
 // the sound output costs on the user-interface thread.
 //
@@ -11,6 +14,7 @@
 // startup_bench --sound   (only the in-process sound figures)
 
 #include "base/ApiLib.h"
+#include "sound/MidiRenderer.h"
 #include "sound/SoundOutput.h"
 #include "sound/mdlSndAPI.h"
 
@@ -272,7 +276,7 @@ std::vector<std::string> childEnvironment(const std::string &display,
         const std::string s = *e;
         if (s.rfind("DISPLAY=", 0) == 0 || s.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
             s.rfind("SDL_AUDIODRIVER=", 0) == 0 || s.rfind("SDL_DISKAUDIOFILE=", 0) == 0 ||
-            s.rfind("WAYLAND_DISPLAY=", 0) == 0)
+            s.rfind("WAYLAND_DISPLAY=", 0) == 0 || s.rfind("XDG_CACHE_HOME=", 0) == 0)
             continue;
         env.push_back(s);
     }
@@ -398,11 +402,24 @@ double wakeUpsPerSecond(pid_t pid, int ms)
     return double(n) / seconds;
 }
 
+// Resident memory of a process now (not its peak), in MiB.
+double residentMiB(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 struct StartResult
 {
     double mappedMs = 0;
     double shownMs = 0;
     double wallMs = 0;
+    double residentMiB = 0; // just before SIGTERM
     Reaped reaped;
     std::set<std::string> libs;
     bool ok = false;
@@ -424,6 +441,7 @@ StartResult startOnce(WindowWatch &watch, const Program &program,
     if (idleMs > 0)
         QThread::msleep(ulong(idleMs));
     r.libs = mappedLibraries(pid);
+    r.residentMiB = residentMiB(pid);
     r.reaped = terminateAndReap(pid);
     const auto tEnd = Clock::now();
     r.mappedMs = msBetween(t0, watch.lastMapAt);
@@ -435,9 +453,10 @@ StartResult startOnce(WindowWatch &watch, const Program &program,
 
 struct Series
 {
-    std::vector<double> mapped, shown, wall, cpu, rss;
+    std::vector<double> mapped, shown, wall, cpu, rss, resident;
     void add(const StartResult &r)
     {
+        resident.push_back(r.residentMiB);
         mapped.push_back(r.mappedMs);
         shown.push_back(r.shownMs);
         wall.push_back(r.wallMs);
@@ -551,6 +570,25 @@ void soundFigures(const QString &samples, const QString &tmp)
     std::printf("  %-58s %8.1f ms\n", "MIDI play not named ahead (render on this thread):",
                 double(t.nsecsElapsed()) / 1e6);
     mdlSndAPI::SndCloseAll();
+
+    // The same file in a later run, its render kept on disk by this one: read and checked
+    // on the calling thread, no synthesizer.
+    const QString kept = tmp + QStringLiteral("/kept-midi");
+    {
+        MidiRenderer first(output.sampleRate() > 0 ? output.sampleRate() : 44100);
+        first.setSoundFontPath(SoundOutput::defaultSoundFontPath());
+        first.setDiskCacheFolder(kept);
+        first.render(mid);
+    }
+    MidiRenderer later(output.sampleRate() > 0 ? output.sampleRate() : 44100);
+    later.setSoundFontPath(SoundOutput::defaultSoundFontPath());
+    later.setDiskCacheFolder(kept);
+    QElapsedTimer k;
+    k.start();
+    const bool hit = later.render(mid) != nullptr && !later.hasSynth();
+    std::printf("  %-58s %8.2f ms%s\n",
+                "MIDI render kept on disk, taken on this thread:", double(k.nsecsElapsed()) / 1e6,
+                hit ? "" : "  (not taken from disk)");
 }
 
 } // namespace
@@ -600,7 +638,11 @@ int main(int argc, char *argv[])
     const Program label{"bare window + Japanese label", {MIRASEL_ANCHOR}, {}, 1};
     const Program plain{"bare window", {MIRASEL_ANCHOR, "--plain"}, {}, 1};
     const std::string diskFile = tmp.filePath(QStringLiteral("out.raw")).toStdString();
-    const auto env = childEnvironment(x.display, {"SDL_AUDIODRIVER=dummy"});
+    // The children keep their MIDI renders in a folder of the benchmark's own, never in
+    // the user's.
+    const QString cacheHome = tmp.filePath(QStringLiteral("cache"));
+    const std::string cacheEnv = "XDG_CACHE_HOME=" + cacheHome.toStdString();
+    const auto env = childEnvironment(x.display, {"SDL_AUDIODRIVER=dummy", cacheEnv});
 
     std::printf("startup_bench: %d starts of each, interleaved, on Xvfb %s\n", runs,
                 x.display.c_str());
@@ -656,27 +698,55 @@ int main(int argc, char *argv[])
         std::printf("%s ", l.c_str());
     std::printf("\n");
 
-    // Started, three seconds idle, closed.
-    Series idleOurs, idleLabel, idlePlain;
-    StartResult lastIdleOurs;
+    // Started, three seconds idle, closed: long enough for the MIDI files named in the
+    // settings to be rendered in the background. Cold: the folder of kept renders emptied
+    // before each start, so every one renders; warm: the renders kept by the start before.
+    Series idleCold, idleWarm, idleLabel, idlePlain;
+    StartResult lastCold, lastWarm;
+    const QString midiCache = cacheHome + QStringLiteral("/mirasel/midi");
+    const auto keptRenders = [&midiCache] {
+        return QDir(midiCache).entryList({QStringLiteral("*.pcm")}, QDir::Files).size();
+    };
+    qsizetype keptAfterCold = 0;
     for (int i = 0; i < 3; ++i) {
         idleLabel.add(startOnce(watch, label, env, 3000));
         idlePlain.add(startOnce(watch, plain, env, 3000));
-        lastIdleOurs = startOnce(watch, ours, env, 3000);
-        idleOurs.add(lastIdleOurs);
+        QDir(midiCache).removeRecursively();
+        lastCold = startOnce(watch, ours, env, 3000);
+        idleCold.add(lastCold);
+        keptAfterCold = keptRenders();
+        lastWarm = startOnce(watch, ours, env, 3000);
+        idleWarm.add(lastWarm);
     }
-    std::printf("\nstarted + 3 s idle + SIGTERM (n=3)\n");
-    printRatioRow("peak RSS, against the label window", median(idleLabel.rss), median(idleOurs.rss),
+    const auto printAudio = [](const char *when, const StartResult &r) {
+        const auto audio = audioLibraries(r.libs);
+        std::printf("  audio libraries mapped after 3 s, %s: %s", when,
+                    audio.empty() ? "none" : "");
+        for (const std::string &l : audio)
+            std::printf("%s ", l.c_str());
+        std::printf("\n");
+    };
+    std::printf("\nstarted + 3 s idle + SIGTERM (n=3), MIDI renders kept in a folder of our own\n");
+    std::printf("cold: no kept render (%lld made by each start)\n", qlonglong(keptAfterCold));
+    printRatioRow("peak RSS, against the label window", median(idleLabel.rss), median(idleCold.rss),
                   "MiB");
-    printRatioRow("peak RSS, against the bare window", median(idlePlain.rss), median(idleOurs.rss),
+    printRatioRow("peak RSS, against the bare window", median(idlePlain.rss), median(idleCold.rss),
                   "MiB");
-    printRatioRow("CPU, against the label window", median(idleLabel.cpu), median(idleOurs.cpu),
+    printRatioRow("CPU, against the label window", median(idleLabel.cpu), median(idleCold.cpu),
                   "ms ");
-    const auto audioIdle = audioLibraries(lastIdleOurs.libs);
-    std::printf("  audio libraries mapped after 3 s: %s", audioIdle.empty() ? "none" : "");
-    for (const std::string &l : audioIdle)
-        std::printf("%s ", l.c_str());
-    std::printf("\n");
+    printRatioRow("RSS at 3 s, against the label window", median(idleLabel.resident),
+                  median(idleCold.resident), "MiB");
+    printAudio("cold", lastCold);
+    std::printf("warm: the renders kept by the start before\n");
+    printRatioRow("peak RSS, against the label window", median(idleLabel.rss), median(idleWarm.rss),
+                  "MiB");
+    printRatioRow("peak RSS, against the bare window", median(idlePlain.rss), median(idleWarm.rss),
+                  "MiB");
+    printRatioRow("CPU, against the label window", median(idleLabel.cpu), median(idleWarm.cpu),
+                  "ms ");
+    printRatioRow("RSS at 3 s, against the label window", median(idleLabel.resident),
+                  median(idleWarm.resident), "MiB");
+    printAudio("warm", lastWarm);
 
     // Wake-ups: the program idle with a still name, then after one key click has played
     // its sound (SDL's disk driver, real-time paced like a sound card).
@@ -692,8 +762,8 @@ int main(int argc, char *argv[])
             return w;
         }();
         QFile::remove(QString::fromStdString(diskFile));
-        const auto diskEnv =
-            childEnvironment(x.display, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile});
+        const auto diskEnv = childEnvironment(
+            x.display, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + diskFile, cacheEnv});
         watch.reset();
         const pid_t pid = spawn(ours, diskEnv);
         const bool shown = watch.waitFor([&] { return watch.shownCount() >= 2; },

@@ -71,6 +71,19 @@ const QString kEntryFrameLooks = QStringLiteral(
 constexpr int kClientWidth = 5295;
 constexpr int kClientHeight = 2595;
 
+// Qt hands a widget's font down to its children, except through a widget with a style
+// sheet of its own: the controls in the panel's styled frames would show the desktop's
+// default face instead of the panel's. Every control without a font of its own takes its
+// parent's, parents first, as it would without the sheets.
+void handDownThePanelFont(QWidget *panel)
+{
+    const QList<QWidget *> controls = panel->findChildren<QWidget *>();
+    for (QWidget *w : controls) {
+        if (!w->testAttribute(Qt::WA_SetFont) && w->parentWidget() && !w->isWindow())
+            w->setFont(w->parentWidget()->font());
+    }
+}
+
 } // namespace
 
 frmCtl::frmCtl(Form1 *display, frmOption *options)
@@ -92,6 +105,7 @@ frmCtl::frmCtl(Form1 *display, frmOption *options)
 
     buildEntryFrames();
     buildControls();
+    handDownThePanelFont(this);
     connectFareHandlers();
     connectSettingsHandlers();
     connectTapeHandlers();

@@ -373,7 +373,9 @@ bool MidiRenderer::renderInBackground(const QString &path)
     const QByteArray diskKey = diskCacheFolder().isEmpty() ? QByteArray() : diskCacheKey(smf);
     if (fromDisk(key, diskKey))
         return true;
-    QByteArray pcm;
+    // Kept in memory while the lock holds the soundfont, written to disk after.
+    std::shared_ptr<const QByteArray> made;
+    QByteArray madeKey;
     {
         std::unique_lock lock(m_mutex);
         if (m_foregroundWaiting.load() > 0)
@@ -382,14 +384,16 @@ bool MidiRenderer::renderInBackground(const QString &path)
         if (cached(key))
             return true;
         bool yielded = false;
-        pcm = renderLocked(smf, &yielded);
+        QByteArray pcm = renderLocked(smf, &yielded);
         if (yielded)
             return false;
+        if (pcm.isEmpty())
+            return true;
+        made = keep(key, std::move(pcm));
+        if (!diskKey.isEmpty())
+            madeKey = diskCacheKey(smf);
     }
-    if (!pcm.isEmpty()) {
-        toDisk(diskKey, pcm);
-        keep(key, std::move(pcm));
-    }
+    toDisk(madeKey, *made);
     return true;
 }
 
@@ -409,17 +413,21 @@ std::shared_ptr<const QByteArray> MidiRenderer::render(const QString &path)
     const QByteArray diskKey = diskCacheFolder().isEmpty() ? QByteArray() : diskCacheKey(smf);
     if (auto hit = fromDisk(key, diskKey))
         return hit;
-    QByteArray pcm;
+    std::shared_ptr<const QByteArray> made;
+    QByteArray madeKey;
     {
         ForegroundLock lock(*this);
         if (auto hit = cached(key))
             return hit;
-        pcm = renderLocked(smf, nullptr);
+        QByteArray pcm = renderLocked(smf, nullptr);
+        if (pcm.isEmpty())
+            return nullptr;
+        made = keep(key, std::move(pcm));
+        if (!diskKey.isEmpty())
+            madeKey = diskCacheKey(smf);
     }
-    if (pcm.isEmpty())
-        return nullptr;
-    toDisk(diskKey, pcm);
-    return keep(key, std::move(pcm));
+    toDisk(madeKey, *made);
+    return made;
 }
 
 void MidiRenderer::setDiskCacheFolder(const QString &folder, qint64 maxBytes)

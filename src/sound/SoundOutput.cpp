@@ -557,6 +557,13 @@ void SoundOutput::prerenderLoop()
                 // Every file named is rendered: the synthesizer and the soundfont's samples
                 // are not needed until a file that is not, and their memory goes back.
                 lock.unlock();
+#ifdef __GLIBC__
+                // The synthesizer lived in this thread's malloc arena, whose top the C
+                // library only gives back above the trim threshold; after the soundfont's
+                // large blocks that threshold has grown to tens of MiB. Its first value
+                // makes the frees below give the memory back.
+                mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
                 renderer->releaseSynth();
 #ifdef __GLIBC__
                 malloc_trim(0);

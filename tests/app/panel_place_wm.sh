@@ -23,7 +23,7 @@ trap cleanup EXIT
 
 # The program's settings go beside it: a copy of its own in the work folder.
 cp "$program" "$work/mirasel"
-export HOME=$work XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache SDL_AUDIODRIVER=dummy
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void accessibleNamesAndValues();
     void everyControlHasItsLook_data();
     void everyControlHasItsLook();
+    void controlsWithoutAFontShowThePanelFace();
 
 private:
     void press(const QKeySequence &key);
@@ -493,6 +494,31 @@ void TestPanelKeys::everyControlHasItsLook()
     if (text.isValid())
         QVERIFY2(pixelsNear(w, text) > 0,
                  qPrintable(QStringLiteral("no %1 on %2").arg(text.name(), part)));
+}
+
+// The panel's face, ＭＳ Ｐゴシック 9 pt, reaches every control that names no face of its own,
+// also inside the styled frames (リセット, the tape and backlight buttons, the scroll
+// captions).
+void TestPanelKeys::controlsWithoutAFontShowThePanelFace()
+{
+    const QString panelFace = ApiLib::InstalledFamily(QStringLiteral("ＭＳ Ｐゴシック"));
+    const QStringList designFaces = {panelFace,
+                                     ApiLib::InstalledFamily(QStringLiteral("ＭＳ ゴシック"))};
+    QStringList wrong;
+    int checked = 0;
+    for (QWidget *w : m_ctl->findChildren<QWidget *>()) {
+        const QString text = w->property("text").toString();
+        if (text.isEmpty())
+            continue;
+        ++checked;
+        // Every face of the panel is sized in pixels; a size in points is the desktop's.
+        if (!designFaces.contains(QFontInfo(w->font()).family()) || w->font().pixelSize() < 0)
+            wrong << text + QLatin1Char(':') + QFontInfo(w->font()).family();
+    }
+    QVERIFY(checked >= 10);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+    for (QPushButton *b : {m_ctl->Command1[0], m_ctl->cmdTapeBack, m_ctl->Option4[1]})
+        QCOMPARE(QFontInfo(b->font()).family(), panelFace);
 }
 
 void TestPanelKeys::nightFareShowsATick()

@@ -10,7 +10,7 @@ target_include_directories(tst_audiolibs SYSTEM PRIVATE ${SDL2MIXER_INCLUDE_DIRS
                            ${FLUIDSYNTH_INCLUDE_DIRS})
 set_tests_properties(tst_audiolibs PROPERTIES DISABLED TRUE)
 foreach(fn startUpLoadsNoAudioLibrary missingMixerIsSilentWithOneLine missingSynthSilencesOnlyMidi
-       keptRenderLoadsNoSynthesizer)
+       keptRenderLoadsNoSynthesizer keyNamesTheLibraryThatRendered)
   add_test(NAME tst_audiolibs_${fn} COMMAND tst_audiolibs ${fn})
   set_tests_properties(tst_audiolibs_${fn} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120

@@ -8,8 +8,10 @@
 #include "sound/SoundOutput.h"
 #include "sound/mdlSndAPI.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void missingMixerIsSilentWithOneLine();
     void missingSynthSilencesOnlyMidi();
     void keptRenderLoadsNoSynthesizer();
+    void keyNamesTheLibraryThatRendered();
 
 private:
     QString fixture(const QString &name, const QByteArray &bytes);
@@ -208,6 +211,48 @@ void TestAudioLibs::keptRenderLoadsNoSynthesizer()
     QTRY_VERIFY_WITH_TIMEOUT(SoundOutput::instance().isMidiRendered(ahead), 30000);
     QVERIFY(!AudioLibraries::synthRequested());
     QVERIFY2(!mapped("libfluidsynth"), qPrintable(mappedAudioLibraries().join(u' ')));
+}
+
+void TestAudioLibs::keyNamesTheLibraryThatRendered()
+{
+    if (!QFileInfo(SoundOutput::defaultSoundFontPath()).isFile())
+        QSKIP("no General MIDI soundfont installed");
+    const QByteArray system = AudioLibraries::synthLibraryIdentity();
+    QVERIFY2(!system.isEmpty(), "no FluidSynth found where the loader looks");
+    QVERIFY(!AudioLibraries::synthRequested());
+
+    // An earlier run whose loader found another copy of the library, first on its
+    // LD_LIBRARY_PATH: it finds the same copy for the key as the loader opened, and keeps
+    // its render under that key.
+    const QString libs = m_dir.filePath(QStringLiteral("otherlib"));
+    QVERIFY(QDir().mkpath(libs));
+    const QString library = QFile::decodeName(system.split('\n').value(0));
+    QVERIFY(QFile::copy(library, libs + QStringLiteral("/libfluidsynth.so.3")));
+    const QString folder = m_dir.filePath(QStringLiteral("otherkept"));
+    const QString tune = fixture(QStringLiteral("other.mid"), smf({{0, 480, 71, 100}}));
+    QProcess earlier;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), libs);
+    earlier.setProcessEnvironment(env);
+    earlier.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--render-into"), folder, tune, tune + QStringLiteral(".raw")});
+    QVERIFY(earlier.waitForFinished(60000));
+    QCOMPARE(earlier.exitCode(), 0);
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("*.pcm")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+
+    // That render was made by another library than this run would load: not this run's.
+    MidiRenderer renderer(44100);
+    renderer.setSoundFontPath(SoundOutput::defaultSoundFontPath());
+    renderer.setDiskCacheFolder(folder);
+    QFile midi(tune);
+    QVERIFY(midi.open(QIODevice::ReadOnly));
+    const QString mine = renderer.diskCacheFile(renderer.diskCacheKey(midi.readAll()));
+    QVERIFY(!mine.isEmpty());
+    QVERIFY(!kept.contains(QFileInfo(mine).fileName()));
+    QVERIFY(renderer.render(tune));
+    QVERIFY(QFileInfo(mine).isFile());
+    QCOMPARE(AudioLibraries::loadedSynthIdentity(), system);
 }
 
 int main(int argc, char *argv[])
