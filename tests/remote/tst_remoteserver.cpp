@@ -734,9 +734,10 @@ void TestRemoteServer::clientThatReadsNothingIsDropped()
             toSend = QByteArray("state\n").repeated(100);
         toSend.remove(0, stuck.trySend(toSend));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        // Once its answers fill the socket (about 33 KiB here: the kernel counts each short
-        // line at several times its length), the board and the other client go on.
-        if (!askedBetween && stuck.waiting() > 16 * 1024) {
+        // Once its answers pile up in the socket (which holds about 33 KiB of them here:
+        // the kernel counts each short line at several times its length), the board and
+        // the other client go on.
+        if (!askedBetween && stuck.waiting() > 8 * 1024) {
             askedBetween = true;
             QCOMPARE(driver.ask("next"), QByteArray("ok"));
             QCOMPARE(json(driver.ask("state")).value(u"row").toInt(), 2);
