@@ -113,6 +113,10 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QApplication> app(makeApplication(argc, argv));
     QApplication::setQuitOnLastWindowClosed(false);
     ApiLib::InstallFontSubstitutes();
+    // What names no face of its own (Qt's dialogs, tooltips, message boxes, the first
+    // measurement every line edit makes) shows the face the windows use, as the Japanese
+    // desktop the program comes from does, and no second face is loaded for it.
+    QApplication::setFont(ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
     ApiLib::InstallJapaneseQtTranslation();
 
     // Rendered MIDI is kept for the next run in ~/.cache/mirasel/midi; the folder is made

@@ -79,7 +79,8 @@ void handDownThePanelFont(QWidget *panel)
 {
     const QList<QWidget *> controls = panel->findChildren<QWidget *>();
     for (QWidget *w : controls) {
-        if (!w->testAttribute(Qt::WA_SetFont) && w->parentWidget() && !w->isWindow())
+        if (!w->testAttribute(Qt::WA_SetFont) && w->parentWidget() && !w->isWindow() &&
+            w->font() != w->parentWidget()->font())
             w->setFont(w->parentWidget()->font());
     }
 }
