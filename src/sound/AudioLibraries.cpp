@@ -140,15 +140,6 @@ const Synth *loadSynth()
     return &s;
 }
 
-QByteArray fileIdentity(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return {};
-    return QFile::encodeName(info.canonicalFilePath()) + '\n' + QByteArray::number(info.size()) +
-           '\n' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-}
-
 // The C library this process runs on, as a canonical path.
 QString loadedLibc()
 {
@@ -256,6 +247,15 @@ QString locateLibrary(const QString &name)
 }
 
 } // namespace
+
+QByteArray fileIdentity(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return {};
+    return QFile::encodeName(info.canonicalFilePath()) + '\n' + QByteArray::number(info.size()) +
+           '\n' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+}
 
 const Mixer *mixer()
 {

@@ -75,6 +75,10 @@ const Synth *synth();
 bool mixerRequested();
 bool synthRequested();
 
+// A file's canonical path, size and modification time, one a line: empty when it is not
+// a file.
+QByteArray fileIdentity(const QString &path);
+
 // The FluidSynth library file that synth() would open, found the way the dynamic loader
 // finds it (LD_LIBRARY_PATH, the loader's cache, the default folders) but without loading
 // it: its canonical path, size and modification time, one a line. A render is only as good

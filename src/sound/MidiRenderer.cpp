@@ -87,15 +87,6 @@ QByteArray settingsText()
     return out;
 }
 
-QByteArray fileIdentity(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return {};
-    return QFile::encodeName(info.canonicalFilePath()) + '\n' + QByteArray::number(info.size()) +
-           '\n' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-}
-
 void appendLe(QByteArray &out, quint32 v)
 {
     char b[4];
@@ -446,7 +437,7 @@ QString MidiRenderer::diskCacheFolder() const
 
 QByteArray MidiRenderer::diskCacheKey(const QByteArray &smf) const
 {
-    const QByteArray soundFont = fileIdentity(soundFontPath());
+    const QByteArray soundFont = AudioLibraries::fileIdentity(soundFontPath());
     if (soundFont.isEmpty())
         return {};
     // Everything the sound depends on, each part in a line of its own (the file's bytes
