@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 // The moment the first non-silent block leaves the mixer, for the sound benchmarks: a
@@ -35,6 +38,20 @@ inline void observe(const qint16 *samples, int frames, int channels)
         firstSoundNs.compare_exchange_strong(expected, nowNs());
     }
     lastBlockSilent = silent;
+}
+
+// Runs the event loop until pred holds or timeoutMs has passed.
+template <typename Pred> bool spinUntil(Pred pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 } // namespace BenchOnset

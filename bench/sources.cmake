@@ -27,6 +27,7 @@ target_link_libraries(startup_anchor PRIVATE Qt6::Widgets)
 if(XCB_DAMAGE_FOUND)
   add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/startup/startup_bench.cpp)
   target_link_libraries(startup_bench PRIVATE mirasel_core PkgConfig::XCB_DAMAGE)
+  target_include_directories(startup_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   add_dependencies(startup_bench mirasel startup_anchor mirasel-sample-settings)
   target_compile_definitions(startup_bench PRIVATE
     MIRASEL_PROGRAM="$<TARGET_FILE:mirasel>"

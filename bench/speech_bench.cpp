@@ -21,20 +21,6 @@ namespace {
 
 using namespace BenchOnset;
 
-// Runs the event loop until pred holds or timeoutMs has passed.
-template <typename Pred> bool spinUntil(Pred pred, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
 qint64 residentKiB()
 {
     QFile f(QStringLiteral("/proc/self/status"));

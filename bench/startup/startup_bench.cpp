@@ -13,6 +13,7 @@
 // startup_bench [runs per program, default 15]
 // startup_bench --sound   (only the in-process sound figures)
 
+#include "BenchOnset.h"
 #include "base/ApiLib.h"
 #include "sound/MidiRenderer.h"
 #include "sound/SoundOutput.h"
@@ -473,38 +474,10 @@ void printRatioRow(const char *what, double anchor, double ours, const char *uni
 
 // --- in this process: the sound output's cost on the calling (user-interface) thread ---
 
-std::atomic<bool> heard{false};
-std::atomic<qint64> firstSoundNs{0};
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
-
-void observe(const qint16 *samples, int frames, int channels)
-{
-    for (int i = 0; i < frames * channels; ++i) {
-        if (samples[i] != 0) {
-            qint64 expected = 0;
-            firstSoundNs.compare_exchange_strong(expected, nowNs());
-            return;
-        }
-    }
-}
-
-template <typename Pred> bool pumpUntil(Pred pred, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
+using BenchOnset::firstSoundNs;
+using BenchOnset::nowNs;
+using BenchOnset::observe;
+using BenchOnset::spinUntil;
 
 void soundFigures(const QString &samples, const QString &tmp)
 {
@@ -524,10 +497,10 @@ void soundFigures(const QString &samples, const QString &tmp)
         QThread::usleep(unsigned((i * 397) % 11000));
         const qint64 start = nowNs();
         mdlSndAPI::SndPlay(wav, QStringLiteral("S1"), 0, 0);
-        if (pumpUntil([] { return firstSoundNs.load() != 0; }, 2000))
+        if (spinUntil([] { return firstSoundNs.load() != 0; }, 2000))
             open.push_back(double(firstSoundNs - start) / 1e6);
         mdlSndAPI::SndCloseAll();
-        pumpUntil([] { return false; }, 30);
+        spinUntil([] { return false; }, 30);
     }
     std::printf("  %-58s %8.2f ms  (n=%zu)\n", "onset, device open (median):", median(open),
                 open.size());
@@ -536,12 +509,12 @@ void soundFigures(const QString &samples, const QString &tmp)
     output.setQuietSpellMs(200);
     std::vector<double> asleep;
     for (int i = 0; i < 8; ++i) {
-        if (!pumpUntil([&output] { return !output.isDeviceOpen(); }, 3000))
+        if (!spinUntil([&output] { return !output.isDeviceOpen(); }, 3000))
             break;
         firstSoundNs = 0;
         const qint64 start = nowNs();
         mdlSndAPI::SndPlay(wav, QStringLiteral("S1"), 0, 0);
-        if (pumpUntil([] { return firstSoundNs.load() != 0; }, 2000))
+        if (spinUntil([] { return firstSoundNs.load() != 0; }, 2000))
             asleep.push_back(double(firstSoundNs - start) / 1e6);
         mdlSndAPI::SndCloseAll();
     }
@@ -553,7 +526,7 @@ void soundFigures(const QString &samples, const QString &tmp)
     const QString ahead = tmp + QStringLiteral("/ahead.mid");
     QFile::copy(mid, ahead);
     mdlSndAPI::SndPrepare({ahead});
-    if (pumpUntil([&] { return output.isMidiRendered(ahead); }, 15000)) {
+    if (spinUntil([&] { return output.isMidiRendered(ahead); }, 15000)) {
         QElapsedTimer ready;
         ready.start();
         mdlSndAPI::SndPlay(ahead, QStringLiteral("S3"), 0, 0);
@@ -785,7 +758,7 @@ int main(int argc, char *argv[])
                      QStringLiteral("click"), QStringLiteral("1")});
         const bool clicked = click.waitForFinished(5000) && click.exitCode() == 0;
         const QString disk = QString::fromStdString(diskFile);
-        const bool played = pumpUntil([&] { return QFileInfo::exists(disk); }, 3000);
+        const bool played = spinUntil([&] { return QFileInfo::exists(disk); }, 3000);
         const auto tSound = Clock::now();
         const double during = played ? wakeUpsPerSecond(pid, 500) : -1;
         QThread::msleep(ulong(std::max(0.0, 3000 - msBetween(tSound, Clock::now()))));
