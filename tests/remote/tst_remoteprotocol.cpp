@@ -1,3 +1,4 @@
+#include "Words.h"
 #include "remote/RemoteProtocol.h"
 
 #include <QJsonArray>
@@ -8,19 +9,6 @@
 using namespace RemoteProtocol;
 
 Q_DECLARE_METATYPE(RemoteProtocol::Command)
-
-namespace {
-
-// A list of texts written as plain literals.
-QStringList words(std::initializer_list<const char *> texts)
-{
-    QStringList out;
-    for (const char *t : texts)
-        out << QString::fromUtf8(t);
-    return out;
-}
-
-} // namespace
 
 class TestRemoteProtocol : public QObject
 {

@@ -1,5 +1,6 @@
 #include "Hy3Fixture.h"
 #include "SpeechFixtures.h"
+#include "Words.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -167,19 +168,6 @@ private:
 QJsonObject json(const QByteArray &line)
 {
     return QJsonDocument::fromJson(line).object();
-}
-
-} // namespace
-
-namespace {
-
-// A list of texts written as plain literals.
-QStringList words(std::initializer_list<const char *> texts)
-{
-    QStringList out;
-    for (const char *t : texts)
-        out << QString::fromUtf8(t);
-    return out;
 }
 
 } // namespace

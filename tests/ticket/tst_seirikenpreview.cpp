@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "Hy3Fixture.h"
+#include "SampleSettings.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -500,12 +501,7 @@ void TestSeirikenPreview::damagedPluginAtLoadIsSilent()
 
 void TestSeirikenPreview::sampleSettingsShowTheFullTicket()
 {
-    QProcess tool;
-    tool.start(
-        QStringLiteral(SAMPLE_SETTINGS_TOOL),
-        {QStringLiteral("--samples"), QStringLiteral(SAMPLES_DIR), mdlIniIoEx::SettingsFilePath()});
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(writeSampleSettings(), QString());
     start();
 
     QVERIFY(m_messages.isEmpty());

@@ -1,3 +1,4 @@
+#include "SampleSettings.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
@@ -9,7 +10,6 @@
 #include "ticket/ZintLibrary.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,13 +86,7 @@ void TestZintLib::initTestCase()
 
 void TestZintLib::startUpLoadsNoZint()
 {
-    // The sample settings: the preview on, with the full ticket and its two NW-7 codes.
-    QProcess tool;
-    tool.start(
-        QStringLiteral(SAMPLE_SETTINGS_TOOL),
-        {QStringLiteral("--samples"), QStringLiteral(SAMPLES_DIR), mdlIniIoEx::SettingsFilePath()});
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(writeSampleSettings(), QString());
     QVERIFY(!zintMapped());
 
     Form1 display;
