@@ -1,6 +1,7 @@
 #include "app/BoardRecorder.h"
 
 #include "app/Form1.h"
+#include "base/NonBlockingWrite.h"
 #include "sound/SoundOutput.h"
 
 #include <QFileInfo>
@@ -262,24 +263,19 @@ void BoardRecorder::flushVideo()
         return;
     while (!m_videoQueue.isEmpty()) {
         const QImage &f = m_videoQueue.first();
-        const auto *bytes = reinterpret_cast<const char *>(f.constBits());
-        const qsizetype size = f.sizeInBytes();
-        const ssize_t n =
-            ::write(m_videoFd, bytes + m_videoOffset, std::size_t(size - m_videoOffset));
-        if (n > 0) {
-            m_videoOffset += n;
-            if (m_videoOffset == size) {
-                m_videoQueue.removeFirst();
-                m_videoOffset = 0;
-            }
+        const auto result = NonBlockingWrite::write(m_videoFd, NonBlockingWrite::Kind::Pipe,
+                                                    reinterpret_cast<const char *>(f.constBits()),
+                                                    f.sizeInBytes(), m_videoOffset);
+        if (result == NonBlockingWrite::Result::Done) {
+            m_videoQueue.removeFirst();
+            m_videoOffset = 0;
             continue;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (result == NonBlockingWrite::Result::Blocked) {
             m_videoWritable->setEnabled(true);
             return;
         }
+        // ffmpeg has gone; its end is reported by the process.
         m_videoQueue.clear();
         m_videoOffset = 0;
         break;
@@ -304,23 +300,18 @@ void BoardRecorder::flushAudio()
 {
     if (m_audioFd < 0)
         return;
-    while (!m_audioPending.isEmpty()) {
-        const ssize_t n =
-            ::write(m_audioFd, m_audioPending.constData(), std::size_t(m_audioPending.size()));
-        if (n > 0) {
-            m_audioPending.remove(0, n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            m_audioWritable->setEnabled(true);
-            return;
-        }
-        // ffmpeg has gone; its end is reported by the process.
-        m_audioPending.clear();
-        break;
+    qsizetype written = 0;
+    const auto result =
+        NonBlockingWrite::write(m_audioFd, NonBlockingWrite::Kind::Pipe, m_audioPending.constData(),
+                                m_audioPending.size(), written);
+    m_audioPending.remove(0, written);
+    if (result == NonBlockingWrite::Result::Blocked) {
+        m_audioWritable->setEnabled(true);
+        return;
     }
+    // ffmpeg has gone; its end is reported by the process.
+    if (result == NonBlockingWrite::Result::Gone)
+        m_audioPending.clear();
     if (m_audioWritable)
         m_audioWritable->setEnabled(false);
     if (m_stopping)

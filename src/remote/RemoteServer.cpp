@@ -1,5 +1,7 @@
 #include "remote/RemoteServer.h"
 
+#include "base/NonBlockingWrite.h"
+
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "panel/frmCtl.h"
@@ -475,18 +477,10 @@ void RemoteServer::send(Client &client, const QByteArray &line)
 void RemoteServer::flush(Client &client)
 {
     qsizetype sent = 0;
-    while (sent < client.output.size()) {
-        const ssize_t n =
-            ::send(client.fd, client.output.constData() + sent,
-                   std::size_t(client.output.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n >= 0) {
-            sent += n;
-            continue;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            break;
+    const auto result =
+        NonBlockingWrite::write(client.fd, NonBlockingWrite::Kind::Socket,
+                                client.output.constData(), client.output.size(), sent);
+    if (result == NonBlockingWrite::Result::Gone) {
         // The peer is gone: nothing more can reach it.
         client.writeFailed = true;
         client.peerDone = true;
