@@ -1,9 +1,8 @@
 #include "remote/RemoteServer.h"
 
-#include "base/NonBlockingWrite.h"
-
 #include "app/Form1.h"
 #include "base/ApiLib.h"
+#include "base/NonBlockingWrite.h"
 #include "panel/frmCtl.h"
 
 #include <QDir>
