@@ -110,6 +110,7 @@ int main(int argc, char *argv[])
                    stderr);
         return 1;
     }
+    ApiLib::UseJapaneseLocale();
     const std::unique_ptr<QApplication> app(makeApplication(argc, argv));
     QApplication::setQuitOnLastWindowClosed(false);
     ApiLib::InstallFontSubstitutes();
