@@ -9,4 +9,7 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BoardRecorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoardView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Form1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Form1Board.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Form1Menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Form1Recording.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdlPanel.cpp)
