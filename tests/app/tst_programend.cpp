@@ -130,7 +130,6 @@ void TestProgramEnd::withoutXdgRuntimeDir()
     QVERIFY2(!err.contains("XDG_RUNTIME_DIR") && !err.contains("remote control off"),
              err.constData());
     QCOMPARE(treeOf(run.path("tmp")), QStringList{own});
-
 }
 
 QTEST_GUILESS_MAIN(TestProgramEnd)
