@@ -1,13 +1,13 @@
 #include "sound/SpeechEngine.h"
 
 #include "sound/SoundOutput.h"
+#include "sound/VoiceCacheFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -430,8 +430,7 @@ SpeechEngine::SpeechEngine(const JTalkSetup &setup, QObject *parent)
     m_params = resolved(VoiceParams{});
     if (!m_usable)
         return;
-    m_dir =
-        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mirasel-voice-XXXXXX"));
+    m_dir = std::make_unique<VoiceCacheFolder>();
     if (!m_dir->isValid()) {
         m_usable = false;
         return;

@@ -11,7 +11,7 @@
 #include <array>
 #include <memory>
 
-class QTemporaryDir;
+class VoiceCacheFolder;
 class QThread;
 
 // Japanese speech with Open JTalk. Every text is synthesised by a child process (an
@@ -154,7 +154,7 @@ private:
     QStringList m_plan;
     int m_planPos = 0;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VoiceCacheFolder> m_dir;
     QHash<QString, CacheEntry> m_cache;
     qint64 m_cacheBytes = 0;
     quint64 m_useClock = 0;
