@@ -28,6 +28,9 @@ public:
     double number(const QString &key, double fallback) const;
     bool flag(const QString &key, bool fallback) const;
 
+    // The flat values' keys, in no particular order.
+    QStringList keys() const { return m_values.keys(); }
+
     // The one log line of what was passed over, if anything was; the text of that line.
     QString reportIgnored() const;
 
