@@ -105,8 +105,8 @@ public:
     // out; pieces are joined with JoinPauseMs of silence. Only 16-bit PCM is touched.
     static constexpr double TrimThresholdDb = -45.0;
     static constexpr int LeadInMs = 10;
-    static constexpr int TailOutMs = 40;
-    static constexpr int JoinPauseMs = 120;
+    static constexpr int TailOutMs = 30;
+    static constexpr int JoinPauseMs = 60;
     static void trimSilence(const QByteArray &fmt, QByteArray &data);
     static QByteArray silence(const QByteArray &fmt, int ms);
     // The entries worth having ready at pos, in the order the buttons reach them: the next

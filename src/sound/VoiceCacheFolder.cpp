@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
@@ -87,8 +88,15 @@ VoiceCacheFolder::VoiceCacheFolder(const QString &base)
         return;
     sweep(dir);
     QByteArray templ = QFile::encodeName(QDir(dir).filePath(RunPrefix + QStringLiteral("XXXXXX")));
-    if (!::mkdtemp(templ.data()))
-        return;
+    QByteArray attempt = templ;
+    if (!::mkdtemp(attempt.data())) {
+        // The last run of another process took the folder away just now: once more.
+        const int error = errno;
+        attempt = templ;
+        if (error != ENOENT || !makePrivateDir(dir) || !::mkdtemp(attempt.data()))
+            return;
+    }
+    templ = attempt;
     const QString path = QFile::decodeName(templ);
     // The lock is taken under a name of its own, then given its name: a sweep that sees
     // the lock file sees it held.
@@ -113,8 +121,12 @@ VoiceCacheFolder::VoiceCacheFolder(const QString &base)
 
 VoiceCacheFolder::~VoiceCacheFolder()
 {
-    if (!m_path.isEmpty())
+    if (!m_path.isEmpty()) {
         removeRunFolder(m_path);
+        // The last run out leaves no folder at all; with others still in it, this fails
+        // and changes nothing.
+        ::rmdir(QFile::encodeName(QFileInfo(m_path).path()).constData());
+    }
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }

@@ -467,8 +467,10 @@ void TestSpeechEngine::silenceTrimmed_data()
     const int around = SpeechEngine::LeadInMs + SpeechEngine::TailOutMs;
     QTest::newRow("engine's silences") << 380 << 600 << 540 << 1 << 600 + around;
     QTest::newRow("stereo") << 200 << 300 << 200 << 2 << 300 + around;
-    QTest::newRow("voice from the first sample") << 0 << 400 << 300 << 1 << 400 + 40;
-    QTest::newRow("voice to the last sample") << 300 << 400 << 0 << 1 << 410;
+    QTest::newRow("voice from the first sample")
+        << 0 << 400 << 300 << 1 << 400 + SpeechEngine::TailOutMs;
+    QTest::newRow("voice to the last sample")
+        << 300 << 400 << 0 << 1 << 400 + SpeechEngine::LeadInMs;
     QTest::newRow("silence only: left alone") << 500 << 0 << 0 << 1 << 500;
 }
 

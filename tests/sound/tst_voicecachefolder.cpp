@@ -122,6 +122,8 @@ void TestVoiceCacheFolder::runFolderLivesWithItsOwner()
         QVERIFY(QFileInfo::exists(path + u"/a.wav"_s));
     }
     QVERIFY(!QFileInfo::exists(path));
+    // The last run out leaves no folder at all.
+    QVERIFY(!QFileInfo::exists(QFileInfo(path).path()));
 }
 
 void TestVoiceCacheFolder::sweepRemovesOnlyEndedRuns()
