@@ -7,7 +7,8 @@ set(rules
   "import:base,fare,sound"
   "fare:base"
   "ticket:base"
-  "widgets:base,ticket")
+  "widgets:base,ticket"
+  "settings:base,ticket,widgets")
 
 set(failures "")
 foreach(rule ${rules})
