@@ -93,6 +93,46 @@ Zelk4Res::CustColorTable &CustColors()
     return Records().CustColors;
 }
 
+namespace {
+
+QString &installedProgramDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+QString installedProgramDir()
+{
+    if (!installedProgramDirOverride().isEmpty())
+        return installedProgramDirOverride();
+    return QStringLiteral(MIRASEL_INSTALL_BINDIR);
+}
+
+QString canonicalOrAbsolute(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+bool IsInstalledCopy()
+{
+    // /usr belongs to the system and the package manager, whoever runs the program (root
+    // can write there, and a file left there outlives the package); the configured
+    // prefix's bin folder (/usr/local/bin, /opt/…/bin) is an installed copy's too.
+    const QString dir = canonicalOrAbsolute(ApiLib::ProgramDir());
+    if (dir == u"/usr" || dir.startsWith(QLatin1String("/usr/")))
+        return true;
+    return dir == canonicalOrAbsolute(installedProgramDir());
+}
+
+void setInstalledProgramDir(const QString &dir)
+{
+    installedProgramDirOverride() = dir;
+}
+
 QString ProgramSettingsPath()
 {
     return ApiLib::JoinPath(ApiLib::ProgramDir(),
@@ -108,6 +148,8 @@ QString UserSettingsPath()
 QString SettingsFilePath()
 {
     const QString user = UserSettingsPath();
+    if (IsInstalledCopy())
+        return user;
     return QFileInfo(user).isFile() ? user : ProgramSettingsPath();
 }
 
@@ -171,6 +213,9 @@ void SaveSettings(Form1 &display)
 
     const QByteArray bytes = encodeSettings(r);
     const QString path = SettingsFilePath();
+    // The user's folder is made at the first save that goes there.
+    if (path == UserSettingsPath())
+        QDir().mkpath(QFileInfo(path).absolutePath());
     ErrInfo e = writeFile(path, bytes);
     // A folder that cannot be written (no permission, no such folder) sends the file to the
     // user's configuration folder; a failure while writing (a full disk) does not.

@@ -6,7 +6,7 @@
 
 class Form1;
 
-// The settings file beside the program: read once at start-up, written once at exit.
+// The settings file: read once at start-up, written once at exit.
 namespace mdlIniIoEx {
 
 // The staging records, filled just before saving and read just after loading.
@@ -14,15 +14,19 @@ SettingsFile &Records();
 // The custom colours of the colour picker: live data, kept in the settings file.
 Zelk4Res::CustColorTable &CustColors();
 
-// Where the settings file lives. It is <program base name>.in4 beside the program; when
-// the program's folder cannot be written (an installed copy run by an ordinary user), the
-// same file, same name and bytes, lives in the user's configuration folder instead
-// (~/.config/mirasel/). At start the file there is preferred when it exists, and then it
-// is also where the settings are saved.
+// Where the settings file lives. An installed copy (one run from below /usr or from the
+// configured prefix's bin folder) keeps <program base name>.in4 in the user's
+// configuration folder (~/.config/mirasel/), for every user, root included, and writes
+// nothing beside the program. Any other copy (a build tree, a folder of the user's) keeps
+// it beside the program; when that folder cannot be written, the same file, same name and
+// bytes, goes to the user's configuration folder instead, and from then on the file there
+// is preferred when it exists.
+bool IsInstalledCopy();
+// Tests point the configured prefix's bin folder at a temporary one ("" restores it).
+void setInstalledProgramDir(const QString &dir);
 QString ProgramSettingsPath();
 QString UserSettingsPath();
-// The file read at start and written first at exit: the user's one when it exists,
-// otherwise the one beside the program.
+// The file read at start and written first at exit.
 QString SettingsFilePath();
 
 // Reads the file and pushes it into the digits, the strip, the options dialog, the

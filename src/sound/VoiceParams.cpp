@@ -55,6 +55,8 @@ bool VoiceParams::save(const QString &path) const
     text += "Speed=" + QByteArray::number(p.speed, 'g', 6) + '\n';
     text += "HalfTones=" + QByteArray::number(p.halfTones, 'g', 6) + '\n';
     text += "VolumeDb=" + QByteArray::number(p.volumeDb, 'g', 6) + '\n';
+    // Beside the settings file, whose folder may not exist before the first exit.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
