@@ -2,8 +2,10 @@
 // build tree, in the user's configuration folder for an installed copy, whoever runs it.
 #include "Controls.h"
 #include "app/Form1.h"
+#include "app/SettingsLoad.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "settings/Settings.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
 
@@ -78,7 +80,6 @@ void TestSettingsPlace::cleanup()
 void TestSettingsPlace::start()
 {
     m_form.reset();
-    Records() = SettingsFile{};
     m_form = std::make_unique<Form1>();
     m_form->startUp();
 }
@@ -139,7 +140,7 @@ void TestSettingsPlace::savedAndReadWhereTheCopyKeepsThem()
     // A first start (no file anywhere, or only the old one) changes a setting and quits.
     start();
     QVERIFY(m_shown.isEmpty());
-    QVERIFY(m_form->options()->FareDataDir().isEmpty());
+    QVERIFY(m_form->settings().FareDataDir().isEmpty());
     control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/データ/運賃"));
     SaveSettings(*m_form);
     QVERIFY(m_shown.isEmpty());
@@ -162,7 +163,7 @@ void TestSettingsPlace::savedAndReadWhereTheCopyKeepsThem()
     // The next start reads the same file back.
     start();
     QVERIFY(m_shown.isEmpty());
-    QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/データ/運賃"));
+    QCOMPARE(m_form->settings().FareDataDir(), QStringLiteral("/データ/運賃"));
 }
 
 void TestSettingsPlace::installedCopyIsKnownByItsFolder_data()
