@@ -48,3 +48,7 @@ add_custom_command(OUTPUT ${MIRASEL_PANEL_RGB}
 set_source_files_properties(${MIRASEL_PANEL_RGB} PROPERTIES QT_RESOURCE_ALIAS panel.rgb)
 qt_add_resources(mirasel_ui mirasel_panel_picture PREFIX /mirasel
   FILES ${MIRASEL_PANEL_RGB} OPTIONS --no-compress)
+
+# mirasel-gtfs: a route of a GTFS-JP feed into fare data, announcements and a review file.
+add_executable(mirasel-gtfs ${CMAKE_CURRENT_LIST_DIR}/mirasel-gtfs/main.cpp)
+target_link_libraries(mirasel-gtfs PRIVATE mirasel_import)
