@@ -2,34 +2,24 @@
 
 #include "app/BoardRecorder.h"
 #include "app/BoardScale.h"
-#include "app/BoardView.h"
+#include "app/Form1Layout.h"
 #include "app/PanelPicture.h"
+#include "app/SettingsLoad.h"
 #include "app/WindowPlace.h"
 #include "app/mdlPanel.h"
 #include "base/ApiLib.h"
-#include "base/MsgBox.h"
 #include "panel/frmCtl.h"
+#include "settings/Settings.h"
 #include "settings/frmOption.h"
-#include "settings/mdlIniIoEx.h"
-#include "ticket/Zelk4ResDialogs.h"
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
 #include "widgets/PropertyBag.h"
 
-#include <QActionGroup>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTime>
 #include <QTimer>
 #include <QWindow>
@@ -38,19 +28,18 @@ namespace {
 
 using ApiLib::twipsRect;
 using ApiLib::twipsToPx;
+using Form1Layout::kHeight;
+using Form1Layout::kWidth;
 
 // The designed layout of the board, in twips.
-constexpr int kWidth = 7980;
-constexpr int kHeight = 2835;
 constexpr std::array<int, 7> kDegitX{2100, 1995, 2925, 3870, 4830, 5775, 6720};
 constexpr std::array<int, 7> kLabelX{1185, 2040, 2955, 3915, 4860, 5805, 6765};
-// The enlarged board and a recording look at the board at most this often.
-constexpr qint64 LookIntervalMs = 15;
 
 } // namespace
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_settings(std::make_unique<Settings>())
 {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(twipsToPx(kWidth), twipsToPx(kHeight));
@@ -123,12 +112,10 @@ Form1::~Form1()
 
 void Form1::startUp()
 {
-    m_option = std::make_unique<frmOption>();
-    m_ctl = std::make_unique<frmCtl>(this, m_option.get());
-    m_option->attach(this, m_ctl.get());
+    m_ctl = std::make_unique<frmCtl>(this);
 
     mdlPanel::ClearFare(*this);
-    mdlPanel::InitPanel(*this, *m_option);
+    mdlPanel::InitPanel(*this);
 
     m_ctl->Form_Load();
     m_ctl->show();
@@ -159,6 +146,13 @@ void Form1::startUp()
     } else {
         applyBoardLayout();
     }
+}
+
+frmOption *Form1::options()
+{
+    if (!m_option)
+        m_option = std::make_unique<frmOption>(*m_settings, m_ctl.get());
+    return m_option.get();
 }
 
 void Form1::placeControlPanelInCorner()
@@ -321,402 +315,6 @@ void Form1::Degit_DblClick(int index)
     }
     if (m_ctl)
         m_ctl->setEnabled(true);
-}
-
-QImage Form1::boardImage()
-{
-    const QRect board(0, 0, twipsToPx(kWidth), twipsToPx(kHeight));
-    // The window's own surface (the panel picture, kept ready), then its controls in
-    // stacking order, each from what it keeps drawn. The rounded outline is the window's,
-    // not the board's: the picture keeps its corners.
-    if (m_boardBase.size() != board.size())
-        setPicture(m_picture);
-    QImage image = m_boardBase;
-    QPainter p(&image);
-    for (QObject *o : children()) {
-        auto *child = qobject_cast<QWidget *>(o);
-        if (!child || child == m_view || child->isHidden() || child->isWindow() ||
-            !child->property("boardOverlay").isNull())
-            continue;
-        child->render(&p, child->pos(), QRegion(),
-                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-    return image;
-}
-
-QString Form1::boardSettingsPath()
-{
-    return BoardSettings::pathBeside(mdlIniIoEx::SettingsFilePath());
-}
-
-int Form1::boardFactor() const
-{
-    return m_view && !m_view->isHidden() ? m_view->factor() : 1;
-}
-
-QRect Form1::boardRect() const
-{
-    const QSize board(twipsToPx(kWidth), twipsToPx(kHeight));
-    if (m_view && !m_view->isHidden())
-        return QRect(m_view->origin(), board * m_view->factor());
-    return QRect(QPoint(), board);
-}
-
-void Form1::setZoom(int factor)
-{
-    factor = std::clamp(factor, BoardScale::MinZoom, BoardScale::MaxZoom);
-    const bool wasFullScreen = m_fullScreen;
-    m_board.zoom = factor;
-    if (wasFullScreen)
-        leaveBoardFullScreen(); // lays out and saves
-    else
-        applyBoardLayout();
-    saveBoardSettings();
-}
-
-void Form1::showBoardFullScreen(QScreen *screen)
-{
-    if (!screen)
-        screen = this->screen();
-    if (!screen)
-        return;
-    if (!m_fullScreen)
-        m_normalPos = pos();
-    if (m_fullScreenOn)
-        disconnect(m_fullScreenOn, nullptr, this, nullptr);
-    m_fullScreen = true;
-    m_fullScreenOn = screen;
-    // A screen that changes its size gets the board laid out again; one that goes away
-    // takes the board back to its window.
-    connect(screen, &QScreen::geometryChanged, this, [this] {
-        if (m_fullScreen)
-            applyBoardLayout();
-    });
-    connect(screen, &QObject::destroyed, this, [this] {
-        if (m_fullScreen)
-            leaveBoardFullScreen();
-    });
-    m_board.fullScreen = true;
-    m_board.screen = screen->name();
-    if (QWindow *w = windowHandle())
-        w->setScreen(screen);
-    applyBoardLayout();
-    setWindowState(windowState() | Qt::WindowFullScreen);
-    show();
-    raise();
-    activateWindow();
-    saveBoardSettings();
-}
-
-void Form1::leaveBoardFullScreen()
-{
-    if (!m_fullScreen)
-        return;
-    m_fullScreen = false;
-    m_board.fullScreen = false;
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
-    applyBoardLayout();
-    move(m_normalPos);
-    saveBoardSettings();
-}
-
-void Form1::setSurroundColour(const QColor &colour)
-{
-    if (!colour.isValid())
-        return;
-    m_board.surround = colour;
-    if (m_view)
-        m_view->setPlacement(m_view->factor(), m_view->origin(), colour);
-    saveBoardSettings();
-}
-
-void Form1::applyBoardLayout()
-{
-    const QSize board(twipsToPx(kWidth), twipsToPx(kHeight));
-    if (!m_fullScreen && m_board.zoom <= 1) {
-        if (m_view)
-            m_view->hide();
-        setFixedSize(board);
-        applyRoundedRegion();
-        return;
-    }
-    if (!m_view)
-        m_view = new BoardView(this);
-    if (m_fullScreen) {
-        const QScreen *screen = m_fullScreenOn ? m_fullScreenOn.data() : this->screen();
-        const QRect area = screen ? screen->geometry() : QRect(QPoint(), board);
-        const int factor = BoardScale::fitFactor(board, area.size());
-        setFixedSize(area.size());
-        setGeometry(area);
-        clearMask();
-        m_view->setGeometry(QRect(QPoint(), area.size()));
-        m_view->setPlacement(
-            factor, BoardScale::centred(board, factor, QRect(QPoint(), area.size())).topLeft(),
-            m_board.surround);
-    } else {
-        setFixedSize(board * m_board.zoom);
-        applyRoundedRegion();
-        m_view->setGeometry(rect());
-        m_view->setPlacement(m_board.zoom, QPoint(), m_board.surround);
-    }
-    m_view->show();
-    m_view->raise();
-    for (QObject *o : children())
-        if (auto *w = qobject_cast<QWidget *>(o); w && !w->property("boardOverlay").isNull())
-            w->raise();
-    // The surface may have missed changes while it was hidden.
-    m_lastBoard = boardImage();
-    m_view->setBoard(m_lastBoard);
-}
-
-bool Form1::event(QEvent *event)
-{
-    // Every change of a control of the board ends in a repaint request of this window;
-    // while the board is shown enlarged (or recorded) that is the moment to look again.
-    if (event->type() == QEvent::UpdateRequest &&
-        ((m_view && !m_view->isHidden()) || m_observers > 0))
-        queueBoardRefresh();
-    return QWidget::event(event);
-}
-
-void Form1::setBoardObserved(bool observed)
-{
-    m_observers = std::max(0, m_observers + (observed ? 1 : -1));
-}
-
-void Form1::queueBoardRefresh()
-{
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    // At most one look a frame: the repaint that an enlarged picture itself asks for then
-    // falls together with the next change instead of costing a look of its own. A change
-    // after a quiet spell is looked at at once.
-    const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LookIntervalMs;
-    QTimer::singleShot(int(std::max<qint64>(0, LookIntervalMs - since)), Qt::PreciseTimer, this,
-                       [this] {
-                           m_refreshQueued = false;
-                           m_sinceLook.start();
-                           refreshBoard();
-                       });
-}
-
-void Form1::refreshBoard()
-{
-    const QImage board = boardImage();
-    // One comparison tells both whether anything changed and what to enlarge again.
-    const QRect changed = BoardScale::changedRect(m_lastBoard, board);
-    if (changed.isEmpty())
-        return;
-    m_lastBoard = board;
-    if (m_view && !m_view->isHidden())
-        m_view->setBoard(board, changed);
-    Q_EMIT boardChanged();
-}
-
-void Form1::saveBoardSettings()
-{
-    // Best effort: a folder that cannot be written keeps the choice for this run only.
-    m_board.save(boardSettingsPath());
-}
-
-QWidget *Form1::boardChildAt(const QPoint &boardPos) const
-{
-    if (boardPos.x() < 0)
-        return nullptr;
-    const QObjectList &kids = children();
-    for (auto it = kids.crbegin(); it != kids.crend(); ++it) {
-        auto *child = qobject_cast<QWidget *>(*it);
-        if (!child || child == m_view || child->isHidden() || child->isWindow() ||
-            !child->property("boardOverlay").isNull())
-            continue;
-        if (child->geometry().contains(boardPos)) {
-            QWidget *inner = child->childAt(boardPos - child->pos());
-            return inner ? inner : child;
-        }
-    }
-    return nullptr;
-}
-
-void Form1::forwardMouse(QWidget *child, const QPoint &boardPos, QMouseEvent *event)
-{
-    const QPointF local = child->mapFrom(this, boardPos);
-    QMouseEvent copy(event->type(), local, event->globalPosition(), event->button(),
-                     event->buttons(), event->modifiers());
-    QCoreApplication::sendEvent(child, &copy);
-}
-
-void Form1::boardMousePress(const QPoint &boardPos, QMouseEvent *event)
-{
-    m_pressTarget = boardChildAt(boardPos);
-    if (m_pressTarget) {
-        forwardMouse(m_pressTarget, boardPos, event);
-        return;
-    }
-    // The surround and the full-screen board do not move the window.
-    if (event->button() == Qt::LeftButton && boardPos.x() >= 0 && !m_fullScreen)
-        startDrag(event);
-}
-
-void Form1::boardMouseMove(QMouseEvent *event)
-{
-    if (m_pressTarget) {
-        const QPoint boardPos = m_view->toBoard(event->position().toPoint());
-        forwardMouse(m_pressTarget, boardPos, event);
-        return;
-    }
-    mouseMoveEvent(event);
-}
-
-void Form1::boardMouseRelease(QMouseEvent *event)
-{
-    if (m_pressTarget) {
-        const QPoint boardPos = m_view->toBoard(event->position().toPoint());
-        forwardMouse(m_pressTarget, boardPos, event);
-        m_pressTarget = nullptr;
-        return;
-    }
-    mouseReleaseEvent(event);
-}
-
-void Form1::boardDoubleClick(const QPoint &boardPos, QMouseEvent *event)
-{
-    if (QWidget *child = boardChildAt(boardPos))
-        forwardMouse(child, boardPos, event);
-}
-
-void Form1::contextMenuEvent(QContextMenuEvent *event)
-{
-    popupBoardMenu(event->globalPos());
-}
-
-void Form1::keyPressEvent(QKeyEvent *event)
-{
-    if (m_fullScreen && event->key() == Qt::Key_Escape) {
-        leaveBoardFullScreen();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void Form1::popupBoardMenu(const QPoint &globalPos)
-{
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    fillBoardMenu(menu);
-    menu->popup(globalPos);
-}
-
-void Form1::fillBoardMenu(QMenu *menu)
-{
-    QMenu *zoomMenu = menu->addMenu(QStringLiteral("表示倍率"));
-    auto *zoomGroup = new QActionGroup(zoomMenu);
-    for (int f = BoardScale::MinZoom; f <= BoardScale::MaxZoom; ++f) {
-        QAction *a = zoomMenu->addAction(QStringLiteral("×%1").arg(f));
-        a->setObjectName(QStringLiteral("zoom%1").arg(f));
-        a->setCheckable(true);
-        a->setChecked(!m_fullScreen && m_board.zoom == f);
-        zoomGroup->addAction(a);
-        connect(a, &QAction::triggered, this, [this, f] { setZoom(f); });
-    }
-
-    QMenu *screenMenu = menu->addMenu(QStringLiteral("全画面表示"));
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (int i = 0; i < screens.size(); ++i) {
-        QScreen *screen = screens[i];
-        const QSize size = screen->geometry().size();
-        QAction *a = screenMenu->addAction(QStringLiteral("画面%1：%2（%3×%4）")
-                                               .arg(i + 1)
-                                               .arg(screen->name())
-                                               .arg(size.width())
-                                               .arg(size.height()));
-        a->setObjectName(QStringLiteral("fullScreen%1").arg(i + 1));
-        a->setCheckable(true);
-        a->setChecked(m_fullScreen && m_fullScreenOn == screen);
-        QPointer<QScreen> target(screen);
-        connect(a, &QAction::triggered, this, [this, target] {
-            if (target)
-                showBoardFullScreen(target);
-        });
-    }
-    screenMenu->addSeparator();
-    QAction *leave = screenMenu->addAction(QStringLiteral("全画面表示を終了\tEsc"));
-    leave->setObjectName(QStringLiteral("leaveFullScreen"));
-    leave->setEnabled(m_fullScreen);
-    connect(leave, &QAction::triggered, this, &Form1::leaveBoardFullScreen);
-
-    QMenu *surround = menu->addMenu(QStringLiteral("全画面の周囲の色"));
-    const std::array<std::pair<QString, QColor>, 3> presets{{
-        {QStringLiteral("グリーン（クロマキー）"), QColor(0x00, 0xB1, 0x40)},
-        {QStringLiteral("ブルー（クロマキー）"), QColor(0x00, 0x47, 0xBB)},
-        {QStringLiteral("黒"), QColor(Qt::black)},
-    }};
-    for (const auto &[name, colour] : presets) {
-        QAction *a = surround->addAction(name);
-        a->setCheckable(true);
-        a->setChecked(m_board.surround == colour);
-        const QColor c = colour;
-        connect(a, &QAction::triggered, this, [this, c] { setSurroundColour(c); });
-    }
-    QAction *other = surround->addAction(QStringLiteral("その他の色..."));
-    other->setObjectName(QStringLiteral("surroundOther"));
-    connect(other, &QAction::triggered, this, &Form1::chooseSurroundColour);
-
-    menu->addSeparator();
-    QAction *still = menu->addAction(QStringLiteral("静止画を保存（PNG・クリップボード）"));
-    still->setObjectName(QStringLiteral("saveStill"));
-    connect(still, &QAction::triggered, this, &Form1::menuSaveStill);
-    const bool recording = isRecording();
-    QAction *record =
-        menu->addAction(recording ? QStringLiteral("録画を停止") : QStringLiteral("録画を開始"));
-    record->setObjectName(QStringLiteral("record"));
-    connect(record, &QAction::triggered, this, [this] {
-        if (isRecording())
-            stopRecording();
-        else
-            menuStartRecording();
-    });
-    QMenu *how = menu->addMenu(QStringLiteral("録画の設定"));
-    how->setEnabled(!recording);
-    auto *formats = new QActionGroup(how);
-    for (const auto &[name, key] :
-         {std::pair{QStringLiteral("MP4（H.264／AAC）"), QStringLiteral("mp4")},
-          std::pair{QStringLiteral("WebM（VP9／Opus）"), QStringLiteral("webm")}}) {
-        QAction *a = how->addAction(name);
-        a->setObjectName(QStringLiteral("format_") + key);
-        a->setCheckable(true);
-        a->setChecked(m_board.recordFormat == key);
-        formats->addAction(a);
-        const QString k = key;
-        connect(a, &QAction::triggered, this,
-                [this, k] { setRecordingChoice(m_board.recordFps, k); });
-    }
-    how->addSeparator();
-    auto *rates = new QActionGroup(how);
-    for (int fps : {30, 60}) {
-        QAction *a = how->addAction(QStringLiteral("%1 fps").arg(fps));
-        a->setObjectName(QStringLiteral("fps%1").arg(fps));
-        a->setCheckable(true);
-        a->setChecked(m_board.recordFps == fps);
-        rates->addAction(a);
-        connect(a, &QAction::triggered, this,
-                [this, fps] { setRecordingChoice(fps, m_board.recordFormat); });
-    }
-    how->addSeparator();
-    QAction *folder = how->addAction(QStringLiteral("保存先フォルダ..."));
-    connect(folder, &QAction::triggered, this, [this] {
-        const QString dir = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("保存先フォルダ"), recordingFolder(true));
-        if (!dir.isEmpty())
-            setRecordingFolder(dir);
-    });
-}
-
-void Form1::chooseSurroundColour()
-{
-    quint32 colour = ApiLib::ToOleColor(m_board.surround);
-    if (Zelk4Res::Zk3ChooseColor(this, colour, mdlIniIoEx::CustColors()) != 0)
-        setSurroundColour(ApiLib::OleColor(colour));
 }
 
 void Form1::applyDigitColours(quint32 back, quint32 base, quint32 lit)
@@ -882,152 +480,4 @@ bool Form1::setTicketCaptions(const SeirikenLabels &labels)
 void Form1::setBuiltInPicture(int state, const QImage &picture)
 {
     imgRes.at(std::size_t(state)) = picture;
-}
-
-QString Form1::recordingFolder(bool forVideo) const
-{
-    if (!m_board.recordFolder.isEmpty())
-        return m_board.recordFolder;
-    QString dir = QStandardPaths::writableLocation(forVideo ? QStandardPaths::MoviesLocation
-                                                            : QStandardPaths::PicturesLocation);
-    return dir.isEmpty() ? QDir::homePath() : dir;
-}
-
-void Form1::setRecordingChoice(int fps, const QString &format)
-{
-    m_board.recordFps = fps == 60 ? 60 : 30;
-    m_board.recordFormat = format == u"webm" ? QStringLiteral("webm") : QStringLiteral("mp4");
-    saveBoardSettings();
-}
-
-void Form1::setRecordingFolder(const QString &folder)
-{
-    m_board.recordFolder = folder;
-    saveBoardSettings();
-}
-
-namespace {
-
-// A name of its own for every still and recording: the program's name and the moment.
-QString stampedName(const QString &folder, const QString &extension)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = QDir(folder).filePath(
-        QStringLiteral("%1-%2.%3").arg(ApiLib::ProgramBaseName(), stamp, extension));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(QStringLiteral("%1-%2-%3.%4")
-                                         .arg(ApiLib::ProgramBaseName(), stamp)
-                                         .arg(n)
-                                         .arg(extension));
-    return path;
-}
-
-} // namespace
-
-QString Form1::saveStill(QString *error)
-{
-    const QImage still = BoardScale::scaleNearest(boardImage(), boardFactor());
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setImage(still);
-    const QString folder = recordingFolder(false);
-    QDir().mkpath(folder);
-    const QString path = stampedName(folder, QStringLiteral("png"));
-    if (!still.save(path, "PNG")) {
-        if (error)
-            *error = QStringLiteral("静止画を保存できません：") + path;
-        return {};
-    }
-    return path;
-}
-
-void Form1::menuSaveStill()
-{
-    QString why;
-    if (saveStill(&why).isEmpty())
-        ApiLib::MsgBox(this, why, ApiLib::vbExclamation);
-}
-
-bool Form1::isRecording() const
-{
-    return m_recorder && m_recorder->isRecording();
-}
-
-bool Form1::startRecording(QString *error, int durationMs)
-{
-    if (isRecording())
-        return true;
-    if (!m_recorder) {
-        m_recorder = std::make_unique<BoardRecorder>(*this);
-        connect(m_recorder.get(), &BoardRecorder::finished, this, &Form1::onRecordingFinished);
-    }
-    BoardRecorder::Options o;
-    o.format = m_board.recordFormat == u"webm" ? Recording::Format::WebM : Recording::Format::Mp4;
-    o.fps = m_board.recordFps;
-    o.factor = boardFactor();
-    o.pad = m_board.surround;
-    o.ffmpeg = m_ffmpegProgram;
-    o.durationMs = durationMs;
-    const QString folder = recordingFolder(true);
-    QDir().mkpath(folder);
-    o.file = stampedName(folder, Recording::extension(o.format));
-    if (!m_recorder->start(o, error))
-        return false;
-    showRecordingMark();
-    return true;
-}
-
-void Form1::menuStartRecording()
-{
-    QString why;
-    if (!startRecording(&why))
-        ApiLib::MsgBox(this, why, ApiLib::vbExclamation);
-}
-
-void Form1::stopRecording()
-{
-    if (m_recorder)
-        m_recorder->stop(false);
-    if (m_recordMark)
-        m_recordMark->hide();
-    if (m_recordMarkTimer)
-        m_recordMarkTimer->stop();
-}
-
-void Form1::showRecordingMark()
-{
-    // On the window, above the board but not in its pictures: never in the recording.
-    if (!m_recordMark) {
-        m_recordMark = new QLabel(this);
-        m_recordMark->setObjectName(QStringLiteral("RecordingMark"));
-        m_recordMark->setProperty("boardOverlay", true);
-        m_recordMark->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_recordMark->setStyleSheet(QStringLiteral(
-            "QLabel { color: white; background: rgba(200, 0, 0, 210); border-radius: 3px; "
-            "padding: 1px 4px; font-weight: bold; }"));
-        m_recordMarkTimer = new QTimer(this);
-        m_recordMarkTimer->setInterval(500);
-        connect(m_recordMarkTimer, &QTimer::timeout, this, [this] {
-            const qint64 s = m_recorder ? m_recorder->elapsedMs() / 1000 : 0;
-            m_recordMark->setText(
-                QStringLiteral("● REC %1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0')));
-            m_recordMark->adjustSize();
-        });
-    }
-    m_recordMark->setText(QStringLiteral("● REC 0:00"));
-    m_recordMark->adjustSize();
-    const QRect board = boardRect();
-    m_recordMark->move(board.topLeft() + QPoint(4, 3));
-    m_recordMark->show();
-    m_recordMark->raise();
-    m_recordMarkTimer->start();
-}
-
-void Form1::onRecordingFinished(bool ok, const QString &, const QString &message)
-{
-    if (m_recordMark)
-        m_recordMark->hide();
-    if (m_recordMarkTimer)
-        m_recordMarkTimer->stop();
-    if (!ok)
-        ApiLib::MsgBox(this, message, ApiLib::vbExclamation);
 }

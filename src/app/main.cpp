@@ -1,10 +1,14 @@
 #include "app/Form1.h"
+#include "app/QuitSignals.h"
 #include "base/ApiLib.h"
+#include "base/RuntimeFolder.h"
+#include "panel/frmCtl.h"
 #include "remote/RemoteServer.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <memory>
@@ -93,6 +97,7 @@ struct StartupMessages
 
 QApplication *makeApplication(int &argc, char *argv[])
 {
+    const RuntimeFolder::QuietMissingXdgRuntimeDir quiet;
     const StartupMessages held;
     return new QApplication(argc, argv);
 }
@@ -110,6 +115,12 @@ int main(int argc, char *argv[])
                    stderr);
         return 1;
     }
+    // The program needs a runtime folder for its socket. Without a session's, its own private
+    // one stands in, also for Qt, which otherwise makes one more in the temporary folder.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        if (const QString own = RuntimeFolder::path(true); !own.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
+    }
     const std::unique_ptr<QApplication> app(makeApplication(argc, argv));
     QApplication::setQuitOnLastWindowClosed(false);
     ApiLib::InstallFontSubstitutes();
@@ -125,12 +136,24 @@ int main(int argc, char *argv[])
                                  QStringLiteral("/midi"));
 
     Form1 display;
+    // A signal ends the run cleanly (the voice folder, the socket and the temporary files
+    // go) but, unlike はい, saves nothing: nobody was asked.
+    const QuitSignals quitSignals([&display](int) {
+        if (frmCtl *ctl = display.controlPanel())
+            ctl->endRun(false);
+        else
+            QCoreApplication::exit(0);
+    });
     display.startUp();
 
     // The remote control; the board works the same without it.
     RemoteServer remote(display);
     QString why;
-    if (!remote.listen(RemoteServer::defaultSocketPath(), &why))
+    if (const QString socket = RemoteServer::defaultSocketPath(&why);
+        socket.isEmpty() || !remote.listen(socket, &why))
         std::fprintf(stderr, "mirasel: remote control off: %s\n", qPrintable(why));
+    // A signal taken while starting (in a message box's loop) has ended that loop already.
+    if (quitSignals.received())
+        return 0;
     return QApplication::exec();
 }
