@@ -7,6 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 # interface it implements (TapePanel, RemoteBoard).
 set(rules
   "base:"
+  "import:base,fare,sound"
   "fare:base"
   "ticket:base"
   "widgets:base,ticket"
