@@ -12,10 +12,11 @@ set(rules
   "ticket:base"
   "widgets:base,ticket"
   "settings:base,ticket,widgets"
+  "import:base,fare"
   "sound:base,ticket"
   "remote:base"
-  "panel:app,base,fare,remote,settings,sound,ticket,widgets"
-  "app:base,fare,panel,remote,settings,sound,ticket,widgets")
+  "panel:app,base,fare,import,remote,settings,sound,ticket,widgets"
+  "app:base,fare,import,panel,remote,settings,sound,ticket,widgets")
 
 set(failures "")
 foreach(rule ${rules})
