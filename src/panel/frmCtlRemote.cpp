@@ -5,6 +5,7 @@
 #include "app/Form1.h"
 #include "panel/SeirikenPreview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -113,4 +114,31 @@ void frmCtl::contextMenuEvent(QContextMenuEvent *event)
         if (w == picSeirikenPrev)
             return;
     m_display->popupBoardMenu(event->globalPos());
+}
+
+RemoteProtocol::BoardState frmCtl::boardState() const
+{
+    const PanelState p = panelState();
+    RemoteProtocol::BoardState s;
+    s.route = p.route;
+    s.section = p.section;
+    s.row = p.row;
+    s.stop = p.stop;
+    s.night = p.night;
+    s.clear = p.clear;
+    s.backlight = p.backlight;
+    s.ready = p.ready;
+    s.fares = m_display->fareTexts();
+    s.tickets = m_display->ticketTexts();
+    return s;
+}
+
+bool frmCtl::waitingForUser() const
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void frmCtl::whenBoardChanges(std::function<void()> changed)
+{
+    connect(this, &frmCtl::displayChanged, this, std::move(changed));
 }

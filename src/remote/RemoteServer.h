@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-class Form1;
+class RemoteBoard;
 class QSocketNotifier;
 class QTimer;
 
@@ -28,7 +28,7 @@ class RemoteServer : public QObject
     Q_OBJECT
 
 public:
-    explicit RemoteServer(Form1 &display, QObject *parent = nullptr);
+    explicit RemoteServer(RemoteBoard &board, QObject *parent = nullptr);
     // Clients see their connection end, after what was already answered to them; the
     // socket file is removed.
     ~RemoteServer() override;
@@ -57,9 +57,6 @@ public:
 
     int clientCount() const;
 
-    // The board's state as the state command reports it.
-    RemoteProtocol::BoardState boardState() const;
-
 private:
     struct Client;
 
@@ -71,7 +68,7 @@ private:
     void answerWhileBusy();
     void closeIdleClients();
     void watchIdleness();
-    static bool busyWithABox();
+    bool busyWithABox() const;
     QByteArray run(quint64 id, const RemoteProtocol::LineSplitter::Line &line);
     void reportChange();
     void send(Client &client, const QByteArray &line);
@@ -81,7 +78,7 @@ private:
     void reap();
     Client *find(quint64 id) const;
 
-    Form1 &m_display;
+    RemoteBoard &m_board;
     QString m_path;
     int m_listenFd = -1;
     std::unique_ptr<QSocketNotifier> m_listenNotifier;
