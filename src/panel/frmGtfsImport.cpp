@@ -119,6 +119,10 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
     top->addLayout(buttons);
     resize(760, 720);
 
+    // Return in the path reads the feed; no button answers it otherwise.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
+    connect(feedPath, &QLineEdit::returnPressed, this, [this] { loadFeed(feedPath->text()); });
     connect(folderButton, &QPushButton::clicked, this, &frmGtfsImport::chooseFolder);
     connect(zipButton, &QPushButton::clicked, this, &frmGtfsImport::chooseZip);
     connect(loadButton, &QPushButton::clicked, this, [this] { loadFeed(feedPath->text()); });

@@ -166,7 +166,9 @@ void TestGtfsDialog::aBrokenFeedSaysWhere()
     stops.write("stop_id,stop_name\nP1,\"駅前\n");
     stops.close();
     frmGtfsImport *d = open();
-    d->loadFeed(m_dir.filePath("broken"));
+    // Return in the path field reads it.
+    d->feedPath->setText(m_dir.filePath("broken"));
+    QTest::keyClick(d->feedPath, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
     QCOMPARE(d->status->text(),
              QStringLiteral("読み込めません: stops.txt:2: field 2: the quote is never closed"));
