@@ -65,3 +65,8 @@ target_include_directories(gtfs_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/import)
 target_link_libraries(gtfs_bench PRIVATE mirasel_import ZLIB::ZLIB)
 # It builds its feed with the tests' fixture, which writes plain literals.
 set_target_properties(gtfs_bench PROPERTIES MIRASEL_TEST ON)
+
+# screens_dump: every window and options page into PNG files, with a hash per screen, for
+# comparing two builds pixel by pixel.
+add_executable(screens_dump ${CMAKE_CURRENT_LIST_DIR}/screens_dump.cpp)
+target_link_libraries(screens_dump PRIVATE mirasel_ui)
