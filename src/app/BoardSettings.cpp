@@ -25,6 +25,16 @@ BoardSettings BoardSettings::load(const QString &path)
     const QColor surround(s.value(QStringLiteral("Board/Surround")).toString());
     if (surround.isValid())
         b.surround = surround;
+    // A value that is no number keeps the default; a number out of range takes the nearest end.
+    const auto number = [&s](const char *key, int fallback, int low, int high) {
+        bool ok = false;
+        const int v = s.value(QLatin1String(key)).toInt(&ok);
+        return ok ? std::clamp(v, low, high) : fallback;
+    };
+    b.fareColumns = number("Board/FareColumns", b.fareColumns, 6, 140);
+    b.pageSeconds = number("Board/PageSeconds", b.pageSeconds, 1, 10);
+    b.fareDigits = number("Board/FareDigits", b.fareDigits, 3, 4);
+    b.rows = number("Board/Rows", b.rows, 1, 3);
     const int fps = s.value(QStringLiteral("Recording/Fps"), b.recordFps).toInt();
     b.recordFps = fps == 60 ? 60 : 30;
     const QString format = s.value(QStringLiteral("Recording/Format")).toString().toLower();
@@ -44,6 +54,10 @@ bool BoardSettings::save(const QString &path) const
         s.setValue(QStringLiteral("Board/FullScreen"), fullScreen);
         s.setValue(QStringLiteral("Board/Screen"), screen);
         s.setValue(QStringLiteral("Board/Surround"), surround.name(QColor::HexRgb));
+        s.setValue(QStringLiteral("Board/FareColumns"), fareColumns);
+        s.setValue(QStringLiteral("Board/PageSeconds"), pageSeconds);
+        s.setValue(QStringLiteral("Board/FareDigits"), fareDigits);
+        s.setValue(QStringLiteral("Board/Rows"), rows);
         s.setValue(QStringLiteral("Recording/Fps"), recordFps);
         s.setValue(QStringLiteral("Recording/Format"),
                    recordFormat.isEmpty() ? QStringLiteral("mp4") : recordFormat);

@@ -109,6 +109,7 @@ RemoteServer::RemoteServer(Form1 &display, QObject *parent)
 {
     if (frmCtl *ctl = m_display.controlPanel())
         connect(ctl, &frmCtl::displayChanged, this, &RemoteServer::reportChange);
+    connect(&m_display, &Form1::pageTurned, this, &RemoteServer::reportChange);
 }
 
 RemoteServer::~RemoteServer()
@@ -439,6 +440,7 @@ RemoteProtocol::BoardState RemoteServer::boardState() const
     }
     s.fares = m_display.fareTexts();
     s.tickets = m_display.ticketTexts();
+    s.page = m_display.farePage();
     return s;
 }
 
