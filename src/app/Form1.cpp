@@ -598,7 +598,8 @@ bool Form1::setTicketNumbering(qint16 nStyle, qint16 nZeroPad)
 {
     m_numbering = std::pair(nStyle, nZeroPad);
     const int from = m_fares.columnOf(1);
-    if (!setTicketCaptions(seirikenLabelsFrom(nStyle, nZeroPad, from, cells())))
+    if (!setTicketCaptions(
+            seirikenLabelsFrom(nStyle, nZeroPad, from, cells(), m_fares.fareColumns())))
         return false;
     m_labelsFrom = from;
     return true;

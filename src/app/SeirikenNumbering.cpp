@@ -78,7 +78,8 @@ SeirikenLabels seirikenLabels(qint16 nStyle, qint16 nZeroPad)
     return result;
 }
 
-SeirikenLabels seirikenLabelsFrom(qint16 nStyle, qint16 nZeroPad, int firstColumn, int cells)
+SeirikenLabels seirikenLabelsFrom(qint16 nStyle, qint16 nZeroPad, int firstColumn, int cells,
+                                  int lastColumn)
 {
     SeirikenLabels result;
     if (firstColumn <= 1) {
@@ -91,6 +92,10 @@ SeirikenLabels seirikenLabelsFrom(qint16 nStyle, qint16 nZeroPad, int firstColum
     result.caption.resize(std::size_t(std::max(cells, 0) + 1));
     for (int k = 1; k <= cells; ++k) {
         const int c = firstColumn + k - 1;
+        if (c > lastColumn && c > 6) {
+            result.caption[std::size_t(k)] = QString();
+            continue;
+        }
         if (c == 1 || (firstColumn == 1 && k <= 6))
             continue;
         if (const std::optional<int> n = columnNumber(nStyle, c))
