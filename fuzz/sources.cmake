@@ -4,7 +4,8 @@
 # checked by AddressSanitizer and UndefinedBehaviorSanitizer.
 option(MIRASEL_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
 
-set(MIRASEL_FUZZ_TARGETS hy3 hy3csv in4 settings cp932 wav midi picture tpcsv plugin)
+set(MIRASEL_FUZZ_TARGETS hy3 hy3csv in4 settings cp932 wav midi picture tpcsv plugin smallini
+    remotelines)
 set(MIRASEL_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 if(MIRASEL_FUZZ)

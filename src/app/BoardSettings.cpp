@@ -1,11 +1,11 @@
 #include "app/BoardSettings.h"
 
+#include "base/SmallIni.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <algorithm>
-#include <cstdio>
 
 QString BoardSettings::pathBeside(const QString &settingsFile)
 {
@@ -16,57 +16,48 @@ QString BoardSettings::pathBeside(const QString &settingsFile)
 BoardSettings BoardSettings::load(const QString &path)
 {
     BoardSettings b;
-    if (!QFileInfo(path).isFile())
-        return b;
-    const QSettings s(path, QSettings::IniFormat);
-    b.zoom = std::clamp(s.value(QStringLiteral("Board/Zoom"), b.zoom).toInt(), 1, 4);
-    b.fullScreen = s.value(QStringLiteral("Board/FullScreen"), false).toBool();
-    b.screen = s.value(QStringLiteral("Board/Screen")).toString();
-    const QColor surround(s.value(QStringLiteral("Board/Surround")).toString());
+    const SmallIni s = SmallIni::read(path);
+    b.zoom = std::clamp(s.integer(QStringLiteral("Board/Zoom"), b.zoom), 1, 4);
+    b.fullScreen = s.flag(QStringLiteral("Board/FullScreen"), false);
+    b.screen = s.text(QStringLiteral("Board/Screen"));
+    const QColor surround(s.text(QStringLiteral("Board/Surround")));
     if (surround.isValid())
         b.surround = surround;
     // A value that is no number keeps the default; a number out of range takes the nearest end.
     const auto number = [&s](const char *key, int fallback, int low, int high) {
-        bool ok = false;
-        const int v = s.value(QLatin1String(key)).toInt(&ok);
-        return ok ? std::clamp(v, low, high) : fallback;
+        return std::clamp(s.integer(QLatin1String(key), fallback), low, high);
     };
     b.fareColumns = number("Board/FareColumns", b.fareColumns, 6, 140);
     b.pageSeconds = number("Board/PageSeconds", b.pageSeconds, 1, 10);
     b.fareDigits = number("Board/FareDigits", b.fareDigits, 3, 4);
     b.rows = number("Board/Rows", b.rows, 1, 3);
-    const int fps = s.value(QStringLiteral("Recording/Fps"), b.recordFps).toInt();
+    const int fps = s.integer(QStringLiteral("Recording/Fps"), b.recordFps);
     b.recordFps = fps == 60 ? 60 : 30;
-    const QString format = s.value(QStringLiteral("Recording/Format")).toString().toLower();
+    const QString format = s.text(QStringLiteral("Recording/Format")).toLower();
     b.recordFormat = format == u"webm" ? format : QStringLiteral("mp4");
-    b.recordFolder = s.value(QStringLiteral("Recording/Folder")).toString();
+    b.recordFolder = s.text(QStringLiteral("Recording/Folder"));
+    s.reportIgnored();
     return b;
 }
 
 bool BoardSettings::save(const QString &path) const
 {
-    // QSettings writes in place; it writes a copy here that is then put over the old file.
-    const QString temp = path + QStringLiteral(".new");
-    QFile::remove(temp);
-    {
-        QSettings s(temp, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Board/Zoom"), zoom);
-        s.setValue(QStringLiteral("Board/FullScreen"), fullScreen);
-        s.setValue(QStringLiteral("Board/Screen"), screen);
-        s.setValue(QStringLiteral("Board/Surround"), surround.name(QColor::HexRgb));
-        s.setValue(QStringLiteral("Board/FareColumns"), fareColumns);
-        s.setValue(QStringLiteral("Board/PageSeconds"), pageSeconds);
-        s.setValue(QStringLiteral("Board/FareDigits"), fareDigits);
-        s.setValue(QStringLiteral("Board/Rows"), rows);
-        s.setValue(QStringLiteral("Recording/Fps"), recordFps);
-        s.setValue(QStringLiteral("Recording/Format"),
-                   recordFormat.isEmpty() ? QStringLiteral("mp4") : recordFormat);
-        s.setValue(QStringLiteral("Recording/Folder"), recordFolder);
-        s.sync();
-        if (s.status() != QSettings::NoError)
-            return false;
-    }
-    // rename() replaces the old file in one step, so a failed save never loses it.
-    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) ==
-           0;
+    SmallIni s;
+    s.set(QStringLiteral("Board/Zoom"), QString::number(zoom));
+    s.set(QStringLiteral("Board/FullScreen"),
+          fullScreen ? QStringLiteral("true") : QStringLiteral("false"));
+    s.set(QStringLiteral("Board/Screen"), screen);
+    s.set(QStringLiteral("Board/Surround"), surround.name(QColor::HexRgb));
+    s.set(QStringLiteral("Board/FareColumns"), QString::number(fareColumns));
+    s.set(QStringLiteral("Board/PageSeconds"), QString::number(pageSeconds));
+    s.set(QStringLiteral("Board/FareDigits"), QString::number(fareDigits));
+    s.set(QStringLiteral("Board/Rows"), QString::number(rows));
+    s.set(QStringLiteral("Recording/Fps"), QString::number(recordFps));
+    s.set(QStringLiteral("Recording/Format"),
+          recordFormat.isEmpty() ? QStringLiteral("mp4") : recordFormat);
+    s.set(QStringLiteral("Recording/Folder"), recordFolder);
+    // Older saves went through "<file>.new" and QSettings' lock file beside it.
+    const QString name = QFileInfo(path).fileName();
+    return s.save(path, {name + QStringLiteral(".new"), name + QStringLiteral(".new.lock"),
+                         name + QStringLiteral(".lock")});
 }

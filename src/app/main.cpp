@@ -1,5 +1,7 @@
 #include "app/Form1.h"
+#include "app/QuitSignals.h"
 #include "base/ApiLib.h"
+#include "panel/frmCtl.h"
 #include "remote/RemoteServer.h"
 #include "sound/mdlSndAPI.h"
 
@@ -125,6 +127,14 @@ int main(int argc, char *argv[])
                                  QStringLiteral("/midi"));
 
     Form1 display;
+    // A signal ends the run cleanly (the voice folder, the socket and the temporary files
+    // go) but, unlike はい, saves nothing: nobody was asked.
+    const QuitSignals quitSignals([&display](int) {
+        if (frmCtl *ctl = display.controlPanel())
+            ctl->endRun(false);
+        else
+            QCoreApplication::exit(0);
+    });
     display.startUp();
 
     // The remote control; the board works the same without it.
@@ -132,5 +142,8 @@ int main(int argc, char *argv[])
     QString why;
     if (!remote.listen(RemoteServer::defaultSocketPath(), &why))
         std::fprintf(stderr, "mirasel: remote control off: %s\n", qPrintable(why));
+    // A signal taken while starting (in a message box's loop) has ended that loop already.
+    if (quitSignals.received())
+        return 0;
     return QApplication::exec();
 }

@@ -5,6 +5,8 @@ target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ErrInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NonBlockingWrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeLibrary.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Sjis.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Sjis.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SmallIni.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StaleTemporaries.cpp)
 target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MsgBox.cpp)

@@ -43,6 +43,10 @@ public:
     Form1 *display() const { return m_display; }
     frmOption *options() const { return m_options; }
 
+    // The end of the run, as after the closing question's はい: sounds and the speech engine
+    // stopped, the settings saved when asked, the main loop told to return.
+    void endRun(bool saveSettings);
+
     // The panel's load: the display window's title, the keypad's key shapes, the speech
     // engine for the announcement tape.
     void Form_Load();

@@ -167,15 +167,22 @@ void frmCtl::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    event->accept();
+    endRun(true);
+}
+
+void frmCtl::endRun(bool saveSettings)
+{
     m_display->showStopName(QString());
     m_display->DeleteRgn();
     hKeyRgn = {};
     mdlSndAPI::SndCloseAll();
     mdlM_Tape::TapeRelease();
-    mdlIniIoEx::SaveSettings(*m_display);
+    if (saveSettings)
+        mdlIniIoEx::SaveSettings(*m_display);
 
-    // Ends the run without asking any other window: the main loop returns at once.
-    event->accept();
+    // Ends the run without asking any other window: the main loop (and any message box
+    // open in it) returns at once.
     m_display->hide();
     QCoreApplication::exit(0);
 }

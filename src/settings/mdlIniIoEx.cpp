@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "base/StaleTemporaries.h"
 #include "panel/frmCtl.h"
 #include "settings/SettingsCodec.h"
 #include "settings/frmOption.h"
@@ -12,8 +13,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-
-#include <algorithm>
 
 #include <unistd.h>
 
@@ -37,32 +36,11 @@ ErrInfo readFile(const QString &path, QByteArray &bytes)
     return readSettingsBytes(file, bytes);
 }
 
-// A save killed between writing its temporary file and renaming it leaves that file
-// (<name>.in4.XXXXXX) behind for good; the next save in the folder removes such files of
-// ours. Only regular files with exactly that name form, owned by this user, are touched.
-void removeStaleTemporaries(const QString &path)
-{
-    const QFileInfo target(path);
-    QDir folder = target.absoluteDir();
-    const QString prefix = target.fileName() + QLatin1Char('.');
-    const QStringList names =
-        folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
-        const QString tail = name.mid(prefix.size());
-        const bool ourForm = std::all_of(tail.begin(), tail.end(), [](QChar c) {
-            return c.isLetterOrNumber() && c.unicode() < 0x80;
-        });
-        const QFileInfo info(folder.filePath(name));
-        if (ourForm && info.isFile() && !info.isSymLink() && info.ownerId() == ::getuid())
-            folder.remove(name);
-    }
-}
-
 ErrInfo writeFile(const QString &path, const QByteArray &bytes)
 {
     // Written beside the old file and renamed over it, so that a failure leaves the
     // previous settings whole.
-    removeStaleTemporaries(path);
+    StaleTemporaries::remove(path);
     QSaveFile file(path);
     // Unbuffered, so that a short write (a full disk) shows in the count written rather
     // than vanishing in a final flush.

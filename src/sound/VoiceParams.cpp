@@ -1,10 +1,10 @@
 #include "sound/VoiceParams.h"
 
+#include "base/SmallIni.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -36,30 +36,24 @@ VoiceParams VoiceParams::clamped() const
 VoiceParams VoiceParams::load(const QString &path)
 {
     VoiceParams p;
-    if (!QFileInfo(path).isFile())
-        return p;
-    QSettings file(path, QSettings::IniFormat);
-    p.voicePath = file.value(QStringLiteral("Voice/File")).toString();
-    p.speed = file.value(QStringLiteral("Voice/Speed"), 1.0).toDouble();
-    p.halfTones = file.value(QStringLiteral("Voice/HalfTones"), 0.0).toDouble();
-    p.volumeDb = file.value(QStringLiteral("Voice/VolumeDb"), 0.0).toDouble();
+    const SmallIni file = SmallIni::read(path);
+    p.voicePath = file.text(QStringLiteral("Voice/File"));
+    p.speed = file.number(QStringLiteral("Voice/Speed"), p.speed);
+    p.halfTones = file.number(QStringLiteral("Voice/HalfTones"), p.halfTones);
+    p.volumeDb = file.number(QStringLiteral("Voice/VolumeDb"), p.volumeDb);
+    file.reportIgnored();
     return p.clamped();
 }
 
 bool VoiceParams::save(const QString &path) const
 {
-    // QSettings writes in place; the text is built here and saved whole instead.
     const VoiceParams p = clamped();
-    QByteArray text("[Voice]\n");
-    text += "File=" + p.voicePath.toUtf8() + '\n';
-    text += "Speed=" + QByteArray::number(p.speed, 'g', 6) + '\n';
-    text += "HalfTones=" + QByteArray::number(p.halfTones, 'g', 6) + '\n';
-    text += "VolumeDb=" + QByteArray::number(p.volumeDb, 'g', 6) + '\n';
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(text);
-    return out.commit();
+    SmallIni file;
+    file.set(QStringLiteral("Voice/File"), p.voicePath);
+    file.set(QStringLiteral("Voice/Speed"), QString::number(p.speed, 'g', 6));
+    file.set(QStringLiteral("Voice/HalfTones"), QString::number(p.halfTones, 'g', 6));
+    file.set(QStringLiteral("Voice/VolumeDb"), QString::number(p.volumeDb, 'g', 6));
+    return file.save(path);
 }
 
 bool JTalkSetup::usable() const

@@ -1,0 +1,163 @@
+#include "sound/JTalkReading.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The engine, or a failure under CI (the project's setup installs it), or a skip.
+#define REQUIRE_ENGINE()                                                                           \
+    do {                                                                                           \
+        if (!JTalkReading::available()) {                                                          \
+            if (qEnvironmentVariableIsSet("CI"))                                                   \
+                QFAIL("Open JTalk, its dictionary or its voice is not installed");                 \
+            QSKIP("Open JTalk is not installed here");                                             \
+        }                                                                                          \
+    } while (false)
+
+// An engine setup whose program is a script, for what a broken engine does.
+JTalkSetup scriptEngine(const QDir &dir, const QByteArray &body)
+{
+    JTalkSetup setup = JTalkSetup::find();
+    if (setup.voices.isEmpty())
+        setup.voices = {dir.filePath(u"v.htsvoice"_s)};
+    QFile voice(setup.voices.first());
+    if (!voice.exists() && voice.open(QIODevice::WriteOnly))
+        voice.close();
+    if (!QFileInfo(setup.dictionaryDir + u"/sys.dic"_s).isFile()) {
+        setup.dictionaryDir = dir.path();
+        QFile dic(dir.filePath(u"sys.dic"_s));
+        if (dic.open(QIODevice::WriteOnly))
+            dic.close();
+    }
+    setup.program = dir.filePath(u"engine"_s);
+    QFile script(setup.program);
+    if (script.open(QIODevice::WriteOnly)) {
+        script.write("#!/bin/sh\n" + body);
+        script.close();
+    }
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return setup;
+}
+
+} // namespace
+
+class TestJTalkReading : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void traceIsRead_data();
+    void traceIsRead();
+    void readsLikeTheEngine_data();
+    void readsLikeTheEngine();
+    void manyTextsKeepTheirPlaces();
+    void missingEngineReadsEmpty();
+    void failingEngineReadsEmpty();
+};
+
+void TestJTalkReading::traceIsRead_data()
+{
+    QTest::addColumn<QByteArray>("trace");
+    QTest::addColumn<QStringList>("readings");
+
+    const QByteArray words = "[Text analysis result]\n"
+                             "お,接頭詞,名詞接続,*,*,*,*,お,オ,オ,1/1,P1,-1\n"
+                             "降り,名詞,一般,*,*,*,*,降り,フリ,フリ,2/2,C3,1\n"
+                             "、,記号,読点,*,*,*,*,、,、,、,0/0,*,0\n"
+                             "方,名詞,非自立,一般,*,*,*,方,ホウ,ホー,1/2,C3,0\n";
+    QTest::newRow("one text") << words + "\n[Output label]\n0 1 x\n"
+                              << QStringList{u"オフリホウ"_s};
+    QTest::newRow("separated") << words + "〓,記号,一般,*,*,*,*,〓,、,、,0/0,*,0\n"
+                                          "十,名詞,数,*,*,*,*,十,ジュウ,ジュー,0/2,C3,0\n\n"
+                               << QStringList{u"オフリホウ"_s, u"ジュウ"_s};
+    QTest::newRow("trailing separator") << words + "〓,記号,一般,*,*,*,*,〓,、,、,0/0,*,0\n"
+                                        << QStringList{u"オフリホウ"_s, QString()};
+    // The words of later sections (labels, parameters) are never taken for readings.
+    QTest::newRow("stops at blank line") << words + "\nカ,名詞,一般,*,*,*,*,カ,カ,カ,1/1,C3,0\n"
+                                         << QStringList{u"オフリホウ"_s};
+    QTest::newRow("short lines skipped")
+        << "[Text analysis result]\nbroken,line\n十,名詞,数,*,*,*,*,十,ジュウ,ジュー,0/2,C3,0\n"_ba
+        << QStringList{u"ジュウ"_s};
+    QTest::newRow("no analysis") << "garbage\n"_ba << QStringList{};
+}
+
+void TestJTalkReading::traceIsRead()
+{
+    QFETCH(QByteArray, trace);
+    QFETCH(QStringList, readings);
+    QCOMPARE(JTalkReading::readingsOfTrace(trace, u"〓"_s), readings);
+}
+
+void TestJTalkReading::readsLikeTheEngine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reading");
+    QTest::newRow("kanji") << u"市役所前"_s << u"シヤクショマエ"_s;
+    QTest::newRow("punctuation dropped")
+        << u"次は、市役所前です。"_s << u"ツギハシヤクショマエデス"_s;
+    QTest::newRow("digits") << u"12番"_s << u"ジュウニバン"_s;
+    QTest::newRow("katakana kept") << u"ゾウシキ"_s << u"ゾウシキ"_s;
+    QTest::newRow("half-width") << u"ｿﾞｳｼｷ"_s << u"ゾウシキ"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("blank") << u"　 "_s << QString();
+    QTest::newRow("symbols only") << u"〓、。"_s << QString();
+    QTest::newRow("symbol inside") << u"中央〓駅前"_s << u"チュウオウエキマエ"_s;
+}
+
+void TestJTalkReading::readsLikeTheEngine()
+{
+    REQUIRE_ENGINE();
+    QFETCH(QString, text);
+    QFETCH(QString, reading);
+    QCOMPARE(JTalkReading::readingsOf({text}), QStringList{reading});
+}
+
+void TestJTalkReading::manyTextsKeepTheirPlaces()
+{
+    REQUIRE_ENGINE();
+    // Each text reads as it would alone, wherever it stands (a name's reading leans on the
+    // words beside it: 本町 after another name reads ホンチョウ), empty ones between, and
+    // one longer than the engine's line, read piece by piece.
+    QStringList texts;
+    QStringList expected;
+    const QStringList names{u"市役所前"_s, u"駅前"_s, u"中央"_s, u"本町"_s};
+    const QStringList said{u"シヤクショマエ"_s, u"エキマエ"_s, u"チュウオウ"_s, u"ホンマチ"_s};
+    for (int i = 0; i < 24; ++i) {
+        texts << (i % 7 == 3 ? QString() : names[i % 4]);
+        expected << (i % 7 == 3 ? QString() : said[i % 4]);
+    }
+    texts << u"本町、"_s.repeated(200);
+    expected << u"ホンマチ"_s.repeated(200);
+    const QStringList got = JTalkReading::readingsOf(texts);
+    QCOMPARE(got.size(), texts.size());
+    QCOMPARE(got, expected);
+}
+
+void TestJTalkReading::missingEngineReadsEmpty()
+{
+    JTalkSetup setup = JTalkSetup::find();
+    setup.program = u"/nonexistent/open_jtalk"_s;
+    QVERIFY(!JTalkReading::available(setup));
+    QCOMPARE(JTalkReading::readingsOf({u"駅前"_s, u"中央"_s}, setup), (QStringList{{}, {}}));
+    QCOMPARE(JTalkReading::readingsOf({}, setup), QStringList{});
+}
+
+void TestJTalkReading::failingEngineReadsEmpty()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // One that fails, and one that succeeds without writing the trace it was asked for.
+    for (const QByteArray &body : {"cat >/dev/null\nexit 3\n"_ba, "cat >/dev/null\nexit 0\n"_ba}) {
+        const JTalkSetup setup = scriptEngine(QDir(dir.path()), body);
+        QVERIFY(JTalkReading::available(setup));
+        QCOMPARE(JTalkReading::readingsOf({u"駅前"_s, u"中央"_s}, setup), (QStringList{{}, {}}));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestJTalkReading)
+#include "tst_jtalkreading.moc"
