@@ -27,7 +27,9 @@ add_executable(mirasel-ticket ${CMAKE_CURRENT_LIST_DIR}/mirasel-ticket/main.cpp)
 target_link_libraries(mirasel-ticket PRIVATE mirasel_core)
 
 # mirasel-ctl: one remote-control command to a running program, its answer printed.
-add_executable(mirasel-ctl ${CMAKE_CURRENT_LIST_DIR}/mirasel-ctl/main.cpp)
+add_executable(mirasel-ctl ${CMAKE_CURRENT_LIST_DIR}/mirasel-ctl/main.cpp
+               ${CMAKE_SOURCE_DIR}/src/base/RuntimeFolder.cpp)
+target_include_directories(mirasel-ctl PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(mirasel-ctl PRIVATE Qt6::Core Qt6::Network)
 
 # The built-in panel picture, drawn once at build time and kept among the program's

@@ -1,12 +1,14 @@
 #include "app/Form1.h"
 #include "app/QuitSignals.h"
 #include "base/ApiLib.h"
+#include "base/RuntimeFolder.h"
 #include "panel/frmCtl.h"
 #include "remote/RemoteServer.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <memory>
@@ -95,6 +97,7 @@ struct StartupMessages
 
 QApplication *makeApplication(int &argc, char *argv[])
 {
+    const RuntimeFolder::QuietMissingXdgRuntimeDir quiet;
     const StartupMessages held;
     return new QApplication(argc, argv);
 }
@@ -111,6 +114,12 @@ int main(int argc, char *argv[])
                    "start it from a desktop session.\n",
                    stderr);
         return 1;
+    }
+    // The program needs a runtime folder for its socket. Without a session's, its own private
+    // one stands in, also for Qt, which otherwise makes one more in the temporary folder.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        if (const QString own = RuntimeFolder::path(true); !own.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
     }
     const std::unique_ptr<QApplication> app(makeApplication(argc, argv));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -140,7 +149,8 @@ int main(int argc, char *argv[])
     // The remote control; the board works the same without it.
     RemoteServer remote(display);
     QString why;
-    if (!remote.listen(RemoteServer::defaultSocketPath(), &why))
+    if (const QString socket = RemoteServer::defaultSocketPath(&why);
+        socket.isEmpty() || !remote.listen(socket, &why))
         std::fprintf(stderr, "mirasel: remote control off: %s\n", qPrintable(why));
     // A signal taken while starting (in a message box's loop) has ended that loop already.
     if (quitSignals.received())

@@ -3,13 +3,13 @@
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/NonBlockingWrite.h"
+#include "base/RuntimeFolder.h"
 #include "panel/frmCtl.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <cerrno>
@@ -141,11 +141,11 @@ RemoteServer::~RemoteServer()
         ::unlink(path.constData());
 }
 
-QString RemoteServer::defaultSocketPath()
+QString RemoteServer::defaultSocketPath(QString *why)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString dir = RuntimeFolder::path(true, why);
     if (dir.isEmpty())
-        dir = QDir::tempPath();
+        return {};
     return ApiLib::JoinPath(dir, ApiLib::ProgramBaseName() + QStringLiteral(".sock"));
 }
 

@@ -31,8 +31,9 @@ public:
     // socket file is removed.
     ~RemoteServer() override;
 
-    // <user's runtime folder>/<program base name>.sock
-    static QString defaultSocketPath();
+    // <user's runtime folder>/<program base name>.sock (see RuntimeFolder); empty, with why,
+    // when there is no safe folder for it.
+    static QString defaultSocketPath(QString *why = nullptr);
 
     // Listens at path, owner-only. A socket file left by an ended run is replaced; one that
     // another running program still answers is left alone and listening fails, as it does

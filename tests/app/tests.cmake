@@ -4,8 +4,11 @@ mirasel_test(tst_commandline core ${CMAKE_CURRENT_LIST_DIR}/tst_commandline.cpp)
 target_compile_definitions(tst_commandline PRIVATE
   MIRASEL_PROGRAM="$<TARGET_FILE:mirasel>"
   HY3_TOOL="$<TARGET_FILE:mirasel-hy3>"
-  SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>")
-add_dependencies(tst_commandline mirasel mirasel-hy3 mirasel-sample-settings)
+  SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>"
+  TICKET_TOOL="$<TARGET_FILE:mirasel-ticket>"
+  CTL_TOOL="$<TARGET_FILE:mirasel-ctl>")
+add_dependencies(tst_commandline mirasel mirasel-hy3 mirasel-sample-settings mirasel-ticket
+                 mirasel-ctl)
 mirasel_test(tst_boardscale core ${CMAKE_CURRENT_LIST_DIR}/tst_boardscale.cpp)
 mirasel_test(tst_boardzoom ui ${CMAKE_CURRENT_LIST_DIR}/tst_boardzoom.cpp)
 target_include_directories(tst_boardzoom PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)

@@ -29,7 +29,46 @@ private Q_SLOTS:
     void sampleSettingsWithoutADisplay();
     void unreachableDisplayEndsWithOneLine_data();
     void unreachableDisplayEndsWithOneLine();
+    void noWordOfAMissingRuntimeFolder_data();
+    void noWordOfAMissingRuntimeFolder();
 };
+
+void TestCommandLine::noWordOfAMissingRuntimeFolder_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("mirasel-ticket")
+        << QStringLiteral(TICKET_TOOL)
+        << QStringList{QStringLiteral("check"), QStringLiteral("none.4SP")} << 1;
+    QTest::newRow("mirasel-sample-settings")
+        << QStringLiteral(SAMPLE_SETTINGS_TOOL) << QStringList{QStringLiteral("a.in4")} << 0;
+    QTest::newRow("mirasel-ctl, nothing running")
+        << QStringLiteral(CTL_TOOL) << QStringList{QStringLiteral("state")} << 2;
+    QTest::newRow("mirasel-hy3") << QStringLiteral(HY3_TOOL) << QStringList() << 2;
+}
+
+void TestCommandLine::noWordOfAMissingRuntimeFolder()
+{
+    // Without XDG_RUNTIME_DIR (a cron job, su, a container) Qt complains of it whenever the
+    // folder is looked up, also when nothing needs it; the tools say nothing of it.
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    QVERIFY(p.waitForFinished(20000));
+    QTEST(p.exitCode(), "exitCode");
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(!err.contains("XDG_RUNTIME_DIR"), err.constData());
+}
 
 void TestCommandLine::unreachableDisplayEndsWithOneLine_data()
 {

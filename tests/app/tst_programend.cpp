@@ -33,7 +33,7 @@ struct Run
 
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 
-    bool start()
+    bool start(bool withRuntimeFolder = true)
     {
         const QString program = path("bin/mirasel");
         if (!QDir().mkpath(path("bin")) || !QFile::copy(QStringLiteral(MIRASEL_PROGRAM), program))
@@ -44,7 +44,10 @@ struct Run
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
+        if (withRuntimeFolder)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
+        else
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("TMPDIR"), path("tmp"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), path("cache"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
@@ -72,6 +75,7 @@ class TestProgramEnd : public QObject
 private Q_SLOTS:
     void signalEndsCleanly_data();
     void signalEndsCleanly();
+    void withoutXdgRuntimeDir();
 };
 
 void TestProgramEnd::signalEndsCleanly_data()
@@ -106,6 +110,26 @@ void TestProgramEnd::signalEndsCleanly()
     QCOMPARE(treeOf(run.path("tmp")), QStringList());
     // Nothing saved: no settings file appeared beside the program.
     QCOMPARE(QDir(run.path("bin")).entryList(QDir::Files), settingsBefore);
+}
+
+void TestProgramEnd::withoutXdgRuntimeDir()
+{
+    // The socket goes into the user's own folder under the temporary folder, without a word
+    // about the missing variable, and goes again at the end.
+    Run run;
+    QVERIFY(run.dir.isValid());
+    QVERIFY(run.start(false));
+    const QString own = QStringLiteral("mirasel-%1").arg(qulonglong(::getuid()));
+    const QString socket = run.path("tmp") + u'/' + own + QStringLiteral("/mirasel.sock");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 30000);
+    QCOMPARE(QFileInfo(QFileInfo(socket).absolutePath()).permissions() & 0x0077, 0);
+    QCOMPARE(::kill(pid_t(run.process.processId()), SIGTERM), 0);
+    QVERIFY(run.process.waitForFinished(30000));
+    QCOMPARE(run.process.exitCode(), 0);
+    const QByteArray err = run.process.readAllStandardError();
+    QVERIFY2(!err.contains("XDG_RUNTIME_DIR") && !err.contains("remote control off"),
+             err.constData());
+    QCOMPARE(treeOf(run.path("tmp")), QStringList{own});
 }
 
 QTEST_GUILESS_MAIN(TestProgramEnd)

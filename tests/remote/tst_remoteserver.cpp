@@ -11,6 +11,7 @@
 #include "widgets/ChimeiCtl_DX.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -35,6 +36,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Hy3Fixture;
@@ -195,6 +197,8 @@ private Q_SLOTS:
     void tooManyClients();
     void socketIsOwnerOnly();
     void otherUsersAreRefused();
+    void ctlBelievesOnlyItsOwnUser();
+    void ctlFindsTheProgramWithoutXdgRuntimeDir();
     void staleSocketIsReplacedLiveOneKept();
     void linesInPiecesAcrossReads_data();
     void linesInPiecesAcrossReads();
@@ -626,6 +630,91 @@ void TestRemoteServer::otherUsersAreRefused()
     Client c;
     QVERIFY(c.connectTo(m_socketPath));
     QCOMPARE(c.ask("state").left(1), QByteArray("{"));
+}
+
+void TestRemoteServer::ctlBelievesOnlyItsOwnUser()
+{
+    if (::getuid() != 0)
+        QSKIP("needs root to listen as another user");
+    // Another user listens first at a path the user's tool is pointed to and would answer
+    // anything; the tool must not send the command nor print the made-up answer.
+    const QString open = m_dir.filePath(QStringLiteral("open"));
+    QVERIFY(QDir().mkpath(open));
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0711), 0);
+    QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QByteArray path = QFile::encodeName(open + QStringLiteral("/mirasel.sock"));
+    int report[2];
+    QCOMPARE(::pipe(report), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Only plain system calls from here on.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+            ::chmod(path.constData(), 0777) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(4);
+        static_cast<void>(::write(report[1], "L", 1));
+        const int peer = ::accept(fd, nullptr, nullptr);
+        char got[64];
+        const ssize_t n = ::read(peer, got, sizeof got);
+        static_cast<void>(::write(peer, "ok\n", 3));
+        static_cast<void>(::write(report[1], n > 0 ? "R" : "-", 1));
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char listening = 0;
+    QCOMPARE(::read(report[0], &listening, 1), ssize_t(1));
+    QProcess ctl;
+    ctl.start(QStringLiteral(MIRASEL_CTL),
+              {QStringLiteral("--socket"), QFile::decodeName(path), QStringLiteral("next")});
+    QVERIFY(ctl.waitForFinished(20000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    char read = 0;
+    const ssize_t reported = ::read(report[0], &read, 1);
+    ::close(report[0]);
+    ::chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
+    QCOMPARE(ctl.exitCode(), 2);
+    QCOMPARE(ctl.readAllStandardOutput(), QByteArray());
+    QVERIFY(ctl.readAllStandardError().contains("not this user's"));
+    QVERIFY2(reported <= 0 || read != 'R', "the command reached the other user");
+}
+
+void TestRemoteServer::ctlFindsTheProgramWithoutXdgRuntimeDir()
+{
+    // No session folder: program and tool meet in the user's own folder under the temporary
+    // folder, and neither says a word about the missing variable.
+    const QByteArray savedXdg = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const QString tmp = m_dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(tmp));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    QString why;
+    const QString path = RemoteServer::defaultSocketPath(&why);
+    RemoteServer second(*m_form);
+    const bool listening = second.listen(path, &why);
+    QProcess ctl;
+    ctl.start(QStringLiteral(MIRASEL_CTL), {QStringLiteral("state")});
+    const bool started = ctl.waitForStarted(5000);
+    qputenv("XDG_RUNTIME_DIR", savedXdg);
+    if (savedTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
+    QVERIFY2(listening, qPrintable(why));
+    QVERIFY(started);
+    QCOMPARE(QFileInfo(path).absolutePath(),
+             QStringLiteral("%1/mirasel-%2").arg(tmp).arg(qulonglong(::getuid())));
+    QTRY_VERIFY_WITH_TIMEOUT(ctl.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(ctl.readAllStandardError(), QByteArray());
+    QCOMPARE(ctl.exitCode(), 0);
+    QVERIFY(ctl.readAllStandardOutput().startsWith("{"));
 }
 
 void TestRemoteServer::staleSocketIsReplacedLiveOneKept()

@@ -3,15 +3,19 @@
 //   mirasel-ctl [--socket PATH] COMMAND [ARGUMENT...]
 //
 // The words are joined by blanks into one line (docs/remote-control.md). The exit status is
-// 0 for an answer, 1 for an error answer and 2 when no answer came. "watch" prints a line at
-// every change until the program ends or the tool is interrupted.
+// 0 for an answer, 1 for an error answer and 2 when no answer came (or what answered is
+// another user's). "watch" prints a line at every change until the program ends or the tool
+// is interrupted.
+#include "base/RuntimeFolder.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,12 +23,22 @@ namespace {
 constexpr int AnswerTimeoutMs = 30000;
 constexpr int ConnectTimeoutMs = 3000;
 
-QString defaultSocket()
+QString defaultSocket(QString *why)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + QStringLiteral("/mirasel.sock");
+    const QString dir = RuntimeFolder::path(false, why);
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/mirasel.sock");
+}
+
+// Whoever listens at the path must be this user: another one could have put a socket there
+// to read the commands and make up the answers.
+bool serverIsOwnUser(const QLocalSocket &socket, uid_t &uid)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    uid = cred.uid;
+    return cred.uid == ::getuid();
 }
 
 int usage()
@@ -49,7 +63,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
-    QString socketPath = defaultSocket();
+    QString socketPath;
     if (!args.isEmpty() && args.first() == u"--socket") {
         if (args.size() < 2)
             return usage();
@@ -58,12 +72,27 @@ int main(int argc, char *argv[])
     }
     if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h")
         return usage();
+    if (socketPath.isEmpty()) {
+        QString why;
+        socketPath = defaultSocket(&why);
+        if (socketPath.isEmpty()) {
+            std::fprintf(stderr, "mirasel-ctl: no ミラセル answers (%s)\n", qPrintable(why));
+            return 2;
+        }
+    }
 
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(ConnectTimeoutMs)) {
         std::fprintf(stderr, "mirasel-ctl: no ミラセル answers at %s (%s)\n",
                      qPrintable(socketPath), qPrintable(socket.errorString()));
+        return 2;
+    }
+    if (uid_t uid = 0; !serverIsOwnUser(socket, uid)) {
+        std::fprintf(stderr,
+                     "mirasel-ctl: what answers at %s is not this user's (user id %u); "
+                     "nothing sent\n",
+                     qPrintable(socketPath), unsigned(uid));
         return 2;
     }
     socket.write(args.join(u' ').toUtf8() + '\n');

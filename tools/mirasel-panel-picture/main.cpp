@@ -5,6 +5,7 @@
 
 #include "app/PanelPicture.h"
 #include "base/ApiLib.h"
+#include "base/RuntimeFolder.h"
 
 #include <QGuiApplication>
 #include <QSaveFile>
@@ -13,6 +14,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Qt looks for a Wayland socket in the runtime folder; nothing here needs one.
+    const RuntimeFolder::QuietMissingXdgRuntimeDir quiet;
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     int rows = 1;

@@ -8,6 +8,7 @@
 // usage: mirasel-sample-settings [--samples <folder>] <file.in4>
 
 #include "base/ApiLib.h"
+#include "base/RuntimeFolder.h"
 #include "settings/DefaultColours.h"
 #include "settings/SettingsCodec.h"
 
@@ -137,6 +138,8 @@ int main(int argc, char *argv[])
     const bool display = set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
     if (!display)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt looks for a Wayland socket in the runtime folder; nothing here needs one.
+    const RuntimeFolder::QuietMissingXdgRuntimeDir quiet;
     QGuiApplication app(argc, argv);
     QRect area(0, 0, 1024, 768);
     if (QScreen *screen = QGuiApplication::primaryScreen(); screen && display)

@@ -8,6 +8,7 @@
 // check prints every fault as FILE:LINE:COLUMN: REASON and exits with 1; render exits with
 // 1 when the file is not a plugin or the picture cannot be written, 2 on a wrong command.
 
+#include "base/RuntimeFolder.h"
 #include "ticket/TicketPlugin.h"
 #include "ticket/TicketRender.h"
 
@@ -61,6 +62,8 @@ int main(int argc, char *argv[])
     // Drawing text needs a platform, not a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt looks for a Wayland socket in the runtime folder; nothing here needs one.
+    const RuntimeFolder::QuietMissingXdgRuntimeDir quiet;
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mirasel-ticket"));
 
