@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "app/Form1.h"
+#include "app/SettingsLoad.h"
 #include "settings/mdlIniIoEx.h"
 
 #include <QFile>

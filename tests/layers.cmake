@@ -6,7 +6,8 @@ set(rules
   "base:"
   "fare:base"
   "ticket:base"
-  "widgets:base,ticket")
+  "widgets:base,ticket"
+  "settings:base,ticket,widgets")
 
 set(failures "")
 foreach(rule ${rules})

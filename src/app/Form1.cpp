@@ -4,12 +4,13 @@
 #include "app/BoardScale.h"
 #include "app/Form1Layout.h"
 #include "app/PanelPicture.h"
+#include "app/SettingsLoad.h"
 #include "app/WindowPlace.h"
 #include "app/mdlPanel.h"
 #include "base/ApiLib.h"
 #include "panel/frmCtl.h"
+#include "settings/Settings.h"
 #include "settings/frmOption.h"
-#include "settings/mdlIniIoEx.h"
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/DegitText.h"
 #include "widgets/M_Degit.h"
@@ -53,6 +54,7 @@ int rowOffset(int cell)
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_settings(std::make_unique<Settings>())
 {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(boardSize());
@@ -135,9 +137,7 @@ Form1::~Form1()
 
 void Form1::startUp()
 {
-    m_option = std::make_unique<frmOption>();
-    m_ctl = std::make_unique<frmCtl>(this, m_option.get());
-    m_option->attach(this, m_ctl.get());
+    m_ctl = std::make_unique<frmCtl>(this);
 
     // The board's own settings first: its shape decides the cells everything else fills.
     m_board = BoardSettings::load(boardSettingsPath());
@@ -145,7 +145,7 @@ void Form1::startUp()
     setFixedSize(boardSize());
 
     mdlPanel::ClearFare(*this);
-    mdlPanel::InitPanel(*this, *m_option);
+    mdlPanel::InitPanel(*this);
 
     m_ctl->Form_Load();
     m_ctl->show();
@@ -175,6 +175,13 @@ void Form1::startUp()
     } else {
         applyBoardLayout();
     }
+}
+
+frmOption *Form1::options()
+{
+    if (!m_option)
+        m_option = std::make_unique<frmOption>(*m_settings, m_ctl.get());
+    return m_option.get();
 }
 
 void Form1::placeControlPanelInCorner()

@@ -26,12 +26,14 @@ class QLabel;
 class QMenu;
 class QScreen;
 class QTimer;
+class Settings;
 class frmCtl;
 class frmOption;
 
 // The display window: a borderless 532 × 189 board with the stop-name strip, six fare
-// cells and their ticket-number labels on a panel picture. Its start-up creates the
-// options dialog and the control panel.
+// cells and their ticket-number labels on a panel picture. It holds the settings model;
+// its start-up creates the control panel, and the options dialog is built when first
+// opened.
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -44,7 +46,9 @@ public:
     void startUp();
 
     frmCtl *controlPanel() const { return m_ctl.get(); }
-    frmOption *options() const { return m_option.get(); }
+    Settings &settings() const { return *m_settings; }
+    // The options dialog, built at the first call (its first opening).
+    frmOption *options();
 
     // Background picture, drawn unscaled from the top-left corner.
     void setPicture(const QImage &picture);
@@ -233,6 +237,8 @@ private:
 
     QImage m_picture;
     QImage m_boardBase;
+    // Outlives both windows that read it.
+    std::unique_ptr<Settings> m_settings;
     std::unique_ptr<frmOption> m_option;
     std::unique_ptr<frmCtl> m_ctl;
     // Dragging by hand where the window system cannot move the window for us.

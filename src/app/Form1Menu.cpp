@@ -3,7 +3,7 @@
 
 #include "app/BoardScale.h"
 #include "base/ApiLib.h"
-#include "settings/mdlIniIoEx.h"
+#include "settings/Settings.h"
 #include "ticket/Zelk4ResDialogs.h"
 
 #include <QActionGroup>
@@ -128,6 +128,6 @@ void Form1::fillBoardMenu(QMenu *menu)
 void Form1::chooseSurroundColour()
 {
     quint32 colour = ApiLib::ToOleColor(m_board.surround);
-    if (Zelk4Res::Zk3ChooseColor(this, colour, mdlIniIoEx::CustColors()) != 0)
+    if (Zelk4Res::Zk3ChooseColor(this, colour, m_settings->custColors()) != 0)
         setSurroundColour(ApiLib::OleColor(colour));
 }

@@ -87,10 +87,10 @@ void handDownThePanelFont(QWidget *panel)
 
 } // namespace
 
-frmCtl::frmCtl(Form1 *display, frmOption *options)
+frmCtl::frmCtl(Form1 *display)
     : QDialog(nullptr)
     , m_display(display)
-    , m_options(options)
+    , m_settings(display->settings())
 {
     setObjectName(QStringLiteral("frmCtl"));
     setWindowTitle(QStringLiteral("集中操作盤"));

@@ -2,6 +2,8 @@
 
 #include "base/ErrInfo.h"
 #include "fare/FareTable.h"
+#include "settings/OptionsHost.h"
+#include "settings/SettingsRecords.h"
 #include "sound/mdlM_Tape.h"
 
 #include <QDialog>
@@ -15,7 +17,7 @@
 
 class EntryFrame;
 class Form1;
-class frmOption;
+class Settings;
 class SeirikenPreview;
 class QAction;
 class QCheckBox;
@@ -32,16 +34,15 @@ class QShortcut;
 // The control panel "集中操作盤": route entry, reset and data steps, backlight, display
 // clear, scroll sliders, late-night fares, the announcement tape, settings, version and
 // the fold-out ticket preview. Closing it ends the program.
-class frmCtl : public QDialog, public mdlM_Tape::TapePanel
+class frmCtl : public QDialog, public mdlM_Tape::TapePanel, public OptionsHost
 {
     Q_OBJECT
 
 public:
-    frmCtl(Form1 *display, frmOption *options);
+    explicit frmCtl(Form1 *display);
     ~frmCtl() override;
 
     Form1 *display() const { return m_display; }
-    frmOption *options() const { return m_options; }
 
     // The end of the run, as after the closing question's はい: sounds and the speech engine
     // stopped, the settings saved when asked, the main loop told to return.
@@ -95,14 +96,17 @@ public:
     // The ticket preview as the chosen plugin gives it: the picture's size (cleared) and
     // the company names of the plugin at pluginFile.
     void setSeirikenPreviewSize(const QSize &size);
-    void clearSeirikenCompanies();
+    void clearSeirikenCompanies() override;
     void loadSeirikenCompanies(const QString &pluginFile);
+    // The options dialog's view of this panel.
+    void seirikenPluginChosen(const QString &file, const Zelk4Res::PlgInfo &info) override;
+    void applySettings() override;
     const QImage &seirikenPicture() const;
     // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
     qint16 backlightState() const;
-    // The panel's part of the settings file, to and from the settings module's records.
-    // Setting stops at the first value a control refuses and returns it.
-    void GetCtrlDataInfo();
+    // The panel's part of the settings file: collected into a record, and taken from the
+    // model's. Taking stops at the first value a control refuses and returns it.
+    void GetCtrlDataInfo(mdlIniIoEx::CtrlData &c) const;
     ErrInfo SetCtrlDataInfo();
 
     // Route entry with digit lists (0) and with the keypad (1), in the same place.
@@ -221,7 +225,7 @@ private:
     void Combo1_Click();
 
     Form1 *m_display;
-    frmOption *m_options;
+    Settings &m_settings;
     DataIo::FareTable m_fare;
     // Shortcuts that belong to the keypad frame and to the list frame.
     std::vector<QShortcut *> m_keypadShortcuts;

@@ -11,7 +11,7 @@
 #include "fare/RouteLoader.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
-#include "settings/frmOption.h"
+#include "settings/Settings.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4ResDialogs.h"
@@ -184,7 +184,7 @@ void frmCtl::MakeKeyShapes()
 
 void frmCtl::Command1_Click(int index)
 {
-    frmOption &opt = *m_options;
+    Settings &opt = m_settings;
     Form1 &disp = *m_display;
     const QString fareDir = opt.FareDataDir();
     const QString tapeDir = opt.TapeDataDir();
@@ -240,7 +240,7 @@ void frmCtl::DispData(qint16 nIndex)
 {
     if (nIndex < 1 || nIndex > DataIo::MaxRows)
         return;
-    const frmOption &opt = *m_options;
+    const Settings &opt = m_settings;
     Form1 &disp = *m_display;
     const DataIo::FareRow &row = m_fare.row(nIndex);
 
@@ -276,7 +276,7 @@ void frmCtl::DispData(qint16 nIndex)
 
 void frmCtl::drawSeirikenPreview(qint16 nIndex)
 {
-    const frmOption &opt = *m_options;
+    const Settings &opt = m_settings;
     const DataIo::FareRow &row = m_fare.row(nIndex);
     const QString date = DataIo::seirikenDate(opt.SeiriDateMode(), QDate::currentDate(),
                                               strSeiriDate, opt.SeiriFixedDate());
@@ -325,7 +325,7 @@ void frmCtl::Command2_Click(int index)
         return;
     m_fare.nDataPos = *to;
 
-    const frmOption &opt = *m_options;
+    const Settings &opt = m_settings;
     const DataIo::StepSoundSettings sounds{opt.StepSoundByColumn(), opt.StepSound(),
                                            opt.StepSoundColumn(),   opt.StepSound1(),
                                            opt.StepSound2(),        opt.StepSound3()};
@@ -338,7 +338,7 @@ void frmCtl::Command2_Click(int index)
 
 void frmCtl::CommandButton1_Click(int index)
 {
-    mdlSndAPI::SndPlay(m_options->ResetSound(), QStringLiteral("S1"), 0, 0);
+    mdlSndAPI::SndPlay(m_settings.ResetSound(), QStringLiteral("S1"), 0, 0);
     if (index >= 0 && index <= 9) {
         const bool route = DataIo::keysGoToRoute(nKeyTarget);
         QLabel *readout = route ? Label2[0] : Label2[2];
@@ -354,12 +354,12 @@ void frmCtl::CommandButton1_Click(int index)
 
 void frmCtl::List2_Click(int)
 {
-    mdlSndAPI::SndPlay(m_options->ResetSound(), QStringLiteral("S1"), 0, 0);
+    mdlSndAPI::SndPlay(m_settings.ResetSound(), QStringLiteral("S1"), 0, 0);
 }
 
 void frmCtl::List3_Click(int)
 {
-    mdlSndAPI::SndPlay(m_options->RouteSetSound(), QStringLiteral("S1"), 0, 0);
+    mdlSndAPI::SndPlay(m_settings.RouteSetSound(), QStringLiteral("S1"), 0, 0);
 }
 
 void frmCtl::Frame1_DblClick(int index)

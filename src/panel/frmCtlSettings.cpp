@@ -1,12 +1,14 @@
 #include "panel/frmCtl.h"
 
 #include "app/Form1.h"
+#include "app/SettingsLoad.h"
 #include "app/WindowPlace.h"
+#include "app/mdlPanel.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/Backlight.h"
+#include "settings/Settings.h"
 #include "settings/frmOption.h"
-#include "settings/mdlIniIoEx.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
 
@@ -45,7 +47,7 @@ void frmCtl::Option4_Click(qint16 index)
     if (index < 0 || index > 2)
         return;
     Form1 &display = *m_display;
-    const frmOption &options = *m_options;
+    const Settings &options = m_settings;
     const quint32 colour = options.SeiriNumColor(index);
 
     ErrInfo failure;
@@ -76,9 +78,8 @@ qint16 frmCtl::backlightState() const
     return Option4[1]->isChecked() ? 1 : 2;
 }
 
-void frmCtl::GetCtrlDataInfo()
+void frmCtl::GetCtrlDataInfo(mdlIniIoEx::CtrlData &c) const
 {
-    mdlIniIoEx::CtrlData &c = mdlIniIoEx::Records().Ctrl;
     c.nEntryPanel = nEntryPanel;
     c.ScrollSpeed = HScroll1[0]->value();
     c.ScrollInterval = HScroll1[1]->value();
@@ -90,7 +91,7 @@ void frmCtl::GetCtrlDataInfo()
 
 ErrInfo frmCtl::SetCtrlDataInfo()
 {
-    const mdlIniIoEx::CtrlData &c = mdlIniIoEx::Records().Ctrl;
+    const mdlIniIoEx::CtrlData &c = m_settings.file().Ctrl;
     // The stored place is the frame's, as it was taken. A place that would leave the panel
     // mostly off the screens is brought onto one.
     const QPoint stored(ApiLib::twipsToPxRounded(c.ControlPanelLeft),
@@ -141,16 +142,30 @@ void frmCtl::Command4_Click()
 {
     m_display->setEnabled(false);
     setEnabled(false);
+    frmOption &options = *m_display->options();
+    options.showSettings();
     // Kept off the task bar and above the panel while it is shown.
-    m_options->winId();
-    if (QWindow *w = m_options->windowHandle())
+    options.winId();
+    if (QWindow *w = options.windowHandle())
         w->setTransientParent(windowHandle());
-    m_options->exec();
+    options.exec();
     m_display->setEnabled(true);
     setEnabled(true);
 
     m_display->showStopName(QString());
     m_display->showStopName(m_fare.row(m_fare.nDataPos + 1).strChimei);
+}
+
+void frmCtl::seirikenPluginChosen(const QString &file, const Zelk4Res::PlgInfo &info)
+{
+    setSeirikenPreviewSize(QSize(info.PreviewWidth, info.PreviewHeight));
+    if (info.CompanyCount >= 1)
+        loadSeirikenCompanies(file);
+}
+
+void frmCtl::applySettings()
+{
+    mdlPanel::SetProp(*m_display);
 }
 
 void frmCtl::reject()

@@ -2,7 +2,7 @@
 // module enables, captions and reads its settings through.
 #include "panel/frmCtl.h"
 
-#include "settings/frmOption.h"
+#include "settings/Settings.h"
 #include "sound/mdlM_Tape.h"
 
 #include <QGroupBox>
@@ -59,7 +59,7 @@ void frmCtl::enableTapeButtons()
 
 mdlM_Tape::PreAnnounceSettings frmCtl::preAnnounceSettings() const
 {
-    const frmOption &opt = *m_options;
+    const Settings &opt = m_settings;
     mdlM_Tape::PreAnnounceSettings s;
     s.always = opt.PreAnnounceByFlag() == 0;
     s.sync = opt.PreAnnounceSync();

@@ -14,8 +14,11 @@ ColorButton::ColorButton(quint32 color, QWidget *parent)
 
 void ColorButton::setBackColor(quint32 color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
+    Q_EMIT backColorChanged();
 }
 
 void ColorButton::paintEvent(QPaintEvent *)

@@ -13,6 +13,9 @@ public:
     quint32 BackColor() const { return m_color; }
     void setBackColor(quint32 color);
 
+Q_SIGNALS:
+    void backColorChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

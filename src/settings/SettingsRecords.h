@@ -6,9 +6,8 @@
 
 #include <array>
 
-// The staging records of the settings file, field for field in file order. They are
-// filled from the live holders just before saving and pushed back into them just after
-// loading; nothing else reads them.
+// The records of the settings file, field for field in file order. The settings model
+// (Settings) holds one whole file of them.
 namespace mdlIniIoEx {
 
 // An option button is stored on its own: -1 selected, 0 not selected.
@@ -19,6 +18,8 @@ struct FolderInfo
 {
     QString FareDataDir;
     QString TapeDataDir;
+
+    bool operator==(const FolderInfo &) const = default;
 };
 
 struct PanelInfo
@@ -32,6 +33,8 @@ struct PanelInfo
     // Per backlight state: [0] built-in picture, [1] user panel file.
     std::array<std::array<qint16, 2>, 3> PanelSource{};
     std::array<QString, 3> PanelFile;
+
+    bool operator==(const PanelInfo &) const = default;
 };
 
 struct DegitColorInfo
@@ -50,6 +53,8 @@ struct DegitColorInfo
     // The column comes before its cell in the file.
     qint16 InfoColumnIndex = 0;
     qint16 InfoColumnCell = 0;
+
+    bool operator==(const DegitColorInfo &) const = default;
 };
 
 struct ChimeiInfo
@@ -62,6 +67,8 @@ struct ChimeiInfo
     quint32 TsugiwaColor = 0;
     qint16 TsugiwaFontMode = 0;
     qint16 TsugiwaBold = 0;
+
+    bool operator==(const ChimeiInfo &) const = default;
 };
 
 struct SoundInfo
@@ -85,6 +92,8 @@ struct SoundInfo
     QString PreAnnounceSound1;
     QString PreAnnounceSound2;
     QString PreAnnounceSound3;
+
+    bool operator==(const SoundInfo &) const = default;
 };
 
 struct SeirikenInfo
@@ -94,6 +103,8 @@ struct SeirikenInfo
     // [0] at each print, [1] held from the route setting, [2] fixed.
     std::array<qint16, 3> SeiriDateMode{};
     QString SeiriFixedDate;
+
+    bool operator==(const SeirikenInfo &) const = default;
 };
 
 // The control panel's part.
@@ -106,6 +117,8 @@ struct CtrlData
     qint16 SeiriPreviewOpen = 0;
     qint32 ControlPanelLeft = 0; // twips
     qint32 ControlPanelTop = 0;  // twips
+
+    bool operator==(const CtrlData &) const = default;
 };
 
 // The display window's position, in twips.
@@ -113,6 +126,8 @@ struct FormInfo
 {
     qint32 DisplayLeft = 0;
     qint32 DisplayTop = 0;
+
+    bool operator==(const FormInfo &) const = default;
 };
 
 // The display format of one fare digit.
@@ -121,12 +136,14 @@ struct DegitFormatEntry
     qint16 Shift = 0;
     qint16 ZeroMode = 0;
     qint16 FillZero = 0;
+
+    bool operator==(const DegitFormatEntry &) const = default;
 };
 
 constexpr int DegitFormatCount = 6;
 
 // The whole file. CustColors is at the same time the live custom-colour table of the
-// colour picker.
+// colour pickers.
 struct SettingsFile
 {
     FolderInfo Folder;
@@ -140,6 +157,8 @@ struct SettingsFile
     Zelk4Res::CustColorTable CustColors{};
     // Entries for Degit(1)..Degit(6) in that order.
     std::array<DegitFormatEntry, DegitFormatCount> DegitFormat{};
+
+    bool operator==(const SettingsFile &) const = default;
 };
 
 // Where each section of the options dialog lives in the whole file, so that a setting can

@@ -1,17 +1,12 @@
 #include "settings/frmOption.h"
 
-#include "app/Form1.h"
-#include "app/mdlPanel.h"
 #include "base/ApiLib.h"
-#include "panel/Backlight.h"
-#include "panel/frmCtl.h"
 #include "settings/ColorButton.h"
 #include "settings/OptionButton.h"
 #include "settings/OptionPushButton.h"
+#include "settings/OptionsHost.h"
 #include "settings/VbCheckBox.h"
 #include "settings/frmOptionParts.h"
-#include "settings/mdlIniIoEx.h"
-#include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/M_Degit.h"
 
@@ -61,8 +56,10 @@ void nameControl(const std::array<W *, N> &ws, const char *name)
 
 } // namespace
 
-frmOption::frmOption(QWidget *parent)
+frmOption::frmOption(Settings &settings, OptionsHost *host, QWidget *parent)
     : QDialog(parent)
+    , m_settings(settings)
+    , m_host(host)
 {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("オプション"));
@@ -94,12 +91,8 @@ frmOption::frmOption(QWidget *parent)
     nameControls();
     Option1[0]->setChecked(true);
     Form_Load();
-}
-
-void frmOption::attach(Form1 *display, frmCtl *controlPanel)
-{
-    m_display = display;
-    m_ctl = controlPanel;
+    showSettings();
+    followEdits();
 }
 
 void frmOption::reject()
@@ -159,51 +152,11 @@ void frmOption::Form_Load()
 {
     M_Degit1->setDegitSize(0);
     for (int k = 0; k < 4; ++k)
-        fillNumbers(Combo4[k], 6);
-    fillNumbers(Combo1, 150);
-    fillNumbers(Combo4[4], 150);
+        fillNumbers(Combo4[k], mdlIniIoEx::SettingLists::Cells);
+    fillNumbers(Combo1, mdlIniIoEx::SettingLists::Columns);
+    fillNumbers(Combo4[4], mdlIniIoEx::SettingLists::Columns);
     AddComboItem();
     Label10->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
-}
-
-qint16 frmOption::backlightState() const
-{
-    return m_ctl ? m_ctl->backlightState() : 0;
-}
-
-void frmOption::SetProp()
-{
-    if (!m_display)
-        return;
-    Form1 &f = *m_display;
-    f.showTicketNumbers(SeiriNumAuto() != 0);
-    mdlPanel::SeirikenNumSet(f, qint16(SeiriNumStyle()), qint16(SeiriNumZeroPad()));
-    f.setTicketLabelStyle(Backlight::LabelStyle(SeiriNumColor(backlightState())));
-    f.applyDigitColours(DigitBackColor(), DigitBaseForeColor(), DigitForeColor());
-
-    Form1::StripLook look;
-    look.backColor = ChimeiBackColor();
-    look.foreColor = ChimeiForeColor();
-    look.fontMode = qint16(ChimeiFontMode());
-    look.fontBold = ChimeiBold() == 1;
-    look.tsugiwaMode = qint16(TsugiwaMode());
-    look.tsugiwaColor = TsugiwaColor();
-    look.tsugiwaFontMode = qint16(TsugiwaFontMode());
-    look.tsugiwaBold = TsugiwaBold() == 1;
-    f.applyStripLook(look);
-
-    showBacklightPicture();
-}
-
-void frmOption::showBacklightPicture()
-{
-    if (m_ctl)
-        m_ctl->Option4_Click(backlightState());
-
-    // The sounds are read at each play as before; this only gets their MIDI renders ready.
-    mdlSndAPI::SndPrepare({RouteSetSound(), ResetSound(), StepSound(), StepSound1(), StepSound2(),
-                           StepSound3(), PreAnnounceSound(), PreAnnounceSound1(),
-                           PreAnnounceSound2(), PreAnnounceSound3()});
 }
 
 QString frmOption::GetPathString(const QString &strDefPath)
@@ -215,7 +168,7 @@ QString frmOption::GetPathString(const QString &strDefPath)
 void frmOption::GetBtnColor(ColorButton *objBtn)
 {
     quint32 colour = objBtn->BackColor();
-    if (Zelk4Res::Zk3ChooseColor(this, colour, mdlIniIoEx::CustColors()) != 0)
+    if (Zelk4Res::Zk3ChooseColor(this, colour, m_settings.custColors()) != 0)
         objBtn->setBackColor(colour);
 }
 
@@ -231,7 +184,9 @@ void frmOption::Option1_Click(int index)
 
 void frmOption::Command4_Click()
 {
-    SetProp();
+    GetOptionInfo();
+    if (m_host)
+        m_host->applySettings();
     accept();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "base/ErrInfo.h"
-#include "settings/SettingsRecords.h"
+#include "settings/Settings.h"
+#include "ticket/TicketPlugin.h"
 
 #include <QDialog>
 
@@ -9,13 +10,12 @@
 #include <vector>
 
 class ColorButton;
-class Form1;
-class frmCtl;
 class M_Degit;
 class OptionButton;
 class OptionPushButton;
+class OptionsHost;
+class Settings;
 class VbCheckBox;
-struct OptionBinding;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -24,47 +24,34 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+namespace mdlIniIoEx {
+struct SettingRow;
+}
 
-// The options dialog, and at the same time the live store of the settings: the value of
-// a setting is the state of the control that shows it. Created hidden at start-up, only
-// shown and hidden afterwards.
+// The options dialog: a view over the settings model, built when it is first opened and
+// kept afterwards. Its binding table (SettingsTable.h) copies the model into the controls
+// at each opening; an edit of a control goes into the model at once (the dialog is modal,
+// so nothing reads the settings before its OK), and OK or the close box applies them.
 class frmOption : public QDialog
 {
     Q_OBJECT
 
-    using Folder = mdlIniIoEx::FolderInfo;
-    using Panel = mdlIniIoEx::PanelInfo;
-    using Digits = mdlIniIoEx::DegitColorInfo;
-    using Chimei = mdlIniIoEx::ChimeiInfo;
-    using Sound = mdlIniIoEx::SoundInfo;
-    using Seiriken = mdlIniIoEx::SeirikenInfo;
-
 public:
-    explicit frmOption(QWidget *parent = nullptr);
+    explicit frmOption(Settings &settings, OptionsHost *host = nullptr, QWidget *parent = nullptr);
 
-    // The two windows the dialog applies its settings to.
-    void attach(Form1 *display, frmCtl *controlPanel);
+    Settings &settings() const { return m_settings; }
 
-    // The value of one setting, read from its control at the moment of the call:
-    // value<&PanelInfo::SeiriNumAuto>(), value<&PanelInfo::SeiriNumColor>(k). Checks are
-    // 0/1 (2 greyed), list positions 0-based with -1 for none, option buttons -1 selected
-    // and 0 not.
+    // The value of one setting: value<&PanelInfo::SeiriNumAuto>(). It is the model's.
     template <auto Member, int Index = -1> auto value() const
     {
-        mdlIniIoEx::SettingsFile scratch;
-        const auto &f = mdlIniIoEx::field<Member, Index>(scratch);
-        storeField(&f, scratch);
-        return f;
+        return mdlIniIoEx::field<Member, Index>(m_settings.file());
     }
     template <auto Member> auto value(int index) const
     {
-        mdlIniIoEx::SettingsFile scratch;
-        const auto &f = mdlIniIoEx::field<Member>(scratch).at(std::size_t(index));
-        storeField(&f, scratch);
-        return f;
+        return mdlIniIoEx::field<Member>(m_settings.file()).at(std::size_t(index));
     }
     // Puts one value into its control, running the control's change handling; a control
-    // may refuse it.
+    // may refuse it, and then the model keeps its value.
     template <auto Member, int Index = -1, typename T> ErrInfo setValue(const T &v)
     {
         mdlIniIoEx::SettingsFile scratch;
@@ -73,87 +60,14 @@ public:
         return loadField(&f, scratch);
     }
 
-    // The settings by name. Option groups give the index of the selected choice, -1 for
-    // none.
-    QString FareDataDir() const { return value<&Folder::FareDataDir>(); }
-    QString TapeDataDir() const { return value<&Folder::TapeDataDir>(); }
-
-    int SeiriNumAuto() const { return value<&Panel::SeiriNumAuto>(); }
-    // 0 OFF, 1 ON1, 2 ON2
-    quint32 SeiriNumColor(int k) const { return value<&Panel::SeiriNumColor>(k); }
-    int SeiriNumStyle() const { return value<&Panel::SeiriNumStyle>(); }
-    int SeiriNumZeroPad() const { return value<&Panel::SeiriNumZeroPad>(); }
-    // 0 automatic, 1 individual
-    int PanelAssign() const { return choice(value<&Panel::PanelAssign>()); }
-    // 0 built-in, 1 user panel file
-    int PanelSource(int k) const
-    {
-        return k >= 0 && k < 3 ? choice(value<&Panel::PanelSource>(k)) : -1;
-    }
-    QString PanelFile(int k) const { return value<&Panel::PanelFile>(k); }
-
-    quint32 DigitBackColor() const { return value<&Digits::DigitBackColor>(); }
-    quint32 DigitBaseForeColor() const { return value<&Digits::DigitBaseForeColor>(); }
-    quint32 DigitForeColor() const { return value<&Digits::DigitForeColor>(); }
-    int InfoStopOrder() const { return value<&Digits::InfoStopOrder>(); }
-    // 0..5 = cell 1..6
-    int InfoStopOrderCell() const { return value<&Digits::InfoStopOrderCell>(); }
-    int InfoCountFromZero() const { return value<&Digits::InfoCountFromZero>(); }
-    int InfoSeiriNum() const { return value<&Digits::InfoSeiriNum>(); }
-    int InfoSeiriNumCell() const { return value<&Digits::InfoSeiriNumCell>(); }
-    int InfoRouteNum() const { return value<&Digits::InfoRouteNum>(); }
-    int InfoRouteNumCell() const { return value<&Digits::InfoRouteNumCell>(); }
-    int InfoColumn() const { return value<&Digits::InfoColumn>(); }
-    // 0..149 = column 1..150
-    int InfoColumnIndex() const { return value<&Digits::InfoColumnIndex>(); }
-    int InfoColumnCell() const { return value<&Digits::InfoColumnCell>(); }
-
-    quint32 ChimeiBackColor() const { return value<&Chimei::ChimeiBackColor>(); }
-    quint32 ChimeiForeColor() const { return value<&Chimei::ChimeiForeColor>(); }
-    int ChimeiFontMode() const { return value<&Chimei::ChimeiFontMode>(); }
-    int ChimeiBold() const { return value<&Chimei::ChimeiBold>(); }
-    int TsugiwaMode() const { return value<&Chimei::TsugiwaMode>(); }
-    quint32 TsugiwaColor() const { return value<&Chimei::TsugiwaColor>(); }
-    int TsugiwaFontMode() const { return value<&Chimei::TsugiwaFontMode>(); }
-    int TsugiwaBold() const { return value<&Chimei::TsugiwaBold>(); }
-
-    QString RouteSetSound() const { return value<&Sound::RouteSetSound>(); }
-    QString ResetSound() const { return value<&Sound::ResetSound>(); }
-    // 0 always, 1 by column
-    int StepSoundByColumn() const { return choice(value<&Sound::StepSoundByColumn>()); }
-    // true: the display changes after the sound
-    bool StepSoundSync() const { return choice(value<&Sound::StepSoundSync>()) == 0; }
-    QString StepSound() const { return value<&Sound::StepSound>(); }
-    // 0..149 = column 1..150
-    int StepSoundColumn() const { return value<&Sound::StepSoundColumn>(); }
-    QString StepSound1() const { return value<&Sound::StepSound1>(); }
-    QString StepSound2() const { return value<&Sound::StepSound2>(); }
-    QString StepSound3() const { return value<&Sound::StepSound3>(); }
-    // 0 always, 1 by flag
-    int PreAnnounceByFlag() const { return choice(value<&Sound::PreAnnounceByFlag>()); }
-    // true: the announcement starts after the sound
-    bool PreAnnounceSync() const { return choice(value<&Sound::PreAnnounceSync>()) == 0; }
-    QString PreAnnounceSound() const { return value<&Sound::PreAnnounceSound>(); }
-    QString PreAnnounceSound1() const { return value<&Sound::PreAnnounceSound1>(); }
-    QString PreAnnounceSound2() const { return value<&Sound::PreAnnounceSound2>(); }
-    QString PreAnnounceSound3() const { return value<&Sound::PreAnnounceSound3>(); }
-
-    int UseSeiriPreview() const { return value<&Seiriken::UseSeiriPreview>(); }
-    QString SeiriPluginFile() const { return value<&Seiriken::SeiriPluginFile>(); }
-    // 0 at each print, 1 held from the route setting, 2 fixed
-    int SeiriDateMode() const { return choice(value<&Seiriken::SeiriDateMode>()); }
-    QString SeiriFixedDate() const { return value<&Seiriken::SeiriFixedDate>(); }
-
-    // Applies the display settings to the display window (labels, digits, strip,
-    // backlight picture).
-    void SetProp();
-    // Copies the controls into the option records of the settings module.
+    // Copies the model into the controls, in the order that their change handling
+    // expects; at the first opening the preview digit and the plugin's description too.
+    void showSettings();
+    // Copies the controls into the model.
     void GetOptionInfo();
-    // Copies the option records into the controls, in the order that their change
-    // handling expects. Stops at the first value a control refuses and returns it.
-    ErrInfo SetOptionInfo();
-    // Ticket numbers shown automatically, in their designed colours.
-    void restoreTicketNumberDefaults();
+    // Copies the records of a file into the controls, as showSettings does with the
+    // model's. Stops at the first value a control refuses and returns it.
+    ErrInfo SetOptionInfo(const mdlIniIoEx::SettingsFile &file);
     // Fills the ticket-number style list and selects its first entry.
     void AddComboItem();
     // The folder picker; the chosen folder or the empty text.
@@ -174,20 +88,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // The index of the selected button of a stored group, -1 for none.
-    template <std::size_t N> static int choice(const std::array<qint16, N> &states)
-    {
-        for (std::size_t k = 0; k < N; ++k) {
-            if (states[k] != mdlIniIoEx::OptionOff)
-                return int(k);
-        }
-        return -1;
-    }
-
-    // The binding table, in transfer order (frmOptionTransfer.cpp).
-    static const std::vector<OptionBinding> &bindings();
-    void storeField(const void *address, mdlIniIoEx::SettingsFile &scratch) const;
+    QWidget *rowControl(const mdlIniIoEx::SettingRow &row, int arrayIndex) const;
+    void storeRow(const mdlIniIoEx::SettingRow &row, mdlIniIoEx::SettingsFile &file) const;
+    ErrInfo loadRow(const mdlIniIoEx::SettingRow &row, const mdlIniIoEx::SettingsFile &file);
     ErrInfo loadField(const void *address, const mdlIniIoEx::SettingsFile &scratch);
+    // An edit of a row's controls goes into the model.
+    void followEdits();
     // Every control carries its designed name ("Check3(4)") as its object name.
     void nameControls();
 
@@ -294,18 +200,15 @@ private:
     void chkUseSeiriPrev_Click();
     void Command1_Click();
     void Command11_Click();
-    // After the settings are loaded: the stored plugin described again (silent when the
-    // file is no plugin).
-    void restorePlugin();
+    // The plugin's properties and notes on the preview page; false when it is no plugin.
+    bool describePlugin(const QString &file, Zelk4Res::PlgInfo &info);
     void Command4_Click();
 
-    // The backlight state selected on the control panel: 0 OFF, 1 ON1, 2 ON2.
-    qint16 backlightState() const;
     void showPreviewColours();
-    // The panel picture and ticket-number colour of the control panel's backlight state.
-    void showBacklightPicture();
     QString pickFile(const QString &filter, const QString &title);
 
-    Form1 *m_display = nullptr;
-    frmCtl *m_ctl = nullptr;
+    Settings &m_settings;
+    OptionsHost *m_host = nullptr;
+    // While the model is copied into the controls, their change signals copy nothing back.
+    bool m_showing = false;
 };

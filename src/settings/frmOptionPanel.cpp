@@ -142,10 +142,3 @@ void frmOption::Command6_Click(int index)
     if (!path.isEmpty())
         txtSelectPanel[index]->setText(path);
 }
-
-void frmOption::restoreTicketNumberDefaults()
-{
-    setValue<&Panel::SeiriNumAuto>(qint16(1));
-    for (int k = 0; k < 3; ++k)
-        Command5[std::size_t(k)]->setBackColor(DefaultColours::SeiriNum[std::size_t(k)]);
-}

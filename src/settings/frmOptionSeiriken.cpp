@@ -2,8 +2,8 @@
 
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
-#include "panel/frmCtl.h"
 #include "settings/OptionButton.h"
+#include "settings/OptionsHost.h"
 #include "settings/VbCheckBox.h"
 #include "settings/frmOptionParts.h"
 #include "ticket/Zelk4ResDialogs.h"
@@ -106,6 +106,7 @@ void frmOption::Command7_Click()
                          .arg(date.wYear)
                          .arg(date.wMonth, 2, 10, QLatin1Char('0'))
                          .arg(date.wDay, 2, 10, QLatin1Char('0')));
+    m_settings.setValue<&mdlIniIoEx::SeirikenInfo::SeiriFixedDate>(Label10->text());
 }
 
 void frmOption::chkUseSeiriPrev_Click()
@@ -117,15 +118,11 @@ void frmOption::chkUseSeiriPrev_Click()
     }
 }
 
-qint32 frmOption::SetPlgin(const QString &strFileName)
+bool frmOption::describePlugin(const QString &file, Zelk4Res::PlgInfo &info)
 {
-    if (strFileName.isEmpty())
-        return 0;
-    Zelk4Res::PlgInfo info;
-    if (Zelk4Res::Zk4_GetPlgInfo(strFileName, info) == 0)
-        return 0;
-    Zelk4Res::Zk4_SetPlgComment(strFileName, txtPlginComment);
-
+    if (file.isEmpty() || Zelk4Res::Zk4_GetPlgInfo(file, info) == 0)
+        return false;
+    Zelk4Res::Zk4_SetPlgComment(file, txtPlginComment);
     List1->clear();
     List1->addItem(QStringLiteral("日付の印字 ") + mark(info.PrintDate == 1));
     List1->addItem(QStringLiteral("時刻の印字 ") + mark(info.PrintTime == 1));
@@ -145,11 +142,16 @@ qint32 frmOption::SetPlgin(const QString &strFileName)
     }
     List1->addItem(QStringLiteral("社名切り替え:") + mark(info.CompanyCount >= 1));
 
-    if (m_ctl) {
-        m_ctl->setSeirikenPreviewSize(QSize(info.PreviewWidth, info.PreviewHeight));
-        if (info.CompanyCount >= 1)
-            m_ctl->loadSeirikenCompanies(strFileName);
-    }
+    return true;
+}
+
+qint32 frmOption::SetPlgin(const QString &strFileName)
+{
+    Zelk4Res::PlgInfo info;
+    if (!describePlugin(strFileName, info))
+        return 0;
+    if (m_host)
+        m_host->seirikenPluginChosen(strFileName, info);
     return 1;
 }
 
@@ -161,8 +163,8 @@ void frmOption::Command1_Click()
     // The company list is emptied for the new plugin, which may have no companies; a file
     // that is no plugin leaves the list of the plugin that stays in use.
     Zelk4Res::PlgInfo probe;
-    if (m_ctl && Zelk4Res::Zk4_GetPlgInfo(path, probe) != 0)
-        m_ctl->clearSeirikenCompanies();
+    if (m_host && Zelk4Res::Zk4_GetPlgInfo(path, probe) != 0)
+        m_host->clearSeirikenCompanies();
     if (SetPlgin(path) != 0)
         txtSeiriPlgDir->setText(path);
     else
@@ -175,9 +177,4 @@ void frmOption::Command11_Click()
     txtSeiriPlgDir->clear();
     List1->clear();
     txtPlginComment->clear();
-}
-
-void frmOption::restorePlugin()
-{
-    SetPlgin(txtSeiriPlgDir->text());
 }

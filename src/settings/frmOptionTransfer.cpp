@@ -1,137 +1,194 @@
-// The options dialog's binding table: every setting once, with its record field, its
-// control and its kind, in the order SetOptionInfo transfers them. GetOptionInfo, the typed
-// accessors and SetOptionInfo are all walks over this table.
+// The dialog's side of the binding table: each row's control found by its designed name,
+// and its value copied between the control and a file of records by the row's kind.
 #include "settings/frmOption.h"
 
 #include "settings/ColorButton.h"
 #include "settings/OptionButton.h"
 #include "settings/VbCheckBox.h"
-#include "settings/frmOptionBinding.h"
-#include "settings/mdlIniIoEx.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
-const std::vector<OptionBinding> &frmOption::bindings()
+using mdlIniIoEx::SettingRow;
+using mdlIniIoEx::SettingsFile;
+using Kind = SettingRow::Kind;
+
+namespace {
+
+template <typename W> W *as(QWidget *w)
 {
-    using namespace mdlIniIoEx;
-    using namespace OptionBindings;
-    static const std::vector<OptionBinding> table{
-        // 1. Folders, then the ticket-number and panel page.
-        text(setting<&FolderInfo::FareDataDir>, control<&frmOption::Text2, 0>),
-        text(setting<&FolderInfo::TapeDataDir>, control<&frmOption::Text2, 1>),
-        check(setting<&PanelInfo::SeiriNumAuto>, control<&frmOption::Check1>),
-        colour(setting<&PanelInfo::SeiriNumColor, 0>, control<&frmOption::Command5, 0>),
-        colour(setting<&PanelInfo::SeiriNumColor, 1>, control<&frmOption::Command5, 1>),
-        colour(setting<&PanelInfo::SeiriNumColor, 2>, control<&frmOption::Command5, 2>),
-        list(setting<&PanelInfo::SeiriNumStyle>, control<&frmOption::Combo2>),
-        check(setting<&PanelInfo::SeiriNumZeroPad>, control<&frmOption::Check2>),
-        options(setting<&PanelInfo::PanelAssign>, buttons<&frmOption::Option3, 0, 1>),
-        // Per backlight state: the built-in button, then the user panel button.
-        options(setting<&PanelInfo::PanelSource, 0>, buttons<&frmOption::Option3, 7, 6>),
-        options(setting<&PanelInfo::PanelSource, 1>, buttons<&frmOption::Option3, 3, 2>),
-        options(setting<&PanelInfo::PanelSource, 2>, buttons<&frmOption::Option3, 4, 5>),
-        text(setting<&PanelInfo::PanelFile, 0>, control<&frmOption::txtSelectPanel, 0>),
-        text(setting<&PanelInfo::PanelFile, 1>, control<&frmOption::txtSelectPanel, 1>),
-        text(setting<&PanelInfo::PanelFile, 2>, control<&frmOption::txtSelectPanel, 2>),
-
-        // 2. The panel picture of the current backlight state.
-        step<&frmOption::showBacklightPicture>(),
-
-        // 3. Digit colours and information digits.
-        colour(setting<&DegitColorInfo::DigitBackColor>, control<&frmOption::Command8, 0>),
-        colour(setting<&DegitColorInfo::DigitBaseForeColor>, control<&frmOption::Command8, 1>),
-        colour(setting<&DegitColorInfo::DigitForeColor>, control<&frmOption::Command8, 2>),
-        check(setting<&DegitColorInfo::InfoStopOrder>, control<&frmOption::Check3, 0>),
-        list(setting<&DegitColorInfo::InfoStopOrderCell>, control<&frmOption::Combo4, 0>),
-        check(setting<&DegitColorInfo::InfoCountFromZero>, control<&frmOption::Check3, 4>),
-        check(setting<&DegitColorInfo::InfoSeiriNum>, control<&frmOption::Check3, 1>),
-        list(setting<&DegitColorInfo::InfoSeiriNumCell>, control<&frmOption::Combo4, 1>),
-        check(setting<&DegitColorInfo::InfoRouteNum>, control<&frmOption::Check3, 2>),
-        list(setting<&DegitColorInfo::InfoRouteNumCell>, control<&frmOption::Combo4, 2>),
-        check(setting<&DegitColorInfo::InfoColumn>, control<&frmOption::Check3, 3>),
-        list(setting<&DegitColorInfo::InfoColumnIndex>, control<&frmOption::Combo4, 4>),
-        list(setting<&DegitColorInfo::InfoColumnCell>, control<&frmOption::Combo4, 3>),
-
-        // 4. The preview digit.
-        step<&frmOption::showPreviewColours>(),
-
-        // 5. The stop-name strip.
-        colour(setting<&ChimeiInfo::ChimeiBackColor>, control<&frmOption::Command9, 0>),
-        colour(setting<&ChimeiInfo::ChimeiForeColor>, control<&frmOption::Command9, 1>),
-        list(setting<&ChimeiInfo::ChimeiFontMode>, control<&frmOption::Combo3>),
-        check(setting<&ChimeiInfo::ChimeiBold>, control<&frmOption::Check4>),
-        list(setting<&ChimeiInfo::TsugiwaMode>, control<&frmOption::Combo6>),
-        colour(setting<&ChimeiInfo::TsugiwaColor>, control<&frmOption::Command9, 2>),
-        list(setting<&ChimeiInfo::TsugiwaFontMode>, control<&frmOption::Combo5>),
-        check(setting<&ChimeiInfo::TsugiwaBold>, control<&frmOption::Check5>),
-
-        // 6. Sounds. The playing mode is set before the choice it belongs to.
-        text(setting<&SoundInfo::RouteSetSound>, control<&frmOption::txtSelectSound, 0>),
-        text(setting<&SoundInfo::ResetSound>, control<&frmOption::txtSelectSound, 1>),
-        options(setting<&SoundInfo::StepSoundSync>, buttons<&frmOption::Option6, 0, 1>),
-        options(setting<&SoundInfo::StepSoundByColumn>, buttons<&frmOption::Option2, 0, 1>),
-        text(setting<&SoundInfo::StepSound>, control<&frmOption::txtSelectSound, 7>),
-        list(setting<&SoundInfo::StepSoundColumn>, control<&frmOption::Combo1>),
-        text(setting<&SoundInfo::StepSound1>, control<&frmOption::txtSelectSound, 8>),
-        text(setting<&SoundInfo::StepSound2>, control<&frmOption::txtSelectSound, 9>),
-        text(setting<&SoundInfo::StepSound3>, control<&frmOption::txtSelectSound, 10>),
-        options(setting<&SoundInfo::PreAnnounceSync>, buttons<&frmOption::Option7, 0, 1>),
-        options(setting<&SoundInfo::PreAnnounceByFlag>, buttons<&frmOption::Option2, 2, 3>),
-        text(setting<&SoundInfo::PreAnnounceSound>, control<&frmOption::txtSelectSound, 3>),
-        text(setting<&SoundInfo::PreAnnounceSound1>, control<&frmOption::txtSelectSound, 4>),
-        text(setting<&SoundInfo::PreAnnounceSound2>, control<&frmOption::txtSelectSound, 5>),
-        text(setting<&SoundInfo::PreAnnounceSound3>, control<&frmOption::txtSelectSound, 6>),
-
-        // 7. Ticket preview.
-        check(setting<&SeirikenInfo::UseSeiriPreview>, control<&frmOption::chkUseSeiriPrev>),
-        text(setting<&SeirikenInfo::SeiriPluginFile>, control<&frmOption::txtSeiriPlgDir>),
-        options(setting<&SeirikenInfo::SeiriDateMode>, buttons<&frmOption::Option4, 0, 1, 2>),
-        text(setting<&SeirikenInfo::SeiriFixedDate>, control<&frmOption::Label10>),
-
-        // 8. The plugin named above is read again and its properties listed.
-        step<&frmOption::restorePlugin>(),
-    };
-    return table;
+    W *typed = qobject_cast<W *>(w);
+    Q_ASSERT_X(typed, "frmOption", "a binding row names a control of another kind");
+    return typed;
 }
 
-void frmOption::storeField(const void *address, mdlIniIoEx::SettingsFile &scratch) const
+} // namespace
+
+QWidget *frmOption::rowControl(const SettingRow &row, int arrayIndex) const
 {
-    for (const OptionBinding &b : bindings()) {
-        if (b.field && b.field(scratch) == address) {
-            b.store(*this, scratch);
-            return;
+    QWidget *w = findChild<QWidget *>(row.controlName(arrayIndex));
+    Q_ASSERT_X(w, "frmOption", "a binding row names no control of the dialog");
+    return w;
+}
+
+void frmOption::storeRow(const SettingRow &row, SettingsFile &file) const
+{
+    switch (row.kind) {
+    case Kind::Line:
+        row.in<QString>(file) = as<QLineEdit>(rowControl(row, row.index))->text();
+        break;
+    case Kind::Label:
+        row.in<QString>(file) = as<QLabel>(rowControl(row, row.index))->text();
+        break;
+    case Kind::Check:
+        row.in<qint16>(file) = qint16(as<VbCheckBox>(rowControl(row, row.index))->Value());
+        break;
+    case Kind::List:
+        row.in<qint16>(file) = qint16(as<QComboBox>(rowControl(row, row.index))->currentIndex());
+        break;
+    case Kind::Colour:
+        row.in<quint32>(file) = as<ColorButton>(rowControl(row, row.index))->BackColor();
+        break;
+    case Kind::Options: {
+        qint16 *states = &row.in<qint16>(file);
+        for (int k = 0; k < row.count; ++k) {
+            const bool on =
+                as<OptionButton>(rowControl(row, row.buttons[std::size_t(k)]))->isChecked();
+            states[k] = on ? mdlIniIoEx::OptionOn : mdlIniIoEx::OptionOff;
+        }
+        break;
+    }
+    case Kind::Step:
+        break;
+    }
+}
+
+ErrInfo frmOption::loadRow(const SettingRow &row, const SettingsFile &file)
+{
+    switch (row.kind) {
+    case Kind::Line:
+        as<QLineEdit>(rowControl(row, row.index))->setText(row.in<QString>(file));
+        break;
+    case Kind::Label:
+        as<QLabel>(rowControl(row, row.index))->setText(row.in<QString>(file));
+        break;
+    case Kind::Check:
+        return as<VbCheckBox>(rowControl(row, row.index))->setValue(row.in<qint16>(file));
+    case Kind::List: {
+        // A list takes a stored position only if it names an entry, or -1 for none.
+        QComboBox *combo = as<QComboBox>(rowControl(row, row.index));
+        const qint16 index = row.in<qint16>(file);
+        if (index < -1 || index >= combo->count())
+            return ErrInfo::raise(ErrNo::InvalidPropertyValue);
+        combo->setCurrentIndex(index);
+        break;
+    }
+    case Kind::Colour:
+        as<ColorButton>(rowControl(row, row.index))->setBackColor(row.in<quint32>(file));
+        break;
+    case Kind::Options: {
+        // Selecting a stored button runs its selection handling and deselects its group;
+        // deselecting selects no other button, so a stored pair of two zeros selects
+        // neither.
+        const qint16 *states = &row.in<qint16>(file);
+        for (int k = 0; k < row.count; ++k)
+            as<OptionButton>(rowControl(row, row.buttons[std::size_t(k)]))
+                ->setChecked(states[k] != 0);
+        break;
+    }
+    case Kind::Step:
+        switch (row.step) {
+        case mdlIniIoEx::SettingStep::PreviewColours:
+            showPreviewColours();
+            break;
+        case mdlIniIoEx::SettingStep::Plugin: {
+            // The control panel took the stored plugin at start; here it is only described.
+            Zelk4Res::PlgInfo info;
+            describePlugin(txtSeiriPlgDir->text(), info);
+            break;
+        }
+        case mdlIniIoEx::SettingStep::BacklightPicture:
+            break;
+        }
+        break;
+    }
+    return {};
+}
+
+ErrInfo frmOption::loadField(const void *address, const SettingsFile &scratch)
+{
+    const SettingRow *row = mdlIniIoEx::rowOf(address, scratch);
+    Q_ASSERT_X(row, "frmOption::setValue", "a setting without a row in the binding table");
+    if (!row)
+        return {};
+    if (ErrInfo e = loadRow(*row, scratch))
+        return e;
+    // A label has no edit signal to follow.
+    m_settings.change([this, row](SettingsFile &f) { storeRow(*row, f); });
+    return {};
+}
+
+void frmOption::followEdits()
+{
+    for (const SettingRow &row : mdlIniIoEx::settingRows()) {
+        const auto store = [this, &row] {
+            if (!m_showing)
+                m_settings.change([this, &row](SettingsFile &f) { storeRow(row, f); });
+        };
+        switch (row.kind) {
+        case Kind::Line:
+            connect(as<QLineEdit>(rowControl(row, row.index)), &QLineEdit::textChanged, this,
+                    store);
+            break;
+        case Kind::Check:
+            connect(as<VbCheckBox>(rowControl(row, row.index)), &QCheckBox::stateChanged, this,
+                    store);
+            break;
+        case Kind::List:
+            connect(as<QComboBox>(rowControl(row, row.index)), &QComboBox::currentIndexChanged,
+                    this, store);
+            break;
+        case Kind::Colour:
+            connect(as<ColorButton>(rowControl(row, row.index)), &ColorButton::backColorChanged,
+                    this, store);
+            break;
+        case Kind::Options:
+            for (int k = 0; k < row.count; ++k)
+                connect(as<OptionButton>(rowControl(row, row.buttons[std::size_t(k)])),
+                        &QAbstractButton::toggled, this, store);
+            break;
+        case Kind::Label: // set only by the date picker, which stores it
+        case Kind::Step:
+            break;
         }
     }
-    Q_ASSERT_X(false, "frmOption::value", "a setting without a row in the binding table");
-}
-
-ErrInfo frmOption::loadField(const void *address, const mdlIniIoEx::SettingsFile &scratch)
-{
-    for (const OptionBinding &b : bindings()) {
-        if (b.field && b.field(scratch) == address)
-            return b.load(*this, scratch);
-    }
-    Q_ASSERT_X(false, "frmOption::setValue", "a setting without a row in the binding table");
-    return {};
 }
 
 void frmOption::GetOptionInfo()
 {
-    mdlIniIoEx::SettingsFile &r = mdlIniIoEx::Records();
-    for (const OptionBinding &b : bindings()) {
-        if (b.store)
-            b.store(*this, r);
-    }
+    m_settings.change([this](SettingsFile &f) {
+        for (const SettingRow &row : mdlIniIoEx::settingRows())
+            storeRow(row, f);
+    });
 }
 
-ErrInfo frmOption::SetOptionInfo()
+ErrInfo frmOption::SetOptionInfo(const SettingsFile &file)
 {
-    const mdlIniIoEx::SettingsFile &r = mdlIniIoEx::Records();
-    for (const OptionBinding &b : bindings()) {
-        if (ErrInfo e = b.load(*this, r))
-            return e;
+    m_showing = true;
+    ErrInfo refused;
+    for (const SettingRow &row : mdlIniIoEx::settingRows()) {
+        if ((refused = loadRow(row, file)))
+            break;
     }
-    return {};
+    m_showing = false;
+    // What the controls took is what the model holds.
+    GetOptionInfo();
+    return refused;
+}
+
+void frmOption::showSettings()
+{
+    const SettingsFile file = m_settings.file();
+    SetOptionInfo(file);
 }

@@ -1,12 +1,8 @@
 #include "settings/mdlIniIoEx.h"
 
-#include "app/Form1.h"
 #include "base/ApiLib.h"
-#include "base/MsgBox.h"
 #include "base/StaleTemporaries.h"
-#include "panel/frmCtl.h"
 #include "settings/SettingsCodec.h"
-#include "settings/frmOption.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,19 +10,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <unistd.h>
-
 namespace mdlIniIoEx {
 
 namespace {
-
-void showError(Form1 &display, const ErrInfo &e)
-{
-    ApiLib::MsgBox(&display,
-                   QStringLiteral("エラー Code:") + QString::number(e.Number) +
-                       QStringLiteral("\r\n内容:") + e.Description,
-                   ApiLib::vbOKOnly);
-}
 
 ErrInfo readFile(const QString &path, QByteArray &bytes)
 {
@@ -60,17 +46,6 @@ ErrInfo writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-SettingsFile &Records()
-{
-    static SettingsFile records;
-    return records;
-}
-
-Zelk4Res::CustColorTable &CustColors()
-{
-    return Records().CustColors;
-}
-
 QString ProgramSettingsPath()
 {
     return ApiLib::JoinPath(ApiLib::ProgramDir(),
@@ -89,65 +64,26 @@ QString SettingsFilePath()
     return QFileInfo(user).isFile() ? user : ProgramSettingsPath();
 }
 
-void LoadSettings(Form1 &display)
+ReadResult ReadSettingsFile()
 {
-    SettingsFile &r = Records();
-    r.DegitFormat = {};
-
+    ReadResult result;
     const QString path = SettingsFilePath();
-    // No file (or a name that is no file): the defaults stay, without a word.
     if (!QFileInfo(path).isFile())
-        return;
-
+        return result;
+    result.found = true;
     QByteArray bytes;
-    if (ErrInfo e = readFile(path, bytes)) {
-        showError(display, e);
-        return;
-    }
+    if ((result.error = readFile(path, bytes)))
+        return result;
     DecodeResult decoded = decodeSettings(bytes);
-    if (decoded.error) {
-        showError(display, decoded.error);
-        return;
-    }
-    r = std::move(decoded.file);
-
-    const DegitColorInfo &colours = r.DegitColor;
-    display.applyDigitFormats(r.DegitFormat);
-    display.applyDigitColours(colours.DigitBackColor, colours.DigitBaseForeColor,
-                              colours.DigitForeColor);
-    display.setFares(QStringLiteral(" "));
-
-    // The strip's font choice of the main text comes with the options below.
-    Form1::StripLook look = display.stripLook();
-    look.backColor = r.Chimei.ChimeiBackColor;
-    look.foreColor = r.Chimei.ChimeiForeColor;
-    look.tsugiwaMode = r.Chimei.TsugiwaMode;
-    look.tsugiwaColor = r.Chimei.TsugiwaColor;
-    look.tsugiwaBold = r.Chimei.TsugiwaBold != 0;
-    look.tsugiwaFontMode = r.Chimei.TsugiwaFontMode;
-    display.applyStripLook(look);
-
-    if (ErrInfo e = display.options()->SetOptionInfo()) {
-        showError(display, e);
-        return;
-    }
-    if (ErrInfo e = display.controlPanel()->SetCtrlDataInfo()) {
-        showError(display, e);
-        return;
-    }
-    display.SetFormInfo(r.Form.DisplayLeft, r.Form.DisplayTop);
-    display.options()->SetProp();
+    result.error = decoded.error;
+    if (!result.error)
+        result.file = std::move(decoded.file);
+    return result;
 }
 
-void SaveSettings(Form1 &display)
+ErrInfo SaveSettingsFile(const SettingsFile &file)
 {
-    SettingsFile &r = Records();
-    r.DegitFormat = display.digitFormats();
-    display.options()->GetOptionInfo();
-    display.controlPanel()->GetCtrlDataInfo();
-    display.GetFormInfo(r.Form.DisplayLeft, r.Form.DisplayTop);
-
-    const QByteArray bytes = encodeSettings(r);
+    const QByteArray bytes = encodeSettings(file);
     const QString path = SettingsFilePath();
     ErrInfo e = writeFile(path, bytes);
     // A folder that cannot be written (no permission, no such folder) sends the file to the
@@ -159,8 +95,13 @@ void SaveSettings(Form1 &display)
         if (QDir().mkpath(QFileInfo(user).absolutePath()))
             e = writeFile(user, bytes);
     }
-    if (e)
-        showError(display, e);
+    return e;
+}
+
+QString ErrorMessage(const ErrInfo &e)
+{
+    return QStringLiteral("エラー Code:") + QString::number(e.Number) +
+           QStringLiteral("\r\n内容:") + e.Description;
 }
 
 } // namespace mdlIniIoEx

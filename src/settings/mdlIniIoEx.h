@@ -1,18 +1,14 @@
 #pragma once
 
+#include "base/ErrInfo.h"
 #include "settings/SettingsRecords.h"
 
 #include <QString>
 
-class Form1;
-
-// The settings file beside the program: read once at start-up, written once at exit.
+// The settings file beside the program, as plain file I/O: read once at start-up, written
+// once at exit. Applying what it holds to the windows is the windows' business
+// (app/SettingsLoad.h).
 namespace mdlIniIoEx {
-
-// The staging records, filled just before saving and read just after loading.
-SettingsFile &Records();
-// The custom colours of the colour picker: live data, kept in the settings file.
-Zelk4Res::CustColorTable &CustColors();
 
 // Where the settings file lives. It is <program base name>.in4 beside the program; when
 // the program's folder cannot be written (an installed copy run by an ordinary user), the
@@ -25,13 +21,23 @@ QString UserSettingsPath();
 // otherwise the one beside the program.
 QString SettingsFilePath();
 
-// Reads the file and pushes it into the digits, the strip, the options dialog, the
-// control panel and the window positions, then applies the display settings. A missing
-// file is silent; any other failure shows its error and stops the load where it happened.
-void LoadSettings(Form1 &display);
+struct ReadResult
+{
+    // False when there is no file (or the name is no file): the defaults stay, silently.
+    bool found = false;
+    // A file that cannot be read or decoded; nothing of it is used then.
+    ErrInfo error;
+    SettingsFile file;
+};
 
-// Collects the settings from their holders and writes the file. The file is replaced
-// whole or not at all; a failure shows its error.
-void SaveSettings(Form1 &display);
+// Reads and decodes the settings file at SettingsFilePath().
+ReadResult ReadSettingsFile();
+
+// Writes the whole file at SettingsFilePath(), replacing it whole or not at all. A folder
+// that cannot be written sends it to the user's configuration folder.
+ErrInfo SaveSettingsFile(const SettingsFile &file);
+
+// The message that shows a load or save failure.
+QString ErrorMessage(const ErrInfo &e);
 
 } // namespace mdlIniIoEx

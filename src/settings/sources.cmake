@@ -1,5 +1,8 @@
 target_sources(mirasel_core PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/SettingsCodec.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsCodec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mdlIniIoEx.cpp)
 target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ColorButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OptionButton.cpp
@@ -13,5 +16,4 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frmOptionChimei.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmOptionSound.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmOptionSeiriken.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frmOptionTransfer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mdlIniIoEx.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionTransfer.cpp)

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 class TestForm1 : public QObject
 {
     Q_OBJECT
@@ -83,7 +85,16 @@ void TestForm1::startGeometry()
     QCOMPARE(ctl->windowTitle(), QStringLiteral("集中操作盤"));
     QVERIFY(m_form->windowTitle().startsWith(QStringLiteral("ミラセルケーション - 型番:")));
 
+    // The options dialog is built at its first opening, not at start.
+    const auto built = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget *w) {
+            return w->objectName() == QLatin1String("frmOption");
+        });
+    };
+    QVERIFY(!built());
     QVERIFY(!m_form->options()->isVisible());
+    QVERIFY(built());
 }
 
 void TestForm1::roundedCorners()

@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "app/Form1.h"
+#include "app/mdlPanel.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/Backlight.h"
@@ -246,11 +247,10 @@ void TestBacklight::userFileThatIsNoPicture()
 void TestBacklight::okReappliesTheCurrentState()
 {
     frmCtl &ctl = *m_form->controlPanel();
-    frmOption &o = *m_form->options();
     QTest::mouseClick(ctl.Option4[1], Qt::LeftButton);
     chooseUserPanel(1, file(QStringLiteral("red.bmp")));
     QCOMPARE(m_form->picture(), m_form->builtInPicture(0));
-    o.SetProp();
+    mdlPanel::SetProp(*m_form);
     QCOMPARE(m_form->picture(), m_red.convertToFormat(m_form->picture().format()));
     // The fares are not touched.
     QCOMPARE(ctl.Option4[1]->isChecked(), true);

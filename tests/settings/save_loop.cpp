@@ -8,6 +8,7 @@
 //   mirasel-save-loop <folder> loop       saves A, B, A, ... until killed
 
 #include "app/Form1.h"
+#include "app/SettingsLoad.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "settings/frmOption.h"

@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "SettingsFixture.h"
 #include "settings/ColorButton.h"
 #include "settings/OptionButton.h"
 #include "settings/OptionPushButton.h"
@@ -96,6 +97,11 @@ private Q_SLOTS:
     void setOptionInfoStopsAtARefusedValue_data();
     void setOptionInfoStopsAtARefusedValue();
     void typedValueGoesThroughItsControl();
+    void modelDefaultsAreTheDesignedControls();
+    void everyRowNamesAControlOfItsKind();
+    void modelTakesAFileAsTheControlsDo_data();
+    void modelTakesAFileAsTheControlsDo();
+    void editsReachTheModelAndOkAppliesOnce();
 
     void colourPickerAcceptsAndCancels();
     void digitColourShowsOnThePreviewAtOnce();
@@ -111,55 +117,58 @@ private Q_SLOTS:
     void fixedDateIsShownAsText();
 
 private:
+    std::unique_ptr<Settings> m_settings;
     std::unique_ptr<frmOption> dlg;
 };
 
 void TestFrmOption::init()
 {
-    Records() = SettingsFile{};
-    dlg = std::make_unique<frmOption>();
+    m_settings = std::make_unique<Settings>();
+    dlg = std::make_unique<frmOption>(*m_settings);
 }
 
 void TestFrmOption::cleanup()
 {
     dlg.reset();
+    m_settings.reset();
 }
 
 void TestFrmOption::startsWithTheDesignedSettings()
 {
     frmOption &o = *dlg;
     QCOMPARE(o.windowTitle(), QStringLiteral("オプション"));
-    QCOMPARE(o.FareDataDir(), QString());
-    QCOMPARE(o.SeiriNumAuto(), 1);
-    QCOMPARE(o.SeiriNumColor(0), 0xFFFFFFu);
-    QCOMPARE(o.SeiriNumColor(1), 0xC0FFC0u);
-    QCOMPARE(o.SeiriNumColor(2), 0xC0FFC0u);
-    QCOMPARE(o.SeiriNumStyle(), 0);
-    QCOMPARE(o.SeiriNumZeroPad(), 0);
-    QCOMPARE(o.PanelAssign(), 0);
+    QCOMPARE(o.settings().FareDataDir(), QString());
+    QCOMPARE(o.settings().SeiriNumAuto(), 1);
+    QCOMPARE(o.settings().SeiriNumColor(0), 0xFFFFFFu);
+    QCOMPARE(o.settings().SeiriNumColor(1), 0xC0FFC0u);
+    QCOMPARE(o.settings().SeiriNumColor(2), 0xC0FFC0u);
+    QCOMPARE(o.settings().SeiriNumStyle(), 0);
+    QCOMPARE(o.settings().SeiriNumZeroPad(), 0);
+    QCOMPARE(o.settings().PanelAssign(), 0);
     for (int k = 0; k < 3; ++k)
-        QCOMPARE(o.PanelSource(k), 0);
-    QCOMPARE(o.DigitBackColor(), 0x808080u);
-    QCOMPARE(o.DigitBaseForeColor(), 0x969696u);
-    QCOMPARE(o.DigitForeColor(), 0x72D2F8u);
-    QCOMPARE(o.InfoStopOrder(), 0);
-    QCOMPARE(o.InfoStopOrderCell(), 0);
-    QCOMPARE(o.InfoColumnIndex(), 0);
-    QCOMPARE(o.InfoColumnCell(), 0);
-    QCOMPARE(o.ChimeiBackColor(), 0x808080u);
-    QCOMPARE(o.ChimeiForeColor(), 0x00FFFFu);
-    QCOMPARE(o.ChimeiFontMode(), -1);
-    QCOMPARE(o.TsugiwaMode(), -1);
-    QCOMPARE(o.TsugiwaColor(), 0x00FFFFu);
-    QCOMPARE(o.TsugiwaFontMode(), -1);
-    QCOMPARE(o.StepSoundByColumn(), 0);
-    QCOMPARE(o.StepSoundSync(), false);
-    QCOMPARE(o.StepSoundColumn(), 0);
-    QCOMPARE(o.PreAnnounceByFlag(), 0);
-    QCOMPARE(o.PreAnnounceSync(), true);
-    QCOMPARE(o.UseSeiriPreview(), 0);
-    QCOMPARE(o.SeiriDateMode(), 0);
-    QCOMPARE(o.SeiriFixedDate(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(o.settings().PanelSource(k), 0);
+    QCOMPARE(o.settings().DigitBackColor(), 0x808080u);
+    QCOMPARE(o.settings().DigitBaseForeColor(), 0x969696u);
+    QCOMPARE(o.settings().DigitForeColor(), 0x72D2F8u);
+    QCOMPARE(o.settings().InfoStopOrder(), 0);
+    QCOMPARE(o.settings().InfoStopOrderCell(), 0);
+    QCOMPARE(o.settings().InfoColumnIndex(), 0);
+    QCOMPARE(o.settings().InfoColumnCell(), 0);
+    QCOMPARE(o.settings().ChimeiBackColor(), 0x808080u);
+    QCOMPARE(o.settings().ChimeiForeColor(), 0x00FFFFu);
+    QCOMPARE(o.settings().ChimeiFontMode(), -1);
+    QCOMPARE(o.settings().TsugiwaMode(), -1);
+    QCOMPARE(o.settings().TsugiwaColor(), 0x00FFFFu);
+    QCOMPARE(o.settings().TsugiwaFontMode(), -1);
+    QCOMPARE(o.settings().StepSoundByColumn(), 0);
+    QCOMPARE(o.settings().StepSoundSync(), false);
+    QCOMPARE(o.settings().StepSoundColumn(), 0);
+    QCOMPARE(o.settings().PreAnnounceByFlag(), 0);
+    QCOMPARE(o.settings().PreAnnounceSync(), true);
+    QCOMPARE(o.settings().UseSeiriPreview(), 0);
+    QCOMPARE(o.settings().SeiriDateMode(), 0);
+    QCOMPARE(o.settings().SeiriFixedDate(),
+             QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 
     // The preview digit shows 123 in the designed colours and opens no dialog.
     QCOMPARE(control<M_Degit>(o, "M_Degit1")->Value().toString(), QStringLiteral("123"));
@@ -240,12 +249,12 @@ void TestFrmOption::ticketNumberBoxEnablesItsColumn()
     for (QWidget *w : column)
         QVERIFY(w->isEnabled());
     QTest::mouseClick(control<VbCheckBox>(o, "Check1"), Qt::LeftButton);
-    QCOMPARE(o.SeiriNumAuto(), 0);
+    QCOMPARE(o.settings().SeiriNumAuto(), 0);
     for (QWidget *w : column)
         QVERIFY(!w->isEnabled());
     QVERIFY(control<VbCheckBox>(o, "Check1")->isEnabled());
     QTest::mouseClick(control<VbCheckBox>(o, "Check1"), Qt::LeftButton);
-    QCOMPARE(o.SeiriNumAuto(), 1);
+    QCOMPARE(o.settings().SeiriNumAuto(), 1);
     for (QWidget *w : column)
         QVERIFY(w->isEnabled());
 }
@@ -289,10 +298,10 @@ void TestFrmOption::countFromZeroKeepsItsValueWhileDisabled()
     frmOption &o = *dlg;
     QTest::mouseClick(control<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
     QTest::mouseClick(control<VbCheckBox>(o, "Check3", 4), Qt::LeftButton);
-    QCOMPARE(o.InfoCountFromZero(), 1);
+    QCOMPARE(o.settings().InfoCountFromZero(), 1);
     QTest::mouseClick(control<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
     QVERIFY(!control<VbCheckBox>(o, "Check3", 4)->isEnabled());
-    QCOMPARE(o.InfoCountFromZero(), 1);
+    QCOMPARE(o.settings().InfoCountFromZero(), 1);
     // Clicking the box "0から数える" itself changes nothing else.
     QTest::mouseClick(control<VbCheckBox>(o, "Check3", 0), Qt::LeftButton);
     QTest::mouseClick(control<VbCheckBox>(o, "Check3", 4), Qt::LeftButton);
@@ -311,21 +320,21 @@ void TestFrmOption::individualAssignmentShowsThePictureGroups()
     };
     QVERIFY(groupsShown(false));
     QTest::mouseClick(control<OptionButton>(o, "Option3", 1), Qt::LeftButton);
-    QCOMPARE(o.PanelAssign(), 1);
+    QCOMPARE(o.settings().PanelAssign(), 1);
     QVERIFY(groupsShown(true));
     // The inner buttons leave them shown.
     for (int k : {6, 7, 2, 3, 5, 4}) {
         QTest::mouseClick(control<OptionButton>(o, "Option3", k), Qt::LeftButton);
         QVERIFY(groupsShown(true));
     }
-    QCOMPARE(o.PanelSource(2), 0);
-    QCOMPARE(o.PanelSource(1), 0);
+    QCOMPARE(o.settings().PanelSource(2), 0);
+    QCOMPARE(o.settings().PanelSource(1), 0);
     QTest::mouseClick(control<OptionButton>(o, "Option3", 6), Qt::LeftButton);
-    QCOMPARE(o.PanelSource(0), 1);
+    QCOMPARE(o.settings().PanelSource(0), 1);
     QTest::mouseClick(control<OptionButton>(o, "Option3", 0), Qt::LeftButton);
-    QCOMPARE(o.PanelAssign(), 0);
+    QCOMPARE(o.settings().PanelAssign(), 0);
     QVERIFY(groupsShown(false));
-    QCOMPARE(o.PanelSource(0), 1);
+    QCOMPARE(o.settings().PanelSource(0), 1);
 }
 
 void TestFrmOption::previewBoxShowsPluginAndDateGroups()
@@ -382,57 +391,57 @@ void TestFrmOption::transferKeepsEveryValue()
     control<QLabel>(o, "Label10")->setText(QStringLiteral("2001/02/03"));
 
     o.GetOptionInfo();
-    const QByteArray first = encodeSettings(Records());
-    frmOption second;
-    QCOMPARE(second.SetOptionInfo().Number, 0);
-    Records() = SettingsFile{};
+    const QByteArray first = encodeSettings(m_settings->file());
+    Settings secondModel;
+    frmOption second(secondModel);
+    QCOMPARE(second.SetOptionInfo(m_settings->file()).Number, 0);
+    secondModel.setFile(Settings::defaults());
     second.GetOptionInfo();
-    QCOMPARE(encodeSettings(Records()), first);
+    QCOMPARE(encodeSettings(secondModel.file()), first);
 
-    QCOMPARE(second.InfoColumnIndex(), 149);
-    QCOMPARE(second.InfoColumnCell(), 2);
-    QCOMPARE(second.StepSound3(), QStringLiteral("音10.wav"));
-    QCOMPARE(second.PreAnnounceSound(), QStringLiteral("音3.wav"));
-    QCOMPARE(second.SeiriDateMode(), 1);
-    QCOMPARE(second.PanelSource(0), 1);
-    QCOMPARE(second.PanelSource(1), 0);
-    QCOMPARE(second.PanelSource(2), 1);
+    QCOMPARE(second.settings().InfoColumnIndex(), 149);
+    QCOMPARE(second.settings().InfoColumnCell(), 2);
+    QCOMPARE(second.settings().StepSound3(), QStringLiteral("音10.wav"));
+    QCOMPARE(second.settings().PreAnnounceSound(), QStringLiteral("音3.wav"));
+    QCOMPARE(second.settings().SeiriDateMode(), 1);
+    QCOMPARE(second.settings().PanelSource(0), 1);
+    QCOMPARE(second.settings().PanelSource(1), 0);
+    QCOMPARE(second.settings().PanelSource(2), 1);
 }
 
 void TestFrmOption::storedPairOfTwoZerosSelectsNeither()
 {
     frmOption &o = *dlg;
-    o.GetOptionInfo();
-    Records().Panel.PanelAssign = {OptionOff, OptionOff};
-    Records().Sound.StepSoundSync = {OptionOff, OptionOff};
-    Records().Seiriken.SeiriDateMode = {OptionOff, OptionOff, OptionOff};
-    QCOMPARE(o.SetOptionInfo().Number, 0);
+    SettingsFile r = m_settings->file();
+    r.Panel.PanelAssign = {OptionOff, OptionOff};
+    r.Sound.StepSoundSync = {OptionOff, OptionOff};
+    r.Seiriken.SeiriDateMode = {OptionOff, OptionOff, OptionOff};
+    QCOMPARE(o.SetOptionInfo(r).Number, 0);
     QVERIFY(!control<OptionButton>(o, "Option3", 0)->isChecked() &&
             !control<OptionButton>(o, "Option3", 1)->isChecked());
-    QCOMPARE(o.PanelAssign(), -1);
-    QCOMPARE(o.StepSoundSync(), false);
+    QCOMPARE(o.settings().PanelAssign(), -1);
+    QCOMPARE(o.settings().StepSoundSync(), false);
     QVERIFY(!control<OptionButton>(o, "Option6", 1)->isChecked());
-    QCOMPARE(o.SeiriDateMode(), -1);
+    QCOMPARE(o.settings().SeiriDateMode(), -1);
     // No button became selected, so the picture groups stay as they were.
     QVERIFY(control<QGroupBox>(o, "Frame6", 0)->isHidden());
 
     o.GetOptionInfo();
-    QCOMPARE(Records().Panel.PanelAssign[0], OptionOff);
-    QCOMPARE(Records().Panel.PanelAssign[1], OptionOff);
+    QCOMPARE(m_settings->file().Panel.PanelAssign[0], OptionOff);
+    QCOMPARE(m_settings->file().Panel.PanelAssign[1], OptionOff);
 }
 
 void TestFrmOption::setOptionInfoRunsTheChangeHandlers()
 {
     frmOption &o = *dlg;
-    o.GetOptionInfo();
-    SettingsFile &r = Records();
+    SettingsFile r = m_settings->file();
     r.Panel.SeiriNumAuto = 0;
     r.Panel.PanelAssign = {OptionOff, OptionOn};
     r.DegitColor.InfoColumn = 1;
     r.DegitColor.InfoStopOrder = 1;
     r.DegitColor.DigitBackColor = 0x000040;
     r.Seiriken.UseSeiriPreview = 1;
-    QCOMPARE(o.SetOptionInfo().Number, 0);
+    QCOMPARE(o.SetOptionInfo(r).Number, 0);
     QVERIFY(!control<QGroupBox>(o, "Frame3")->isEnabled());
     QVERIFY(!control<QGroupBox>(o, "Frame6", 1)->isHidden());
     QVERIFY(control<QComboBox>(o, "Combo4", 3)->isEnabled() &&
@@ -444,7 +453,7 @@ void TestFrmOption::setOptionInfoRunsTheChangeHandlers()
     QCOMPARE(control<M_Degit>(o, "M_Degit1")->BackColor(), 0x000040u);
 
     // Setting the same values again changes nothing, so nothing flips back.
-    QCOMPARE(o.SetOptionInfo().Number, 0);
+    QCOMPARE(o.SetOptionInfo(r).Number, 0);
     QVERIFY(control<QComboBox>(o, "Combo4", 3)->isEnabled());
     QVERIFY(!control<QGroupBox>(o, "Frame3")->isEnabled());
 }
@@ -480,8 +489,7 @@ void TestFrmOption::setOptionInfoStopsAtARefusedValue()
     QFETCH(Change, change);
     QFETCH(int, firstMissing);
     frmOption &o = *dlg;
-    o.GetOptionInfo();
-    SettingsFile &r = Records();
+    SettingsFile r = m_settings->file();
     r.Folder.FareDataDir = QStringLiteral("/first");
     // Probe fields, in the order the transfer reaches them.
     r.DegitColor.InfoStopOrderCell = 3;
@@ -491,14 +499,15 @@ void TestFrmOption::setOptionInfoStopsAtARefusedValue()
     r.Seiriken.SeiriPluginFile = QStringLiteral("x.4SP");
     change(r);
 
-    const ErrInfo e = o.SetOptionInfo();
+    const ErrInfo e = o.SetOptionInfo(r);
     QCOMPARE(e.Number, ErrNo::InvalidPropertyValue);
     QCOMPARE(e.Description, QStringLiteral("プロパティの値が不正です。"));
-    QCOMPARE(o.FareDataDir(), QStringLiteral("/first"));
-    const QList<bool> reached{o.InfoStopOrderCell() == 3, o.InfoRouteNum() == 1,
-                              o.ChimeiBackColor() == 0x0000FFu,
-                              o.RouteSetSound() == QStringLiteral("set.wav"),
-                              o.SeiriPluginFile() == QStringLiteral("x.4SP")};
+    QCOMPARE(o.settings().FareDataDir(), QStringLiteral("/first"));
+    const QList<bool> reached{o.settings().InfoStopOrderCell() == 3,
+                              o.settings().InfoRouteNum() == 1,
+                              o.settings().ChimeiBackColor() == 0x0000FFu,
+                              o.settings().RouteSetSound() == QStringLiteral("set.wav"),
+                              o.settings().SeiriPluginFile() == QStringLiteral("x.4SP")};
     for (int i = 0; i < reached.size(); ++i)
         QCOMPARE(reached[i], i < firstMissing);
 }
@@ -511,7 +520,7 @@ void TestFrmOption::typedValueGoesThroughItsControl()
     QCOMPARE(o.setValue<&PanelInfo::SeiriNumStyle>(qint16(9)).Number, 0);
     QCOMPARE(control<QComboBox>(o, "Combo2")->currentIndex(), 9);
     QCOMPARE(o.setValue<&PanelInfo::SeiriNumStyle>(qint16(12)).Number, ErrNo::InvalidPropertyValue);
-    QCOMPARE(o.SeiriNumStyle(), 9);
+    QCOMPARE(o.settings().SeiriNumStyle(), 9);
 
     QCOMPARE(o.setValue<&PanelInfo::SeiriNumAuto>(qint16(0)).Number, 0);
     QVERIFY(!control<QGroupBox>(o, "Frame3")->isEnabled());
@@ -527,23 +536,150 @@ void TestFrmOption::typedValueGoesThroughItsControl()
     QCOMPARE((o.setValue<&PanelInfo::PanelSource, 1>(Pair{OptionOff, OptionOn})).Number, 0);
     QVERIFY(control<OptionButton>(o, "Option3", 2)->isChecked());
     QVERIFY(!control<OptionButton>(o, "Option3", 3)->isChecked());
-    QCOMPARE(o.PanelSource(1), 1);
-    QCOMPARE(o.PanelSource(0), 0);
-    QCOMPARE(o.PanelSource(3), -1);
+    QCOMPARE(o.settings().PanelSource(1), 1);
+    QCOMPARE(o.settings().PanelSource(0), 0);
+    QCOMPARE(o.settings().PanelSource(3), -1);
 
     // The fixed date is the text of a label, not of a field.
     QCOMPARE(o.setValue<&SeirikenInfo::SeiriFixedDate>(QStringLiteral("2030/01/02")).Number, 0);
     QCOMPARE(control<QLabel>(o, "Label10")->text(), QStringLiteral("2030/01/02"));
 }
 
+void TestFrmOption::modelDefaultsAreTheDesignedControls()
+{
+    // A dialog built over a fresh model shows its designed states, and those are the
+    // model's defaults: a setting nobody has stored reads the same with or without it.
+    Settings model;
+    QSignalSpy changes(&model, &Settings::changed);
+    frmOption view(model);
+    QVERIFY(model.file() == Settings::defaults());
+    QCOMPARE(changes.size(), 0);
+}
+
+void TestFrmOption::everyRowNamesAControlOfItsKind()
+{
+    frmOption &o = *dlg;
+    for (const SettingRow &row : settingRows()) {
+        const QString name = row.controlName();
+        switch (row.kind) {
+        case SettingRow::Kind::Line:
+            QVERIFY2(o.findChild<QLineEdit *>(name), qPrintable(name));
+            break;
+        case SettingRow::Kind::Label:
+            QVERIFY2(o.findChild<QLabel *>(name), qPrintable(name));
+            break;
+        case SettingRow::Kind::Check:
+            QVERIFY2(o.findChild<VbCheckBox *>(name), qPrintable(name));
+            break;
+        case SettingRow::Kind::List: {
+            const auto *list = o.findChild<QComboBox *>(name);
+            QVERIFY2(list, qPrintable(name));
+            QCOMPARE(list->count(), row.count);
+            break;
+        }
+        case SettingRow::Kind::Colour:
+            QVERIFY2(o.findChild<ColorButton *>(name), qPrintable(name));
+            break;
+        case SettingRow::Kind::Options:
+            for (int k = 0; k < row.count; ++k)
+                QVERIFY(o.findChild<OptionButton *>(row.controlName(row.buttons[std::size_t(k)])));
+            break;
+        case SettingRow::Kind::Step:
+            break;
+        }
+    }
+}
+
+void TestFrmOption::modelTakesAFileAsTheControlsDo_data()
+{
+    using Change = std::function<void(SettingsFile &)>;
+    QTest::addColumn<Change>("change");
+    QTest::newRow("the full fixture") << Change([](SettingsFile &) {});
+    QTest::newRow("a refused check stops early")
+        << Change([](SettingsFile &r) { r.Panel.SeiriNumZeroPad = 3; });
+    QTest::newRow("a list past its end stops in the strip")
+        << Change([](SettingsFile &r) { r.Chimei.TsugiwaFontMode = 4; });
+    QTest::newRow("list position -1 is none")
+        << Change([](SettingsFile &r) { r.Chimei.ChimeiFontMode = -1; });
+    QTest::newRow("greyed checks") << Change([](SettingsFile &r) {
+        r.Panel.SeiriNumAuto = 2;
+        r.DegitColor.InfoColumn = 2;
+        r.Seiriken.UseSeiriPreview = 2;
+    });
+    QTest::newRow("refused at the last row")
+        << Change([](SettingsFile &r) { r.Seiriken.UseSeiriPreview = 7; });
+    QTest::newRow("both buttons of a pair stored selected") << Change([](SettingsFile &r) {
+        r.Panel.PanelAssign = {OptionOn, OptionOn};
+        r.Sound.StepSoundSync = {1, 5};
+    });
+    QTest::newRow("no button of a group selected") << Change([](SettingsFile &r) {
+        r.Panel.PanelSource[2] = {OptionOff, OptionOff};
+        r.Seiriken.SeiriDateMode = {OptionOff, OptionOff, OptionOff};
+    });
+    QTest::newRow("three dates selected") << Change([](SettingsFile &r) {
+        r.Seiriken.SeiriDateMode = {OptionOn, OptionOn, OptionOn};
+    });
+    QTest::newRow("a line longer than a field holds") << Change([](SettingsFile &r) {
+        r.Folder.TapeDataDir = QString(40000, QLatin1Char('t'));
+        r.Seiriken.SeiriFixedDate = QString(40000, QLatin1Char('d'));
+    });
+    QTest::newRow("colours beyond 24 bits") << Change([](SettingsFile &r) {
+        r.DegitColor.DigitForeColor = 0xFFFFFFFFu;
+        r.Chimei.TsugiwaColor = 0x80000008u;
+    });
+}
+
+void TestFrmOption::modelTakesAFileAsTheControlsDo()
+{
+    // The model takes a loaded file without the dialog; the dialog, built later, must show
+    // what it would have shown had it taken the file itself: same values, same refusal.
+    using Change = std::function<void(SettingsFile &)>;
+    QFETCH(Change, change);
+    SettingsFile loaded = decodeSettings(SettingsFixture::fullFile()).file;
+    change(loaded);
+
+    Settings model;
+    const ErrInfo taken = model.takeOptions(loaded);
+
+    Settings viewed;
+    frmOption view(viewed);
+    const ErrInfo shown = view.SetOptionInfo(loaded);
+
+    QCOMPARE(taken.Number, shown.Number);
+    QCOMPARE(encodeSettings(model.file()), encodeSettings(viewed.file()));
+
+    // And a dialog built over the model afterwards shows the model unchanged.
+    const SettingsFile before = model.file();
+    frmOption later(model);
+    QVERIFY(model.file() == before);
+}
+
+void TestFrmOption::editsReachTheModelAndOkAppliesOnce()
+{
+    frmOption &o = *dlg;
+    QSignalSpy changes(m_settings.get(), &Settings::changed);
+    control<QComboBox>(o, "Combo6")->setCurrentIndex(1);
+    QCOMPARE(m_settings->TsugiwaMode(), 1);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes[0][0].value<Settings::Parts>(), Settings::Parts(Settings::ChimeiPart));
+    control<QLineEdit>(o, "Text2", 1)->setText(QStringLiteral("/放送"));
+    QCOMPARE(m_settings->TapeDataDir(), QStringLiteral("/放送"));
+
+    // Copying the model in again changes no control and notes no change.
+    changes.clear();
+    o.showSettings();
+    QCOMPARE(changes.size(), 0);
+    QCOMPARE(control<QComboBox>(o, "Combo6")->currentIndex(), 1);
+}
+
 void TestFrmOption::colourPickerAcceptsAndCancels()
 {
     frmOption &o = *dlg;
     Dialogs dialogs;
-    CustColors()[3] = 0x333333;
+    m_settings->custColors()[3] = 0x333333;
     dialogs.answer = {{QStringLiteral("result"), 0}};
     QTest::mouseClick(control<ColorButton>(o, "Command9", 1), Qt::LeftButton);
-    QCOMPARE(o.ChimeiForeColor(), 0x00FFFFu);
+    QCOMPARE(o.settings().ChimeiForeColor(), 0x00FFFFu);
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(dialogs.calls[0].function, QStringLiteral("Zk3ChooseColor"));
     QCOMPARE(dialogs.calls[0].shown.value(QStringLiteral("color")).toUInt(), 0x00FFFFu);
@@ -556,8 +692,8 @@ void TestFrmOption::colourPickerAcceptsAndCancels()
                       {QStringLiteral("color"), 0x112233u},
                       {QStringLiteral("custColors"), custom}};
     QTest::mouseClick(control<ColorButton>(o, "Command5", 0), Qt::LeftButton);
-    QCOMPARE(o.SeiriNumColor(0), 0x112233u);
-    QCOMPARE(CustColors()[0], 0xABCDEFu);
+    QCOMPARE(o.settings().SeiriNumColor(0), 0x112233u);
+    QCOMPARE(m_settings->custColors()[0], 0xABCDEFu);
 }
 
 void TestFrmOption::digitColourShowsOnThePreviewAtOnce()
@@ -566,7 +702,7 @@ void TestFrmOption::digitColourShowsOnThePreviewAtOnce()
     Dialogs dialogs;
     dialogs.answer = {{QStringLiteral("result"), 1}, {QStringLiteral("color"), 0x0000FFu}};
     QTest::mouseClick(control<ColorButton>(o, "Command8", 2), Qt::LeftButton);
-    QCOMPARE(o.DigitForeColor(), 0x0000FFu);
+    QCOMPARE(o.settings().DigitForeColor(), 0x0000FFu);
     QCOMPARE(control<M_Degit>(o, "M_Degit1")->DegitForeColor(), 0x0000FFu);
 
     // A cancel refreshes the preview with the unchanged colours.
@@ -617,7 +753,7 @@ void TestFrmOption::panelAndFolderPickers()
     dialogs.answer = {{QStringLiteral("path"), QStringLiteral("/p/on2.jpg")}};
     control<QPushButton>(o, "Command6", 2)->click();
     QCOMPARE(dialogs.calls.size(), 1);
-    QCOMPARE(o.PanelFile(2), QStringLiteral("/p/on2.jpg"));
+    QCOMPARE(o.settings().PanelFile(2), QStringLiteral("/p/on2.jpg"));
     QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
              QStringLiteral("パネル画像の選択"));
     QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("nameFilters")).toStringList().size(),
@@ -625,14 +761,14 @@ void TestFrmOption::panelAndFolderPickers()
 
     dialogs.answer = {{QStringLiteral("folder"), QStringLiteral("/データ")}};
     control<QPushButton>(o, "Command3", 1)->click();
-    QCOMPARE(o.TapeDataDir(), QStringLiteral("/データ"));
+    QCOMPARE(o.settings().TapeDataDir(), QStringLiteral("/データ"));
     QCOMPARE(dialogs.calls.last().function, QStringLiteral("Zk3FolderDlg"));
     QCOMPARE(dialogs.calls.last().shown.value(QStringLiteral("title")).toString(),
              QStringLiteral("フォルダーを選択してください"));
     dialogs.answer = {{QStringLiteral("folder"), QString()}};
     control<QPushButton>(o, "Command3", 1)->click();
-    QCOMPARE(o.TapeDataDir(), QStringLiteral("/データ"));
-    QCOMPARE(o.FareDataDir(), QString());
+    QCOMPARE(o.settings().TapeDataDir(), QStringLiteral("/データ"));
+    QCOMPARE(o.settings().FareDataDir(), QString());
 }
 
 void TestFrmOption::datePicker()
@@ -640,11 +776,11 @@ void TestFrmOption::datePicker()
     frmOption &o = *dlg;
     Dialogs dialogs;
     control<VbCheckBox>(o, "chkUseSeiriPrev")->click();
-    const QString today = o.SeiriFixedDate();
+    const QString today = o.settings().SeiriFixedDate();
     dialogs.answer = {{QStringLiteral("result"), 0}};
     control<QPushButton>(o, "Command7")->click();
     QCOMPARE(dialogs.calls.size(), 1);
-    QCOMPARE(o.SeiriFixedDate(), today);
+    QCOMPARE(o.settings().SeiriFixedDate(), today);
     // The record handed over is empty.
     QCOMPARE(dialogs.calls[0].shown.value(QStringLiteral("wYear")).toInt(), 0);
 
@@ -653,7 +789,7 @@ void TestFrmOption::datePicker()
                       {QStringLiteral("wMonth"), 3},
                       {QStringLiteral("wDay"), 5}};
     control<QPushButton>(o, "Command7")->click();
-    QCOMPARE(o.SeiriFixedDate(), QStringLiteral("2024/03/05"));
+    QCOMPARE(o.settings().SeiriFixedDate(), QStringLiteral("2024/03/05"));
 }
 
 class UrlCatcher : public QObject
@@ -725,8 +861,9 @@ void TestFrmOption::fixedDateIsShownAsText()
     // as rich text a table there resized the label.
     const QString markup = QStringLiteral("<table><tr><td>1</td></tr><tr><td>2</td></tr>"
                                           "<tr><td>3</td></tr></table>");
-    Records().Seiriken.SeiriFixedDate = markup;
-    QCOMPARE(dlg->SetOptionInfo().Number, 0);
+    SettingsFile r = m_settings->file();
+    r.Seiriken.SeiriFixedDate = markup;
+    QCOMPARE(dlg->SetOptionInfo(r).Number, 0);
     auto *label = control<QLabel>(*dlg, "Label10");
     QCOMPARE(label->text(), markup);
     QLabel oneLine;

@@ -1,10 +1,12 @@
 #include "Controls.h"
 #include "SettingsFixture.h"
 #include "app/Form1.h"
+#include "app/SettingsLoad.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/ColorButton.h"
+#include "settings/Settings.h"
 #include "settings/SettingsCodec.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
@@ -151,7 +153,6 @@ void TestSettingsFile::cleanup()
 void TestSettingsFile::start()
 {
     stop();
-    Records() = SettingsFile{};
     m_form = std::make_unique<Form1>();
     m_form->startUp();
 }
@@ -214,10 +215,10 @@ void TestSettingsFile::roundTripKeepsEveryByte()
     Form1 &f = *m_form;
     frmOption &o = *f.options();
     frmCtl &ctl = *f.controlPanel();
-    QCOMPARE(o.FareDataDir(), QStringLiteral("/home/運賃"));
-    QCOMPARE(o.PanelFile(1), QStringLiteral("C:\\パネル\\ON1.gif"));
-    QCOMPARE(o.InfoColumnIndex(), 149);
-    QCOMPARE(o.InfoColumnCell(), 5);
+    QCOMPARE(o.settings().FareDataDir(), QStringLiteral("/home/運賃"));
+    QCOMPARE(o.settings().PanelFile(1), QStringLiteral("C:\\パネル\\ON1.gif"));
+    QCOMPARE(o.settings().InfoColumnIndex(), 149);
+    QCOMPARE(o.settings().InfoColumnCell(), 5);
     QCOMPARE(control<M_Degit>(f, "Degit", 1)->Shift(), qint16(1));
     QCOMPARE(control<M_Degit>(f, "Degit", 6)->ZeroMode(), qint16(3));
     QCOMPARE(control<M_Degit>(f, "Degit", 3)->DegitForeColor(), 0x070809u);
@@ -236,7 +237,7 @@ void TestSettingsFile::roundTripKeepsEveryByte()
     QVERIFY(ctl.Check4->isChecked());
     QCOMPARE(ctl.Check4->text(), QStringLiteral("<<"));
     QCOMPARE(ctl.nEntryPanel, qint16(1));
-    QCOMPARE(CustColors()[16], 17u);
+    QCOMPARE(f.settings().custColors()[16], 17u);
 
     SaveSettings(f);
     QVERIFY(m_shown.isEmpty());
@@ -254,8 +255,8 @@ void TestSettingsFile::changesSurviveTheNextStart()
 
     start();
     QVERIFY(m_shown.isEmpty());
-    QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/データ/運賃"));
-    QCOMPARE(m_form->options()->SeiriNumStyle(), 5);
+    QCOMPARE(m_form->settings().FareDataDir(), QStringLiteral("/データ/運賃"));
+    QCOMPARE(m_form->settings().SeiriNumStyle(), 5);
     QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 1)->text(), QStringLiteral("無 券"));
     QCOMPARE(m_form->controlPanel()->HScroll1[1]->value(), 250);
     QCOMPARE(m_form->pos(), QPoint(30, 40));
@@ -303,8 +304,8 @@ void TestSettingsFile::damagedFileStopsWhereItFails()
     frmCtl &ctl = *f.controlPanel();
     QCOMPARE(control<M_Degit>(f, "Degit", 2)->DegitForeColor() == 0x070809u, reached >= 1);
     QCOMPARE(control<ChimeiCtl_DX>(f, "ChimeiCtl")->BackColor() == 0x0a0b0cu, reached >= 1);
-    QCOMPARE(f.options()->FareDataDir() == QStringLiteral("/home/運賃"), reached >= 1);
-    QCOMPARE(f.options()->PreAnnounceSound3() == QStringLiteral("p3.wav"), reached >= 2);
+    QCOMPARE(f.settings().FareDataDir() == QStringLiteral("/home/運賃"), reached >= 1);
+    QCOMPARE(f.settings().PreAnnounceSound3() == QStringLiteral("p3.wav"), reached >= 2);
     // The panel moves first, before its values are refused.
     QCOMPARE(ctl.pos() == QPoint(100, -20), reached >= 2);
     QCOMPARE(ctl.Check4->isChecked(), reached >= 3);
@@ -449,7 +450,7 @@ void TestSettingsFile::unwritableFolderSavesInTheUserFolder()
     // The next start reads it back.
     start();
     QVERIFY(m_shown.isEmpty());
-    QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/データ/運賃"));
+    QCOMPARE(m_form->settings().FareDataDir(), QStringLiteral("/データ/運賃"));
     QCOMPARE(m_form->controlPanel()->HScroll1[1]->value(), 250);
 }
 
@@ -463,7 +464,7 @@ void TestSettingsFile::userFileIsPreferredAndKeptUpToDate()
              }));
     start();
     QVERIFY(m_shown.isEmpty());
-    QCOMPARE(m_form->options()->FareDataDir(), QStringLiteral("/ユーザー"));
+    QCOMPARE(m_form->settings().FareDataDir(), QStringLiteral("/ユーザー"));
 
     control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/変更"));
     SaveSettings(*m_form);

@@ -1,6 +1,7 @@
 #include "Controls.h"
 #include "SoundFixtures.h"
 #include "app/Form1.h"
+#include "app/mdlPanel.h"
 #include "base/ApiLib.h"
 #include "settings/frmOption.h"
 #include "sound/AudioLibraries.h"
@@ -115,7 +116,7 @@ void TestAudioLibs::startUpLoadsNoAudioLibrary()
     const QString tune = fixture(QStringLiteral("tune.mid"), smf({{0, 480, 72, 100}}));
     control<QLineEdit>(*display.options(), "txtSelectSound", 3)->setText(tune);
     QVERIFY(!SoundOutput::instance().isMidiRendered(tune));
-    display.options()->SetProp();
+    mdlPanel::SetProp(display);
     QTRY_VERIFY_WITH_TIMEOUT(SoundOutput::instance().isMidiRendered(tune), 10000);
     QVERIFY(AudioLibraries::synthRequested());
     QVERIFY(mapped("libfluidsynth"));

@@ -2,6 +2,7 @@
 #include "Hy3Fixture.h"
 #include "SampleSettings.h"
 #include "app/Form1.h"
+#include "app/SettingsLoad.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/SeirikenPreview.h"
@@ -418,7 +419,8 @@ void TestSeirikenPreview::ticketDate()
     QFETCH(QString, date);
     pick(writeFile(QStringLiteral("echo.4SP"), echoPlugin("[]")));
     option<VbCheckBox>("chkUseSeiriPrev")->setValue(1);
-    option<QLabel>("Label10")->setText(QStringLiteral("2001/02/03"));
+    // The date picker's label is set as the picker sets it.
+    m_opt->setValue<&mdlIniIoEx::SeirikenInfo::SeiriFixedDate>(QStringLiteral("2001/02/03"));
     option<OptionButton>("Option4", mode)->setChecked(true);
     resetRoute12();
     // The held date is what the route setting left; stand in a day long gone for it.
@@ -470,7 +472,7 @@ void TestSeirikenPreview::settingsKeepThePlugin()
 
     start();
     QCOMPARE(option<QLineEdit>("txtSeiriPlgDir")->text(), path);
-    QCOMPARE(m_opt->UseSeiriPreview(), 1);
+    QCOMPARE(m_opt->settings().UseSeiriPreview(), 1);
     QVERIFY(option<QGroupBox>("Frame10")->isEnabled());
     QCOMPARE(lines(option<QListWidget>("List1")), described);
     QCOMPARE(option<QPlainTextEdit>("txtPlginComment")->toPlainText(), QStringLiteral("echo"));
@@ -505,8 +507,8 @@ void TestSeirikenPreview::sampleSettingsShowTheFullTicket()
     start();
 
     QVERIFY(m_messages.isEmpty());
-    QCOMPARE(m_opt->UseSeiriPreview(), 1);
-    QCOMPARE(m_opt->SeiriPluginFile(), QStringLiteral(SAMPLES_DIR "/tickets/full.4SP"));
+    QCOMPARE(m_opt->settings().UseSeiriPreview(), 1);
+    QCOMPARE(m_opt->settings().SeiriPluginFile(), QStringLiteral(SAMPLES_DIR "/tickets/full.4SP"));
     QCOMPARE(option<QListWidget>("List1")->count(), 10);
     QCOMPARE(items(m_ctl->Combo1),
              (QStringList{QStringLiteral("ミラセル交通"), QStringLiteral("ミラセル観光バス")}));

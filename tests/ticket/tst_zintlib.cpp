@@ -94,7 +94,7 @@ void TestZintLib::startUpLoadsNoZint()
     QVERIFY(QTest::qWaitForWindowExposed(&display));
     frmCtl *ctl = display.controlPanel();
     QVERIFY(ctl);
-    QCOMPARE(display.options()->UseSeiriPreview(), 1);
+    QCOMPARE(display.settings().UseSeiriPreview(), 1);
     QVERIFY(!zintMapped());
     QVERIFY(!ZintLibrary::requested());
 

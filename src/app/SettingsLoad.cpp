@@ -1,0 +1,109 @@
+#include "app/SettingsLoad.h"
+
+#include "app/Form1.h"
+#include "app/mdlPanel.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
+#include "panel/frmCtl.h"
+#include "settings/Settings.h"
+#include "settings/mdlIniIoEx.h"
+#include "sound/mdlSndAPI.h"
+#include "ticket/Zelk4ResPlugin.h"
+
+namespace mdlIniIoEx {
+
+namespace {
+
+void showError(Form1 &display, const ErrInfo &e)
+{
+    ApiLib::MsgBox(&display, ErrorMessage(e), ApiLib::vbOKOnly);
+}
+
+// What the options dialog's transfer did between its rows at start, done on the windows
+// with what the model holds so far.
+void atStep(Form1 &display, SettingStep step)
+{
+    frmCtl *ctl = display.controlPanel();
+    const Settings &settings = display.settings();
+    switch (step) {
+    case SettingStep::BacklightPicture:
+        mdlPanel::showBacklightPicture(display);
+        break;
+    case SettingStep::Plugin: {
+        const QString file = settings.SeiriPluginFile();
+        Zelk4Res::PlgInfo info;
+        if (ctl && !file.isEmpty() && Zelk4Res::Zk4_GetPlgInfo(file, info) != 0)
+            ctl->seirikenPluginChosen(file, info);
+        break;
+    }
+    case SettingStep::PreviewColours:
+        // The dialog's preview digit takes its colours when the dialog is built.
+        break;
+    }
+}
+
+} // namespace
+
+void LoadSettings(Form1 &display)
+{
+    Settings &settings = display.settings();
+    settings.change([](SettingsFile &f) { f.DegitFormat = {}; });
+
+    const ReadResult read = ReadSettingsFile();
+    // No file (or a name that is no file): the defaults stay, without a word.
+    if (!read.found)
+        return;
+    if (read.error) {
+        showError(display, read.error);
+        return;
+    }
+    const SettingsFile &r = read.file;
+    // The windows' part is taken as it stands; the windows check it as they apply it.
+    settings.change([&r](SettingsFile &f) {
+        f.Ctrl = r.Ctrl;
+        f.Form = r.Form;
+        f.CustColors = r.CustColors;
+        f.DegitFormat = r.DegitFormat;
+    });
+
+    const DegitColorInfo &colours = r.DegitColor;
+    display.applyDigitFormats(r.DegitFormat);
+    display.applyDigitColours(colours.DigitBackColor, colours.DigitBaseForeColor,
+                              colours.DigitForeColor);
+    display.setFares(QStringLiteral(" "));
+
+    // The strip's font choice of the main text comes with the options below.
+    Form1::StripLook look = display.stripLook();
+    look.backColor = r.Chimei.ChimeiBackColor;
+    look.foreColor = r.Chimei.ChimeiForeColor;
+    look.tsugiwaMode = r.Chimei.TsugiwaMode;
+    look.tsugiwaColor = r.Chimei.TsugiwaColor;
+    look.tsugiwaBold = r.Chimei.TsugiwaBold != 0;
+    look.tsugiwaFontMode = r.Chimei.TsugiwaFontMode;
+    display.applyStripLook(look);
+
+    if (ErrInfo e = settings.takeOptions(r, [&display](SettingStep s) { atStep(display, s); })) {
+        showError(display, e);
+        return;
+    }
+    if (ErrInfo e = display.controlPanel()->SetCtrlDataInfo()) {
+        showError(display, e);
+        return;
+    }
+    display.SetFormInfo(r.Form.DisplayLeft, r.Form.DisplayTop);
+    mdlPanel::SetProp(display);
+}
+
+void SaveSettings(Form1 &display)
+{
+    Settings &settings = display.settings();
+    settings.change([&display](SettingsFile &f) {
+        f.DegitFormat = display.digitFormats();
+        display.controlPanel()->GetCtrlDataInfo(f.Ctrl);
+        display.GetFormInfo(f.Form.DisplayLeft, f.Form.DisplayTop);
+    });
+    if (ErrInfo e = SaveSettingsFile(settings.file()))
+        showError(display, e);
+}
+
+} // namespace mdlIniIoEx
