@@ -1,16 +1,19 @@
 // Prints what the announcements cost with the real Open JTalk: a cold synthesis of one
 // typical entry, pre-synthesis of a 30-entry route (with how many entries are ready when
 // the first press could come, after the 3-second lamp test that holds the thread), the cache's
-// size, and the time from a press on a ready entry to its first voice sample out of the mixer
-// (SDL's disk driver, real-time paced).
+// size, the time from a press on a ready entry to the voice heard (the first 10 ms of the mix
+// above -40 dBFS; SDL's disk driver, real-time paced), also after a synchronous chime and
+// with the output asleep, and the pauses where the pieces of a long text are joined.
 #include "BenchOnset.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
+#include "sound/mdlSndAPI.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +23,8 @@
 namespace {
 
 using namespace BenchOnset;
+
+constexpr int JoinPauseMs = SpeechEngine::JoinPauseMs;
 
 qint64 residentKiB()
 {
@@ -57,6 +62,72 @@ QStringList route30()
         texts << QStringLiteral("次は、%1です。お降りの方は、お知らせください。")
                      .arg(QString::fromUtf8(stop));
     return texts;
+}
+
+// The mono 16-bit samples of a WAV file from the engine, and its rate.
+QList<qint16> wavSamples(const QString &path, int &rate)
+{
+    QList<qint16> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray bytes = f.readAll();
+    if (bytes.size() < 44)
+        return out;
+    rate = int(qFromLittleEndian<quint32>(bytes.constData() + 24));
+    const qsizetype data = bytes.indexOf("data");
+    if (data < 0)
+        return out;
+    const auto size = qsizetype(qFromLittleEndian<quint32>(bytes.constData() + data + 4));
+    const qsizetype end = std::min(bytes.size(), data + 8 + size);
+    for (qsizetype i = data + 8; i + 1 < end; i += 2)
+        out << qFromLittleEndian<qint16>(bytes.constData() + i);
+    return out;
+}
+
+// Whether each 10 ms window of the samples is heard (above -40 dBFS RMS).
+QList<bool> heardWindows(const QList<qint16> &samples, int rate)
+{
+    const int n = std::max(1, rate / 100);
+    QList<bool> out;
+    for (qsizetype start = 0; start + n <= samples.size(); start += n) {
+        double sum = 0;
+        for (qsizetype i = start; i < start + n; ++i)
+            sum += double(samples[i]) * double(samples[i]);
+        out << (sum / n > 327.67 * 327.67);
+    }
+    return out;
+}
+
+// A 300 ms tone that ends at once: the chime of the chime-then-voice measurement, whose end
+// is the moment the synchronous play returns.
+QString writeTone(const QString &path)
+{
+    const int rate = 22050;
+    QByteArray data;
+    for (int i = 0; i < rate * 3 / 10; ++i) {
+        char b[2];
+        qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 880.0 * i / rate)), b);
+        data.append(b, 2);
+    }
+    QByteArray wav("RIFF");
+    char b[4];
+    qToLittleEndian(quint32(36 + data.size()), b);
+    wav.append(b, 4);
+    wav.append("WAVEfmt ");
+    const quint32 fmt[] = {16, 0x00010001, quint32(rate), quint32(rate * 2), 0x00100002};
+    for (quint32 v : fmt) {
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    }
+    wav.append("data");
+    qToLittleEndian(quint32(data.size()), b);
+    wav.append(b, 4);
+    wav.append(data);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(wav);
+    return path;
 }
 
 } // namespace
@@ -117,23 +188,63 @@ int main(int argc, char *argv[])
                     static_cast<long long>(residentKiB() - rssBefore));
     }
 
-    // From a press on a ready entry to the first voice sample out of the mixer: forward
-    // presses (the entry was loaded ahead onto the idle channel) and back presses (loaded at
-    // the press).
+    // The pauses where the pieces of a long text meet: each piece alone gives where the
+    // next begins in the joined file; the silent run around that point is the pause heard.
+    {
+        QString longText;
+        for (int i = 0; longText.toUtf8().size() < 2 * SpeechEngine::MaxChunkBytes + 200; ++i)
+            longText += texts[i % texts.size()];
+        const QStringList pieces = SpeechEngine::chunksOf(longText);
+        SpeechEngine engine(setup);
+        engine.setAlias(QStringLiteral("benchVoice"));
+        QStringList plan = pieces;
+        plan.prepend(longText);
+        engine.setPlan(plan);
+        spinUntil([&] { return engine.readyCount() == int(plan.size()); }, 120000);
+        int rate = 48000;
+        const QList<bool> joined =
+            heardWindows(wavSamples(engine.cachedFile(longText), rate), rate);
+        QList<double> gaps;
+        const qsizetype pause = JoinPauseMs / 10;
+        qsizetype at = 0;
+        for (qsizetype p = 0; p + 1 < pieces.size(); ++p) {
+            int pieceRate = rate;
+            at +=
+                heardWindows(wavSamples(engine.cachedFile(pieces[p]), pieceRate), pieceRate).size();
+            // Piece p ends at `at`; the pause follows it.
+            const qsizetype probe = std::clamp<qsizetype>(at + pause / 2, 0, joined.size() - 1);
+            qsizetype from = probe;
+            qsizetype to = probe;
+            while (from > 0 && !joined[from - 1])
+                --from;
+            while (to < joined.size() && !joined[to])
+                ++to;
+            gaps << double(joined[probe] ? 0 : to - from) * 10.0;
+            at += pause;
+        }
+        std::printf("long text of %lld pieces (%lld bytes):\n",
+                    static_cast<long long>(pieces.size()),
+                    static_cast<long long>(longText.toUtf8().size()));
+        printStats("    pause heard where two pieces meet:", gaps);
+    }
+
+    // From a press on a ready entry to the voice heard: forward presses (the entry was
+    // loaded ahead onto the idle channel) and back presses (loaded at the press).
     {
         SpeechEngine engine(setup);
         engine.setAlias(QStringLiteral("benchVoice"));
         engine.setPlan(texts);
         spinUntil([&] { return engine.readyCount() == int(texts.size()); }, 120000);
         SoundOutput &output = SoundOutput::instance();
-        output.setPostMixObserver(observe);
+        output.setPostMixObserver(observeHeard);
         engine.speak(texts[0]); // opens the mixer
         spinUntil([] { return firstSoundNs.load() != 0; }, 3000);
         if (!output.isAvailable()) {
             std::printf("no audio output could be opened\n");
             return 1;
         }
-        QList<double> forward, forwardCall, back, backCall;
+        heardRate = output.sampleRate();
+        QList<double> forward, forwardSample, forwardCall, back, backSample, backCall;
         for (int i = 0; i < 60; ++i) {
             const bool isBack = i % 3 == 2;
             const int entry = isBack ? (i / 3) % 28 + 1 : (i - i / 3) % 29 + 1;
@@ -143,12 +254,15 @@ int main(int argc, char *argv[])
             // Presses land anywhere within a mixed block.
             std::this_thread::sleep_for(std::chrono::microseconds((i * 397) % 11000));
             firstSoundNs = 0;
+            resetHeard();
             const qint64 start = nowNs();
             engine.setPlanPosition(entry);
             engine.speak(texts[entry - 1]);
             (isBack ? backCall : forwardCall) << double(nowNs() - start) / 1e6;
-            if (spinUntil([] { return firstSoundNs.load() != 0; }, 2000))
-                (isBack ? back : forward) << double(firstSoundNs - start) / 1e6;
+            if (spinUntil([] { return firstHeardNs.load() != 0; }, 3000)) {
+                (isBack ? back : forward) << double(firstHeardNs - start) / 1e6;
+                (isBack ? backSample : forwardSample) << double(firstSoundNs - start) / 1e6;
+            }
         }
         // The operator's usual case: the bus has been quiet for a while and the output has
         // gone to sleep; the press wakes it.
@@ -157,18 +271,37 @@ int main(int argc, char *argv[])
             engine.stop();
             engine.setPlanPosition(i + 4);
             spinUntil([&] { return !output.isDeviceOpen(); }, output.quietSpellMs() + 3000);
-            firstSoundNs = 0;
+            resetHeard();
             const qint64 start = nowNs();
             engine.setPlanPosition(i + 5);
             engine.speak(texts[i + 4]);
-            if (spinUntil([] { return firstSoundNs.load() != 0; }, 3000))
-                slept << double(firstSoundNs - start) / 1e6;
+            if (spinUntil([] { return firstHeardNs.load() != 0; }, 3000))
+                slept << double(firstHeardNs - start) / 1e6;
+        }
+        // A synchronous chime before the voice, as the tape buttons play it: from the end of
+        // the chime (the play returns) to the voice heard.
+        const QString tone = writeTone(dir.filePath(QStringLiteral("chime.wav")));
+        QList<double> afterChime;
+        for (int i = 0; i < 10; ++i) {
+            engine.stop();
+            engine.setPlanPosition(i + 9);
+            spinUntil([] { return lastBlockSilent.load(); }, 2000);
+            mdlSndAPI::SndPlay(tone, QStringLiteral("S3"), 1, 0);
+            resetHeard();
+            const qint64 start = nowNs();
+            engine.setPlanPosition(i + 10);
+            engine.speak(texts[i + 9]);
+            if (spinUntil([] { return firstHeardNs.load() != 0; }, 3000))
+                afterChime << double(firstHeardNs - start) / 1e6;
         }
         printStats("forward press, inside the call:", forwardCall);
-        printStats("forward press to first voice sample:", forward);
+        printStats("forward press to first non-zero sample:", forwardSample);
+        printStats("forward press to voice heard:", forward);
         printStats("back press, inside the call:", backCall);
-        printStats("back press to first voice sample:", back);
-        printStats("forward press after the output slept:", slept);
+        printStats("back press to first non-zero sample:", backSample);
+        printStats("back press to voice heard:", back);
+        printStats("forward press after the output slept, heard:", slept);
+        printStats("synchronous chime's end to voice heard:", afterChime);
         engine.stop();
         output.setPostMixObserver({});
         output.shutdown();

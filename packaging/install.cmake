@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 set(MIRASEL_SAMPLES_DIR ${CMAKE_INSTALL_FULL_DATADIR}/mirasel/samples)
 
 set(MIRASEL_INSTALLED_PROGRAMS mirasel)
-foreach(tool mirasel-hy3 mirasel-sample-settings mirasel-ctl mirasel-ticket
+foreach(tool mirasel-hy3 mirasel-gtfs mirasel-sample-settings mirasel-ctl mirasel-ticket
              mirasel-panel-picture)
   if(TARGET ${tool})
     list(APPEND MIRASEL_INSTALLED_PROGRAMS ${tool})

@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libasound2-dev
   libfluidsynth-dev timgm6mb-soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho
-  libzint-dev
+  libzint-dev zlib1g-dev
   open-jtalk open-jtalk-mecab-naist-jdic hts-voice-nitech-jp-atr503-m001
   # Recording the board to video; without it everything else works and recording says so.
   ffmpeg

@@ -4,6 +4,7 @@ cmake_minimum_required(VERSION 3.25)
 # and the folders its files may include besides their own.
 set(rules
   "base:"
+  "import:base,fare,sound"
   "fare:base"
   "ticket:base"
   "widgets:base,ticket"

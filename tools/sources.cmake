@@ -58,3 +58,7 @@ foreach(shape 1-3 1-4 2-3 2-4 3-3 3-4)
 endforeach()
 qt_add_resources(mirasel_ui mirasel_panel_picture PREFIX /mirasel
   FILES ${MIRASEL_PANEL_RGBS} OPTIONS --no-compress)
+
+# mirasel-gtfs: a route of a GTFS-JP feed into fare data, announcements and a review file.
+add_executable(mirasel-gtfs ${CMAKE_CURRENT_LIST_DIR}/mirasel-gtfs/main.cpp)
+target_link_libraries(mirasel-gtfs PRIVATE mirasel_import)

@@ -1,13 +1,13 @@
 #include "sound/JTalkReading.h"
 
 #include "sound/SpeechEngine.h"
+#include "sound/VoiceCacheFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QList>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -106,7 +106,9 @@ QStringList readingsOf(const QStringList &texts, const JTalkSetup &setup)
     QStringList out(texts.size());
     if (texts.isEmpty() || !setup.usable())
         return out;
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mirasel-reading-XXXXXX"));
+    // The traces go where the voice cache goes: a run killed meanwhile leaves nothing for
+    // good.
+    const VoiceCacheFolder dir;
     if (!dir.isValid())
         return out;
 

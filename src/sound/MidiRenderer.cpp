@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,6 +89,54 @@ QByteArray settingsText()
            " quiet=" + QByteArray::number(QuietPeak) + '/' + QByteArray::number(QuietBlocksToEnd) +
            " max=" + QByteArray::number(MidiRenderer::MaxSeconds) + '\n';
     return out;
+}
+
+// Opened for reading without following a link (unless followLinks) and without waiting for
+// a writer; -1 unless it is a regular file.
+int openRegularFile(const QString &path, bool followLinks)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(),
+               O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return -1;
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A run killed while writing a render leaves its temporary (<key>.pcm.XXXXXX). Those of this
+// user older than a minute go; a younger one may be another run's, writing right now.
+void removeStaleRenderTemporaries(const QString &folder)
+{
+    QDir dir(folder);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    const QFileInfoList found =
+        dir.entryInfoList({QStringLiteral("*") + DiskSuffix + QStringLiteral(".??????")},
+                          QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : found) {
+        if (!info.isSymLink() && info.isFile() && info.ownerId() == ::getuid() &&
+            info.lastModified() < before)
+            dir.remove(info.fileName());
+    }
 }
 
 void appendLe(QByteArray &out, quint32 v)
@@ -262,7 +314,7 @@ QByteArray MidiRenderer::renderLocked(const QByteArray &smf, bool *yielded)
         qsizetype blocks = 0;
         qsizetype lastLoud = 0; // bytes up to the end of the last block with sound
         const auto giveWay = [&] {
-            if (yielded && m_foregroundWaiting.load() > 0) {
+            if (yielded && (m_foregroundWaiting.load() > 0 || m_abandoned.load())) {
                 *yielded = true;
                 return true;
             }
@@ -331,8 +383,15 @@ bool MidiRenderer::isRendered(const QString &path) const
 
 QByteArray MidiRenderer::readMidiFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > SoundFileCheck::MaxMidiFileBytes)
+    // A FIFO named as the tune would hold a plain open() for good.
+    const int fd = openRegularFile(path, true);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
+    if (file.size() > SoundFileCheck::MaxMidiFileBytes)
         return {};
     QByteArray smf = file.read(SoundFileCheck::MaxMidiFileBytes);
     return looksLikeMidi(smf) ? smf : QByteArray();
@@ -352,8 +411,15 @@ std::shared_ptr<const QByteArray> MidiRenderer::keep(const QString &key, QByteAr
     return shared;
 }
 
+void MidiRenderer::abandonBackgroundRenders()
+{
+    m_abandoned = true;
+}
+
 bool MidiRenderer::renderInBackground(const QString &path)
 {
+    if (m_abandoned.load())
+        return false;
     const QString key = cacheKey(path);
     if (key.isEmpty() || cached(key))
         return true;
@@ -369,7 +435,7 @@ bool MidiRenderer::renderInBackground(const QString &path)
     QByteArray madeKey;
     {
         std::unique_lock lock(m_mutex);
-        if (m_foregroundWaiting.load() > 0)
+        if (m_foregroundWaiting.load() > 0 || m_abandoned.load())
             return false;
         // A play may have rendered it while this thread waited.
         if (cached(key))
@@ -469,9 +535,15 @@ std::shared_ptr<const QByteArray> MidiRenderer::fromDisk(const QString &key,
     const QString path = diskCacheFile(diskKey);
     if (path.isEmpty())
         return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Whatever else has been put at a render's place (a link, a FIFO) is not read, and is
+    // replaced by the next render written there.
+    const int fd = openRegularFile(path, false);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return nullptr;
+    }
     const QByteArray header = file.read(DiskHeaderBytes);
     if (header.size() != DiskHeaderBytes ||
         std::memcmp(header.constData(), DiskMagic, sizeof DiskMagic) != 0)
@@ -525,10 +597,23 @@ void MidiRenderer::toDisk(const QByteArray &diskKey, const QByteArray &pcm)
     qToLittleEndian(quint64(pcm.size()), count);
     header.append(count, 8);
     header.append(diskKey);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() ||
-        file.write(pcm) != pcm.size() || !file.commit()) {
-        warnOnce(path + QStringLiteral(": ") + file.errorString());
+    removeStaleRenderTemporaries(folder);
+    // Written whole to a new file of its own beside it, then renamed over whatever is at the
+    // render's place: a link there is replaced, never followed to what it points at.
+    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        warnOnce(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    const bool written = writeAll(fd, header) && writeAll(fd, pcm);
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed ||
+        ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = !written ? writeError : errno;
+        ::unlink(temp.constData());
+        warnOnce(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
         return;
     }
     // The folder stays bounded: the renders played least recently go first, never the

@@ -48,6 +48,9 @@ public:
     // the synthesizer meanwhile, in which case it stops and returns false (try again later).
     // True when the file's render is cached now, or when the file gives no sound.
     bool renderInBackground(const QString &path);
+    // From now on background renders stop where they are and return false, so that the
+    // thread running them can be joined at once at the end of the run.
+    void abandonBackgroundRenders();
     // True when the file's current content is rendered and cached.
     bool isRendered(const QString &path) const;
 
@@ -96,6 +99,7 @@ private:
     mutable std::mutex m_mutex;      // the synthesizer and the soundfont
     mutable std::mutex m_cacheMutex; // the cache, never held while rendering
     std::atomic<int> m_foregroundWaiting{0};
+    std::atomic<bool> m_abandoned{false};
 
     int m_sampleRate;
     QString m_soundFontPath; // set under both locks, read under either

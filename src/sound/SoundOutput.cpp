@@ -65,6 +65,9 @@ SoundOutput::~SoundOutput()
         std::lock_guard lock(m_jobMutex);
         m_stopJobs = true;
         m_jobs.clear();
+        // A render under way stops too: the end of the run does not wait for it.
+        if (m_jobRenderer)
+            m_jobRenderer->abandonBackgroundRenders();
     }
     m_jobChanged.notify_all();
     if (m_jobThread.joinable())

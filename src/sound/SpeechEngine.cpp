@@ -1,19 +1,20 @@
 #include "sound/SpeechEngine.h"
 
 #include "sound/SoundOutput.h"
+#include "sound/VoiceCacheFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -61,6 +62,19 @@ QByteArray joinWav(const QByteArray &fmt, const QByteArray &data)
     out.append(b, 4);
     out.append(data);
     return out;
+}
+
+// The 16-bit PCM layout of a format chunk: channels and frames per second, or false for any
+// other format (left as it is).
+bool pcm16(const QByteArray &fmt, int &channels, int &rate)
+{
+    if (fmt.size() < 16)
+        return false;
+    const auto format = qFromLittleEndian<quint16>(fmt.constData());
+    channels = qFromLittleEndian<quint16>(fmt.constData() + 2);
+    rate = int(qFromLittleEndian<quint32>(fmt.constData() + 4));
+    const auto bits = qFromLittleEndian<quint16>(fmt.constData() + 14);
+    return format == 1 && bits == 16 && channels >= 1 && rate > 0;
 }
 
 QString numberArg(double v)
@@ -333,6 +347,9 @@ private:
             finish(job, false);
             return;
         }
+        SpeechEngine::trimSilence(parts.fmt, parts.data);
+        if (!job->joined.data.isEmpty())
+            job->joined.data += SpeechEngine::silence(parts.fmt, SpeechEngine::JoinPauseMs);
         job->joined.fmt = parts.fmt;
         job->joined.data += parts.data;
         if (++job->chunk < job->chunks.size()) {
@@ -410,10 +427,10 @@ SpeechEngine::SpeechEngine(const JTalkSetup &setup, QObject *parent)
     , m_usable(setup.usable())
     , m_counters(std::make_shared<SynthCounters>())
 {
+    m_params = resolved(VoiceParams{});
     if (!m_usable)
         return;
-    m_dir =
-        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/mirasel-voice-XXXXXX"));
+    m_dir = std::make_unique<VoiceCacheFolder>();
     if (!m_dir->isValid()) {
         m_usable = false;
         return;
@@ -487,9 +504,18 @@ void SpeechEngine::setCacheBudget(qint64 bytes)
     evict();
 }
 
+VoiceParams SpeechEngine::resolved(const VoiceParams &params) const
+{
+    VoiceParams p = params.clamped();
+    // What the processes are given: a voice that is not installed speaks with the first.
+    if (p.voicePath.isEmpty() || !m_setup.voices.contains(p.voicePath))
+        p.voicePath = m_setup.voices.value(0);
+    return p;
+}
+
 void SpeechEngine::setParams(const VoiceParams &params)
 {
-    const VoiceParams p = params.clamped();
+    const VoiceParams p = resolved(params);
     if (p == m_params)
         return;
     m_params = p;
@@ -551,6 +577,73 @@ QString SpeechEngine::keyOf(const QString &text, const VoiceParams &params)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+void SpeechEngine::trimSilence(const QByteArray &fmt, QByteArray &data)
+{
+    int channels = 0, rate = 0;
+    if (!pcm16(fmt, channels, rate))
+        return;
+    const qsizetype frameBytes = 2 * qsizetype(channels);
+    const qsizetype frames = data.size() / frameBytes;
+    auto sample = [&](qsizetype frame, int c) {
+        return qFromLittleEndian<qint16>(data.constData() + frame * frameBytes + 2 * c);
+    };
+    // Windows of 5 ms; one is voice when its mean square is above the threshold.
+    const qsizetype window = std::max(1, rate / 200);
+    const double threshold = std::pow(32767.0 * std::pow(10.0, TrimThresholdDb / 20.0), 2);
+    auto loud = [&](qsizetype start) {
+        double sum = 0;
+        const qsizetype end = std::min(frames, start + window);
+        for (qsizetype f = start; f < end; ++f)
+            for (int c = 0; c < channels; ++c)
+                sum += double(sample(f, c)) * double(sample(f, c));
+        return sum / double((end - start) * channels) > threshold;
+    };
+    qsizetype first = -1, last = -1;
+    for (qsizetype w = 0; w < frames; w += window)
+        if (loud(w)) {
+            first = w;
+            break;
+        }
+    if (first < 0)
+        return; // nothing above the threshold: not ours to judge
+    for (qsizetype w = (frames - 1) / window * window; w >= first; w -= window)
+        if (loud(w)) {
+            last = std::min(frames, w + window);
+            break;
+        }
+    const qsizetype lead = qsizetype(rate) * LeadInMs / 1000;
+    const qsizetype tail = qsizetype(rate) * TailOutMs / 1000;
+    const qsizetype from = std::max<qsizetype>(0, first - lead);
+    const qsizetype to = std::min(frames, last + tail);
+    QByteArray out = data.mid(from * frameBytes, (to - from) * frameBytes);
+    // Fades over what was kept before and after the voice, so the cut does not click.
+    const qsizetype fadeIn = first - from;
+    const qsizetype fadeOut = to - last;
+    const qsizetype kept = to - from;
+    for (qsizetype f = 0; f < kept; ++f) {
+        double gain = 1.0;
+        if (f < fadeIn)
+            gain = 0.5 - 0.5 * std::cos(M_PI * double(f) / double(fadeIn));
+        else if (f >= kept - fadeOut)
+            gain = 0.5 - 0.5 * std::cos(M_PI * double(kept - 1 - f) / double(fadeOut));
+        if (gain >= 1.0)
+            continue;
+        for (int c = 0; c < channels; ++c) {
+            char *at = out.data() + f * frameBytes + 2 * c;
+            qToLittleEndian(qint16(std::lround(qFromLittleEndian<qint16>(at) * gain)), at);
+        }
+    }
+    data = out;
+}
+
+QByteArray SpeechEngine::silence(const QByteArray &fmt, int ms)
+{
+    int channels = 0, rate = 0;
+    if (!pcm16(fmt, channels, rate))
+        return {};
+    return QByteArray(qsizetype(rate) * ms / 1000 * 2 * channels, '\0');
+}
+
 QStringList SpeechEngine::chunksOf(const QString &text)
 {
     QString line;
@@ -601,7 +694,7 @@ bool SpeechEngine::isReady(const QString &text) const
 
 bool SpeechEngine::isReady(const QString &text, const VoiceParams &params) const
 {
-    return m_cache.contains(keyOf(text, params.clamped()));
+    return m_cache.contains(keyOf(text, resolved(params)));
 }
 
 QString SpeechEngine::cachedFile(const QString &text) const
@@ -617,7 +710,7 @@ void SpeechEngine::speak(const QString &text)
 
 void SpeechEngine::speakWith(const QString &text, const VoiceParams &params)
 {
-    const VoiceParams p = params.clamped();
+    const VoiceParams p = resolved(params);
     speakKey(keyOf(text, p), text, p);
 }
 

@@ -11,7 +11,7 @@
 #include <array>
 #include <memory>
 
-class QTemporaryDir;
+class VoiceCacheFolder;
 class QThread;
 
 // Japanese speech with Open JTalk. Every text is synthesised by a child process (an
@@ -41,7 +41,12 @@ public:
     const JTalkSetup &setup() const { return m_setup; }
     bool usable() const { return m_usable; }
 
+    // The parameters in use, the voice always named (never the empty "first installed").
     VoiceParams params() const { return m_params; }
+    // params as they are compared and keyed: in range, the empty voice (and one not
+    // installed) being the first installed voice, so choosing that voice by name changes
+    // nothing.
+    VoiceParams resolved(const VoiceParams &params) const;
     // New parameters make every cached text stale: the cache is emptied and pre-synthesis
     // starts again from the current position.
     void setParams(const VoiceParams &params);
@@ -94,6 +99,16 @@ public:
     static constexpr int MaxChunkBytes = 800;
     static constexpr int MaxChunks = 16;
     static QStringList chunksOf(const QString &text);
+    // The engine opens and closes every piece with the better part of a second of
+    // near-silence. What lies outside the first and last 5 ms window above TrimThresholdDb
+    // (RMS, of full scale) is cut, keeping LeadInMs before and TailOutMs after, faded in and
+    // out; pieces are joined with JoinPauseMs of silence. Only 16-bit PCM is touched.
+    static constexpr double TrimThresholdDb = -45.0;
+    static constexpr int LeadInMs = 10;
+    static constexpr int TailOutMs = 30;
+    static constexpr int JoinPauseMs = 60;
+    static void trimSilence(const QByteArray &fmt, QByteArray &data);
+    static QByteArray silence(const QByteArray &fmt, int ms);
     // The entries worth having ready at pos, in the order the buttons reach them: the next
     // one, the one behind (the back button), then onwards up to lookahead entries ahead.
     static QList<int> reachOrder(int pos, int count, int lookahead);
@@ -139,7 +154,7 @@ private:
     QStringList m_plan;
     int m_planPos = 0;
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VoiceCacheFolder> m_dir;
     QHash<QString, CacheEntry> m_cache;
     qint64 m_cacheBytes = 0;
     quint64 m_useClock = 0;

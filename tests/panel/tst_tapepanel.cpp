@@ -69,6 +69,8 @@ private Q_SLOTS:
     void stopButtonCutsOffSpeech();
     void adjustDialogKeepsTheChoice_data();
     void adjustDialogKeepsTheChoice();
+    void adjustOkUnchangedKeepsTheCache_data();
+    void adjustOkUnchangedKeepsTheCache();
     void quitReleasesTheEngineBeforeSaving();
     void sampleRideSpeaks();
 
@@ -408,7 +410,7 @@ void TestTapePanel::adjustDialogKeepsTheChoice()
 
     const VoiceParams now = engine->params();
     if (!ok) {
-        QCOMPARE(now, VoiceParams{});
+        QCOMPARE(now, engine->resolved(VoiceParams{}));
         QVERIFY(!QFile::exists(voiceFile()));
         for (const char16_t *text : {u"一番目", u"二番目", u"三番目"})
             QVERIFY(engine->isReady(QString::fromUtf16(text)));
@@ -433,6 +435,47 @@ void TestTapePanel::adjustDialogKeepsTheChoice()
     QCOMPARE(VoiceParams::load(voiceFile()), now);
     mdlM_Tape::TapeInit();
     QCOMPARE(mdlM_Tape::engine()->params(), now);
+}
+
+void TestTapePanel::adjustOkUnchangedKeepsTheCache_data()
+{
+    QTest::addColumn<int>("voices");
+    QTest::addColumn<bool>("savedByName");
+    QTest::newRow("one voice, none saved") << 1 << false;
+    QTest::newRow("two voices, none saved") << 2 << false;
+    QTest::newRow("two voices, the first saved by name") << 2 << true;
+}
+
+// The dialog names the voice it shows; the engine started with the empty "first installed"
+// voice (or that voice by name). OK without a change is no change.
+void TestTapePanel::adjustOkUnchangedKeepsTheCache()
+{
+    QFETCH(int, voices);
+    QFETCH(bool, savedByName);
+    start(true, voices);
+    if (savedByName) {
+        VoiceParams named;
+        named.voicePath = mdlM_Tape::engine()->setup().voices.value(0);
+        QVERIFY(named.save(voiceFile()));
+        mdlM_Tape::TapeInit();
+    }
+    resetRoute(5, 1);
+    SpeechEngine *engine = mdlM_Tape::engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    const QString file = engine->cachedFile(QStringLiteral("一番目"));
+    bool shown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<frmVoiceAdjust *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        dialog->cmdOK->click();
+    });
+    m_ctl->cmdTapeSet->click();
+    QVERIFY(shown);
+    QCOMPARE(engine->readyCount(), 3);
+    QCOMPARE(engine->cachedFile(QStringLiteral("一番目")), file);
+    QVERIFY(QFile::exists(file));
 }
 
 void TestTapePanel::quitReleasesTheEngineBeforeSaving()

@@ -22,3 +22,4 @@ target_compile_definitions(tst_tapefile PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOU
 mirasel_test(tst_speechengine core ${CMAKE_CURRENT_LIST_DIR}/tst_speechengine.cpp)
 mirasel_test(tst_midicache core ${CMAKE_CURRENT_LIST_DIR}/tst_midicache.cpp)
 mirasel_test(tst_jtalkreading core ${CMAKE_CURRENT_LIST_DIR}/tst_jtalkreading.cpp)
+mirasel_test(tst_voicecachefolder core ${CMAKE_CURRENT_LIST_DIR}/tst_voicecachefolder.cpp)

@@ -10,7 +10,11 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace SoundFixtures;
 
@@ -82,6 +86,7 @@ private Q_SLOTS:
     void folderKeepsTheRecentlyPlayed();
 
     void backgroundAndPlayBothKeepTheirRenders();
+    void abandonedBackgroundRenderEndsAtOnce();
     void synthesizerIsDroppedOnceTheNamedFilesAreRendered();
 
 private:
@@ -186,6 +191,9 @@ void TestMidiCache::damagedKeptRenderIsMadeAgain_data()
     QTest::newRow("another tune's render under this name") << "key";
     QTest::newRow("longer than the longest sound") << "huge";
     QTest::newRow("unreadable") << "unreadable";
+    QTest::newRow("a link to a file elsewhere") << "link";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to a FIFO") << "link to fifo";
 }
 
 void TestMidiCache::damagedKeptRenderIsMadeAgain()
@@ -226,6 +234,23 @@ void TestMidiCache::damagedKeptRenderIsMadeAgain()
         f.write(count, 8);
         f.close();
         QVERIFY(f.resize(qint64(MidiRenderer::DiskHeaderBytes + bytes)));
+    } else if (damage.startsWith(u"link") || damage == u"fifo") {
+        // Put there by someone else: what a link leads to is never read nor written, and a
+        // FIFO (which nobody writes) never holds up the render.
+        QVERIFY(QFile::remove(file));
+        const QString target =
+            kept + (damage == u"link" ? QStringLiteral("-victim") : QStringLiteral("-fifo"));
+        if (damage == u"link") {
+            QFile victim(target);
+            QVERIFY(victim.open(QIODevice::WriteOnly));
+            victim.write("precious");
+        } else {
+            QCOMPARE(
+                ::mkfifo(QFile::encodeName(damage == u"fifo" ? file : target).constData(), 0600),
+                0);
+        }
+        if (damage != u"fifo")
+            QVERIFY(QFile::link(target, file));
     } else if (damage == QLatin1String("unreadable")) {
         // A folder where the file should be: it cannot be read, nor replaced.
         QVERIFY(QFile::remove(file));
@@ -241,6 +266,9 @@ void TestMidiCache::damagedKeptRenderIsMadeAgain()
     QVERIFY(next->hasSynth());
     if (damage == QLatin1String("unreadable"))
         return;
+    if (damage == u"link")
+        QCOMPARE(bytesOf(kept + QStringLiteral("-victim")), QByteArray("precious"));
+    QVERIFY(!QFileInfo(file).isSymLink());
     QCOMPARE(QFileInfo(file).size(), goodSize);
     const auto third = keeping(kept);
     const auto fromDisk = third->render(path);
@@ -329,6 +357,33 @@ void TestMidiCache::backgroundAndPlayBothKeepTheirRenders()
     mdlSndAPI::SndPlay(played, QStringLiteral("S3"), 0, 0);
     QVERIFY(output.channelInfo(ApiLib::ProgramBaseName() + QStringLiteral("S3")).open);
     QCOMPARE(keptFiles(kept).size(), 2);
+}
+
+void TestMidiCache::abandonedBackgroundRenderEndsAtOnce()
+{
+    // Two minutes of chords: seconds of rendering, which the end of the run must not wait
+    // for.
+    QList<Note> notes;
+    for (int i = 0; i < 240; ++i)
+        for (int k = 0; k < 6; ++k)
+            notes.append({i * 480, 480, 48 + k * 5, 100});
+    const QString path = fixture(QStringLiteral("abandon/long.mid"), smf(notes));
+    // Once abandoned, none starts.
+    const auto before = keeping(folder(QStringLiteral("abandon-before")));
+    before->abandonBackgroundRenders();
+    QVERIFY(!before->renderInBackground(path));
+    QVERIFY(!before->isRendered(path) && !before->hasSynth());
+    // One under way stops where it is.
+    const auto r = keeping(folder(QStringLiteral("abandon")));
+    std::atomic<int> result{-1};
+    std::thread background([&] { result = r->renderInBackground(path) ? 1 : 0; });
+    QTRY_VERIFY_WITH_TIMEOUT(r->hasSynth() || result.load() >= 0, RenderBound);
+    r->abandonBackgroundRenders();
+    background.join();
+    if (result.load() == 1)
+        QSKIP("the render (1.5 s here) was over before it could be abandoned");
+    QCOMPARE(result.load(), 0);
+    QVERIFY(!r->isRendered(path));
 }
 
 void TestMidiCache::synthesizerIsDroppedOnceTheNamedFilesAreRendered()

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void newRouteCancelsOldWork();
     void newParamsInvalidateCache();
     void longTextInPieces();
+    void silenceTrimmed_data();
+    void silenceTrimmed();
     void chunks_data();
     void chunks();
     void unusableSetup_data();
@@ -442,9 +444,83 @@ void TestSpeechEngine::longTextInPieces()
     QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(text), 20000);
     QFile f(engine->cachedFile(text));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    // One wave: the pieces' samples one after the other.
-    QCOMPARE(wavSamples(f.readAll()).size(), wavSamples(m_answer).size() * pieces.size());
+    // One wave: the pieces' samples one after the other, a short pause between two.
+    const qsizetype pause = 22050 * SpeechEngine::JoinPauseMs / 1000;
+    const QList<qint16> joined = wavSamples(f.readAll());
+    const qsizetype piece = wavSamples(m_answer).size();
+    QCOMPARE(joined.size(), piece * pieces.size() + pause * (pieces.size() - 1));
+    QVERIFY(SpeechEngine::JoinPauseMs <= 150);
+    for (qsizetype i = 0; i < pause; ++i)
+        QCOMPARE(joined[piece + i], qint16(0));
     QCOMPARE(calls(QDir(m_dir->path())).size(), pieces.size());
+}
+
+void TestSpeechEngine::silenceTrimmed_data()
+{
+    // Milliseconds of near-silence (a faint hiss, as the engine leaves), of voice, of
+    // near-silence again; the channels; what should be kept around the voice.
+    QTest::addColumn<int>("leadMs");
+    QTest::addColumn<int>("voiceMs");
+    QTest::addColumn<int>("tailMs");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("keptMs");
+    const int around = SpeechEngine::LeadInMs + SpeechEngine::TailOutMs;
+    QTest::newRow("engine's silences") << 380 << 600 << 540 << 1 << 600 + around;
+    QTest::newRow("stereo") << 200 << 300 << 200 << 2 << 300 + around;
+    QTest::newRow("voice from the first sample")
+        << 0 << 400 << 300 << 1 << 400 + SpeechEngine::TailOutMs;
+    QTest::newRow("voice to the last sample")
+        << 300 << 400 << 0 << 1 << 400 + SpeechEngine::LeadInMs;
+    QTest::newRow("silence only: left alone") << 500 << 0 << 0 << 1 << 500;
+}
+
+void TestSpeechEngine::silenceTrimmed()
+{
+    QFETCH(int, leadMs);
+    QFETCH(int, voiceMs);
+    QFETCH(int, tailMs);
+    QFETCH(int, channels);
+    QFETCH(int, keptMs);
+    const int rate = 48000;
+    QByteArray fmt;
+    appendLe16(fmt, 1);
+    appendLe16(fmt, quint16(channels));
+    appendLe32(fmt, quint32(rate));
+    appendLe32(fmt, quint32(rate * 2 * channels));
+    appendLe16(fmt, quint16(2 * channels));
+    appendLe16(fmt, 16);
+    QByteArray data;
+    const int hiss = 20; // about -64 dBFS
+    auto frames = [&](int ms, int amplitude) {
+        for (int i = 0; i < rate * ms / 1000; ++i)
+            for (int c = 0; c < channels; ++c) {
+                // A tone for the voice (it swings through zero like speech); alternating
+                // hiss for the silence.
+                const double v =
+                    amplitude > hiss ? amplitude * std::sin(i * 0.13) : (i % 2 ? hiss : -hiss);
+                appendLe16(data, quint16(qint16(v)));
+            }
+    };
+    frames(leadMs, hiss);
+    frames(voiceMs, 12000);
+    frames(tailMs, hiss);
+    SpeechEngine::trimSilence(fmt, data);
+    const qsizetype frameBytes = 2 * channels;
+    const double keptFrames = double(data.size() / frameBytes);
+    // Within a window of 5 ms of what is expected.
+    QVERIFY2(std::abs(keptFrames - rate * keptMs / 1000.0) <= rate / 200.0,
+             qPrintable(QString::number(keptFrames * 1000 / rate)));
+    if (voiceMs == 0)
+        return;
+    // Faded in and out: the kept ends start and finish near zero, so the cut cannot click.
+    auto at = [&](qsizetype frame) {
+        return int(qFromLittleEndian<qint16>(data.constData() + frame * frameBytes));
+    };
+    const qsizetype last = data.size() / frameBytes - 1;
+    if (leadMs > 0)
+        QVERIFY(std::abs(at(0)) <= hiss);
+    if (tailMs > 0)
+        QVERIFY(std::abs(at(last)) <= 200);
 }
 
 void TestSpeechEngine::chunks_data()

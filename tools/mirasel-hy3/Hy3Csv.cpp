@@ -592,10 +592,8 @@ DumpResult dumpCsv(const QByteArray &hy3)
         return result;
     }
 
-    QString text = QStringLiteral("# 停留所名,整理券番号,列1..列150 (運賃1..運賃6 が列1..列6)\n");
     qsizetype offset = 2;
     for (std::size_t e = 0; e < data.rows.size(); ++e) {
-        const DataIo::FareRow &row = data.rows[e];
         const auto nameLength = qsizetype(static_cast<quint8>(hy3[offset])) |
                                 (qsizetype(static_cast<quint8>(hy3[offset + 1])) << 8);
         const QByteArray nameBytes = hy3.mid(offset + 2, nameLength);
@@ -627,6 +625,23 @@ DumpResult dumpCsv(const QByteArray &hy3)
                          .arg(ch, hexBytes(code), hexBytes(again))});
             i += len;
         }
+    }
+    if (offset < hy3.size())
+        result.warnings.push_back({0, 0,
+                                   QStringLiteral("%1 bytes after the last record were left out")
+                                       .arg(hy3.size() - offset)});
+    if (result.ok())
+        result.csv = writeCsv(data.rows);
+    return result;
+}
+
+QByteArray writeCsv(const std::vector<DataIo::FareRow> &rows, const QStringList &comments)
+{
+    QString text;
+    for (const QString &c : comments)
+        text += QStringLiteral("# ") + QString(c).replace(u'\n', u' ') + u'\n';
+    text += QStringLiteral("# 停留所名,整理券番号,列1..列150 (運賃1..運賃6 が列1..列6)\n");
+    for (const DataIo::FareRow &row : rows) {
         int last = DataIo::ColumnCount;
         while (last > 6 && row.cols[std::size_t(last - 1)] == 0)
             --last;
@@ -636,13 +651,7 @@ DumpResult dumpCsv(const QByteArray &hy3)
             text += u',' + QString::number(row.cols[std::size_t(k)]);
         text += u'\n';
     }
-    if (offset < hy3.size())
-        result.warnings.push_back({0, 0,
-                                   QStringLiteral("%1 bytes after the last record were left out")
-                                       .arg(hy3.size() - offset)});
-    if (result.ok())
-        result.csv = text.toUtf8();
-    return result;
+    return text.toUtf8();
 }
 
 QString describe(const QString &fileName, const Problem &problem, bool warning)

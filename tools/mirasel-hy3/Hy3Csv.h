@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -68,6 +69,11 @@ struct DumpResult
 // Shift-JIS, is refused. Names written with a second code of one character (FA4A for Ⅰ,
 // as older tools wrote) are dumped, with a warning that build writes the other code.
 DumpResult dumpCsv(const QByteArray &hy3);
+
+// The CSV text (UTF-8) of rows, as dump writes it: the comment lines (each after "# "),
+// a line naming the columns, then one line per row. Trailing zero columns beyond the six
+// fares are left out. parseCsv reads it back to the same rows.
+QByteArray writeCsv(const std::vector<DataIo::FareRow> &rows, const QStringList &comments = {});
 
 // "where: reason" (or "where: warning: reason") for a message on the terminal.
 QString describe(const QString &fileName, const Problem &problem, bool warning = false);

@@ -1,0 +1,247 @@
+#include "import/FeedArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zlib.h>
+
+#include <limits>
+
+namespace {
+
+constexpr quint32 EndSignature = 0x06054b50;
+constexpr quint32 CentralSignature = 0x02014b50;
+constexpr quint32 LocalSignature = 0x04034b50;
+constexpr qint64 EndRecordSize = 22;
+// The end record sits within its own size plus the longest comment from the file's end.
+constexpr qint64 EndSearchBytes = EndRecordSize + 0xFFFF;
+constexpr int MaxEntries = 10000;
+constexpr qint64 MaxCentralBytes = qint64(16) << 20;
+
+quint16 le16(const QByteArray &b, qint64 at)
+{
+    return quint16(quint16(static_cast<quint8>(b[at])) |
+                   quint16(quint16(static_cast<quint8>(b[at + 1])) << 8));
+}
+quint32 le32(const QByteArray &b, qint64 at)
+{
+    return quint32(le16(b, at)) | (quint32(le16(b, at + 2)) << 16);
+}
+
+// A plain name of a feed file: no folder part, no dots in front.
+bool isFeedFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') &&
+           !name.startsWith(u'.');
+}
+
+} // namespace
+
+bool FeedArchive::open(const QString &path, QString &error)
+{
+    m_path = path;
+    m_entries.clear();
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        m_zip = false;
+        const QDir dir(path);
+        for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Readable))
+            if (isFeedFileName(f.fileName()))
+                m_entries[f.fileName()] = Entry{};
+        return true;
+    }
+    m_zip = true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const qint64 fileSize = file.size();
+    if (fileSize < EndRecordSize) {
+        error = QStringLiteral("%1: not a folder or a zip file").arg(path);
+        return false;
+    }
+    const qint64 tailStart = std::max<qint64>(0, fileSize - EndSearchBytes);
+    file.seek(tailStart);
+    const QByteArray tail = file.read(fileSize - tailStart);
+    qint64 end = -1;
+    for (qint64 i = tail.size() - EndRecordSize; i >= 0; --i)
+        if (le32(tail, i) == EndSignature &&
+            i + EndRecordSize + le16(tail, i + 20) == tail.size()) {
+            end = i;
+            break;
+        }
+    if (end < 0) {
+        error = QStringLiteral("%1: not a folder or a zip file").arg(path);
+        return false;
+    }
+    const quint16 count = le16(tail, end + 10);
+    const quint32 centralSize = le32(tail, end + 12);
+    const quint32 centralOffset = le32(tail, end + 16);
+    if (count == 0xFFFF || centralOffset == 0xFFFFFFFF) {
+        error = QStringLiteral("%1: ZIP64 archives are not read").arg(path);
+        return false;
+    }
+    if (count > MaxEntries || centralSize > MaxCentralBytes ||
+        qint64(centralOffset) + qint64(centralSize) > fileSize) {
+        error = QStringLiteral("%1: the zip directory is damaged").arg(path);
+        return false;
+    }
+    file.seek(centralOffset);
+    const QByteArray central = file.read(centralSize);
+    if (central.size() != qint64(centralSize)) {
+        error = QStringLiteral("%1: the zip directory is cut off").arg(path);
+        return false;
+    }
+
+    // Feed files either at the top of the archive or all in one folder inside it.
+    std::map<QString, std::map<QString, Entry>> byFolder;
+    qint64 at = 0;
+    for (int k = 0; k < count; ++k) {
+        if (at + 46 > central.size() || le32(central, at) != CentralSignature) {
+            error = QStringLiteral("%1: the zip directory is damaged").arg(path);
+            return false;
+        }
+        Entry e;
+        e.flags = le16(central, at + 8);
+        e.method = le16(central, at + 10);
+        e.crc = le32(central, at + 16);
+        e.compressedSize = le32(central, at + 20);
+        e.size = le32(central, at + 24);
+        const quint16 nameLength = le16(central, at + 28);
+        const quint16 extraLength = le16(central, at + 30);
+        const quint16 commentLength = le16(central, at + 32);
+        e.localOffset = le32(central, at + 42);
+        if (at + 46 + nameLength + extraLength + commentLength > central.size()) {
+            error = QStringLiteral("%1: the zip directory is damaged").arg(path);
+            return false;
+        }
+        const QString name = QString::fromUtf8(central.mid(at + 46, nameLength));
+        at += 46 + nameLength + extraLength + commentLength;
+        if (name.endsWith(u'/'))
+            continue;
+        const qsizetype slash = name.lastIndexOf(u'/');
+        const QString folder = slash < 0 ? QString() : name.left(slash);
+        const QString base = name.mid(slash + 1);
+        if (!isFeedFileName(base) || folder.contains(u'\\') || folder.startsWith(u'/') ||
+            folder.split(u'/').contains(QStringLiteral("..")))
+            continue;
+        byFolder[folder][base] = e;
+    }
+    // The folder that holds stops.txt, the top one first.
+    for (const auto &[folder, entries] : byFolder)
+        if (entries.count(QStringLiteral("stops.txt")) && (m_entries.empty() || folder.isEmpty()))
+            m_entries = entries;
+    if (m_entries.empty() && byFolder.count(QString()))
+        m_entries = byFolder[QString()];
+    return true;
+}
+
+bool FeedArchive::has(const QString &name) const
+{
+    return m_entries.count(name) > 0;
+}
+
+bool FeedArchive::read(const QString &name, QByteArray &bytes, QString &error) const
+{
+    bytes.clear();
+    const auto it = m_entries.find(name);
+    if (it == m_entries.end()) {
+        error = QStringLiteral("%1: the feed has no %2").arg(m_path, name);
+        return false;
+    }
+    if (!m_zip) {
+        QFile file(QDir(m_path).filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+            return false;
+        }
+        if (file.size() > MaxFileBytes) {
+            error = QStringLiteral("%1: larger than %2 MiB")
+                        .arg(file.fileName())
+                        .arg(MaxFileBytes >> 20);
+            return false;
+        }
+        bytes = file.readAll();
+        return true;
+    }
+    const Entry &e = it->second;
+    const QString where = QStringLiteral("%1(%2)").arg(m_path, name);
+    if (e.flags & 1) {
+        error = where + QStringLiteral(": encrypted entries are not read");
+        return false;
+    }
+    if (e.method != 0 && e.method != 8) {
+        error = where + QStringLiteral(": compression method %1 is not read").arg(e.method);
+        return false;
+    }
+    if (qint64(e.size) > MaxFileBytes) {
+        error = where + QStringLiteral(": larger than %1 MiB").arg(MaxFileBytes >> 20);
+        return false;
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: %2").arg(m_path, file.errorString());
+        return false;
+    }
+    const qint64 fileSize = file.size();
+    if (qint64(e.localOffset) + 30 > fileSize || !file.seek(e.localOffset)) {
+        error = where + QStringLiteral(": the entry lies outside the archive");
+        return false;
+    }
+    const QByteArray local = file.read(30);
+    if (local.size() != 30 || le32(local, 0) != LocalSignature) {
+        error = where + QStringLiteral(": the entry's header is damaged");
+        return false;
+    }
+    const qint64 dataStart = qint64(e.localOffset) + 30 + le16(local, 26) + qint64(le16(local, 28));
+    if (dataStart + qint64(e.compressedSize) > fileSize || !file.seek(dataStart)) {
+        error = where + QStringLiteral(": the entry lies outside the archive");
+        return false;
+    }
+    const QByteArray packed = file.read(e.compressedSize);
+    if (packed.size() != qint64(e.compressedSize)) {
+        error = where + QStringLiteral(": the entry is cut off");
+        return false;
+    }
+    if (e.method == 0) {
+        if (e.compressedSize != e.size) {
+            error = where + QStringLiteral(": the entry's sizes disagree");
+            return false;
+        }
+        bytes = packed;
+    } else {
+        bytes.resize(qsizetype(e.size));
+        z_stream z{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+            error = where + QStringLiteral(": cannot inflate");
+            return false;
+        }
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+        z.avail_in = uInt(packed.size());
+        // One spare byte shows an entry that inflates to more than it says.
+        QByteArray out(qsizetype(e.size) + 1, Qt::Uninitialized);
+        z.next_out = reinterpret_cast<Bytef *>(out.data());
+        z.avail_out = uInt(out.size());
+        const int rc = inflate(&z, Z_FINISH);
+        const auto produced = qsizetype(z.total_out);
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END || produced != qsizetype(e.size)) {
+            error = where + QStringLiteral(": the compressed data are damaged");
+            bytes.clear();
+            return false;
+        }
+        out.truncate(produced);
+        bytes = out;
+    }
+    const auto crc =
+        quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()),
+                      uInt(bytes.size())));
+    if (crc != e.crc) {
+        error = where + QStringLiteral(": the entry's checksum does not match");
+        bytes.clear();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,535 @@
+#include "import/GtfsFeed.h"
+
+#include "import/FeedArchive.h"
+#include "import/GtfsCsv.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+namespace GtfsFeed {
+
+namespace {
+
+// A whole number in 0..max; false for anything else.
+bool wholeNumber(const QString &text, int max, int &out)
+{
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || v < 0 || v > max)
+        return false;
+    out = int(v);
+    return true;
+}
+
+// A price in yen: a whole number, or one written with zero decimals ("210.0").
+bool yen(const QString &text, int &out)
+{
+    QString t = text.trimmed();
+    const qsizetype dot = t.indexOf(u'.');
+    if (dot >= 0) {
+        const QString decimals = t.mid(dot + 1);
+        for (QChar c : decimals)
+            if (c != u'0')
+                return false;
+        t.truncate(dot);
+    }
+    return wholeNumber(t, 10000000, out);
+}
+
+bool date(const QString &text, int &out)
+{
+    const QString t = text.trimmed();
+    if (t.size() != 8 || !QDate::fromString(t, QStringLiteral("yyyyMMdd")).isValid())
+        return false;
+    out = t.toInt();
+    return true;
+}
+
+class Loader
+{
+public:
+    Loader(Feed &feed, QString &error, const Progress &progress)
+        : m_feed(feed)
+        , m_error(error)
+        , m_progress(progress)
+    {}
+
+    bool run(const QString &path, Part part);
+
+private:
+    bool cancelled()
+    {
+        if (m_progress.cancel && m_progress.cancel->load()) {
+            m_error = QStringLiteral("cancelled");
+            return true;
+        }
+        return false;
+    }
+    void step(int percent, const QString &stage)
+    {
+        if (m_progress.report)
+            m_progress.report(percent, stage);
+    }
+    // Reads a file and walks it; a missing optional file is no error.
+    bool table(const QString &name, bool required,
+               const std::function<bool(GtfsCsv::Reader &)> &body)
+    {
+        if (cancelled())
+            return false;
+        if (!m_archive.has(name)) {
+            if (required) {
+                m_error = QStringLiteral("%1: the feed has no %2").arg(m_archive.path(), name);
+                return false;
+            }
+            return true;
+        }
+        QByteArray bytes;
+        if (!m_archive.read(name, bytes, m_error))
+            return false;
+        GtfsCsv::Reader reader(bytes, name);
+        if (!reader.start() || !body(reader)) {
+            if (m_error.isEmpty())
+                m_error = reader.error;
+            return false;
+        }
+        return true;
+    }
+    bool fail(const GtfsCsv::Reader &r, int line, const QString &reason)
+    {
+        m_error = r.at(line, reason);
+        return false;
+    }
+
+    bool agency();
+    bool feedInfo();
+    bool stops();
+    bool routes();
+    bool routesJp();
+    bool trips();
+    bool stopTimes();
+    bool calendar();
+    bool calendarDates();
+    bool fareAttributes();
+    bool fareRules();
+    bool translations();
+
+    Feed &m_feed;
+    QString &m_error;
+    const Progress &m_progress;
+    FeedArchive m_archive;
+};
+
+bool Loader::agency()
+{
+    return table(QStringLiteral("agency.txt"), false, [&](GtfsCsv::Reader &r) {
+        const int name = r.column(QStringLiteral("agency_name"));
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            if (m_feed.agencyName.isEmpty())
+                m_feed.agencyName = rec.field(name).trimmed();
+            return true;
+        });
+    });
+}
+
+bool Loader::feedInfo()
+{
+    return table(QStringLiteral("feed_info.txt"), false, [&](GtfsCsv::Reader &r) {
+        const int publisher = r.column(QStringLiteral("feed_publisher_name"));
+        const int version = r.column(QStringLiteral("feed_version"));
+        int licence = r.column(QStringLiteral("feed_license"));
+        if (licence < 0)
+            licence = r.column(QStringLiteral("feed_licence"));
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            m_feed.feedPublisher = rec.field(publisher).trimmed();
+            m_feed.feedVersion = rec.field(version).trimmed();
+            m_feed.licence = rec.field(licence).trimmed();
+            return true;
+        });
+    });
+}
+
+bool Loader::stops()
+{
+    return table(QStringLiteral("stops.txt"), true, [&](GtfsCsv::Reader &r) {
+        int id = 0, name = 0;
+        if (!r.need(QStringLiteral("stop_id"), id) || !r.need(QStringLiteral("stop_name"), name))
+            return false;
+        const int code = r.column(QStringLiteral("stop_code"));
+        const int zone = r.column(QStringLiteral("zone_id"));
+        const int parent = r.column(QStringLiteral("parent_station"));
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            Stop s;
+            s.id = rec.field(id).trimmed();
+            if (s.id.isEmpty())
+                return fail(r, rec.line, QStringLiteral("stop_id is empty"));
+            if (m_feed.stopIndex.contains(s.id))
+                return fail(r, rec.line, QStringLiteral("stop_id %1 appears twice").arg(s.id));
+            s.name = rec.field(name).trimmed();
+            s.code = rec.field(code).trimmed();
+            s.zone = rec.field(zone).trimmed();
+            s.parent = rec.field(parent).trimmed();
+            s.line = rec.line;
+            m_feed.stopIndex.insert(s.id, int(m_feed.stops.size()));
+            m_feed.stops.push_back(std::move(s));
+            return true;
+        });
+    });
+}
+
+bool Loader::routes()
+{
+    return table(QStringLiteral("routes.txt"), true, [&](GtfsCsv::Reader &r) {
+        int id = 0;
+        if (!r.need(QStringLiteral("route_id"), id))
+            return false;
+        const int agency = r.column(QStringLiteral("agency_id"));
+        const int shortName = r.column(QStringLiteral("route_short_name"));
+        const int longName = r.column(QStringLiteral("route_long_name"));
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            Route route;
+            route.id = rec.field(id).trimmed();
+            if (route.id.isEmpty())
+                return fail(r, rec.line, QStringLiteral("route_id is empty"));
+            if (m_feed.routeIndex.contains(route.id))
+                return fail(r, rec.line, QStringLiteral("route_id %1 appears twice").arg(route.id));
+            route.agency = rec.field(agency).trimmed();
+            route.shortName = rec.field(shortName).trimmed();
+            route.longName = rec.field(longName).trimmed();
+            m_feed.routeIndex.insert(route.id, int(m_feed.routes.size()));
+            m_feed.routes.push_back(std::move(route));
+            return true;
+        });
+    });
+}
+
+bool Loader::routesJp()
+{
+    return table(QStringLiteral("routes_jp.txt"), false, [&](GtfsCsv::Reader &r) {
+        int id = 0;
+        if (!r.need(QStringLiteral("route_id"), id))
+            return false;
+        const int origin = r.column(QStringLiteral("origin_stop"));
+        const int via = r.column(QStringLiteral("via_stop"));
+        const int destination = r.column(QStringLiteral("destination_stop"));
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            const auto it = m_feed.routeIndex.constFind(rec.field(id).trimmed());
+            if (it == m_feed.routeIndex.cend())
+                return true; // a route the feed no longer runs
+            Route &route = m_feed.routes[std::size_t(*it)];
+            route.jpOrigin = rec.field(origin).trimmed();
+            route.jpVia = rec.field(via).trimmed();
+            route.jpDestination = rec.field(destination).trimmed();
+            return true;
+        });
+    });
+}
+
+bool Loader::trips()
+{
+    return table(QStringLiteral("trips.txt"), true, [&](GtfsCsv::Reader &r) {
+        int route = 0, service = 0, id = 0;
+        if (!r.need(QStringLiteral("route_id"), route) ||
+            !r.need(QStringLiteral("service_id"), service) ||
+            !r.need(QStringLiteral("trip_id"), id))
+            return false;
+        const int headsign = r.column(QStringLiteral("trip_headsign"));
+        const int direction = r.column(QStringLiteral("direction_id"));
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            Trip t;
+            t.id = rec.field(id).trimmed();
+            if (t.id.isEmpty())
+                return fail(r, rec.line, QStringLiteral("trip_id is empty"));
+            if (m_feed.tripIndex.contains(t.id))
+                return fail(r, rec.line, QStringLiteral("trip_id %1 appears twice").arg(t.id));
+            const QString routeId = rec.field(route).trimmed();
+            const auto it = m_feed.routeIndex.constFind(routeId);
+            if (it == m_feed.routeIndex.cend())
+                return fail(r, rec.line,
+                            QStringLiteral("route_id %1 is not in routes.txt").arg(routeId));
+            t.route = *it;
+            t.service = rec.field(service).trimmed();
+            t.headsign = rec.field(headsign).trimmed();
+            const QString d = rec.field(direction).trimmed();
+            if (!d.isEmpty() && !wholeNumber(d, 1, t.direction))
+                return fail(r, rec.line,
+                            QStringLiteral("direction_id \"%1\" is not 0 or 1").arg(d));
+            m_feed.tripIndex.insert(t.id, int(m_feed.trips.size()));
+            m_feed.trips.push_back(std::move(t));
+            return true;
+        });
+    });
+}
+
+bool Loader::stopTimes()
+{
+    return table(QStringLiteral("stop_times.txt"), true, [&](GtfsCsv::Reader &r) {
+        int trip = 0, stop = 0, sequence = 0;
+        if (!r.need(QStringLiteral("trip_id"), trip) || !r.need(QStringLiteral("stop_id"), stop) ||
+            !r.need(QStringLiteral("stop_sequence"), sequence))
+            return false;
+        const int pickup = r.column(QStringLiteral("pickup_type"));
+        const int dropOff = r.column(QStringLiteral("drop_off_type"));
+        // Consecutive rows usually belong to one trip; the last lookup is kept.
+        QString lastTrip;
+        int lastIndex = -1;
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            const QString tripId = rec.field(trip).trimmed();
+            if (tripId != lastTrip || lastIndex < 0) {
+                const auto it = m_feed.tripIndex.constFind(tripId);
+                if (it == m_feed.tripIndex.cend())
+                    return fail(r, rec.line,
+                                QStringLiteral("trip_id %1 is not in trips.txt").arg(tripId));
+                lastTrip = tripId;
+                lastIndex = *it;
+            }
+            StopTime st;
+            const QString stopId = rec.field(stop).trimmed();
+            const auto s = m_feed.stopIndex.constFind(stopId);
+            if (s == m_feed.stopIndex.cend())
+                return fail(r, rec.line,
+                            QStringLiteral("stop_id %1 is not in stops.txt").arg(stopId));
+            st.stop = *s;
+            if (!wholeNumber(rec.field(sequence), 0x7FFFFFFF, st.sequence))
+                return fail(r, rec.line,
+                            QStringLiteral("stop_sequence \"%1\" is not a whole number")
+                                .arg(rec.field(sequence)));
+            const QString p = rec.field(pickup).trimmed();
+            if (!p.isEmpty() && !wholeNumber(p, 3, st.pickupType))
+                return fail(r, rec.line, QStringLiteral("pickup_type \"%1\" is not 0..3").arg(p));
+            const QString d = rec.field(dropOff).trimmed();
+            if (!d.isEmpty() && !wholeNumber(d, 3, st.dropOffType))
+                return fail(r, rec.line, QStringLiteral("drop_off_type \"%1\" is not 0..3").arg(d));
+            st.line = rec.line;
+            m_feed.trips[std::size_t(lastIndex)].stops.push_back(st);
+            return true;
+        });
+    });
+}
+
+bool Loader::calendar()
+{
+    return table(QStringLiteral("calendar.txt"), false, [&](GtfsCsv::Reader &r) {
+        static const char *const dayNames[7] = {"monday", "tuesday",  "wednesday", "thursday",
+                                                "friday", "saturday", "sunday"};
+        int id = 0, start = 0, end = 0;
+        int days[7] = {};
+        if (!r.need(QStringLiteral("service_id"), id) ||
+            !r.need(QStringLiteral("start_date"), start) ||
+            !r.need(QStringLiteral("end_date"), end))
+            return false;
+        for (int d = 0; d < 7; ++d)
+            if (!r.need(QString::fromLatin1(dayNames[d]), days[d]))
+                return false;
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            Service &s = m_feed.services[rec.field(id).trimmed()];
+            for (int d = 0; d < 7; ++d) {
+                int v = 0;
+                if (!wholeNumber(rec.field(days[d]), 1, v))
+                    return fail(r, rec.line,
+                                QStringLiteral("%1 \"%2\" is not 0 or 1")
+                                    .arg(QString::fromLatin1(dayNames[d]), rec.field(days[d])));
+                s.days[d] = v == 1;
+            }
+            if (!date(rec.field(start), s.start) || !date(rec.field(end), s.end))
+                return fail(r, rec.line, QStringLiteral("a date is not YYYYMMDD"));
+            return true;
+        });
+    });
+}
+
+bool Loader::calendarDates()
+{
+    return table(QStringLiteral("calendar_dates.txt"), false, [&](GtfsCsv::Reader &r) {
+        int id = 0, day = 0, type = 0;
+        if (!r.need(QStringLiteral("service_id"), id) || !r.need(QStringLiteral("date"), day) ||
+            !r.need(QStringLiteral("exception_type"), type))
+            return false;
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            int d = 0, t = 0;
+            if (!date(rec.field(day), d))
+                return fail(r, rec.line,
+                            QStringLiteral("date \"%1\" is not YYYYMMDD").arg(rec.field(day)));
+            if (!wholeNumber(rec.field(type), 2, t) || t == 0)
+                return fail(
+                    r, rec.line,
+                    QStringLiteral("exception_type \"%1\" is not 1 or 2").arg(rec.field(type)));
+            m_feed.services[rec.field(id).trimmed()].exceptions.emplace_back(d, t);
+            return true;
+        });
+    });
+}
+
+bool Loader::fareAttributes()
+{
+    return table(QStringLiteral("fare_attributes.txt"), false, [&](GtfsCsv::Reader &r) {
+        int id = 0, price = 0;
+        if (!r.need(QStringLiteral("fare_id"), id) || !r.need(QStringLiteral("price"), price))
+            return false;
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            Fare f;
+            f.id = rec.field(id).trimmed();
+            if (f.id.isEmpty())
+                return fail(r, rec.line, QStringLiteral("fare_id is empty"));
+            if (m_feed.fareIndex.contains(f.id))
+                return fail(r, rec.line, QStringLiteral("fare_id %1 appears twice").arg(f.id));
+            if (!yen(rec.field(price), f.price))
+                return fail(r, rec.line,
+                            QStringLiteral("price \"%1\" is not a whole number of yen")
+                                .arg(rec.field(price)));
+            f.line = rec.line;
+            m_feed.fareIndex.insert(f.id, int(m_feed.fares.size()));
+            m_feed.fares.push_back(std::move(f));
+            return true;
+        });
+    });
+}
+
+bool Loader::fareRules()
+{
+    return table(QStringLiteral("fare_rules.txt"), false, [&](GtfsCsv::Reader &r) {
+        int id = 0;
+        if (!r.need(QStringLiteral("fare_id"), id))
+            return false;
+        const int route = r.column(QStringLiteral("route_id"));
+        const int origin = r.column(QStringLiteral("origin_id"));
+        const int destination = r.column(QStringLiteral("destination_id"));
+        const int contains = r.column(QStringLiteral("contains_id"));
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            FareRule rule;
+            const QString fareId = rec.field(id).trimmed();
+            const auto it = m_feed.fareIndex.constFind(fareId);
+            if (it == m_feed.fareIndex.cend())
+                return fail(r, rec.line,
+                            QStringLiteral("fare_id %1 is not in fare_attributes.txt").arg(fareId));
+            rule.fare = *it;
+            rule.route = rec.field(route).trimmed();
+            rule.origin = rec.field(origin).trimmed();
+            rule.destination = rec.field(destination).trimmed();
+            rule.contains = rec.field(contains).trimmed();
+            rule.line = rec.line;
+            m_feed.fareRules.push_back(std::move(rule));
+            return true;
+        });
+    });
+}
+
+bool Loader::translations()
+{
+    return table(QStringLiteral("translations.txt"), false, [&](GtfsCsv::Reader &r) {
+        const bool older = r.column(QStringLiteral("trans_id")) >= 0;
+        m_feed.translationsLayout =
+            older ? QStringLiteral("trans_id") : QStringLiteral("table_name");
+        if (older) {
+            int key = 0, lang = 0, text = 0;
+            if (!r.need(QStringLiteral("lang"), lang) ||
+                !r.need(QStringLiteral("translation"), text))
+                return false;
+            key = r.column(QStringLiteral("trans_id"));
+            return r.forEach([&](const GtfsCsv::Record &rec) {
+                if (rec.field(lang).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) == 0)
+                    m_feed.readingByText.insert(rec.field(key).trimmed(),
+                                                {rec.field(text).trimmed(), rec.line});
+                return true;
+            });
+        }
+        int tableName = 0, fieldName = 0, language = 0, text = 0;
+        if (!r.need(QStringLiteral("table_name"), tableName) ||
+            !r.need(QStringLiteral("field_name"), fieldName) ||
+            !r.need(QStringLiteral("language"), language) ||
+            !r.need(QStringLiteral("translation"), text))
+            return false;
+        const int recordId = r.column(QStringLiteral("record_id"));
+        const int fieldValue = r.column(QStringLiteral("field_value"));
+        if (recordId < 0 && fieldValue < 0)
+            return fail(r, 1, QStringLiteral("no column record_id or field_value"));
+        return r.forEach([&](const GtfsCsv::Record &rec) {
+            if (rec.field(tableName).trimmed() != u"stops" ||
+                rec.field(fieldName).trimmed() != u"stop_name" ||
+                rec.field(language).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
+                return true;
+            const Reading reading{rec.field(text).trimmed(), rec.line};
+            const QString id = rec.field(recordId).trimmed();
+            const QString value = rec.field(fieldValue).trimmed();
+            if (!id.isEmpty())
+                m_feed.readingById.insert(id, reading);
+            if (!value.isEmpty())
+                m_feed.readingByText.insert(value, reading);
+            return true;
+        });
+    });
+}
+
+bool Loader::run(const QString &path, Part part)
+{
+    m_feed = Feed{};
+    m_feed.path = path;
+    if (!m_archive.open(path, m_error))
+        return false;
+    step(0, QStringLiteral("stops"));
+    if (!agency() || !feedInfo() || !stops() || !routes() || !routesJp())
+        return false;
+    step(10, QStringLiteral("trips"));
+    if (!trips())
+        return false;
+    step(20, QStringLiteral("stop_times"));
+    if (!stopTimes())
+        return false;
+    for (Trip &t : m_feed.trips)
+        std::stable_sort(t.stops.begin(), t.stops.end(), [](const StopTime &a, const StopTime &b) {
+            return a.sequence < b.sequence;
+        });
+    step(60, QStringLiteral("calendar"));
+    if (!calendar() || !calendarDates())
+        return false;
+    if (part == Part::All) {
+        step(65, QStringLiteral("fares"));
+        if (!fareAttributes() || !fareRules())
+            return false;
+        step(90, QStringLiteral("translations"));
+        if (!translations())
+            return false;
+    }
+    step(100, QString());
+    return true;
+}
+
+} // namespace
+
+const Reading *Feed::readingOf(int stop) const
+{
+    if (stop < 0 || stop >= int(stops.size()))
+        return nullptr;
+    const Stop &s = stops[std::size_t(stop)];
+    if (auto it = readingById.constFind(s.id); it != readingById.cend())
+        return &*it;
+    if (!s.parent.isEmpty())
+        if (auto it = readingById.constFind(s.parent); it != readingById.cend())
+            return &*it;
+    if (auto it = readingByText.constFind(s.name); it != readingByText.cend())
+        return &*it;
+    return nullptr;
+}
+
+bool Feed::runsOn(const QString &service, int day) const
+{
+    const auto it = services.constFind(service);
+    if (it == services.cend())
+        return false;
+    for (const auto &[d, type] : it->exceptions)
+        if (d == day)
+            return type == 1;
+    if (it->start == 0 || day < it->start || day > it->end)
+        return false;
+    const QDate date = QDate::fromString(QString::number(day), QStringLiteral("yyyyMMdd"));
+    return date.isValid() && it->days[date.dayOfWeek() - 1];
+}
+
+bool load(const QString &path, Part part, Feed &feed, QString &error, const Progress &progress)
+{
+    error.clear();
+    Loader loader(feed, error, progress);
+    return loader.run(path, part);
+}
+
+} // namespace GtfsFeed

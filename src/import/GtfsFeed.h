@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+// A GTFS-JP feed, read into the parts a route import needs: stops and their poles,
+// routes (with routes_jp), trips with their stop sequences, services, fares and the
+// kana readings of the names.
+namespace GtfsFeed {
+
+struct Stop
+{
+    QString id;
+    QString code;
+    QString name;
+    QString zone;
+    QString parent;
+    int line = 0;
+};
+
+struct Route
+{
+    QString id;
+    QString agency;
+    QString shortName;
+    QString longName;
+    // From routes_jp.txt: the destination the bus shows, and where it starts and runs.
+    QString jpOrigin;
+    QString jpVia;
+    QString jpDestination;
+};
+
+struct StopTime
+{
+    int stop = -1; // index into stops
+    int sequence = 0;
+    int pickupType = 0;
+    int dropOffType = 0;
+    int line = 0;
+};
+
+struct Trip
+{
+    QString id;
+    int route = -1; // index into routes
+    QString service;
+    QString headsign;
+    int direction = -1;          // -1: not given
+    std::vector<StopTime> stops; // by stop_sequence
+};
+
+struct FareRule
+{
+    int fare = -1; // index into fares
+    QString route;
+    QString origin;
+    QString destination;
+    QString contains;
+    int line = 0;
+};
+
+struct Fare
+{
+    QString id;
+    int price = 0; // whole yen
+    int line = 0;
+};
+
+struct Service
+{
+    bool days[7] = {}; // Monday first
+    int start = 0;     // yyyymmdd
+    int end = 0;
+    std::vector<std::pair<int, int>> exceptions; // date, 1 added / 2 removed
+};
+
+// A kana reading from translations.txt, and where it stands.
+struct Reading
+{
+    QString text;
+    int line = 0;
+};
+
+struct Feed
+{
+    QString path;
+    std::vector<Stop> stops;
+    std::vector<Route> routes;
+    std::vector<Trip> trips;
+    std::vector<Fare> fares;
+    std::vector<FareRule> fareRules;
+    QHash<QString, int> stopIndex;
+    QHash<QString, int> routeIndex;
+    QHash<QString, int> tripIndex;
+    QHash<QString, int> fareIndex;
+    QHash<QString, Service> services;
+    // ja-Hrkt readings of stop names: by stop_id (record_id) and by the Japanese text
+    // (the older trans_id layout, or field_value).
+    QHash<QString, Reading> readingById;
+    QHash<QString, Reading> readingByText;
+    QString translationsLayout; // "trans_id" or "table_name", empty without the file
+    QString agencyName;
+    QString feedPublisher;
+    QString feedVersion;
+    QString licence;
+    // Notes on what was read but not used (one line each).
+    QStringList notes;
+
+    // The reading of a stop's name: by its id, its parent's id, then its text.
+    const Reading *readingOf(int stop) const;
+    // True when the service runs on the date (yyyymmdd).
+    bool runsOn(const QString &service, int date) const;
+};
+
+enum class Part {
+    // Stops, routes, trips and stop times: enough to list the patterns.
+    Patterns,
+    // Everything an import needs besides: fares and readings.
+    All,
+};
+
+// Progress from 0 to 100, and a flag the caller may set to stop reading.
+struct Progress
+{
+    std::function<void(int percent, const QString &stage)> report;
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+// Reads the feed at path (a folder or a .zip). False with error "FILE:LINE: reason" for a
+// malformed feed, or a plain reason for an unreadable one.
+bool load(const QString &path, Part part, Feed &feed, QString &error,
+          const Progress &progress = {});
+
+} // namespace GtfsFeed

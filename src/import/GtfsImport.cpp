@@ -1,0 +1,707 @@
+#include "import/GtfsImport.h"
+
+#include "base/ApiLib.h"
+#include "import/StopNames.h"
+#include "mirasel-hy3/Hy3Csv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace GtfsImport {
+
+using GtfsFeed::Feed;
+
+namespace {
+
+constexpr int MaxTickets = DataIo::ColumnCount - 2;
+constexpr int BoardCells = 6;
+
+QString key(const QString &route, const QString &origin, const QString &destination)
+{
+    return route + QChar(0x1F) + origin + QChar(0x1F) + destination;
+}
+
+struct Prices
+{
+    std::vector<int> prices; // distinct, ascending
+    std::vector<int> lines;  // fare_rules.txt lines that gave them
+    QString how;             // which step of the lookup found them
+};
+
+void addPrice(Prices &p, int price, int line)
+{
+    if (std::find(p.prices.begin(), p.prices.end(), price) == p.prices.end()) {
+        p.prices.push_back(price);
+        std::sort(p.prices.begin(), p.prices.end());
+    }
+    p.lines.push_back(line);
+}
+
+// The feed's rules, indexed for the lookup order.
+class FareIndex
+{
+public:
+    explicit FareIndex(const Feed &feed)
+        : m_feed(feed)
+    {
+        for (const GtfsFeed::FareRule &r : feed.fareRules) {
+            if (!r.contains.isEmpty()) {
+                ++containsRules;
+                continue;
+            }
+            const int price = feed.fares[std::size_t(r.fare)].price;
+            if (r.origin.isEmpty() && r.destination.isEmpty()) {
+                addPrice(r.route.isEmpty() ? m_feedFlat : m_routeFlat[r.route], price, r.line);
+                continue;
+            }
+            addPrice(m_pairs[key(r.route, r.origin, r.destination)], price, r.line);
+        }
+        // A feed with one fare and no rules at all charges it everywhere.
+        if (feed.fareRules.empty() && feed.fares.size() == 1)
+            addPrice(m_feedFlat, feed.fares.front().price, feed.fares.front().line);
+    }
+
+    int containsRules = 0;
+
+    Prices lookup(const QString &route, int origin, int destination) const
+    {
+        Prices p;
+        const QString zo = zoneOf(origin);
+        const QString zd = zoneOf(destination);
+        if (exact(p, route, zo, zd, QStringLiteral("route")))
+            return p;
+        if (exact(p, QString(), zo, zd, QStringLiteral("feed-wide rule")))
+            return p;
+        // Poles of one station often carry zones of their own while the rules name one
+        // of them: try the other poles of the parent station.
+        const std::vector<QString> os = siblingZones(origin);
+        const std::vector<QString> ds = siblingZones(destination);
+        for (const QString &r : {route, QString()}) {
+            for (const QString &o : os)
+                for (const QString &d : ds)
+                    if (const auto it = m_pairs.constFind(key(r, o, d)); it != m_pairs.cend()) {
+                        for (int price : it->prices)
+                            addPrice(p, price, it->lines.front());
+                    }
+            if (!p.prices.empty()) {
+                p.how = QStringLiteral("sibling pole");
+                return p;
+            }
+        }
+        if (const auto it = m_routeFlat.constFind(route); it != m_routeFlat.cend()) {
+            p = *it;
+            p.how = QStringLiteral("route flat fare");
+            return p;
+        }
+        if (!m_feedFlat.prices.empty()) {
+            p = m_feedFlat;
+            p.how = QStringLiteral("feed flat fare");
+        }
+        return p;
+    }
+
+    QString zoneOf(int stop) const
+    {
+        const GtfsFeed::Stop &s = m_feed.stops[std::size_t(stop)];
+        if (!s.zone.isEmpty() || s.parent.isEmpty())
+            return s.zone;
+        const auto it = m_feed.stopIndex.constFind(s.parent);
+        return it == m_feed.stopIndex.cend() ? QString() : m_feed.stops[std::size_t(*it)].zone;
+    }
+
+private:
+    bool exact(Prices &p, const QString &route, const QString &zo, const QString &zd,
+               const QString &how) const
+    {
+        if (zo.isEmpty() || zd.isEmpty())
+            return false;
+        const auto it = m_pairs.constFind(key(route, zo, zd));
+        if (it == m_pairs.cend())
+            return false;
+        p = *it;
+        p.how = how;
+        return true;
+    }
+
+    std::vector<QString> siblingZones(int stop) const
+    {
+        std::vector<QString> zones;
+        const GtfsFeed::Stop &s = m_feed.stops[std::size_t(stop)];
+        auto add = [&](const QString &z) {
+            if (!z.isEmpty() && std::find(zones.begin(), zones.end(), z) == zones.end())
+                zones.push_back(z);
+        };
+        add(zoneOf(stop));
+        if (s.parent.isEmpty())
+            return zones;
+        if (m_children.empty())
+            buildChildren();
+        const auto it = m_children.find(s.parent);
+        if (it != m_children.end())
+            for (int child : it->second)
+                add(m_feed.stops[std::size_t(child)].zone);
+        if (const auto p = m_feed.stopIndex.constFind(s.parent); p != m_feed.stopIndex.cend())
+            add(m_feed.stops[std::size_t(*p)].zone);
+        return zones;
+    }
+
+    void buildChildren() const
+    {
+        for (std::size_t i = 0; i < m_feed.stops.size(); ++i)
+            if (!m_feed.stops[i].parent.isEmpty())
+                m_children[m_feed.stops[i].parent].push_back(int(i));
+    }
+
+    const Feed &m_feed;
+    QHash<QString, Prices> m_pairs;
+    QHash<QString, Prices> m_routeFlat;
+    Prices m_feedFlat;
+    mutable std::map<QString, std::vector<int>> m_children;
+};
+
+QString patternKey(const GtfsFeed::Trip &t)
+{
+    QString k = QString::number(t.route) + u'|' + QString::number(t.direction);
+    for (const GtfsFeed::StopTime &st : t.stops)
+        k += u'|' + QString::number(st.stop);
+    return k;
+}
+
+QString csvQuoted(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
+        !text.contains(u'\r'))
+        return text;
+    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+}
+
+// One announcement line: the text (quoted when it holds a comma; the tape file has no
+// escape for a quote, so a quote becomes its full-width form), nStep, nSnd.
+QByteArray tapeLine(const QString &text, int step, int sound)
+{
+    QString t = text;
+    t.replace(u'"', QChar(0x201D));
+    t.replace(u'\r', u' ');
+    t.replace(u'\n', u' ');
+    if (t.contains(u','))
+        t = u'"' + t + u'"';
+    return ApiLib::toSjis(t) + ',' + QByteArray::number(step) + ',' + QByteArray::number(sound) +
+           "\r\n";
+}
+
+} // namespace
+
+QString Warning::format() const
+{
+    QString where;
+    if (!file.isEmpty())
+        where =
+            line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ");
+    return where + QStringLiteral("warning: ") + text;
+}
+
+QString routeNumber(const GtfsFeed::Route &route)
+{
+    return route.shortName.isEmpty() ? route.id : route.shortName;
+}
+
+std::vector<Pattern> patterns(const Feed &feed, int date)
+{
+    std::vector<Pattern> out;
+    // Per route, patterns in the order their first trip appears.
+    std::vector<std::vector<int>> byRoute(feed.routes.size());
+    QHash<QString, int> index;
+    for (std::size_t t = 0; t < feed.trips.size(); ++t) {
+        const GtfsFeed::Trip &trip = feed.trips[t];
+        if (trip.stops.size() < 2 || (date != 0 && !feed.runsOn(trip.service, date)))
+            continue;
+        const QString k = patternKey(trip);
+        const auto it = index.constFind(k);
+        if (it != index.cend()) {
+            ++out[std::size_t(*it)].trips;
+            continue;
+        }
+        Pattern p;
+        p.route = trip.route;
+        p.direction = trip.direction;
+        p.trip = int(t);
+        p.trips = 1;
+        for (const GtfsFeed::StopTime &st : trip.stops)
+            p.stops.push_back(st.stop);
+        index.insert(k, int(out.size()));
+        byRoute[std::size_t(trip.route)].push_back(int(out.size()));
+        out.push_back(std::move(p));
+    }
+    std::vector<Pattern> sorted;
+    sorted.reserve(out.size());
+    for (std::vector<int> &list : byRoute) {
+        std::stable_sort(list.begin(), list.end(), [&](int a, int b) {
+            return out[std::size_t(a)].trips > out[std::size_t(b)].trips;
+        });
+        int number = 0;
+        for (int i : list) {
+            out[std::size_t(i)].number = ++number;
+            sorted.push_back(out[std::size_t(i)]);
+        }
+    }
+    return sorted;
+}
+
+QString describe(const Feed &feed, const Pattern &p)
+{
+    const GtfsFeed::Route &route = feed.routes[std::size_t(p.route)];
+    const QString name = route.longName.isEmpty() ? route.shortName : route.longName;
+    return QStringLiteral("%1\t%2\tdir %3\t%4 → %5\t%6 stops\t%7 trips\t%8")
+        .arg(route.id)
+        .arg(p.number)
+        .arg(p.direction < 0 ? QStringLiteral("-") : QString::number(p.direction))
+        .arg(feed.stops[std::size_t(p.stops.front())].name,
+             feed.stops[std::size_t(p.stops.back())].name)
+        .arg(p.stops.size())
+        .arg(p.trips)
+        .arg(name);
+}
+
+Result build(const Feed &feed, const Options &options)
+{
+    Result result;
+    auto warn = [&result](const QString &file, int line, const QString &text) {
+        result.warnings.push_back({file, line, text});
+    };
+    auto fail = [&result](const QString &text) {
+        result.ok = false;
+        result.error = text;
+        return result;
+    };
+
+    // The route number the board takes: up to five digits.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(options.keito).hasMatch())
+        return fail(QStringLiteral("the route number (系統) \"%1\" must be 1 to 5 digits")
+                        .arg(options.keito));
+    result.baseName = QString::number(options.keito.toInt());
+
+    // The pattern: a trip's own stops, or one pattern of a route.
+    const std::vector<Pattern> all = patterns(feed, options.date);
+    if (!options.trip.isEmpty()) {
+        const auto t = feed.tripIndex.constFind(options.trip);
+        if (t == feed.tripIndex.cend())
+            return fail(QStringLiteral("no trip %1 in trips.txt").arg(options.trip));
+        const GtfsFeed::Trip &trip = feed.trips[std::size_t(*t)];
+        if (trip.stops.size() < 2)
+            return fail(QStringLiteral("trip %1 has fewer than two stops").arg(options.trip));
+        result.pattern.route = trip.route;
+        result.pattern.direction = trip.direction;
+        result.pattern.trip = *t;
+        result.pattern.trips = 1;
+        for (const GtfsFeed::StopTime &st : trip.stops)
+            result.pattern.stops.push_back(st.stop);
+        for (const Pattern &p : all)
+            if (p.route == trip.route && p.stops == result.pattern.stops)
+                result.pattern.number = p.number;
+    } else {
+        const auto r = feed.routeIndex.constFind(options.route);
+        if (r == feed.routeIndex.cend())
+            return fail(QStringLiteral("no route %1 in routes.txt").arg(options.route));
+        bool found = false;
+        for (const Pattern &p : all)
+            if (p.route == *r && p.number == options.pattern) {
+                result.pattern = p;
+                found = true;
+            }
+        if (!found)
+            return fail(
+                QStringLiteral("route %1 has no pattern %2%3")
+                    .arg(options.route)
+                    .arg(options.pattern)
+                    .arg(options.date ? QStringLiteral(" on %1").arg(options.date) : QString()));
+    }
+    const Pattern &pattern = result.pattern;
+    const GtfsFeed::Route &route = feed.routes[std::size_t(pattern.route)];
+    const GtfsFeed::Trip &trip = feed.trips[std::size_t(pattern.trip)];
+
+    // The section.
+    const int total = int(pattern.stops.size());
+    const int from = options.from > 0 ? options.from : 1;
+    const int to = options.to > 0 ? options.to : total;
+    if (from < 1 || to > total || to - from < 1)
+        return fail(QStringLiteral("the section %1..%2 is not within the pattern's %3 stops "
+                                   "(at least two stops)")
+                        .arg(from)
+                        .arg(to)
+                        .arg(total));
+    if (to - from + 1 > DataIo::MaxRows)
+        return fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
+                        .arg(to - from + 1)
+                        .arg(DataIo::MaxRows));
+    std::vector<int> pickup;
+    for (int i = from - 1; i < to; ++i) {
+        result.stops.push_back(pattern.stops[std::size_t(i)]);
+        pickup.push_back(trip.stops[std::size_t(i)].pickupType);
+    }
+    const int n = int(result.stops.size());
+    auto stopOf = [&](int j) -> const GtfsFeed::Stop & {
+        return feed.stops[std::size_t(result.stops[std::size_t(j)])];
+    };
+
+    const QString number = routeNumber(route);
+    static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
+    if (allDigits.match(number).hasMatch() && number.size() > 5)
+        warn(QStringLiteral("routes.txt"), 0,
+             QStringLiteral("route number %1 is longer than five digits; it is imported as 系統 %2")
+                 .arg(number, options.keito));
+
+    // Fares of every pair, for every stop that can be boarded.
+    const FareIndex index(feed);
+    if (index.containsRules > 0)
+        warn(QStringLiteral("fare_rules.txt"), 0,
+             QStringLiteral("%1 rules by contains_id are not used").arg(index.containsRules));
+    std::set<QString> zoneSeen, zoneTwice;
+    for (int j = 0; j < n; ++j) {
+        const QString z = index.zoneOf(result.stops[std::size_t(j)]);
+        if (!z.isEmpty() && !zoneSeen.insert(z).second)
+            zoneTwice.insert(z);
+    }
+    std::vector<int> boarding;
+    for (int j = 0; j + 1 < n; ++j)
+        if (pickup[std::size_t(j)] != 1)
+            boarding.push_back(j);
+    if (boarding.empty())
+        return fail(QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
+
+    // fare[b][j] for boarding stop b (index into boarding) and j > its stop.
+    std::vector<std::vector<int>> fare(boarding.size(), std::vector<int>(std::size_t(n), 0));
+    int missing = 0;
+    for (std::size_t b = 0; b < boarding.size(); ++b) {
+        const int i = boarding[b];
+        int previous = 0;
+        for (int j = i + 1; j < n; ++j) {
+            const Prices p =
+                index.lookup(route.id, result.stops[std::size_t(i)], result.stops[std::size_t(j)]);
+            const QString pair =
+                QStringLiteral("%1 (%2) → %3 (%4)")
+                    .arg(stopOf(i).name, index.zoneOf(result.stops[std::size_t(i)]), stopOf(j).name,
+                         index.zoneOf(result.stops[std::size_t(j)]));
+            if (p.prices.empty()) {
+                if (++missing <= 20)
+                    warn(QStringLiteral("fare_rules.txt"), 0,
+                         QStringLiteral("no fare for %1; written as 0").arg(pair));
+                continue;
+            }
+            int price = p.prices.back();
+            for (int candidate : p.prices)
+                if (candidate >= previous) {
+                    price = candidate;
+                    break;
+                }
+            const int line = p.lines.empty() ? 0 : p.lines.front();
+            if (p.prices.size() > 1) {
+                const bool loop = zoneTwice.count(index.zoneOf(result.stops[std::size_t(i)])) ||
+                                  zoneTwice.count(index.zoneOf(result.stops[std::size_t(j)]));
+                if (!loop) {
+                    QStringList list;
+                    for (int v : p.prices)
+                        list << QString::number(v);
+                    warn(QStringLiteral("fare_rules.txt"), line,
+                         QStringLiteral("%1 prices (%2) for %3; %4 taken")
+                             .arg(p.prices.size())
+                             .arg(list.join(u'/'), pair)
+                             .arg(price));
+                }
+            }
+            if (price < previous)
+                warn(QStringLiteral("fare_rules.txt"), line,
+                     QStringLiteral("the fare falls from %1 to %2 at %3")
+                         .arg(previous)
+                         .arg(price)
+                         .arg(pair));
+            if (price > 999)
+                warn(QStringLiteral("fare_rules.txt"), line,
+                     QStringLiteral("fare %1 for %2 has more than the board's three digits")
+                         .arg(price)
+                         .arg(pair));
+            else if (price > 499)
+                warn(
+                    QStringLiteral("fare_rules.txt"), line,
+                    QStringLiteral("fare %1 for %2 overflows three digits when 深夜料金 doubles it")
+                        .arg(price)
+                        .arg(pair));
+            if (price > 32767)
+                price = 32767;
+            fare[b][std::size_t(j)] = price;
+            previous = price;
+        }
+    }
+    if (missing > 20)
+        warn(QStringLiteral("fare_rules.txt"), 0,
+             QStringLiteral("%1 pairs in all have no fare").arg(missing));
+
+    // Tickets: one per boarding stop, or runs of boarding stops whose fares to every later
+    // stop are equal.
+    std::vector<std::vector<std::size_t>> merged;
+    for (std::size_t b = 0; b < boarding.size(); ++b) {
+        if (!merged.empty()) {
+            const std::size_t first = merged.back().front();
+            bool same = true;
+            for (int j = boarding[b] + 1; j < n && same; ++j)
+                same = fare[first][std::size_t(j)] == fare[b][std::size_t(j)];
+            if (same) {
+                merged.back().push_back(b);
+                continue;
+            }
+        }
+        merged.push_back({b});
+    }
+    const bool merge = options.merge == Merge::On ||
+                       (options.merge == Merge::Auto && boarding.size() > BoardCells &&
+                        merged.size() <= std::size_t(BoardCells));
+    std::vector<std::vector<std::size_t>> tickets;
+    if (merge) {
+        tickets = merged;
+    } else {
+        for (std::size_t b = 0; b < boarding.size(); ++b)
+            tickets.push_back({b});
+    }
+    result.merged = merge && merged.size() < boarding.size();
+    result.tickets = int(tickets.size());
+    if (result.tickets > MaxTickets)
+        return fail(QStringLiteral("%1 ticket numbers: a row holds at most %2 besides the stop "
+                                   "code and the step sound")
+                        .arg(result.tickets)
+                        .arg(MaxTickets));
+    if (result.tickets > BoardCells)
+        warn(QString(), 0,
+             QStringLiteral("%1 ticket numbers: the board shows six; fares are in columns 1..%1%2")
+                 .arg(result.tickets)
+                 .arg(options.merge == Merge::Off ? QStringLiteral(" (try --merge-zones auto)")
+                                                  : QString()));
+
+    auto ticketNumber = [&](std::size_t k) {
+        return options.numbering == Numbering::One ? int(k) + 1 : int(k);
+    };
+
+    // Names and readings.
+    const bool prefix = true;
+    for (int j = 0; j < n; ++j) {
+        const GtfsFeed::Stop &s = stopOf(j);
+        StopName name;
+        name.name = s.name;
+        name.strip = StopNames::stripForm(s.name, options.dropParen);
+        if (name.strip != s.name)
+            name.flags << QStringLiteral("folded");
+        if (StopNames::scrolls(name.strip, prefix)) {
+            name.flags << QStringLiteral("scrolls");
+            warn(QStringLiteral("stops.txt"), s.line,
+                 QStringLiteral(
+                     "%1 scrolls on the strip (%2 characters; %3 fit after 次は, %4 alone)")
+                     .arg(name.strip)
+                     .arg(ApiLib::toSjis(name.strip).size() / 2)
+                     .arg(StopNames::StripCells - StopNames::PrefixCells)
+                     .arg(StopNames::StripCells));
+        }
+        if (const GtfsFeed::Reading *r = feed.readingOf(result.stops[std::size_t(j)])) {
+            name.reading = r->text;
+            const QString kana = StopNames::katakanaOf(r->text);
+            const qsizetype bad = StopNames::firstNonKana(kana);
+            if (kana.isEmpty() || bad >= 0) {
+                name.flags << QStringLiteral("bad reading");
+                warn(QStringLiteral("translations.txt"), r->line,
+                     kana.isEmpty()
+                         ? QStringLiteral("the reading of %1 is empty; the name is spoken")
+                               .arg(s.name)
+                         : QStringLiteral("the reading \"%1\" of %2 is not kana (%3); the name is "
+                                          "spoken")
+                               .arg(r->text, s.name, kana.mid(bad, 1)));
+                name.reading.clear();
+            } else {
+                name.reading = kana;
+            }
+        } else {
+            name.flags << QStringLiteral("no reading");
+        }
+        result.names.push_back(std::move(name));
+    }
+    if (options.machineReadings && options.speech == Speech::Hybrid) {
+        QStringList texts;
+        for (const StopName &name : result.names)
+            texts << name.strip;
+        const QStringList machine = options.machineReadings(texts);
+        for (std::size_t j = 0; j < result.names.size() && j < std::size_t(machine.size()); ++j)
+            result.names[j].machine = machine[qsizetype(j)];
+    }
+    for (StopName &name : result.names) {
+        if (const auto it = options.spoken.constFind(name.name); it != options.spoken.cend()) {
+            name.spoken = *it;
+            name.flags << QStringLiteral("edited");
+        } else if (options.speech == Speech::Kanji || name.reading.isEmpty()) {
+            name.spoken = name.strip;
+        } else if (options.speech == Speech::Kana) {
+            name.spoken = name.reading;
+        } else if (!name.machine.isEmpty() && StopNames::katakanaOf(name.machine) == name.reading) {
+            // Open JTalk already says it right: the written name keeps its natural accent.
+            name.spoken = name.strip;
+        } else {
+            name.spoken = name.reading;
+            if (!name.machine.isEmpty())
+                name.flags << QStringLiteral("Open JTalk differs");
+        }
+        name.fromReading = !name.reading.isEmpty() && name.spoken == name.reading;
+    }
+
+    // The fare rows.
+    for (int j = 0; j < n; ++j) {
+        DataIo::FareRow row;
+        row.strChimei = result.names[std::size_t(j)].strip;
+        int issued = 0;
+        for (std::size_t k = 0; k < tickets.size(); ++k) {
+            const int first = boarding[tickets[k].front()];
+            if (first <= j)
+                issued = ticketNumber(k);
+            for (std::size_t b : tickets[k])
+                if (boarding[b] == j)
+                    issued = ticketNumber(k);
+            row.cols[k] = j > first ? qint16(fare[tickets[k].front()][std::size_t(j)]) : qint16(0);
+        }
+        row.nSeiriNum = qint16(issued);
+        bool ok = false;
+        const int code = stopOf(j).code.toInt(&ok);
+        row.cols[StopCodeColumn - 1] = qint16(ok && code >= 0 && code <= 32767 ? code : j + 1);
+        row.cols[StepSoundColumn - 1] = qint16(j == n - 1 ? 2 : 1);
+        result.rows.push_back(row);
+    }
+
+    // The fare data, through the fare-data tool's CSV and its checks.
+    const QString licence = !feed.licence.isEmpty() ? feed.licence
+                            : !options.licence.isEmpty()
+                                ? options.licence
+                                : QStringLiteral("(the feed names none; see its publisher)");
+    const QStringList comments = {
+        QStringLiteral("系統 %1: %2 (route_id %3, pattern %4%5)")
+            .arg(options.keito, route.longName.isEmpty() ? route.shortName : route.longName,
+                 route.id)
+            .arg(pattern.number)
+            .arg(options.trip.isEmpty() ? QString() : QStringLiteral(", trip ") + options.trip),
+        QStringLiteral("agency: %1").arg(feed.agencyName),
+        QStringLiteral("feed: %1, version %2")
+            .arg(feed.feedPublisher.isEmpty() ? QFileInfo(feed.path).fileName()
+                                              : feed.feedPublisher,
+                 feed.feedVersion.isEmpty() ? QStringLiteral("-") : feed.feedVersion),
+        QStringLiteral("licence: %1").arg(licence),
+        QStringLiteral("imported from GTFS-JP by mirasel-gtfs " MIRASEL_VERSION),
+    };
+    result.csv = Hy3Csv::writeCsv(result.rows, comments);
+    const Hy3Csv::ParseResult parsed = Hy3Csv::parseCsv(result.csv, Hy3Csv::CsvEncoding::Utf8);
+    const QString csvName = result.baseName + QStringLiteral(".csv");
+    if (!parsed.ok()) {
+        QStringList reasons;
+        for (const Hy3Csv::Problem &p : parsed.problems)
+            reasons << Hy3Csv::describe(csvName, p);
+        return fail(reasons.join(u'\n'));
+    }
+    for (const Hy3Csv::Problem &p : parsed.warnings)
+        warn(csvName, p.line, p.reason);
+    result.rows = parsed.rows;
+    result.hy3 = Hy3Csv::encodeHy3(parsed.rows);
+
+    // Announcements.
+    result.destination = route.jpDestination;
+    if (result.destination.isEmpty())
+        result.destination = trip.headsign;
+    if (result.destination.isEmpty() || options.from > 0 || options.to > 0)
+        result.destination = stopOf(n - 1).name;
+    QString destinationSpoken = StopNames::stripForm(result.destination, options.dropParen);
+    for (const StopName &name : result.names)
+        if (name.name == result.destination)
+            destinationSpoken = name.spoken;
+    result.tape +=
+        tapeLine(QStringLiteral("毎度ご乗車ありがとうございます。このバスは、%1行きです。")
+                     .arg(destinationSpoken),
+                 0, 0);
+    for (int j = 1; j < n; ++j) {
+        const QString &spoken = result.names[std::size_t(j)].spoken;
+        result.tape += j == n - 1
+                           ? tapeLine(QStringLiteral("次は、終点、%1です。").arg(spoken), 1, 2)
+                           : tapeLine(QStringLiteral("次は、%1です。").arg(spoken), 1, 1);
+    }
+    result.tape += tapeLine(QStringLiteral("ご乗車ありがとうございました。"), 0, 0);
+
+    // The review of the names.
+    QString review = QStringLiteral("name,strip,reading,jtalk,spoken,flags\n");
+    for (const StopName &name : result.names)
+        review += QStringList{csvQuoted(name.name),    csvQuoted(name.strip),
+                              csvQuoted(name.reading), csvQuoted(name.machine),
+                              csvQuoted(name.spoken),  csvQuoted(name.flags.join(u';'))}
+                      .join(u',') +
+                  u'\n';
+    result.review = review.toUtf8();
+
+    // What the settings must say for the board to use it.
+    result.settings << QStringLiteral("fares of tickets 1..%1 are in columns 1..%1%2")
+                           .arg(result.tickets)
+                           .arg(result.tickets > BoardCells
+                                    ? QStringLiteral(" (the board shows columns 1..6)")
+                                    : QString());
+    result.settings << QStringLiteral("column %1 holds the stop code: InfoColumn on with "
+                                      "InfoColumnIndex %2 shows it")
+                           .arg(StopCodeColumn)
+                           .arg(StopCodeColumn - 1);
+    result.settings << QStringLiteral(
+                           "column %1 holds the step sound (1 stop, 2 terminus): "
+                           "StepSoundByColumn by column with StepSoundColumn %2 plays it")
+                           .arg(StepSoundColumn)
+                           .arg(StepSoundColumn - 1);
+    result.settings << (options.numbering == Numbering::One
+                            ? QStringLiteral("ticket numbers start at 1: SeiriNumStyle 0")
+                        : options.numbering == Numbering::Zero
+                            ? QStringLiteral("ticket numbers start at 0: SeiriNumStyle 1")
+                            : QStringLiteral("the first ticket is なし: SeiriNumStyle 2"));
+    result.ok = true;
+    return result;
+}
+
+bool write(const Result &result, const QString &dir, QString &error)
+{
+    return write(result, dir, dir, error);
+}
+
+bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error)
+{
+    if (!result.ok) {
+        error = result.error;
+        return false;
+    }
+    const std::pair<QString, const QByteArray *> files[] = {
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".csv")), &result.csv},
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".hy3")), &result.hy3},
+        {ApiLib::JoinPath(tapeDir, result.baseName + QStringLiteral("tp.csv")), &result.tape},
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")),
+         &result.review},
+    };
+    // Every file is written in full before any replaces an older one.
+    std::vector<std::unique_ptr<QSaveFile>> open;
+    for (const auto &[path, bytes] : files) {
+        auto file = std::make_unique<QSaveFile>(path);
+        if (!file->open(QIODevice::WriteOnly) || file->write(*bytes) != bytes->size()) {
+            error = QStringLiteral("%1: %2").arg(path, file->errorString());
+            for (auto &f : open)
+                f->cancelWriting();
+            return false;
+        }
+        open.push_back(std::move(file));
+    }
+    for (auto &f : open)
+        if (!f->commit()) {
+            error = QStringLiteral("%1: %2").arg(f->fileName(), f->errorString());
+            return false;
+        }
+    return true;
+}
+
+} // namespace GtfsImport

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "fare/FareTable.h"
+#include "import/GtfsFeed.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// One route of a feed made into the program's own files: the fare data (as the fare-data
+// tool's CSV and the .hy3 built from it), the announcements and a review of the names.
+//
+// Fares: row j, ticket k holds the price of boarding at ticket k's first stop and alighting
+// at stop j (0 before the ticket is issued). A price is looked up, in this order, by the
+// rule for (route, origin zone, destination zone); by the rule without a route; by the
+// zones of the parent station's other poles; by a flat fare of the route, then of the
+// whole feed. Where a pair has several prices (a loop serves a zone twice), the smallest
+// that keeps the fare from falling is taken. A pair without a price is written as 0.
+namespace GtfsImport {
+
+struct Pattern
+{
+    int route = -1;     // index into the feed's routes
+    int number = 0;     // 1-based within the route, most trips first
+    int direction = -1; // -1: not given
+    int trip = -1;      // the first trip of the pattern (index into trips)
+    int trips = 0;
+    std::vector<int> stops; // stop indices, in order
+};
+
+// The stop patterns of every route, routes in feed order; with date (yyyymmdd) only trips
+// that run that day count.
+std::vector<Pattern> patterns(const GtfsFeed::Feed &feed, int date = 0);
+// One line for a list: "ROUTE  N  dir D  first → last  S stops  T trips  name".
+QString describe(const GtfsFeed::Feed &feed, const Pattern &pattern);
+// The route's number as the operator shows it: the short name, or the id.
+QString routeNumber(const GtfsFeed::Route &route);
+
+enum class Merge { Auto, On, Off };
+enum class Speech { Hybrid, Kana, Kanji };
+// The number of the first ticket: 1, 0, or none (printed "なし", then 1, 2, …).
+enum class Numbering { One, Zero, None };
+
+struct Options
+{
+    QString route;
+    int pattern = 1;
+    QString trip; // instead of route and pattern
+    int date = 0;
+    int from = 0; // 1-based first and last stop of the section; 0 = the ends
+    int to = 0;
+    QString keito;
+    Merge merge = Merge::Auto;
+    Speech speech = Speech::Hybrid;
+    Numbering numbering = Numbering::One;
+    bool dropParen = false;
+    // Text for the licence line when the feed names none.
+    QString licence;
+    // Open JTalk's katakana readings of texts (one run for all); empty without the engine.
+    std::function<QStringList(const QStringList &)> machineReadings;
+    // Spoken forms chosen by the user, by stop name.
+    QHash<QString, QString> spoken;
+};
+
+struct Warning
+{
+    QString file; // feed file or output file; empty when none applies
+    int line = 0;
+    QString text;
+    QString format() const;
+};
+
+struct StopName
+{
+    QString name;
+    QString strip;
+    QString reading; // as the feed gives it
+    QString machine; // Open JTalk's reading of the strip form
+    QString spoken;  // what the voice is given
+    QStringList flags;
+    bool fromReading = false;
+};
+
+struct Result
+{
+    bool ok = false;
+    QString error;
+    QString baseName; // the keito without leading zeros: K of K.hy3
+    Pattern pattern;
+    std::vector<int> stops;
+    std::vector<StopName> names;
+    std::vector<DataIo::FareRow> rows;
+    int tickets = 0;
+    bool merged = false;
+    QString destination;
+    QByteArray csv, hy3, tape, review;
+    std::vector<Warning> warnings;
+    // Which settings make the board use what was written.
+    QStringList settings;
+};
+
+// Columns that carry the stop code and the step-sound choice (1 stop, 2 terminus).
+constexpr int StopCodeColumn = 149;
+constexpr int StepSoundColumn = 150;
+
+Result build(const GtfsFeed::Feed &feed, const Options &options);
+
+// Writes K.csv, K.hy3, Ktp.csv and K-review.csv into dir (each replaced whole).
+bool write(const Result &result, const QString &dir, QString &error);
+// The announcement file's folder may differ from the fare file's (FareDataDir and
+// TapeDataDir).
+bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error);
+
+} // namespace GtfsImport

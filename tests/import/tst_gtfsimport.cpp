@@ -1,0 +1,799 @@
+#include "FeedFixture.h"
+#include "Words.h"
+#include "base/ApiLib.h"
+#include "fare/Hy3Reader.h"
+#include "import/FeedArchive.h"
+#include "import/GtfsFeed.h"
+#include "import/GtfsImport.h"
+#include "sound/TapeFile.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+using namespace FeedFixture;
+
+namespace {
+
+struct Imported
+{
+    GtfsFeed::Feed feed;
+    GtfsImport::Result result;
+    QString loadError;
+};
+
+Imported importFeed(const QString &path, const GtfsImport::Options &options)
+{
+    Imported i;
+    if (GtfsFeed::load(path, GtfsFeed::Part::All, i.feed, i.loadError))
+        i.result = GtfsImport::build(i.feed, options);
+    return i;
+}
+
+Imported importFiles(const Files &files, GtfsImport::Options options = {})
+{
+    QTemporaryDir dir;
+    writeFolder(dir.path(), files);
+    if (options.route.isEmpty() && options.trip.isEmpty())
+        options.route = QStringLiteral("R1");
+    if (options.keito.isEmpty())
+        options.keito = QStringLiteral("12");
+    return importFeed(dir.path(), options);
+}
+
+QString warningsOf(const GtfsImport::Result &r)
+{
+    QStringList w;
+    for (const GtfsImport::Warning &x : r.warnings)
+        w << x.format();
+    return w.join(u'\n');
+}
+
+// Rows of fare cells written as "0,0|150,0|…", the first ticketCount columns of each row.
+QString cellsOf(const std::vector<DataIo::FareRow> &rows, int ticketCount)
+{
+    QStringList out;
+    for (const DataIo::FareRow &row : rows) {
+        QStringList cells;
+        for (int k = 1; k <= ticketCount; ++k)
+            cells << QString::number(row.nCol(k));
+        out << cells.join(u',');
+    }
+    return out.join(u'|');
+}
+
+// Every fare cell of the .hy3 against the plain reading of the feed's fare files: ticket
+// k's first stop is the row where its number first appears; the cell at row j is the
+// fare from that stop to stop j (0 before it), and a stop merged into the ticket has the
+// same fares to every later stop.
+void checkEveryCell(const PlainFares &plain, const GtfsFeed::Feed &feed,
+                    const GtfsImport::Result &result)
+{
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const QString route = feed.routes[std::size_t(result.pattern.route)].id;
+    const DataIo::Hy3Data data = DataIo::readHy3(result.hy3);
+    QCOMPARE(data.status, DataIo::Hy3Status::Ok);
+    QCOMPARE(data.rows.size(), result.stops.size());
+    auto id = [&](std::size_t j) { return feed.stops[std::size_t(result.stops[j])].id; };
+    std::map<int, std::size_t> firstRow;
+    for (std::size_t j = 0; j < data.rows.size(); ++j)
+        firstRow.emplace(data.rows[j].nSeiriNum, j);
+    QCOMPARE(int(firstRow.size()), result.tickets);
+    int k = 0;
+    for (const auto &[number, first] : firstRow) {
+        ++k;
+        int before = 0;
+        for (std::size_t j = 0; j < data.rows.size(); ++j) {
+            int expected = 0;
+            if (j > first) {
+                expected = plain.fare(route, id(first), id(j), before);
+                before = expected;
+            }
+            QVERIFY2(data.rows[j].nCol(k) == expected,
+                     qPrintable(QStringLiteral("row %1 ticket %2: %3, the feed says %4")
+                                    .arg(j + 1)
+                                    .arg(number)
+                                    .arg(data.rows[j].nCol(k))
+                                    .arg(expected)));
+        }
+    }
+}
+
+void checkEveryCell(const Files &files, const Imported &i)
+{
+    checkEveryCell(PlainFares(files), i.feed, i.result);
+}
+
+} // namespace
+
+class TestGtfsImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fares_data();
+    void fares();
+    void tickets_data();
+    void tickets();
+    void warnings_data();
+    void warnings();
+    void names_data();
+    void names();
+    void readings_data();
+    void readings();
+    void speech_data();
+    void speech();
+    void announcements();
+    void malformedFeedsSayWhereAndWriteNothing_data();
+    void malformedFeedsSayWhereAndWriteNothing();
+    void zipAndTextForms_data();
+    void zipAndTextForms();
+    void damagedZips_data();
+    void damagedZips();
+    void patternsAndSections();
+    void commandLine();
+    void realFeedExtract();
+    void wholeFeedFromEnvironment();
+};
+
+void TestGtfsImport::fares_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("cells");
+
+    const QString triangle = "0,0,0,0|150,0,0,0|200,150,0,0|250,200,150,0|300,250,200,150";
+    QTest::newRow("a zone per pole, rules of the route") << QStringList{} << triangle;
+
+    QTest::newRow("a rule names a sibling pole of the station")
+        << QStringList{"stops.txt",
+                       "stop_id,stop_code,stop_name,zone_id,parent_station,location_type\n"
+                       "P1,101,駅前,Z1,,0\n"
+                       "P2,102,市役所前,Z2,,0\n"
+                       "ST3,,中央,,,1\n"
+                       "P3,103,中央,Z3b,ST3,0\n"
+                       "P3x,,中央,Z3,ST3,0\n"
+                       "P4,104,病院,Z4,,0\n"
+                       "P5,105,終点,Z5,,0\n"}
+        << triangle;
+
+    QString noRoute = QString::fromUtf8(baseFeed()["fare_rules.txt"]);
+    noRoute.replace(",R1,", ",,");
+    QTest::newRow("rules without a route") << QStringList{"fare_rules.txt", noRoute} << triangle;
+
+    QString both = QString::fromUtf8(baseFeed()["fare_rules.txt"]);
+    both += "F300,,Z1,Z2,\n";
+    QTest::newRow("the route's rule before the feed-wide one")
+        << QStringList{"fare_rules.txt", both} << triangle;
+
+    // B is served twice: 駅前 → 市役所前 costs 150 the first time and 250 the second.
+    QTest::newRow("a loop with two prices for one pair")
+        << QStringList{"stop_times.txt",
+                       "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+                       "T1,,,P1,1\nT1,,,P2,2\nT1,,,P3,3\nT1,,,P2,4\nT1,,,P4,5\n",
+                       "trips.txt",
+                       "route_id,service_id,trip_id,trip_headsign\nR1,S,T1,病院\n",
+                       "fare_rules.txt",
+                       "fare_id,route_id,origin_id,destination_id\n"
+                       "F150,R1,Z1,Z2\nF250,R1,Z1,Z2\nF200,R1,Z1,Z3\nF300,R1,Z1,Z4\n"
+                       "F150,R1,Z2,Z3\nF200,R1,Z2,Z2\nF250,R1,Z2,Z4\n"
+                       "F150,R1,Z3,Z2\nF200,R1,Z3,Z4\n"}
+        << "0,0,0,0|150,0,0,0|200,150,0,0|250,200,150,0|300,250,200,250";
+
+    QTest::newRow("a flat fare of the route")
+        << QStringList{"fare_rules.txt", "fare_id,route_id,origin_id,destination_id\nF200,R1,,\n"}
+        << "0,0,0,0|200,0,0,0|200,200,0,0|200,200,200,0|200,200,200,200";
+
+    QTest::newRow("one fare for the whole feed, no rules")
+        << QStringList{"fare_attributes.txt", "fare_id,price\nF180,180.0\n", "fare_rules.txt", ""}
+        << "0,0,0,0|180,0,0,0|180,180,0,0|180,180,180,0|180,180,180,180";
+
+    QString missing = QString::fromUtf8(baseFeed()["fare_rules.txt"]);
+    missing.remove("F200,R1,Z2,Z4,\n");
+    QTest::newRow("a pair without a fare is 0")
+        << QStringList{"fare_rules.txt", missing}
+        << "0,0,0,0|150,0,0,0|200,150,0,0|250,0,150,0|300,250,200,150";
+}
+
+void TestGtfsImport::fares()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, cells);
+    const Files files = with(baseFeed(), changes);
+    const Imported i = importFiles(files);
+    QVERIFY2(i.loadError.isEmpty(), qPrintable(i.loadError));
+    QVERIFY2(i.result.ok, qPrintable(i.result.error));
+    QCOMPARE(cellsOf(DataIo::readHy3(i.result.hy3).rows, 4), cells);
+    checkEveryCell(files, i);
+}
+
+// Eight stops in four fare sections of two: boarding at either stop of a section costs
+// the same to every later stop.
+static Files sectionFeed(int noPickupAt)
+{
+    Files f = baseFeed();
+    QByteArray stops = "stop_id,stop_name,zone_id\n";
+    QByteArray times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence,pickup_type\n";
+    QByteArray rules = "fare_id,route_id,origin_id,destination_id\n";
+    for (int s = 1; s <= 8; ++s) {
+        stops += "Q" + QByteArray::number(s) + ",停留所" + QByteArray::number(s) + ",Z" +
+                 QByteArray::number(s) + "\n";
+        times += "T1,,,Q" + QByteArray::number(s) + "," + QByteArray::number(s * 10) + "," +
+                 (s == noPickupAt ? "1" : "0") + "\n";
+        for (int d = s + 1; d <= 8; ++d)
+            rules += "F" + QByteArray::number(150 + 50 * ((d - 1) / 2 - (s - 1) / 2)) + ",R1,Z" +
+                     QByteArray::number(s) + ",Z" + QByteArray::number(d) + "\n";
+    }
+    f["stops.txt"] = stops;
+    f["stop_times.txt"] = times;
+    f["trips.txt"] = "route_id,service_id,trip_id\nR1,S,T1\n";
+    f["fare_rules.txt"] = rules;
+    f.remove("translations.txt");
+    return f;
+}
+
+void TestGtfsImport::tickets_data()
+{
+    QTest::addColumn<int>("merge");
+    QTest::addColumn<int>("numbering");
+    QTest::addColumn<int>("noPickupAt");
+    QTest::addColumn<int>("tickets");
+    QTest::addColumn<QString>("numbers");
+    QTest::addColumn<bool>("tooMany");
+
+    using M = GtfsImport::Merge;
+    using N = GtfsImport::Numbering;
+    QTest::newRow("auto merges seven boarding stops into four")
+        << int(M::Auto) << int(N::One) << 0 << 4 << "1,1,2,2,3,3,4,4" << false;
+    QTest::newRow("off keeps one per boarding stop")
+        << int(M::Off) << int(N::One) << 0 << 7 << "1,2,3,4,5,6,7,7" << true;
+    QTest::newRow("on merges") << int(M::On) << int(N::One) << 0 << 4 << "1,1,2,2,3,3,4,4" << false;
+    QTest::newRow("numbering from 0")
+        << int(M::Auto) << int(N::Zero) << 0 << 4 << "0,0,1,1,2,2,3,3" << false;
+    QTest::newRow("numbering none, then 1")
+        << int(M::Auto) << int(N::None) << 0 << 4 << "0,0,1,1,2,2,3,3" << false;
+    QTest::newRow("a stop nobody boards at has no ticket of its own")
+        << int(M::Off) << int(N::One) << 3 << 6 << "1,2,2,3,4,5,6,6" << false;
+}
+
+void TestGtfsImport::tickets()
+{
+    QFETCH(int, merge);
+    QFETCH(int, numbering);
+    QFETCH(int, noPickupAt);
+    QFETCH(int, tickets);
+    QFETCH(QString, numbers);
+    QFETCH(bool, tooMany);
+    const Files files = sectionFeed(noPickupAt);
+    GtfsImport::Options o;
+    o.merge = GtfsImport::Merge(merge);
+    o.numbering = GtfsImport::Numbering(numbering);
+    const Imported i = importFiles(files, o);
+    QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
+    QCOMPARE(i.result.tickets, tickets);
+    QStringList got;
+    for (const DataIo::FareRow &row : DataIo::readHy3(i.result.hy3).rows)
+        got << QString::number(row.nSeiriNum);
+    QCOMPARE(got.join(u','), numbers);
+    QCOMPARE(warningsOf(i.result).contains("ticket numbers: the board shows six"), tooMany);
+    checkEveryCell(files, i);
+    // The last two columns: the stop code (here the row, the feed has none) and the step
+    // sound, 2 at the terminus.
+    const auto rows = DataIo::readHy3(i.result.hy3).rows;
+    QCOMPARE(rows[2].nCol(GtfsImport::StopCodeColumn), 3);
+    QCOMPARE(rows[6].nCol(GtfsImport::StepSoundColumn), 1);
+    QCOMPARE(rows[7].nCol(GtfsImport::StepSoundColumn), 2);
+}
+
+void TestGtfsImport::warnings_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("warning");
+
+    QString rules = QString::fromUtf8(baseFeed()["fare_rules.txt"]);
+    QTest::newRow("a missing fare")
+        << QStringList{"fare_rules.txt", QString(rules).remove("F200,R1,Z2,Z4,\n")}
+        << "fare_rules.txt: warning: no fare for 市役所前 (Z2) → 病院 (Z4); written as 0";
+    QTest::newRow("two prices for one pair")
+        << QStringList{"fare_rules.txt", rules + "F300,R1,Z1,Z3,\n"}
+        << "fare_rules.txt:3: warning: 2 prices (200/300) for 駅前 (Z1) → 中央 (Z3); 200 taken";
+    QTest::newRow("a falling fare")
+        << QStringList{"fare_rules.txt", QString(rules).replace("F250,R1,Z1,Z4", "F150,R1,Z1,Z4")}
+        << "fare_rules.txt:4: warning: the fare falls from 200 to 150 at 駅前 (Z1) → 病院 (Z4)";
+    QTest::newRow("a fare over 999")
+        << QStringList{"fare_attributes.txt",
+                       "fare_id,price\nF150,150\nF200,200\nF250,250\nF300,1200\n"}
+        << "fare_rules.txt:5: warning: fare 1200 for 駅前 (Z1) → 終点 (Z5) has more than the "
+           "board's three digits";
+    QTest::newRow("a fare over 499")
+        << QStringList{"fare_attributes.txt",
+                       "fare_id,price\nF150,150\nF200,200\nF250,250\nF300,500\n"}
+        << "fare_rules.txt:5: warning: fare 500 for 駅前 (Z1) → 終点 (Z5) overflows three digits "
+           "when 深夜料金 doubles it";
+    QTest::newRow("a scrolling name")
+        << QStringList{"stops.txt", "stop_id,stop_name,zone_id\nP1,駅前,Z1\nP2,市役所前,Z2\n"
+                                    "P3,中央ショッピングセンター,Z3\nP4,病院,Z4\nP5,終点,Z5\n"}
+        << "stops.txt:4: warning: 中央ショッピングセンター scrolls on the strip (12 characters; 6 "
+           "fit "
+           "after 次は, 8 alone)";
+    QTest::newRow("a reading that is not kana")
+        << QStringList{"translations.txt", "trans_id,lang,translation\n駅前,ja-Hrkt,えき.まえ\n"}
+        << "translations.txt:2: warning: the reading \"えき.まえ\" of 駅前 is not kana (.); the "
+           "name is spoken";
+    QTest::newRow("more than six ticket numbers") << QStringList{} << QString();
+    QTest::newRow("a route number of six digits")
+        << QStringList{"routes.txt",
+                       "route_id,route_short_name,route_long_name\nR1,104300,テスト線\n"}
+        << "routes.txt: warning: route number 104300 is longer than five digits; it is imported "
+           "as 系統 12";
+}
+
+void TestGtfsImport::warnings()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, warning);
+    if (warning.isEmpty()) {
+        GtfsImport::Options o;
+        o.merge = GtfsImport::Merge::Off;
+        const Imported i = importFiles(sectionFeed(0), o);
+        QVERIFY(warningsOf(i.result).contains(
+            "warning: 7 ticket numbers: the board shows six; fares are in columns 1..7"));
+        return;
+    }
+    const Imported i = importFiles(with(baseFeed(), changes));
+    QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
+    const QString all = warningsOf(i.result);
+    QVERIFY2(all.split(u'\n').contains(warning), qPrintable(all));
+}
+
+void TestGtfsImport::names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dropParen");
+    QTest::addColumn<QString>("strip");
+
+    QTest::newRow("half-width letters and digits") << "JR前2丁目" << false << "ＪＲ前２丁目";
+    QTest::newRow("half-width katakana, voiced") << "ｶﾞｯｺｳ前" << false << "ガッコウ前";
+    QTest::newRow("a space") << "A 1" << false << "Ａ　１";
+    QTest::newRow("ヶ stays") << "桜ヶ丘" << false << "桜ヶ丘";
+    QTest::newRow("parentheses kept") << "市役所前（十和田）" << false << "市役所前（十和田）";
+    QTest::newRow("parentheses dropped") << "市役所前（十和田）" << true << "市役所前";
+    QTest::newRow("half-width parentheses dropped") << "市役所前(十和田)" << true << "市役所前";
+    QTest::newRow("only parentheses stay") << "（臨時）" << true << "（臨時）";
+}
+
+void TestGtfsImport::names()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dropParen);
+    QFETCH(QString, strip);
+    QString stops = QString::fromUtf8(baseFeed()["stops.txt"]);
+    stops.replace("市役所前", name);
+    GtfsImport::Options o;
+    o.dropParen = dropParen;
+    const Imported i = importFiles(with(baseFeed(), {"stops.txt", stops}), o);
+    QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
+    QCOMPARE(i.result.names[1].strip, strip);
+    // The strip reads whole 2-byte characters: the stored name is the full-width form.
+    const auto rows = DataIo::readHy3(i.result.hy3).rows;
+    QCOMPARE(rows[1].strChimei, strip);
+    QCOMPARE(ApiLib::toSjis(strip).size() % 2, 0);
+}
+
+void TestGtfsImport::readings_data()
+{
+    QTest::addColumn<QString>("translations");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("flag");
+
+    QTest::newRow("trans_id layout, hiragana")
+        << "trans_id,lang,translation\n市役所前,ja,市役所前\n市役所前,ja-Hrkt,しやくしょまえ\n"
+        << "シヤクショマエ"
+        << "";
+    QTest::newRow("table_name layout by record_id")
+        << "table_name,field_name,language,translation,record_id,record_sub_id,field_value\n"
+           "stops,stop_name,ja-Hrkt,シヤクショマエ,P2,,\n"
+        << "シヤクショマエ"
+        << "";
+    QTest::newRow("table_name layout by field_value, ja-hrkt")
+        << "table_name,field_name,language,translation,record_id,record_sub_id,field_value\r\n"
+           "stops,stop_name,ja-hrkt,しやくしょまえ,,,市役所前\r\n"
+           "stops,stop_name,en,City Hall,,,市役所前\r\n"
+        << "シヤクショマエ"
+        << "";
+    QTest::newRow("a kanji left in")
+        << "trans_id,lang,translation\n市役所前,ja-Hrkt,市やくしょまえ\n"
+        << ""
+        << "bad reading";
+    QTest::newRow("a stray dot") << "trans_id,lang,translation\n市役所前,JA-HRKT,しやくしょ・まえ\n"
+                                 << ""
+                                 << "bad reading";
+    QTest::newRow("no translations") << ""
+                                     << ""
+                                     << "no reading";
+}
+
+void TestGtfsImport::readings()
+{
+    QFETCH(QString, translations);
+    QFETCH(QString, reading);
+    QFETCH(QString, flag);
+    const Imported i = importFiles(with(baseFeed(), {"translations.txt", translations}));
+    QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
+    const GtfsImport::StopName &n = i.result.names[1];
+    QCOMPARE(n.reading, reading);
+    // Without a reading, the written name is what the voice gets.
+    QCOMPARE(n.spoken, reading.isEmpty() ? QStringLiteral("市役所前") : reading);
+    QCOMPARE(n.fromReading, !reading.isEmpty());
+    if (!flag.isEmpty())
+        QVERIFY2(n.flags.contains(flag), qPrintable(n.flags.join(u';')));
+}
+
+void TestGtfsImport::speech_data()
+{
+    QTest::addColumn<int>("speech");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<int>("fromReadings");
+
+    // The engine reads 駅前 and 病院 as the feed does, 中央 and 終点 otherwise.
+    QTest::newRow("hybrid") << int(GtfsImport::Speech::Hybrid)
+                            << "駅前|シヤクショマエ|チュウオウ|病院|シュウテン" << 3;
+    QTest::newRow("kana") << int(GtfsImport::Speech::Kana)
+                          << "エキマエ|シヤクショマエ|チュウオウ|ビョウイン|シュウテン" << 5;
+    QTest::newRow("kanji") << int(GtfsImport::Speech::Kanji) << "駅前|市役所前|中央|病院|終点" << 0;
+}
+
+void TestGtfsImport::speech()
+{
+    QFETCH(int, speech);
+    QFETCH(QString, spoken);
+    QFETCH(int, fromReadings);
+    GtfsImport::Options o;
+    o.speech = GtfsImport::Speech(speech);
+    o.machineReadings = [](const QStringList &texts) {
+        const QHash<QString, QString> engine = {{"駅前", "エキマエ"},
+                                                {"中央", "ナカオウ"},
+                                                {"病院", "ビョウイン"},
+                                                {"終点", "オワリテン"}};
+        QStringList out;
+        for (const QString &t : texts)
+            out << engine.value(t);
+        return out;
+    };
+    const Imported i = importFiles(baseFeed(), o);
+    QVERIFY2(i.result.ok, qPrintable(i.result.error));
+    QStringList got;
+    int count = 0;
+    for (const GtfsImport::StopName &n : i.result.names) {
+        got << n.spoken;
+        count += n.fromReading ? 1 : 0;
+    }
+    QCOMPARE(got.join(u'|'), spoken);
+    QCOMPARE(count, fromReadings);
+}
+
+void TestGtfsImport::announcements()
+{
+    GtfsImport::Options o;
+    o.spoken.insert("病院", "ビョーイン");
+    const Imported i = importFiles(
+        with(baseFeed(), {"routes_jp.txt", "route_id,origin_stop,via_stop,destination_stop\n"
+                                           "R1,駅前,,終点\n"}),
+        o);
+    QVERIFY2(i.result.ok, qPrintable(i.result.error));
+    const QByteArray &tape = i.result.tape;
+    // CR LF only, Shift-JIS throughout.
+    QCOMPARE(tape.count("\r\n"), tape.count('\n'));
+    QCOMPARE(ApiLib::toSjis(ApiLib::fromSjis(tape)), tape);
+    const mdlM_Tape::TapeFileContent c = mdlM_Tape::parseTapeFile(tape);
+    QCOMPARE(c.error, mdlM_Tape::TapeReadError::None);
+    QStringList lines;
+    for (const mdlM_Tape::TapeRec &r : c.entries)
+        lines << QStringLiteral("%1,%2,%3").arg(r.strTapeText).arg(r.nStep).arg(r.nSnd);
+    QCOMPARE(lines,
+             QStringList({"毎度ご乗車ありがとうございます。このバスは、シュウテン行きです。,0,0",
+                          "次は、シヤクショマエです。,1,1", "次は、チュウオウです。,1,1",
+                          "次は、ビョーインです。,1,1", "次は、終点、シュウテンです。,1,2",
+                          "ご乗車ありがとうございました。,0,0"}));
+    // One stepping entry for each row after the first: the tape walks the whole table.
+    QCOMPARE(c.entries.size(), i.result.rows.size() + 1);
+    // The review lists each name with its forms.
+    const QList<QByteArray> review = i.result.review.split('\n');
+    QCOMPARE(review[0], QByteArray("name,strip,reading,jtalk,spoken,flags"));
+    QCOMPARE(QString::fromUtf8(review[4]),
+             QStringLiteral("病院,病院,ビョウイン,,ビョーイン,edited"));
+}
+
+void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("a quote never closed")
+        << QStringList{"stops.txt", "stop_id,stop_name,zone_id\nP1,駅前,Z1\nP2,\"市役所前,Z2\n"}
+        << "stops.txt:3: field 2: the quote is never closed";
+    QTest::newRow("text after a closing quote")
+        << QStringList{"stops.txt", "stop_id,stop_name,zone_id\nP1,\"駅\"前,Z1\n"}
+        << "stops.txt:2: field 2: text after the closing quote";
+    QTest::newRow("a missing column") << QStringList{"stop_times.txt", "trip_id,stop_id\nT1,P1\n"}
+                                      << "stop_times.txt:1: no column stop_sequence";
+    QTest::newRow("a missing field")
+        << QStringList{"stops.txt", "stop_id,stop_name,zone_id\nP1,駅前,Z1\nP2,市役所前\n"}
+        << "stops.txt:3: 2 fields where the header has 3";
+    QTest::newRow("a sequence that is no number")
+        << QStringList{"stop_times.txt", "trip_id,stop_id,stop_sequence\nT1,P1,1\nT1,P2,x\n"}
+        << "stop_times.txt:3: stop_sequence \"x\" is not a whole number";
+    QTest::newRow("a price that is no number")
+        << QStringList{"fare_attributes.txt", "fare_id,price\nF150,abc\n"}
+        << "fare_attributes.txt:2: price \"abc\" is not a whole number of yen";
+    QTest::newRow("a pickup type out of range")
+        << QStringList{"stop_times.txt", "trip_id,stop_id,stop_sequence,pickup_type\nT1,P1,1,7\n"}
+        << "stop_times.txt:2: pickup_type \"7\" is not 0..3";
+    QTest::newRow("a stop that is not there")
+        << QStringList{"stop_times.txt", "trip_id,stop_id,stop_sequence\nT1,P9,1\n"}
+        << "stop_times.txt:2: stop_id P9 is not in stops.txt";
+    QTest::newRow("a fare that is not there")
+        << QStringList{"fare_rules.txt",
+                       "fare_id,route_id,origin_id,destination_id\nF999,R1,Z1,Z2\n"}
+        << "fare_rules.txt:2: fare_id F999 is not in fare_attributes.txt";
+    QTest::newRow("no stops.txt") << QStringList{"stops.txt", ""} << "the feed has no stops.txt";
+}
+
+void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString feed = dir.filePath("feed");
+    QVERIFY(writeFolder(feed, with(baseFeed(), changes)));
+    QVERIFY(QDir().mkpath(dir.filePath("out")));
+    QProcess tool;
+    tool.start(MIRASEL_GTFS,
+               {"import", feed, "--route", "R1", "--keito", "12", "--out", dir.filePath("out")});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 1);
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(err.contains(error), qPrintable(err));
+    QVERIFY(QDir(dir.filePath("out")).isEmpty());
+}
+
+void TestGtfsImport::zipAndTextForms_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::newRow("zip, deflated") << 0;
+    QTest::newRow("zip, stored, in a folder inside") << 1;
+    QTest::newRow("byte-order marks and CR LF") << 2;
+}
+
+void TestGtfsImport::zipAndTextForms()
+{
+    QFETCH(int, form);
+    const Files files = baseFeed();
+    GtfsImport::Options o;
+    o.route = "R1";
+    o.keito = "12";
+    const Imported plain = importFiles(files, o);
+    QVERIFY(plain.result.ok);
+
+    QTemporaryDir dir;
+    QString path;
+    if (form == 2) {
+        Files crlf;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            crlf[it.key()] = "\xEF\xBB\xBF" + QByteArray(it.value()).replace("\n", "\r\n");
+        path = dir.filePath("feed");
+        QVERIFY(writeFolder(path, crlf));
+    } else {
+        path = dir.filePath("feed.zip");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(zip(files, form == 1 ? QStringLiteral("gtfs") : QString(), form == 0));
+    }
+    const Imported i = importFeed(path, o);
+    QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
+    QCOMPARE(i.result.hy3, plain.result.hy3);
+    QCOMPARE(i.result.tape, plain.result.tape);
+}
+
+void TestGtfsImport::damagedZips_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a flipped byte in the data") << 0 << "checksum does not match";
+    QTest::newRow("cut off") << 1 << "not a folder or a zip file";
+    QTest::newRow("a size larger than the archive") << 2 << "outside the archive";
+}
+
+void TestGtfsImport::damagedZips()
+{
+    QFETCH(int, damage);
+    QFETCH(QString, error);
+    Files one;
+    one["stops.txt"] = baseFeed()["stops.txt"];
+    QByteArray z = zip(one, "", false);
+    if (damage == 0)
+        z[40] = char(z[40] ^ 1);
+    else if (damage == 1)
+        z.chop(30);
+    else {
+        // The central entry's compressed and full sizes (stored: equal) made huge.
+        const qsizetype central = z.indexOf("PK\x01\x02");
+        for (int k = 0; k < 8; ++k)
+            z[central + 20 + k] = k % 4 == 3 ? '\x01' : '\xFF';
+    }
+    QTemporaryDir dir;
+    QFile f(dir.filePath("feed.zip"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(z);
+    f.close();
+    FeedArchive archive;
+    QString why;
+    QByteArray bytes;
+    const bool read = archive.open(f.fileName(), why) && archive.read("stops.txt", bytes, why);
+    QVERIFY(!read);
+    QVERIFY2(why.contains(error), qPrintable(why));
+}
+
+void TestGtfsImport::patternsAndSections()
+{
+    Files f = baseFeed();
+    // A short working on weekends only, and a trip of the other direction.
+    f["trips.txt"] += "R1,W,T3,中央,0\nR1,S,T4,駅前,1\n";
+    f["calendar.txt"] += "W,0,0,0,0,0,1,1,20240101,20251231\n";
+    f["stop_times.txt"] += "T3,,,P1,1,0\nT3,,,P2,2,0\nT3,,,P3,3,0\n"
+                           "T4,,,P3,1,0\nT4,,,P2,2,0\nT4,,,P1,3,0\n";
+    QTemporaryDir dir;
+    QVERIFY(writeFolder(dir.path(), f));
+    GtfsFeed::Feed feed;
+    QString error;
+    QVERIFY(GtfsFeed::load(dir.path(), GtfsFeed::Part::Patterns, feed, error));
+    QStringList lines;
+    for (const GtfsImport::Pattern &p : GtfsImport::patterns(feed))
+        lines << GtfsImport::describe(feed, p);
+    QCOMPARE(lines, QStringList({"R1\t1\tdir 0\t駅前 → 終点\t5 stops\t2 trips\tテスト線",
+                                 "R1\t2\tdir 0\t駅前 → 中央\t3 stops\t1 trips\tテスト線",
+                                 "R1\t3\tdir 1\t中央 → 駅前\t3 stops\t1 trips\tテスト線"}));
+    // On a Saturday only the weekend working runs.
+    const auto saturday = GtfsImport::patterns(feed, 20240106);
+    QCOMPARE(saturday.size(), std::size_t(1));
+    QCOMPARE(saturday[0].stops.size(), std::size_t(3));
+
+    GtfsImport::Options o;
+    o.keito = "00012";
+    o.trip = "T4";
+    Imported i = importFiles(f, o);
+    QVERIFY2(i.result.ok, qPrintable(i.result.error));
+    QCOMPARE(i.result.baseName, QStringLiteral("12"));
+    QCOMPARE(i.result.names.back().name, QStringLiteral("駅前"));
+
+    o = {};
+    o.pattern = 1;
+    o.from = 2;
+    o.to = 4;
+    i = importFiles(f, o);
+    QVERIFY2(i.result.ok, qPrintable(i.result.error));
+    QCOMPARE(cellsOf(i.result.rows, 2), QStringLiteral("0,0|150,0|200,150"));
+    QCOMPARE(i.result.names.front().name, QStringLiteral("市役所前"));
+
+    o.to = 9;
+    QVERIFY(!importFiles(f, o).result.ok);
+    o = {};
+    o.keito = "123456";
+    QCOMPARE(importFiles(f, o).result.error,
+             QStringLiteral("the route number (系統) \"123456\" must be 1 to 5 digits"));
+}
+
+void TestGtfsImport::commandLine()
+{
+    // Help and version come on standard output without a display.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    for (const QString &option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(MIRASEL_GTFS, {option});
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        QVERIFY(tool.readAllStandardOutput().contains("mirasel-gtfs"));
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(writeFolder(dir.filePath("feed"), baseFeed()));
+    QVERIFY(QDir().mkpath(dir.filePath("out")));
+    QProcess list;
+    list.start(MIRASEL_GTFS, {"list", dir.filePath("feed")});
+    QVERIFY(list.waitForFinished(30000));
+    QCOMPARE(list.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(list.readAllStandardOutput())
+                .contains("R1\t1\tdir 0\t駅前 → 終点\t5 stops\t2 trips\tテスト線\n"));
+
+    QProcess import;
+    import.start(MIRASEL_GTFS,
+                 {"import", dir.filePath("feed"), "--route", "R1", "--pattern", "1", "--keito",
+                  "012", "--out", dir.filePath("out"), "--licence", "CC BY 4.0 テスト市"});
+    QVERIFY(import.waitForFinished(30000));
+    QCOMPARE(import.exitCode(), 0);
+    const QString said = QString::fromUtf8(import.readAllStandardOutput());
+    QVERIFY2(said.contains("5 stops, 4 ticket numbers; 5 of 5 names spoken from their readings"),
+             qPrintable(said));
+    QVERIFY(said.contains("column 149 holds the stop code"));
+    for (const QString &name : words({"12.csv", "12.hy3", "12tp.csv", "12-review.csv"}))
+        QVERIFY2(QFile::exists(dir.filePath("out/" + name)), qPrintable(name));
+    QFile csv(dir.filePath("out/12.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(csv.readAll());
+    QVERIFY(text.contains("# agency: テストバス\n"));
+    QVERIFY(text.contains("# feed: テスト市, version 2024.1\n"));
+    QVERIFY(text.contains("# licence: CC BY 4.0 テスト市\n"));
+    // The fare file is the fare-data tool's build of that CSV.
+    QFile hy3(dir.filePath("out/12.hy3"));
+    QVERIFY(hy3.open(QIODevice::ReadOnly));
+    QCOMPARE(DataIo::readHy3(hy3.readAll()).rows.size(), std::size_t(5));
+}
+
+void TestGtfsImport::realFeedExtract()
+{
+    // 道南バス ターミナル資料館線１ (CC BY-SA 3.0, see the folder's README).
+    Files files;
+    FeedArchive archive;
+    QString error;
+    QVERIFY(archive.open(DONAN_FEED, error));
+    for (const QString &name : words({"stops.txt", "fare_attributes.txt", "fare_rules.txt"}))
+        QVERIFY(archive.read(name, files[name], error));
+    GtfsImport::Options o;
+    o.route = "104300";
+    o.keito = "43";
+    o.merge = GtfsImport::Merge::Off;
+    const Imported i = importFeed(DONAN_FEED, o);
+    QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
+    QCOMPARE(i.result.rows.size(), std::size_t(32));
+    QCOMPARE(i.result.names.front().name, QStringLiteral("東町ターミナル"));
+    QCOMPARE(i.result.names.back().name, QStringLiteral("資料館前"));
+    QCOMPARE(i.result.names[1].strip, QStringLiteral("寿町３丁目"));
+    QCOMPARE(i.result.names[1].reading, QStringLiteral("コトブキチョウサンチョウメ"));
+    checkEveryCell(files, i);
+    const QString all = warningsOf(i.result);
+    QVERIFY(all.contains("route number 104300 is longer than five digits"));
+    QVERIFY(!all.contains("no fare"));
+}
+
+void TestGtfsImport::wholeFeedFromEnvironment()
+{
+    const QString path = qEnvironmentVariable("MIRASEL_GTFS_FEED");
+    if (path.isEmpty())
+        QSKIP("set MIRASEL_GTFS_FEED to a feed (folder or zip) to check every pattern of it");
+    Files files;
+    FeedArchive archive;
+    QString error;
+    QVERIFY2(archive.open(path, error), qPrintable(error));
+    for (const QString &name : words({"stops.txt", "fare_attributes.txt", "fare_rules.txt"}))
+        if (archive.has(name))
+            QVERIFY2(archive.read(name, files[name], error), qPrintable(error));
+    GtfsFeed::Feed feed;
+    QVERIFY2(GtfsFeed::load(path, GtfsFeed::Part::All, feed, error), qPrintable(error));
+    const PlainFares plain(files);
+    int checked = 0;
+    for (const GtfsImport::Pattern &p : GtfsImport::patterns(feed)) {
+        GtfsImport::Options o;
+        o.route = feed.routes[std::size_t(p.route)].id;
+        o.pattern = p.number;
+        o.keito = "1";
+        o.merge = GtfsImport::Merge::Off;
+        const GtfsImport::Result result = GtfsImport::build(feed, o);
+        if (!result.ok && result.error.contains("at most"))
+            continue; // longer than a fare data file holds
+        checkEveryCell(plain, feed, result);
+        if (QTest::currentTestFailed()) {
+            qWarning("in route %s pattern %d", qPrintable(o.route), p.number);
+            return;
+        }
+        ++checked;
+    }
+    qInfo("%d patterns checked", checked);
+}
+
+QTEST_GUILESS_MAIN(TestGtfsImport)
+#include "tst_gtfsimport.moc"

@@ -1,0 +1,206 @@
+#include "import/GtfsFeed.h"
+#include "import/GtfsImport.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace {
+
+void out(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", text.toUtf8().constData());
+}
+void err(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+bool wholeNumber(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok && value >= 0;
+}
+
+int list(const QString &path, int date)
+{
+    GtfsFeed::Feed feed;
+    QString error;
+    if (!GtfsFeed::load(path, GtfsFeed::Part::Patterns, feed, error)) {
+        err(error);
+        return 1;
+    }
+    out(QStringLiteral("# route_id\tpattern\tdirection\tfirst → last\tstops\ttrips\tname"));
+    for (const GtfsImport::Pattern &p : GtfsImport::patterns(feed, date))
+        out(GtfsImport::describe(feed, p));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mirasel-gtfs"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRASEL_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Imports a route of a GTFS-JP feed (標準的なバス情報フォーマット) into ミラセル's files.\n"
+        "\n"
+        "list FEED    prints every route's stop patterns, one per line: route_id, pattern\n"
+        "             number, direction, first and last stop, stop and trip counts, name.\n"
+        "import FEED  writes DIR/K.csv (the fare data's CSV), DIR/K.hy3 (fare data),\n"
+        "             DIR/Ktp.csv (announcements, Shift-JIS) and DIR/K-review.csv (the\n"
+        "             names, their readings and what the voice says) for one pattern.\n"
+        "\n"
+        "FEED is a folder or a .zip file. A malformed feed gives FILE:LINE: reason and exit\n"
+        "code 1, and nothing is written. Warnings (missing or several prices, falling fares,\n"
+        "more than six ticket numbers, fares over 999 or 499, scrolling names, readings that\n"
+        "are not kana, route numbers longer than five digits) go to standard error."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption route(QStringLiteral("route"), QStringLiteral("The route_id."),
+                                   QStringLiteral("ID"));
+    const QCommandLineOption pattern(QStringLiteral("pattern"),
+                                     QStringLiteral("The pattern number from list (default 1)."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption trip(QStringLiteral("trip"),
+                                  QStringLiteral("Take this trip's stops instead of a pattern."),
+                                  QStringLiteral("ID"));
+    const QCommandLineOption date(QStringLiteral("date"),
+                                  QStringLiteral("Only trips that run on this day count."),
+                                  QStringLiteral("YYYYMMDD"));
+    const QCommandLineOption from(QStringLiteral("from"),
+                                  QStringLiteral("First stop of the section (1-based)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption to(QStringLiteral("to"),
+                                QStringLiteral("Last stop of the section (1-based)."),
+                                QStringLiteral("M"));
+    const QCommandLineOption keito(QStringLiteral("keito"),
+                                   QStringLiteral("The route number (系統) on the board, 1 to 5 "
+                                                  "digits; the files are named after it."),
+                                   QStringLiteral("K"));
+    const QCommandLineOption outDir(
+        QStringLiteral("out"), QStringLiteral("The folder to write into."), QStringLiteral("DIR"));
+    const QCommandLineOption merge(
+        QStringLiteral("merge-zones"),
+        QStringLiteral("Merge consecutive boarding stops with equal fares into one ticket "
+                       "number: auto (when that gives six or fewer), on, off."),
+        QStringLiteral("auto|on|off"), QStringLiteral("auto"));
+    const QCommandLineOption speech(
+        QStringLiteral("speech"),
+        QStringLiteral("What the voice is given: hybrid (the written name where Open JTalk "
+                       "reads it as the feed does, else the reading), kana, kanji."),
+        QStringLiteral("hybrid|kana|kanji"), QStringLiteral("hybrid"));
+    const QCommandLineOption numbering(
+        QStringLiteral("numbering"),
+        QStringLiteral("The first ticket number: 1, 0, or none (なし)."),
+        QStringLiteral("1|0|none"), QStringLiteral("1"));
+    const QCommandLineOption dropParen(
+        QStringLiteral("drop-paren"),
+        QStringLiteral("Drop a trailing part in parentheses from the names on the strip."));
+    const QCommandLineOption licence(
+        QStringLiteral("licence"),
+        QStringLiteral("The licence to name in the CSV when the feed names none."),
+        QStringLiteral("TEXT"));
+    parser.addOptions({route, pattern, trip, date, from, to, keito, outDir, merge, speech,
+                       numbering, dropParen, licence});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("list FEED, or import FEED --route ID --keito K "
+                                                "--out DIR"));
+    parser.process(app);
+
+    const QStringList args = parser.positionalArguments();
+    auto usage = [&] {
+        std::fputs(qPrintable(parser.helpText()), stderr);
+        return 2;
+    };
+    int day = 0;
+    if (parser.isSet(date) &&
+        (parser.value(date).size() != 8 || !wholeNumber(parser.value(date), day))) {
+        err(QStringLiteral("mirasel-gtfs: --date takes YYYYMMDD"));
+        return 2;
+    }
+    if (args.size() == 2 && args[0] == QLatin1String("list"))
+        return list(args[1], day);
+    if (args.size() != 2 || args[0] != QLatin1String("import"))
+        return usage();
+
+    GtfsImport::Options options;
+    options.route = parser.value(route);
+    options.trip = parser.value(trip);
+    options.date = day;
+    options.keito = parser.value(keito);
+    options.dropParen = parser.isSet(dropParen);
+    options.licence = parser.value(licence);
+    if ((options.route.isEmpty() && options.trip.isEmpty()) || options.keito.isEmpty() ||
+        !parser.isSet(outDir)) {
+        err(QStringLiteral("mirasel-gtfs: import needs --route (or --trip), --keito and --out"));
+        return 2;
+    }
+    if (!wholeNumber(parser.value(pattern), options.pattern) ||
+        (parser.isSet(from) && !wholeNumber(parser.value(from), options.from)) ||
+        (parser.isSet(to) && !wholeNumber(parser.value(to), options.to))) {
+        err(QStringLiteral("mirasel-gtfs: --pattern, --from and --to take whole numbers"));
+        return 2;
+    }
+    const QString m = parser.value(merge);
+    if (m == QLatin1String("on"))
+        options.merge = GtfsImport::Merge::On;
+    else if (m == QLatin1String("off"))
+        options.merge = GtfsImport::Merge::Off;
+    else if (m != QLatin1String("auto"))
+        return usage();
+    const QString s = parser.value(speech);
+    if (s == QLatin1String("kana"))
+        options.speech = GtfsImport::Speech::Kana;
+    else if (s == QLatin1String("kanji"))
+        options.speech = GtfsImport::Speech::Kanji;
+    else if (s != QLatin1String("hybrid"))
+        return usage();
+    const QString nb = parser.value(numbering);
+    if (nb == QLatin1String("0"))
+        options.numbering = GtfsImport::Numbering::Zero;
+    else if (nb == QLatin1String("none"))
+        options.numbering = GtfsImport::Numbering::None;
+    else if (nb != QLatin1String("1"))
+        return usage();
+
+    GtfsFeed::Feed feed;
+    QString error;
+    if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error)) {
+        err(error);
+        return 1;
+    }
+    const GtfsImport::Result result = GtfsImport::build(feed, options);
+    for (const GtfsImport::Warning &w : result.warnings)
+        err(w.format());
+    if (!result.ok) {
+        err(QStringLiteral("mirasel-gtfs: %1").arg(result.error));
+        return 1;
+    }
+    const QString dir = parser.value(outDir);
+    if (!QDir(dir).exists()) {
+        err(QStringLiteral("mirasel-gtfs: no folder %1").arg(dir));
+        return 2;
+    }
+    if (!GtfsImport::write(result, dir, error)) {
+        err(QStringLiteral("mirasel-gtfs: %1").arg(error));
+        return 2;
+    }
+    int fromReading = 0;
+    for (const GtfsImport::StopName &name : result.names)
+        fromReading += name.fromReading ? 1 : 0;
+    out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names spoken from their readings")
+            .arg(result.rows.size())
+            .arg(result.tickets)
+            .arg(result.merged ? QStringLiteral(" (merged)") : QString())
+            .arg(fromReading)
+            .arg(result.names.size()));
+    for (const QString &line : result.settings)
+        out(line);
+    return 0;
+}
