@@ -1,51 +1,111 @@
-# Installing and packaging: the program and its tools to bin, the sample routes and
-# sounds to share/mirasel, a desktop entry, the icon and AppStream metadata; `cpack -G DEB`
-# makes a Debian package of the same (scripts/package-deb.sh builds and checks it).
+# Installing: the program and the tools of tools/ to bin (build tools such as
+# mirasel-panel-picture excepted), each with a manual page made from its --help, the sample
+# routes and sounds to share/mirasel, the user documentation to share/doc/mirasel, a
+# desktop entry, the icon at every size and AppStream metadata. debian/ packages the same;
+# scripts/package-deb.sh builds and checks that package.
 include(GNUInstallDirs)
+
+# Chosen once: the desktop entry's name, the icon's, the AppStream id and the application's
+# desktop file name are all this.
+set(MIRASEL_APP_ID jp.mirasel.mirasel)
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/main.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             MIRASEL_APP_ID="${MIRASEL_APP_ID}")
+# An installed copy keeps its settings in the user's configuration folder; the program knows
+# one by this folder (src/settings/mdlIniIoEx).
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/settings/mdlIniIoEx.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS MIRASEL_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
+
+# A package build wants every page and icon; a plain build makes do without the tools.
+option(MIRASEL_PACKAGE "Fail when the manual pages or icons cannot be made" OFF)
+if(MIRASEL_PACKAGE)
+  find_program(HELP2MAN help2man REQUIRED)
+  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+else()
+  find_program(HELP2MAN help2man)
+  find_program(RSVG_CONVERT rsvg-convert)
+  if(NOT HELP2MAN)
+    message(STATUS "help2man not found: no manual pages are made")
+  endif()
+  if(NOT RSVG_CONVERT)
+    message(STATUS "rsvg-convert not found: no PNG icons are made")
+  endif()
+endif()
+
+# The zint library file this build opens, for the package's dependency (debian/rules).
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/zint-soname "${ZINT_SONAME}\n")
 
 set(MIRASEL_SAMPLES_DIR ${CMAKE_INSTALL_FULL_DATADIR}/mirasel/samples)
 
+# The programs for users: the simulator and every executable built from tools/, so that a
+# tool added there is installed with its manual page; a build tool sets MIRASEL_BUILD_TOOL.
 set(MIRASEL_INSTALLED_PROGRAMS mirasel)
-foreach(tool mirasel-hy3 mirasel-gtfs mirasel-sample-settings mirasel-ctl mirasel-ticket
-             mirasel-panel-picture)
-  if(TARGET ${tool})
-    list(APPEND MIRASEL_INSTALLED_PROGRAMS ${tool})
+get_property(mirasel_all_targets DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+foreach(t ${mirasel_all_targets})
+  get_target_property(type ${t} TYPE)
+  if(NOT type STREQUAL "EXECUTABLE")
+    continue()
+  endif()
+  get_target_property(build_tool ${t} MIRASEL_BUILD_TOOL)
+  get_target_property(sources ${t} SOURCES)
+  list(GET sources 0 first_source)
+  string(FIND "${first_source}" "${CMAKE_SOURCE_DIR}/tools/" at)
+  if(at EQUAL 0 AND NOT build_tool)
+    list(APPEND MIRASEL_INSTALLED_PROGRAMS ${t})
   endif()
 endforeach()
 install(TARGETS ${MIRASEL_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/mirasel/samples)
+if(HELP2MAN)
+  set(man_pages)
+  foreach(program ${MIRASEL_INSTALLED_PROGRAMS})
+    set(page ${CMAKE_BINARY_DIR}/packaging/man/${program}.1)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${HELP2MAN} -DPROGRAM=$<TARGET_FILE:${program}>
+              -DOUTPUT=${page} -DDOCDIR=${CMAKE_INSTALL_FULL_DOCDIR}
+              -P ${CMAKE_CURRENT_LIST_DIR}/manpage.cmake
+      DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/manpage.cmake
+      COMMENT "Manual page of ${program}" VERBATIM)
+    list(APPEND man_pages ${page})
+  endforeach()
+  add_custom_target(man-pages ALL DEPENDS ${man_pages})
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
+# The samples' description is documentation, kept with the rest of it.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/mirasel/samples
+        PATTERN ROUTES.md EXCLUDE)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/remote-control.md
+              ${CMAKE_SOURCE_DIR}/docs/ticket-plugins.md ${CMAKE_SOURCE_DIR}/samples/ROUTES.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(MIRASEL_PROVIDED_BINARIES)
+foreach(program ${MIRASEL_INSTALLED_PROGRAMS})
+  string(APPEND MIRASEL_PROVIDED_BINARIES "    <binary>${program}</binary>\n")
+endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mirasel.desktop.in
-               ${CMAKE_BINARY_DIR}/packaging/mirasel.desktop @ONLY)
+               ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.desktop @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mirasel.metainfo.xml.in
-               ${CMAKE_BINARY_DIR}/packaging/mirasel.metainfo.xml @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/mirasel.desktop
+               ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/mirasel.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/mirasel.metainfo.xml
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-
-set(CPACK_PACKAGE_NAME mirasel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Mirasel")
-set(CPACK_PACKAGE_CONTACT "Mirasel maintainers <maintainers@mirasel.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fare display simulator of a Japanese route bus")
-set(CPACK_PACKAGE_DESCRIPTION "A desktop simulator of the fare display unit at the front \
-of a Japanese route bus, worked from the driver's control panel, with sample routes and sounds.")
-# The paths written into the desktop entry are those of the configured prefix.
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the linker does not see: the X11 platform plugin, the faces the layouts name,
-# Qt's Japanese texts, and the sound and barcode libraries, which are opened at run time
-# (zint's package is named after the library file this build opens, libzint.so.2.11 ->
-# libzint2.11).
-string(REGEX REPLACE "^libzint\\.so\\.(.+)$" "libzint\\1" MIRASEL_ZINT_PACKAGE "${ZINT_SONAME}")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, fonts-ipafont-gothic, fonts-ipafont-mincho, qt6-translations-l10n, libsdl2-2.0-0, libsdl2-mixer-2.0-0, libasound2, ${MIRASEL_ZINT_PACKAGE}")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "libfluidsynth3, timgm6mb-soundfont, open-jtalk, open-jtalk-mecab-naist-jdic, hts-voice-nitech-jp-atr503-m001, ffmpeg")
-include(CPack)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/mirasel.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${MIRASEL_APP_ID}.svg)
+# Menus and docks that show no SVG take these, drawn from the SVG by the build.
+if(RSVG_CONVERT)
+  set(icons)
+  foreach(size 16 24 32 48 64 128 256)
+    set(icon ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}/${MIRASEL_APP_ID}.png)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}
+      COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${icon}
+              ${CMAKE_CURRENT_LIST_DIR}/mirasel.svg
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/mirasel.svg
+      COMMENT "Icon at ${size} px" VERBATIM)
+    list(APPEND icons ${icon})
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(icons ALL DEPENDS ${icons})
+endif()

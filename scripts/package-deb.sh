@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package of ミラセル into build-deb/ (installed paths under /usr).
-#   bash scripts/package-deb.sh          build the package
-#   bash scripts/package-deb.sh --check  build it, install it with apt, and check that the
-#                                        installed program starts for an ordinary user and
-#                                        saves its settings in that user's ~/.config/mirasel
+# Builds the Debian package of ミラセル from debian/ into build-deb/ (installed paths under
+# /usr), with dpkg-buildpackage, as a packager would.
+#   bash scripts/package-deb.sh          build mirasel_<version>_<arch>.deb and its -dbgsym
+#   bash scripts/package-deb.sh --check  build it, run lintian (pedantic), appstreamcli and
+#                                        desktop-file-validate, install it with apt, check
+#                                        that the installed programs answer without a
+#                                        display, that the program starts and saves its
+#                                        settings in ~/.config/mirasel for an ordinary user
+#                                        and for root without writing below /usr, and
+#                                        remove it again
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/common.sh"
@@ -15,29 +20,27 @@ case "${1:-}" in
   *) echo "usage: $0 [--check]" >&2; exit 2 ;;
 esac
 
-# cpack's dependency scan needs dpkg-shlibdeps and file.
-install_missing dpkg-dev file
+install_missing dpkg-dev debhelper fakeroot help2man librsvg2-bin
 bash "$top/scripts/setup.sh" --packages-only
-cmake -S "$top" -B "$top/build-deb" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DMIRASEL_NO_TESTS=ON >/dev/null
-cmake --build "$top/build-deb" -j"$(build_jobs)"
-(cd "$top/build-deb" && cpack -G DEB >/dev/null)
-deb=$(ls -t "$top"/build-deb/mirasel_*.deb | head -1)
+
+# dpkg-buildpackage builds in the source folder and leaves the packages beside it: a copy of
+# the tree (no build folders, no .git) in build-deb/src keeps both inside build-deb/.
+out=$top/build-deb
+rm -rf "$out"
+mkdir -p "$out/src"
+tar -C "$top" --exclude-vcs --exclude='./build*' --exclude='./obj-*' --exclude='./debian/.debhelper' \
+  -cf - . | tar -C "$out/src" -xf -
+(cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$(build_jobs)" dpkg-buildpackage -us -uc -b) \
+  >"$out/build.log" 2>&1 || { tail -40 "$out/build.log"; echo "dpkg-buildpackage failed ($out/build.log)"; exit 1; }
+tail -12 "$out/build.log"
+changes=$(ls "$out"/mirasel_*.changes)
+deb=$(ls "$out"/mirasel_*.deb)
 echo "built: $deb"
 ((check)) || exit 0
 
-install_missing xvfb xauth xdotool openbox
+install_missing lintian appstream desktop-file-utils xvfb xauth xdotool openbox
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb"
-for f in /usr/bin/mirasel /usr/bin/mirasel-hy3 /usr/share/applications/mirasel.desktop \
-         /usr/share/icons/hicolor/scalable/apps/mirasel.svg /usr/share/metainfo/mirasel.metainfo.xml \
-         /usr/share/mirasel/samples/12.hy3 /usr/share/mirasel/samples/sounds/step.wav; do
-  [ -e "$f" ] || { echo "not installed: $f"; exit 1; }
-done
-mirasel --version
-
-# An ordinary user: nobody, with a home folder of its own for this check.
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -46,12 +49,66 @@ cleanup() {
   "${sudo_cmd[@]}" rm -rf "$work"
 }
 trap cleanup EXIT
-home=$work/home
 chmod 755 "$work"
-mkdir -p "$home"
+
+echo "== lintian --pedantic"
+# lintian asks not to be run as root: as root, it reads the packages as nobody.
+lintian_cmd=(lintian)
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir -p "$work/lintian-home"
+  chown nobody:nogroup "$work/lintian-home"
+  lintian_cmd=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/lintian-home" lintian)
+fi
+"${lintian_cmd[@]}" --pedantic --fail-on error,warning,pedantic "$changes"
+
+# The metadata as the package holds it. Without --no-net the validator also fetches the
+# homepage, which says nothing about the file and fails on a machine without a network.
+dpkg-deb -x "$deb" "$work/deb"
+echo "== appstreamcli validate --no-net"
+appstreamcli validate --no-net "$work"/deb/usr/share/metainfo/*.metainfo.xml
+echo "== desktop-file-validate"
+desktop-file-validate "$work"/deb/usr/share/applications/*.desktop | tee "$work/desktop-hints"
+[ ! -s "$work/desktop-hints" ] || { echo "desktop-file-validate has hints"; exit 1; }
+
+echo "== installing"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb" \
+  >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+mapfile -t installed < <(dpkg -L mirasel)
+id=$(basename "$(ls /usr/share/metainfo/*.metainfo.xml | xargs grep -l '<binary>mirasel</binary>')" .metainfo.xml)
+version=$(dpkg-query -W -f='${Version}' mirasel)
+for f in /usr/bin/mirasel /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml \
+         /usr/share/icons/hicolor/scalable/apps/$id.svg /usr/share/icons/hicolor/24x24/apps/$id.png \
+         /usr/share/man/man1/mirasel.1.gz /usr/share/doc/mirasel/copyright \
+         /usr/share/mirasel/samples/12.hy3 /usr/share/mirasel/samples/sounds/step.wav; do
+  [ -e "$f" ] || { echo "not installed: $f"; exit 1; }
+done
+[ ! -e /usr/bin/mirasel-panel-picture ] || { echo "the build tool mirasel-panel-picture is installed"; exit 1; }
+echo "installed mirasel $version ($id)"
+# Anything a run leaves below /usr shows as newer than this.
+touch "$work/stamp"
+
+# An ordinary user: nobody, with a home folder of its own for this check; root with another.
+home=$work/home
+roothome=$work/roothome
+mkdir -p "$home" "$roothome" "$work/run"
 "${sudo_cmd[@]}" chown nobody:nogroup "$home"
+clean_env=(env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy)
 as_user=("${sudo_cmd[@]}" setpriv --reuid=nobody --regid=nogroup --clear-groups
-         env -i HOME="$home" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy)
+         "${clean_env[@]}" HOME="$home")
+as_root=("${sudo_cmd[@]}" "${clean_env[@]}" HOME="$roothome")
+
+# Every installed program answers --help and --version on stdout, with no display and no
+# running program (mirasel-ctl must not look for one).
+for program in $(printf '%s\n' "${installed[@]}" | grep '^/usr/bin/'); do
+  name=$(basename "$program")
+  "${as_user[@]}" XDG_RUNTIME_DIR=/nonexistent "$program" --help >"$work/out" 2>"$work/err" ||
+    { echo "$name --help failed: $(cat "$work/err")"; exit 1; }
+  head -1 "$work/out" | grep -q "^Usage: " || { echo "$name --help printed no usage"; exit 1; }
+  got=$("${as_user[@]}" XDG_RUNTIME_DIR=/nonexistent "$program" --version 2>"$work/err") ||
+    { echo "$name --version failed: $(cat "$work/err")"; exit 1; }
+  [ "$got" = "$name ${version%-*}" ] || { echo "$name --version said: $got"; exit 1; }
+  echo "$name: --help and --version answer without a display"
+done
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 pids+=($!)
@@ -61,28 +118,49 @@ openbox --startup "touch $work/wm-ready" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -e "$work/wm-ready" ] && break; sleep 0.1; done
 
-(cd /usr/share/mirasel/samples && exec "${as_user[@]}" DISPLAY="$DISPLAY" /usr/bin/mirasel) \
-  >"$work/log" 2>&1 &
-app=$!
-pids+=($app)
-panel=$(timeout 30 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
-[ -n "$panel" ] || { echo "the installed program showed no control panel"; cat "$work/log"; exit 1; }
-xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
-xdotool key --clearmodifiers alt+F4
-box=$(timeout 10 xdotool search --sync --onlyvisible --name '^ミラセルの終了確認$' | head -1)
-[ -n "$box" ] || { echo "no closing question"; exit 1; }
-for _ in $(seq 10); do
-  xdotool windowactivate "$box" >/dev/null 2>&1 || true
-  xdotool key --clearmodifiers Return
-  for _ in $(seq 20); do kill -0 "$app" 2>/dev/null || break 2; sleep 0.1; done
-done
-if kill -0 "$app" 2>/dev/null; then echo "the installed program did not end"; exit 1; fi
+# Starts the installed program as the given runner from the desktop entry's folder, closes
+# the control panel, answers the closing question and checks the settings file in $1.
+run_once() {
+  local who=$1 saved=$2
+  shift 2
+  (cd /usr/share/mirasel/samples && exec "$@" DISPLAY="$DISPLAY" /usr/bin/mirasel) \
+    >"$work/log" 2>&1 &
+  local app=$! panel box
+  pids+=($app)
+  panel=$(timeout 30 xdotool search --sync --onlyvisible --name '^集中操作盤$' | head -1)
+  [ -n "$panel" ] || { echo "the installed program showed no control panel ($who)"; cat "$work/log"; exit 1; }
+  xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers alt+F4
+  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^ミラセルの終了確認$' | head -1)
+  [ -n "$box" ] || { echo "no closing question ($who)"; exit 1; }
+  for _ in $(seq 10); do
+    xdotool windowactivate "$box" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers Return
+    for _ in $(seq 20); do kill -0 "$app" 2>/dev/null || break 2; sleep 0.1; done
+  done
+  if kill -0 "$app" 2>/dev/null; then echo "the installed program did not end ($who)"; exit 1; fi
+  if ! "${sudo_cmd[@]}" test -s "$saved"; then
+    echo "the installed program saved no settings in $saved ($who)"
+    cat "$work/log"
+    exit 1
+  fi
+  echo "$who: started, quit, settings saved in ~/.config/mirasel ($("${sudo_cmd[@]}" stat -c %s "$saved") bytes)"
+}
+run_once "an ordinary user (nobody)" "$home/.config/mirasel/mirasel.in4" "${as_user[@]}"
+run_once "root" "$roothome/.config/mirasel/mirasel.in4" "${as_root[@]}"
 
-saved=$home/.config/mirasel/mirasel.in4
-if [ ! -s "$saved" ]; then
-  echo "the installed program saved no settings in $saved"
-  cat "$work/log"
-  exit 1
-fi
-[ ! -e /usr/bin/mirasel.in4 ] || { echo "settings were written into /usr/bin"; exit 1; }
-echo "installed and checked: an ordinary user's settings were saved in ~/.config/mirasel ($(stat -c %s "$saved") bytes)"
+written=$(find /usr/bin /usr/share/mirasel /usr/share/doc/mirasel -newer "$work/stamp" 2>/dev/null)
+[ -z "$written" ] || { echo "written below /usr: $written"; exit 1; }
+echo "nothing was written below /usr"
+
+echo "== removing"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq mirasel >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log"; exit 1; }
+left=()
+for f in "${installed[@]}"; do
+  [ -d "$f" ] && continue
+  [ -e "$f" ] && left+=("$f")
+done
+for d in /usr/share/mirasel /usr/share/doc/mirasel; do [ -e "$d" ] && left+=("$d"); done
+((${#left[@]} == 0)) || { echo "left after removal: ${left[*]}"; exit 1; }
+echo "removed: no file of the package is left"

@@ -6,10 +6,12 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/common.sh"
 
 # Only the tests, the visual checks and the benchmarks need these (the start-up benchmark
-# watches windows through DAMAGE, zbarimg reads the drawn ticket barcodes back);
+# watches windows through DAMAGE, zbarimg reads the drawn ticket barcodes back, the install
+# test looks for the manual pages and icons help2man and rsvg-convert make);
 # scripts/setup.sh installs the rest.
 test_packages=(
   xvfb xauth xdotool imagemagick sox openbox libxcb-damage0-dev clang-format ffmpeg zbar-tools
+  help2man librsvg2-bin
 )
 install_missing "${test_packages[@]}"
 

@@ -31,11 +31,13 @@ add_executable(mirasel-ctl ${CMAKE_CURRENT_LIST_DIR}/mirasel-ctl/main.cpp
                ${CMAKE_SOURCE_DIR}/src/base/RuntimeFolder.cpp)
 target_include_directories(mirasel-ctl PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(mirasel-ctl PRIVATE Qt6::Core Qt6::Network)
+target_compile_definitions(mirasel-ctl PRIVATE MIRASEL_VERSION="${PROJECT_VERSION}")
 
 # The built-in panel picture, drawn once at build time and kept among the program's
 # resources as raw pixels, so that starting the program loads no font to draw it.
 add_executable(mirasel-panel-picture ${CMAKE_CURRENT_LIST_DIR}/mirasel-panel-picture/main.cpp)
 target_link_libraries(mirasel-panel-picture PRIVATE mirasel_core)
+set_target_properties(mirasel-panel-picture PROPERTIES MIRASEL_BUILD_TOOL ON)
 # One picture for every shape of board (rows of cells, digits per fare); the board as built
 # is panel.rgb.
 set(MIRASEL_PANEL_RGBS)

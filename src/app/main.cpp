@@ -37,8 +37,8 @@ void answerHelpOrVersion(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("ミラセル: a simulator of the fare display unit of a Japanese route bus.\n"
-                       "Settings are kept in mirasel.in4 beside the program, or in the user's\n"
-                       "configuration folder when the program's folder cannot be written."));
+                       "An installed copy keeps its settings in ~/.config/mirasel/mirasel.in4;\n"
+                       "a copy run from a build tree keeps them beside the program."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.parse(QCoreApplication::arguments());
@@ -122,6 +122,8 @@ int main(int argc, char *argv[])
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
     }
     const std::unique_ptr<QApplication> app(makeApplication(argc, argv));
+    // The desktop entry's name: docks and window lists find the entry and its icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MIRASEL_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
     ApiLib::InstallFontSubstitutes();
     // What names no face of its own (Qt's dialogs, tooltips, message boxes, the first

@@ -3,6 +3,7 @@
 #include "base/StaleTemporaries.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -363,6 +364,9 @@ bool SmallIni::save(const QString &path, const QStringList &leftovers) const
 {
     StaleTemporaries::remove(path, leftovers);
     const QByteArray text = serialized();
+    // These files lie beside the settings file, whose folder (the user's configuration
+    // folder, for an installed copy) may not exist before the first exit.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;

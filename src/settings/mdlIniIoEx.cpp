@@ -44,7 +44,43 @@ ErrInfo writeFile(const QString &path, const QByteArray &bytes)
     return {};
 }
 
+QString &installedProgramDirOverride()
+{
+    static QString dir;
+    return dir;
+}
+
+QString installedProgramDir()
+{
+    if (!installedProgramDirOverride().isEmpty())
+        return installedProgramDirOverride();
+    return QStringLiteral(MIRASEL_INSTALL_BINDIR);
+}
+
+QString canonicalOrAbsolute(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 } // namespace
+
+bool IsInstalledCopy()
+{
+    // /usr belongs to the system and the package manager, whoever runs the program (root
+    // can write there, and a file left there outlives the package); the configured
+    // prefix's bin folder (/usr/local/bin, /opt/…/bin) is an installed copy's too.
+    const QString dir = canonicalOrAbsolute(ApiLib::ProgramDir());
+    if (dir == u"/usr" || dir.startsWith(QLatin1String("/usr/")))
+        return true;
+    return dir == canonicalOrAbsolute(installedProgramDir());
+}
+
+void setInstalledProgramDir(const QString &dir)
+{
+    installedProgramDirOverride() = dir;
+}
 
 QString ProgramSettingsPath()
 {
@@ -61,6 +97,8 @@ QString UserSettingsPath()
 QString SettingsFilePath()
 {
     const QString user = UserSettingsPath();
+    if (IsInstalledCopy())
+        return user;
     return QFileInfo(user).isFile() ? user : ProgramSettingsPath();
 }
 
@@ -85,6 +123,9 @@ ErrInfo SaveSettingsFile(const SettingsFile &file)
 {
     const QByteArray bytes = encodeSettings(file);
     const QString path = SettingsFilePath();
+    // The user's folder is made at the first save that goes there.
+    if (path == UserSettingsPath())
+        QDir().mkpath(QFileInfo(path).absolutePath());
     ErrInfo e = writeFile(path, bytes);
     // A folder that cannot be written (no permission, no such folder) sends the file to the
     // user's configuration folder; a failure while writing (a full disk) does not.

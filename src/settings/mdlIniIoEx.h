@@ -5,20 +5,24 @@
 
 #include <QString>
 
-// The settings file beside the program, as plain file I/O: read once at start-up, written
+// The settings file, as plain file I/O: read once at start-up, written
 // once at exit. Applying what it holds to the windows is the windows' business
 // (app/SettingsLoad.h).
 namespace mdlIniIoEx {
 
-// Where the settings file lives. It is <program base name>.in4 beside the program; when
-// the program's folder cannot be written (an installed copy run by an ordinary user), the
-// same file, same name and bytes, lives in the user's configuration folder instead
-// (~/.config/mirasel/). At start the file there is preferred when it exists, and then it
-// is also where the settings are saved.
+// Where the settings file lives. An installed copy (one run from below /usr or from the
+// configured prefix's bin folder) keeps <program base name>.in4 in the user's
+// configuration folder (~/.config/mirasel/), for every user, root included, and writes
+// nothing beside the program. Any other copy (a build tree, a folder of the user's) keeps
+// it beside the program; when that folder cannot be written, the same file, same name and
+// bytes, goes to the user's configuration folder instead, and from then on the file there
+// is preferred when it exists.
+bool IsInstalledCopy();
+// Tests point the configured prefix's bin folder at a temporary one ("" restores it).
+void setInstalledProgramDir(const QString &dir);
 QString ProgramSettingsPath();
 QString UserSettingsPath();
-// The file read at start and written first at exit: the user's one when it exists,
-// otherwise the one beside the program.
+// The file read at start and written first at exit.
 QString SettingsFilePath();
 
 struct ReadResult

@@ -41,13 +41,43 @@ bool serverIsOwnUser(const QLocalSocket &socket, uid_t &uid)
     return cred.uid == ::getuid();
 }
 
+constexpr char Usage[] = "Usage: mirasel-ctl [--socket PATH] COMMAND [ARGUMENT...]\n";
+
 int usage()
 {
-    std::fputs("usage: mirasel-ctl [--socket PATH] COMMAND [ARGUMENT...]\n"
-               "commands: route R S | next | back | tape next|back|stop | clear on|off |\n"
-               "          night on|off | backlight off|on1|on2 | state | watch\n",
-               stderr);
+    std::fputs(Usage, stderr);
+    std::fputs("Try 'mirasel-ctl --help' for the commands.\n", stderr);
     return 2;
+}
+
+// Answered without a program to talk to: --help and --version never reach the socket.
+int help()
+{
+    std::fputs(Usage, stdout);
+    std::fputs("Sends one remote-control command to a running ミラセル and prints its answer.\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help       Displays this help.\n"
+               "  -v, --version    Displays version information.\n"
+               "  --socket <path>  The program's socket (default: mirasel.sock in the runtime\n"
+               "                   folder, $XDG_RUNTIME_DIR).\n"
+               "\n"
+               "Commands:\n"
+               "  route R S        choose route R, section S and reset\n"
+               "  next, back       step one stop forward or back\n"
+               "  tape next|back|stop\n"
+               "                   speak the next or the previous announcement, or stop\n"
+               "  clear on|off     blank the board or bring it back\n"
+               "  night on|off     the late-night fare switch\n"
+               "  backlight off|on1|on2\n"
+               "                   the panel's backlight\n"
+               "  state            print the board's state\n"
+               "  watch            print a line at every change until the program ends\n"
+               "\n"
+               "Exit status: 0 for an answer, 1 for an error answer, 2 when no answer came.\n"
+               "The line protocol is described in /usr/share/doc/mirasel/remote-control.md.\n",
+               stdout);
+    return 0;
 }
 
 void print(const QByteArray &line)
@@ -70,7 +100,13 @@ int main(int argc, char *argv[])
         socketPath = args.at(1);
         args = args.mid(2);
     }
-    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h")
+    if (!args.isEmpty() && (args.first() == u"--help" || args.first() == u"-h"))
+        return help();
+    if (!args.isEmpty() && (args.first() == u"--version" || args.first() == u"-v")) {
+        std::fputs("mirasel-ctl " MIRASEL_VERSION "\n", stdout);
+        return 0;
+    }
+    if (args.isEmpty())
         return usage();
     if (socketPath.isEmpty()) {
         QString why;

@@ -66,11 +66,13 @@ int main(int argc, char *argv[])
     const RuntimeFolder::QuietMissingXdgRuntimeDir quiet;
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mirasel-ticket"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRASEL_VERSION));
 
     QCommandLineParser args;
     args.setApplicationDescription(
         QStringLiteral("Checks a ticket plugin (*.4SP) or draws its ticket into a PNG file."));
     args.addHelpOption();
+    args.addVersionOption();
     args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check or render"));
     args.addPositionalArgument(QStringLiteral("file"), QStringLiteral("the plugin file"));
     args.addOptions({
