@@ -23,6 +23,11 @@ constexpr qint64 LookIntervalMs = 15;
 
 } // namespace
 
+QSize Form1::boardSize() const
+{
+    return QSize(twipsToPx(kWidth), twipsToPx(kHeight));
+}
+
 QImage Form1::boardImage()
 {
     const QRect board(QPoint(), boardSize());
