@@ -74,7 +74,6 @@ public:
     // keeps it in the board's settings file.
     void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
     int cells() const { return Form1Layout::CellsPerRow * m_board.rows; }
-    QSize boardSize() const;
 
     // What the other windows and modules ask of the board. The board's controls are its
     // own; each carries its designed name as object name ("Degit(3)", "ChimeiCtl").
@@ -130,7 +129,8 @@ public:
     const QImage &builtInPicture(int state) const { return imgRes.at(std::size_t(state)); }
     void setBuiltInPicture(int state, const QImage &picture);
 
-    // The size of the board at ×1, in pixels: the window's unenlarged size.
+    // The size of the board at ×1, in pixels: the window's unenlarged size, taller by a
+    // row of cells for each further row of a wide board.
     QSize boardSize() const;
     // The board as its controls draw it at ×1 (boardSize()), from their retained pictures:
     // the same pixels the window shows at ×1, whatever the zoom.

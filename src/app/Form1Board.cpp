@@ -23,11 +23,6 @@ constexpr qint64 LookIntervalMs = 15;
 
 } // namespace
 
-QSize Form1::boardSize() const
-{
-    return QSize(twipsToPx(kWidth), twipsToPx(kHeight));
-}
-
 QImage Form1::boardImage()
 {
     const QRect board(QPoint(), boardSize());
