@@ -114,3 +114,28 @@ void frmCtl::contextMenuEvent(QContextMenuEvent *event)
             return;
     m_display->popupBoardMenu(event->globalPos());
 }
+
+RemoteProtocol::BoardState frmCtl::boardState() const
+{
+    const PanelState p = panelState();
+    RemoteProtocol::BoardState s;
+    s.route = p.route;
+    s.section = p.section;
+    s.row = p.row;
+    s.stop = p.stop;
+    s.night = p.night;
+    s.clear = p.clear;
+    s.backlight = p.backlight;
+    s.ready = p.ready;
+    s.fares = m_display->fareTexts();
+    s.tickets = m_display->ticketTexts();
+    s.page = m_display->farePage();
+    return s;
+}
+
+void frmCtl::whenBoardChanges(std::function<void()> changed)
+{
+    connect(this, &frmCtl::displayChanged, this, changed);
+    // A page that turns by itself changes what the board shows too.
+    connect(m_display, &Form1::pageTurned, this, std::move(changed));
+}

@@ -1,7 +1,6 @@
 #include "sound/mdlM_Tape.h"
 
 #include "base/ApiLib.h"
-#include "settings/mdlIniIoEx.h"
 #include "sound/SpeechEngine.h"
 #include "sound/frmVoiceAdjust.h"
 #include "sound/mdlSndAPI.h"
@@ -32,6 +31,7 @@ struct Module
     TapePanel *panel = nullptr;
     std::function<JTalkSetup()> setupSource;
     QString voicePath;
+    std::function<QString()> settingsFile;
     TapeDeck deck;
     std::unique_ptr<SpeechEngine> objVoice;
     bool bVoiceUse = false;
@@ -99,6 +99,11 @@ void setEngineSetupSource(std::function<JTalkSetup()> source)
     module().setupSource = std::move(source);
 }
 
+void setSettingsFileSource(std::function<QString()> source)
+{
+    module().settingsFile = std::move(source);
+}
+
 void setVoiceSettingsPath(const QString &path)
 {
     module().voicePath = path;
@@ -109,7 +114,9 @@ QString voiceSettingsPath()
     const Module &m = module();
     if (!m.voicePath.isEmpty())
         return m.voicePath;
-    const QFileInfo settings(mdlIniIoEx::SettingsFilePath());
+    if (!m.settingsFile)
+        return {};
+    const QFileInfo settings(m.settingsFile());
     return settings.dir().filePath(settings.completeBaseName() + QStringLiteral("-voice.ini"));
 }
 

@@ -34,6 +34,9 @@ void setPanel(TapePanel *panel);
 void setEngineSetupSource(std::function<JTalkSetup()> source);
 // The file of the voice choice (default: beside the settings file, <base>-voice.ini).
 void setVoiceSettingsPath(const QString &path);
+// Where the settings file is, asked when the default voice file is wanted; the program
+// hands it over before TapeInit.
+void setSettingsFileSource(std::function<QString()> source);
 QString voiceSettingsPath();
 
 // From the panel's load: the engine, or the frame's unavailable state.

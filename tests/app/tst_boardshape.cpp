@@ -6,7 +6,6 @@
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "remote/RemoteProtocol.h"
-#include "remote/RemoteServer.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
 #include "widgets/M_Degit.h"
@@ -345,11 +344,10 @@ void TestBoardShape::overflowShowsDashes()
 void TestBoardShape::remoteStateHasEveryFare()
 {
     start("[Board]\nFareColumns=12\nPageSeconds=10\n");
-    RemoteServer remote(*m_form);
     resetRoute(QStringLiteral("12"));
     step(1, 7); // stop 8, second page first
     const QJsonObject state =
-        QJsonDocument::fromJson(RemoteProtocol::stateLine(remote.boardState())).object();
+        QJsonDocument::fromJson(RemoteProtocol::stateLine(m_ctl->boardState())).object();
     QCOMPARE(state.value(u"page").toInt(), 2);
     QCOMPARE(state.value(u"fares").toVariant().toStringList(),
              (QStringList{"81", "82", "83", "84", "85", "86", "87", "88", "", "", "", ""}));
