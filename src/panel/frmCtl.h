@@ -87,6 +87,7 @@ public:
     // The tape module's view of this panel.
     void setTapeFrameEnabled(bool enabled) override;
     void setTapeFrameCaption(const QString &caption) override;
+    void setTapeFrameToolTip(const QString &text) override;
     void enableTapeButtons() override;
     mdlM_Tape::PreAnnounceSettings preAnnounceSettings() const override;
     QWidget *tapeDialogOwner() override { return this; }
