@@ -4,7 +4,6 @@
 
 #include "app/BoardScale.h"
 #include "app/BoardView.h"
-#include "app/Form1Layout.h"
 #include "base/ApiLib.h"
 #include "settings/mdlIniIoEx.h"
 #include "widgets/ChimeiCtl_DX.h"
@@ -19,19 +18,6 @@
 #include <QWindow>
 
 #include <cstring>
-
-namespace {
-
-using ApiLib::twipsToPx;
-using Form1Layout::kHeight;
-using Form1Layout::kWidth;
-
-} // namespace
-
-QSize Form1::boardSize() const
-{
-    return QSize(twipsToPx(kWidth), twipsToPx(kHeight));
-}
 
 QImage Form1::boardImage()
 {

@@ -150,7 +150,7 @@ int main(int argc, char *argv[])
     display.startUp();
 
     // The remote control; the board works the same without it.
-    RemoteServer remote(display);
+    RemoteServer remote(*display.controlPanel());
     QString why;
     if (const QString socket = RemoteServer::defaultSocketPath(&why);
         socket.isEmpty() || !remote.listen(socket, &why))

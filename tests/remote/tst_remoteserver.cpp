@@ -11,6 +11,7 @@
 #include "widgets/ChimeiCtl_DX.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,6 +156,7 @@ public:
         return lines;
     }
     void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
+    const QByteArray &received() const { return m_received; }
     void close()
     {
         if (m_fd >= 0)
@@ -203,6 +205,9 @@ private Q_SLOTS:
     void linesInPiecesAcrossReads_data();
     void linesInPiecesAcrossReads();
     void clientThatReadsNothingIsDropped();
+    void idleAndHalfLineClientsTimeOut();
+    void newClientIsServedBetweenBusyOnes();
+    void commandsWhileABoxIsOpenAnswerBusy();
     void peerThatLeaves_data();
     void peerThatLeaves();
     void shutdownEndsClientsAndRemovesItsSocket();
@@ -264,7 +269,7 @@ void TestRemoteServer::makeForm()
     m_ctl = m_form->controlPanel();
     m_form->options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(m_dir.path());
     m_form->options()->setValue<&mdlIniIoEx::FolderInfo::TapeDataDir>(m_dir.path());
-    m_server = std::make_unique<RemoteServer>(*m_form);
+    m_server = std::make_unique<RemoteServer>(*m_form->controlPanel());
     QString why;
     QVERIFY2(m_server->listen(m_socketPath, &why), qPrintable(why));
 }
@@ -312,7 +317,7 @@ void TestRemoteServer::byHand(const QString &line)
 
 QByteArray TestRemoteServer::snapshotState() const
 {
-    return RemoteProtocol::stateLine(m_server->boardState());
+    return RemoteProtocol::stateLine(m_form->controlPanel()->boardState());
 }
 
 void TestRemoteServer::commandsActAsTheirButtons_data()
@@ -697,7 +702,7 @@ void TestRemoteServer::ctlFindsTheProgramWithoutXdgRuntimeDir()
     qputenv("TMPDIR", QFile::encodeName(tmp));
     QString why;
     const QString path = RemoteServer::defaultSocketPath(&why);
-    RemoteServer second(*m_form);
+    RemoteServer second(*m_form->controlPanel());
     const bool listening = second.listen(path, &why);
     QProcess ctl;
     ctl.start(QStringLiteral(MIRASEL_CTL), {QStringLiteral("state")});
@@ -720,7 +725,7 @@ void TestRemoteServer::ctlFindsTheProgramWithoutXdgRuntimeDir()
 void TestRemoteServer::staleSocketIsReplacedLiveOneKept()
 {
     // A second program at the same place finds the first one answering.
-    RemoteServer second(*m_form);
+    RemoteServer second(*m_form->controlPanel());
     QString why;
     QVERIFY(!second.listen(m_socketPath, &why));
     QVERIFY2(why.contains(u"already answers"), qPrintable(why));
@@ -745,7 +750,7 @@ void TestRemoteServer::staleSocketIsReplacedLiveOneKept()
         ::close(fd);
     }
     QVERIFY(QFileInfo::exists(stalePath));
-    RemoteServer third(*m_form);
+    RemoteServer third(*m_form->controlPanel());
     QVERIFY2(third.listen(stalePath, &why), qPrintable(why));
     Client d;
     QVERIFY(d.connectTo(stalePath));
@@ -791,6 +796,109 @@ void TestRemoteServer::linesInPiecesAcrossReads()
     for (int i = 0; i < answers.size(); ++i)
         QVERIFY2(lines->at(i).startsWith(answers[i]), lines->at(i).constData());
     QCOMPARE(json(driver.ask("state")).value(u"row").toInt(), row);
+}
+
+void TestRemoteServer::idleAndHalfLineClientsTimeOut()
+{
+    m_server->setIdleTimeout(400);
+    RawClient idle, half, watcher, busy;
+    for (RawClient *c : {&idle, &half, &watcher, &busy})
+        QVERIFY(c->connectTo(m_socketPath));
+    QTRY_COMPARE(m_server->clientCount(), 4);
+    QCOMPARE(half.trySend("sta"), qsizetype(3));
+    QCOMPARE(watcher.trySend("watch\n"), qsizetype(6));
+    // The busy one keeps asking; the idle ones are told and let go.
+    QDeadlineTimer deadline(30000);
+    while (m_server->clientCount() > 2 && !deadline.hasExpired()) {
+        busy.trySend("state\n");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QVERIFY(busy.readAvailable());
+    }
+    QCOMPARE(m_server->clientCount(), 2);
+    for (RawClient *c : {&idle, &half}) {
+        const auto lines = c->linesToTheEnd();
+        QVERIFY(lines);
+        QCOMPARE(*lines, QList<QByteArray>{"error timed out"});
+    }
+    QVERIFY(watcher.readAvailable());
+    QVERIFY(busy.readAvailable());
+
+    // Connections left idle cannot keep every place taken for good.
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    while (m_server->clientCount() < RemoteServer::MaxClients) {
+        crowd.push_back(std::make_unique<RawClient>());
+        QVERIFY(crowd.back()->connectTo(m_socketPath));
+        QTRY_COMPARE(m_server->clientCount(), int(crowd.size()) + 2);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->clientCount() <= 2, 30000);
+    Client late;
+    QVERIFY(late.connectTo(m_socketPath));
+    QCOMPARE(late.ask("state").left(1), QByteArray("{"));
+}
+
+void TestRemoteServer::newClientIsServedBetweenBusyOnes()
+{
+    // Twenty clients each with a full queue of lines; a new client's question is answered
+    // after a turn of the others, not after all of their lines.
+    constexpr int Busy = 20;
+    std::array<RawClient, Busy> busy;
+    for (RawClient &c : busy)
+        QVERIFY(c.connectTo(m_socketPath));
+    QTRY_COMPARE(m_server->clientCount(), Busy);
+    const QByteArray lines = QByteArray("state\n").repeated(RemoteServer::MaxQueuedLines);
+    for (RawClient &c : busy)
+        QCOMPARE(c.trySend(lines), lines.size());
+    // Let the server take some of them in, and start on them.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Client fresh;
+    QVERIFY(fresh.connectTo(m_socketPath));
+    const QByteArray answer = fresh.ask("state");
+    QVERIFY(answer.startsWith('{'));
+    qsizetype answered = 0;
+    for (RawClient &c : busy) {
+        c.readAvailable();
+        answered += c.received().count('\n');
+    }
+    QVERIFY2(answered < Busy * RemoteServer::MaxQueuedLines / 2,
+             qPrintable(QString::number(answered)));
+}
+
+void TestRemoteServer::commandsWhileABoxIsOpenAnswerBusy()
+{
+    // A reset whose fare file is missing shows a message box; while it waits for the user,
+    // other clients' commands are refused at once and their questions still answered.
+    Client driver;
+    QVERIFY(driver.connectTo(m_socketPath));
+    QCOMPARE(driver.ask("route 12 1"), QByteArray("ok"));
+    const QByteArray before = snapshotState();
+    Client other;
+    QVERIFY(other.connectTo(m_socketPath));
+    QTRY_COMPARE(m_server->clientCount(), 2);
+    QByteArray duringNext, duringState, duringBox;
+    ApiLib::setMsgBoxHook([&](const ApiLib::MsgBoxCall &call) {
+        m_messages << call.prompt;
+        QDialog box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        duringNext = other.ask("next");
+        duringState = other.ask("state");
+        duringBox = snapshotState();
+        return int(ApiLib::vbOK);
+    });
+    driver.sendLine("route 99 1");
+    const QByteArray routeAnswer = driver.nextLine();
+    ApiLib::setMsgBoxHook([this](const ApiLib::MsgBoxCall &call) {
+        m_messages << call.prompt;
+        return int(ApiLib::vbOK);
+    });
+    QVERIFY(!m_messages.isEmpty());
+    QCOMPARE(duringNext, QByteArray("error busy"));
+    QVERIFY(duringState.startsWith('{'));
+    QCOMPARE(json(duringState).value(u"row").toInt(), json(before).value(u"row").toInt());
+    QCOMPARE(json(duringBox).value(u"row").toInt(), json(before).value(u"row").toInt());
+    QVERIFY(!routeAnswer.isNull());
+    // Once the box is gone, commands run again.
+    QCOMPARE(other.ask("next"), QByteArray("ok"));
 }
 
 void TestRemoteServer::clientThatReadsNothingIsDropped()
@@ -886,11 +994,11 @@ void TestRemoteServer::shutdownEndsClientsAndRemovesItsSocket()
     QVERIFY(!QFileInfo::exists(m_socketPath));
 
     // A program that ends after another took its place leaves the other's socket alone.
-    auto first = std::make_unique<RemoteServer>(*m_form);
+    auto first = std::make_unique<RemoteServer>(*m_form->controlPanel());
     QString why;
     QVERIFY2(first->listen(m_socketPath, &why), qPrintable(why));
     QVERIFY(QFile::remove(m_socketPath));
-    RemoteServer second(*m_form);
+    RemoteServer second(*m_form->controlPanel());
     QVERIFY2(second.listen(m_socketPath, &why), qPrintable(why));
     first.reset();
     QVERIFY(QFileInfo::exists(m_socketPath));
@@ -906,7 +1014,7 @@ void TestRemoteServer::fileThatIsNoSocketIsKept()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("keep me");
     f.close();
-    RemoteServer server(*m_form);
+    RemoteServer server(*m_form->controlPanel());
     QString why;
     QVERIFY(!server.listen(path, &why));
     QVERIFY2(why.contains(u"not a socket"), qPrintable(why));
