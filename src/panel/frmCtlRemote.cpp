@@ -151,10 +151,13 @@ RemoteProtocol::BoardState frmCtl::boardState() const
     s.ready = p.ready;
     s.fares = m_display->fareTexts();
     s.tickets = m_display->ticketTexts();
+    s.page = m_display->farePage();
     return s;
 }
 
 void frmCtl::whenBoardChanges(std::function<void()> changed)
 {
-    connect(this, &frmCtl::displayChanged, this, std::move(changed));
+    connect(this, &frmCtl::displayChanged, this, changed);
+    // A page that turns by itself changes what the board shows too.
+    connect(m_display, &Form1::pageTurned, this, std::move(changed));
 }
