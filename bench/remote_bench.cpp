@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     Form1 form;
     form.startUp();
     form.options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(dir.path());
-    RemoteServer server(form);
+    RemoteServer server(*form.controlPanel());
     const QString path = dir.filePath(QStringLiteral("bench.sock"));
     QString why;
     if (!server.listen(path, &why)) {

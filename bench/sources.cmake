@@ -57,3 +57,8 @@ target_link_libraries(record_bench PRIVATE mirasel_ui)
 # press on a ready entry to its first voice sample out of the mixer.
 add_executable(speech_bench ${CMAKE_CURRENT_LIST_DIR}/speech_bench.cpp)
 target_link_libraries(speech_bench PRIVATE mirasel_core)
+
+# screens_dump: every window and options page into PNG files, with a hash per screen, for
+# comparing two builds pixel by pixel.
+add_executable(screens_dump ${CMAKE_CURRENT_LIST_DIR}/screens_dump.cpp)
+target_link_libraries(screens_dump PRIVATE mirasel_ui)

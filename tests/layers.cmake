@@ -1,14 +1,22 @@
 cmake_minimum_required(VERSION 3.25)
-# The folders below the windows include only what is below them, so no two folders include
-# each other: run as "cmake -DSRC=<src folder> -P layers.cmake". Each rule names a folder
-# and the folders its files may include besides their own.
+# Every folder includes only what is below it, so no two folders include each other except
+# the two windows' folders (app and panel), which know each other: run as
+# "cmake -DSRC=<src folder> -P layers.cmake". Each rule names a folder and the folders its
+# files may include besides their own. The settings include no window; sound and remote
+# include no settings and no window, and declare what they need of the panel as an
+# interface it implements (TapePanel, RemoteBoard).
 set(rules
   "base:"
   "import:base,fare,sound"
   "fare:base"
   "ticket:base"
   "widgets:base,ticket"
-  "settings:base,ticket,widgets")
+  "settings:base,ticket,widgets"
+  "import:base,fare"
+  "sound:base,ticket"
+  "remote:base"
+  "panel:app,base,fare,import,remote,settings,sound,ticket,widgets"
+  "app:base,fare,import,panel,remote,settings,sound,ticket,widgets")
 
 set(failures "")
 foreach(rule ${rules})

@@ -23,7 +23,15 @@ void BoardView::setPlacement(int factor, const QPoint &origin, const QColor &sur
     m_surround = surround;
     if (rescale && !m_board.isNull())
         m_scaled = BoardScale::scaleNearest(m_board, m_factor);
+    placeCorners();
     update();
+}
+
+void BoardView::placeCorners()
+{
+    const QRect board(m_origin, m_board.size() * m_factor);
+    m_corners =
+        QRegion(board) - BoardScale::roundedOutline(m_board.size(), m_factor).translated(m_origin);
 }
 
 void BoardView::setBoard(const QImage &board)
@@ -32,6 +40,7 @@ void BoardView::setBoard(const QImage &board)
         m_scaled.size() != board.size() * m_factor) {
         m_board = board;
         m_scaled = BoardScale::scaleNearest(board, m_factor);
+        placeCorners();
         update();
         return;
     }
@@ -71,6 +80,8 @@ void BoardView::paintEvent(QPaintEvent *event)
     const QRect part = event->rect() & board;
     if (!part.isEmpty())
         p.drawImage(part.topLeft(), m_scaled, part.translated(-m_origin));
+    for (const QRect &r : m_corners & event->rect())
+        p.fillRect(r, m_surround);
 }
 
 void BoardView::mousePressEvent(QMouseEvent *event)

@@ -2,14 +2,16 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 class Form1;
 
 // The display window's surface while the board is enlarged or full screen: it covers the
 // whole window and shows the ×1 board, as its own controls draw it, grown by a whole
-// factor, centred on the surround colour. Mouse input goes back to the display window in
-// board coordinates.
+// factor, centred on the surround colour. The board keeps the window's rounded outline:
+// its corners, which the window's outline cuts away, show the surround too. Mouse input goes back
+// to the display window in board coordinates.
 class BoardView : public QWidget
 {
     Q_OBJECT
@@ -39,10 +41,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void placeCorners();
+
     Form1 *m_display;
     int m_factor = 1;
     QPoint m_origin;
     QColor m_surround;
     QImage m_board;
     QImage m_scaled;
+    // Where the board's rounded outline leaves the surround, in this widget.
+    QRegion m_corners;
 };

@@ -189,8 +189,7 @@ void Form1::applyRoundedRegion()
     // A rounded rectangle over the client area with a 3 × 3 corner ellipse: at this size
     // the ellipse takes exactly the corner pixel off each corner. Enlarged, each pixel of
     // that outline grows with the board.
-    setMask(BoardScale::roundedOutline(QSize(twipsToPx(kWidth), twipsToPx(kHeight)),
-                                       m_fullScreen ? 1 : m_board.zoom));
+    setMask(BoardScale::roundedOutline(boardSize(), m_fullScreen ? 1 : m_board.zoom));
 }
 
 void Form1::DeleteRgn() {}
@@ -216,7 +215,7 @@ void Form1::setPicture(const QImage &picture)
     m_picture = picture;
     // The board picture starts from this, as the window's own painting would draw it:
     // grey where the picture does not reach.
-    const QSize board(twipsToPx(kWidth), twipsToPx(kHeight));
+    const QSize board = boardSize();
     m_boardBase = QImage(board, QImage::Format_RGB32);
     m_boardBase.fill(QColor(0x80, 0x80, 0x80));
     QPainter p(&m_boardBase);

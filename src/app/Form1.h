@@ -114,7 +114,9 @@ public:
     const QImage &builtInPicture(int state) const { return imgRes.at(std::size_t(state)); }
     void setBuiltInPicture(int state, const QImage &picture);
 
-    // The board as its controls draw it at ×1 (532 × 189), from their retained pictures:
+    // The size of the board at ×1, in pixels: the window's unenlarged size.
+    QSize boardSize() const;
+    // The board as its controls draw it at ×1 (boardSize()), from their retained pictures:
     // the same pixels the window shows at ×1, whatever the zoom.
     QImage boardImage();
     // The picture of the last look at the board (taken when boardChanged was sent).

@@ -28,9 +28,14 @@ constexpr qint64 LookIntervalMs = 15;
 
 } // namespace
 
+QSize Form1::boardSize() const
+{
+    return QSize(twipsToPx(kWidth), twipsToPx(kHeight));
+}
+
 QImage Form1::boardImage()
 {
-    const QRect board(0, 0, twipsToPx(kWidth), twipsToPx(kHeight));
+    const QRect board(QPoint(), boardSize());
     // The window's own surface (the panel picture, kept ready), then its controls in
     // stacking order, each from what it keeps drawn. The rounded outline is the window's,
     // not the board's: the picture keeps its corners.
@@ -61,7 +66,7 @@ int Form1::boardFactor() const
 
 QRect Form1::boardRect() const
 {
-    const QSize board(twipsToPx(kWidth), twipsToPx(kHeight));
+    const QSize board = boardSize();
     if (m_view && !m_view->isHidden())
         return QRect(m_view->origin(), board * m_view->factor());
     return QRect(QPoint(), board);
@@ -137,7 +142,7 @@ void Form1::setSurroundColour(const QColor &colour)
 
 void Form1::applyBoardLayout()
 {
-    const QSize board(twipsToPx(kWidth), twipsToPx(kHeight));
+    const QSize board = boardSize();
     if (!m_fullScreen && m_board.zoom <= 1) {
         if (m_view)
             m_view->hide();

@@ -121,6 +121,7 @@ int main(int argc, char *argv[])
         if (const QString own = RuntimeFolder::path(true); !own.isEmpty())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
     }
+    ApiLib::UseJapaneseLocale();
     const std::unique_ptr<QApplication> app(makeApplication(argc, argv));
     // The desktop entry's name: docks and window lists find the entry and its icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRASEL_APP_ID));
@@ -149,7 +150,7 @@ int main(int argc, char *argv[])
     display.startUp();
 
     // The remote control; the board works the same without it.
-    RemoteServer remote(display);
+    RemoteServer remote(*display.controlPanel());
     QString why;
     if (const QString socket = RemoteServer::defaultSocketPath(&why);
         socket.isEmpty() || !remote.listen(socket, &why))

@@ -9,13 +9,17 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMutex>
 #include <QThread>
 #include <QTranslator>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
+#include <optional>
 
 namespace ApiLib {
 
@@ -284,6 +288,33 @@ QFont DesignFont(const QString &family, double points, bool bold)
     return font;
 }
 
+namespace {
+
+// Words of Qt's file dialogs that qtbase_ja does not carry.
+class FileDialogWords : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (!context || !sourceText || std::strcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const std::pair<const char *, const char16_t *> words[] = {
+            {"Folder", u"フォルダー"},
+            {"Drive", u"ドライブ"},
+            {"File", u"ファイル"},
+        };
+        for (const auto &[english, japanese] : words)
+            if (std::strcmp(sourceText, english) == 0)
+                return QString::fromUtf16(japanese);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
 bool InstallJapaneseQtTranslation()
 {
     // One translator for the whole run, owned by the application.
@@ -293,7 +324,30 @@ bool InstallJapaneseQtTranslation()
         delete translator;
         return false;
     }
+    QCoreApplication::installTranslator(new FileDialogWords(QCoreApplication::instance()));
     return QCoreApplication::installTranslator(translator);
+}
+
+void UseJapaneseLocale()
+{
+    // Qt reads the locale from the environment once, when it is first asked: it is asked
+    // here, under a Japanese environment that is then taken back.
+    const char *const names[] = {"LC_ALL", "LANGUAGE"};
+    std::array<std::optional<QByteArray>, 2> kept;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (qEnvironmentVariableIsSet(names[i]))
+            kept[i] = qgetenv(names[i]);
+    }
+    qputenv("LC_ALL", "ja_JP.UTF-8");
+    qputenv("LANGUAGE", "ja");
+    (void)QLocale::system().name();
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i])
+            qputenv(names[i], *kept[i]);
+        else
+            qunsetenv(names[i]);
+    }
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
 } // namespace ApiLib

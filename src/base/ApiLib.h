@@ -55,9 +55,16 @@ QString InstalledFamily(const QString &family);
 
 // Loads Qt's own Japanese translation (qtbase_ja.qm from qt6-translations-l10n), so that
 // Qt's dialogs (colour, folder and file pickers, standard buttons) speak the program's
-// language whatever the desktop's locale. False when it is not installed; Qt's texts then
+// language whatever the desktop's locale, and the few words of those dialogs it leaves
+// out (the file type "Folder"). False when qtbase_ja is not installed; Qt's texts then
 // stay English.
 bool InstallJapaneseQtTranslation();
+
+// Makes Qt's idea of the system's locale Japanese whatever the environment says: dates,
+// sizes and file types in Qt's file dialogs, and the default QLocale. Call before the
+// application object is made. The environment is left as it was, so the programs this
+// one starts (ffmpeg, the speech engine) and the C library keep the user's own locale.
+void UseJapaneseLocale();
 
 // Colours are stored as 0x00BBGGRR values throughout the program and its files.
 inline QColor OleColor(quint32 bgr)

@@ -6,6 +6,7 @@
 #include "panel/SeirikenPreview.h"
 #include "panel/TickCheckBox.h"
 #include "panel/WrapButton.h"
+#include "settings/mdlIniIoEx.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -354,5 +355,6 @@ void frmCtl::Form_Load()
         m_display->setWindowTitle(QStringLiteral("ミラセルケーション - 型番:") +
                                   ApiLib::ProgramBaseName());
     MakeKeyShapes();
+    mdlM_Tape::setSettingsFileSource(&mdlIniIoEx::SettingsFilePath);
     mdlM_Tape::TapeInit();
 }

@@ -2,6 +2,7 @@
 
 #include "base/ErrInfo.h"
 #include "fare/FareTable.h"
+#include "remote/RemoteBoard.h"
 #include "settings/OptionsHost.h"
 #include "settings/SettingsRecords.h"
 #include "sound/mdlM_Tape.h"
@@ -34,7 +35,7 @@ class QShortcut;
 // The control panel "集中操作盤": route entry, reset and data steps, backlight, display
 // clear, scroll sliders, late-night fares, the announcement tape, settings, version and
 // the fold-out ticket preview. Closing it ends the program.
-class frmCtl : public QDialog, public mdlM_Tape::TapePanel, public OptionsHost
+class frmCtl : public QDialog, public mdlM_Tape::TapePanel, public OptionsHost, public RemoteBoard
 {
     Q_OBJECT
 
@@ -86,6 +87,7 @@ public:
     // The tape module's view of this panel.
     void setTapeFrameEnabled(bool enabled) override;
     void setTapeFrameCaption(const QString &caption) override;
+    void setTapeFrameToolTip(const QString &text) override;
     void enableTapeButtons() override;
     mdlM_Tape::PreAnnounceSettings preAnnounceSettings() const override;
     QWidget *tapeDialogOwner() override { return this; }
@@ -160,16 +162,15 @@ public:
     // The window shapes of the keypad keys.
     std::array<QRegion, 12> hKeyRgn;
 
-    // Operation from outside the window (the remote control): each presses the panel's
-    // own control, so the same handler runs with its sounds and stepping rules. Each gives
-    // false, and changes nothing, while that control is disabled.
-    enum class Control { DataBack, DataNext, TapeBack, TapeNext, TapeStop };
-    bool pressControl(Control control);
-    // The keypad: "系統", the route digits, "区間", the section digits, then reset.
-    bool enterRoute(const QString &route, const QString &section);
-    bool setDisplayClear(bool on);
-    bool setNightFare(bool on);
-    bool selectBacklight(int index);
+    // Operation from outside the window (the remote control), see RemoteBoard.
+    using Control = RemoteBoard::Control;
+    bool pressControl(Control control) override;
+    bool enterRoute(const QString &route, const QString &section) override;
+    bool setDisplayClear(bool on) override;
+    bool setNightFare(bool on) override;
+    bool selectBacklight(int index) override;
+    RemoteProtocol::BoardState boardState() const override;
+    void whenBoardChanges(std::function<void()> changed) override;
 
     // What the panel holds for the board now.
     struct PanelState

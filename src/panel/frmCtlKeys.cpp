@@ -1,8 +1,10 @@
 // The control panel from the keyboard: shortcuts that press the panel's own buttons (so
-// the very handlers of a click run), hints in the tooltips, a Tab order that follows the
-// panel's layout, accessible names, and digit lists that a wheel steps through.
+// the very handlers of a click run), on the panel and on the board alike; hints in the
+// tooltips, a Tab order that follows the panel's layout, accessible names, and digit lists
+// that a wheel steps through.
 #include "panel/frmCtl.h"
 
+#include "app/Form1.h"
 #include "panel/EntryFrame.h"
 
 #include <QAbstractButton>
@@ -99,13 +101,44 @@ protected:
     }
 };
 
-// "キーボード: 7" and the like, for the tooltips.
+// A key as the tooltips name it: what its cap shows, the arrows as arrows, and a number
+// pad key as "テンキーの 7".
+QString keyName(const QKeyCombination &k)
+{
+    QString name;
+    switch (k.key()) {
+    case Qt::Key_Left:
+        name = QStringLiteral("←");
+        break;
+    case Qt::Key_Right:
+        name = QStringLiteral("→");
+        break;
+    case Qt::Key_PageUp:
+        name = QStringLiteral("PageUp");
+        break;
+    case Qt::Key_PageDown:
+        name = QStringLiteral("PageDown");
+        break;
+    case Qt::Key_Enter:
+        // Key_Enter is the number pad's; the main keys' one is Key_Return.
+        return QStringLiteral("テンキーの Enter");
+    default:
+        name = QKeySequence(k.key()).toString(QKeySequence::PortableText);
+        break;
+    }
+    return k.keyboardModifiers() & Qt::KeypadModifier ? QStringLiteral("テンキーの ") + name : name;
+}
+
+// "キー: K、/、テンキーの /": the keys of a button on a line of their own in its tooltip.
 QString hint(const QList<QKeySequence> &keys)
 {
     QStringList names;
-    for (const QKeySequence &k : keys)
-        names << k.toString(QKeySequence::NativeText);
-    return QStringLiteral("キーボード: ") + names.join(QStringLiteral(" / "));
+    for (const QKeySequence &k : keys) {
+        const QString name = keyName(k[0]);
+        if (!names.contains(name))
+            names << name;
+    }
+    return QStringLiteral("キー: ") + names.join(u'、');
 }
 
 } // namespace
@@ -127,15 +160,22 @@ void frmCtl::connectKeyboard()
                     all << twin;
             }
         }
-        for (const QKeySequence &k : all) {
-            auto *shortcut = new QShortcut(k, this);
-            shortcut->setContext(Qt::WindowShortcut);
-            shortcut->setAutoRepeat(repeat);
-            // click() runs exactly what a mouse click runs, and nothing while the button is
-            // disabled.
-            connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
-            if (group)
-                group->push_back(shortcut);
+        // The board takes the same keys, for the same buttons: a board shown full screen
+        // (a streamer's, say) is the window with the focus.
+        QList<QWidget *> windows{this};
+        if (m_display)
+            windows << m_display;
+        for (QWidget *window : windows) {
+            for (const QKeySequence &k : all) {
+                auto *shortcut = new QShortcut(k, window);
+                shortcut->setContext(Qt::WindowShortcut);
+                shortcut->setAutoRepeat(repeat);
+                // click() runs exactly what a mouse click runs, and nothing while the
+                // button is disabled.
+                connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+                if (group)
+                    group->push_back(shortcut);
+            }
         }
         const QString tip = hint(keys);
         button->setToolTip(button->toolTip().isEmpty() ? tip : button->toolTip() + u'\n' + tip);

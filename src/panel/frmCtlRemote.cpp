@@ -114,3 +114,25 @@ void frmCtl::contextMenuEvent(QContextMenuEvent *event)
             return;
     m_display->popupBoardMenu(event->globalPos());
 }
+
+RemoteProtocol::BoardState frmCtl::boardState() const
+{
+    const PanelState p = panelState();
+    RemoteProtocol::BoardState s;
+    s.route = p.route;
+    s.section = p.section;
+    s.row = p.row;
+    s.stop = p.stop;
+    s.night = p.night;
+    s.clear = p.clear;
+    s.backlight = p.backlight;
+    s.ready = p.ready;
+    s.fares = m_display->fareTexts();
+    s.tickets = m_display->ticketTexts();
+    return s;
+}
+
+void frmCtl::whenBoardChanges(std::function<void()> changed)
+{
+    connect(this, &frmCtl::displayChanged, this, std::move(changed));
+}

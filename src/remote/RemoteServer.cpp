@@ -1,14 +1,14 @@
 #include "remote/RemoteServer.h"
 
-#include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/NonBlockingWrite.h"
 #include "base/RuntimeFolder.h"
-#include "panel/frmCtl.h"
+#include "remote/RemoteBoard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -103,12 +103,16 @@ Probe probe(const sockaddr_un &address, int &error)
 
 } // namespace
 
-RemoteServer::RemoteServer(Form1 &display, QObject *parent)
+RemoteServer::RemoteServer(RemoteBoard &board, QObject *parent)
     : QObject(parent)
-    , m_display(display)
+    , m_board(board)
 {
-    if (frmCtl *ctl = m_display.controlPanel())
-        connect(ctl, &frmCtl::displayChanged, this, &RemoteServer::reportChange);
+    // The board outlives the server only in tests that end the server first; a change after
+    // the server has gone finds nothing to report to.
+    board.whenBoardChanges([self = QPointer<RemoteServer>(this)] {
+        if (self)
+            self->reportChange();
+    });
 }
 
 RemoteServer::~RemoteServer()
@@ -376,16 +380,14 @@ QByteArray RemoteServer::run(quint64 id, const RemoteProtocol::LineSplitter::Lin
         return RemoteProtocol::errorLine(refusal->reason);
     const RemoteProtocol::Request &r = std::get<RemoteProtocol::Request>(parsed);
 
-    frmCtl *ctl = m_display.controlPanel();
-    if (!ctl)
-        return RemoteProtocol::errorLine(QStringLiteral("the control panel is not there"));
+    RemoteBoard *board = &m_board;
     const QString disabled = QStringLiteral("not available now");
     bool done = true;
     switch (r.command) {
     case Command::State:
-        return RemoteProtocol::stateLine(boardState());
+        return RemoteProtocol::stateLine(m_board.boardState());
     case Command::Watch: {
-        const QByteArray now = RemoteProtocol::stateLine(boardState());
+        const QByteArray now = RemoteProtocol::stateLine(m_board.boardState());
         if (Client *c = find(id)) {
             c->watching = true;
             c->lastState = now;
@@ -393,53 +395,34 @@ QByteArray RemoteServer::run(quint64 id, const RemoteProtocol::LineSplitter::Lin
         return now;
     }
     case Command::Route:
-        done = ctl->enterRoute(r.route, r.section);
+        done = board->enterRoute(r.route, r.section);
         break;
     case Command::Next:
-        done = ctl->pressControl(frmCtl::Control::DataNext);
+        done = board->pressControl(RemoteBoard::Control::DataNext);
         break;
     case Command::Back:
-        done = ctl->pressControl(frmCtl::Control::DataBack);
+        done = board->pressControl(RemoteBoard::Control::DataBack);
         break;
     case Command::TapeNext:
-        done = ctl->pressControl(frmCtl::Control::TapeNext);
+        done = board->pressControl(RemoteBoard::Control::TapeNext);
         break;
     case Command::TapeBack:
-        done = ctl->pressControl(frmCtl::Control::TapeBack);
+        done = board->pressControl(RemoteBoard::Control::TapeBack);
         break;
     case Command::TapeStop:
-        done = ctl->pressControl(frmCtl::Control::TapeStop);
+        done = board->pressControl(RemoteBoard::Control::TapeStop);
         break;
     case Command::Clear:
-        done = ctl->setDisplayClear(r.on);
+        done = board->setDisplayClear(r.on);
         break;
     case Command::Night:
-        done = ctl->setNightFare(r.on);
+        done = board->setNightFare(r.on);
         break;
     case Command::Backlight:
-        done = ctl->selectBacklight(r.backlight);
+        done = board->selectBacklight(r.backlight);
         break;
     }
     return done ? RemoteProtocol::okLine() : RemoteProtocol::errorLine(disabled);
-}
-
-RemoteProtocol::BoardState RemoteServer::boardState() const
-{
-    RemoteProtocol::BoardState s;
-    if (const frmCtl *ctl = m_display.controlPanel()) {
-        const frmCtl::PanelState p = ctl->panelState();
-        s.route = p.route;
-        s.section = p.section;
-        s.row = p.row;
-        s.stop = p.stop;
-        s.night = p.night;
-        s.clear = p.clear;
-        s.backlight = p.backlight;
-        s.ready = p.ready;
-    }
-    s.fares = m_display.fareTexts();
-    s.tickets = m_display.ticketTexts();
-    return s;
 }
 
 void RemoteServer::reportChange()
@@ -449,7 +432,7 @@ void RemoteServer::reportChange()
         if (!client->isOpen() || !client->watching)
             continue;
         if (now.isEmpty())
-            now = RemoteProtocol::stateLine(boardState());
+            now = RemoteProtocol::stateLine(m_board.boardState());
         if (now == client->lastState)
             continue;
         client->lastState = now;

@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-class Form1;
+class RemoteBoard;
 class QSocketNotifier;
 
 // The remote control: a local socket that takes the line protocol of
@@ -26,7 +26,7 @@ class RemoteServer : public QObject
     Q_OBJECT
 
 public:
-    explicit RemoteServer(Form1 &display, QObject *parent = nullptr);
+    explicit RemoteServer(RemoteBoard &board, QObject *parent = nullptr);
     // Clients see their connection end, after what was already answered to them; the
     // socket file is removed.
     ~RemoteServer() override;
@@ -50,9 +50,6 @@ public:
 
     int clientCount() const;
 
-    // The board's state as the state command reports it.
-    RemoteProtocol::BoardState boardState() const;
-
 private:
     struct Client;
     struct PendingLine
@@ -74,7 +71,7 @@ private:
     void reap();
     Client *find(quint64 id) const;
 
-    Form1 &m_display;
+    RemoteBoard &m_board;
     QString m_path;
     int m_listenFd = -1;
     std::unique_ptr<QSocketNotifier> m_listenNotifier;

@@ -21,6 +21,8 @@ public:
     virtual ~TapePanel() = default;
     virtual void setTapeFrameEnabled(bool enabled) = 0;
     virtual void setTapeFrameCaption(const QString &caption) = 0;
+    // Why the announcements cannot be used (empty when they can).
+    virtual void setTapeFrameToolTip(const QString &text) = 0;
     // The four tape buttons become usable (a loaded route, a voice).
     virtual void enableTapeButtons() = 0;
     virtual PreAnnounceSettings preAnnounceSettings() const = 0;
@@ -34,6 +36,9 @@ void setPanel(TapePanel *panel);
 void setEngineSetupSource(std::function<JTalkSetup()> source);
 // The file of the voice choice (default: beside the settings file, <base>-voice.ini).
 void setVoiceSettingsPath(const QString &path);
+// Where the settings file is, asked when the default voice file is wanted; the program
+// hands it over before TapeInit.
+void setSettingsFileSource(std::function<QString()> source);
 QString voiceSettingsPath();
 
 // From the panel's load: the engine, or the frame's unavailable state.

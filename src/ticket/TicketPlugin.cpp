@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <utility>
@@ -32,6 +33,8 @@ QString kindName(Kind k)
         return QStringLiteral("an array");
     case Kind::Object:
         return QStringLiteral("an object");
+    case Kind::Invalid:
+        return QStringLiteral("unreadable");
     }
     return {};
 }
@@ -46,15 +49,36 @@ public:
 
     void error(qsizetype offset, const QString &reason)
     {
-        if (m_errors.size() < PluginMaxErrors) {
-            const TextPosition p = textPosition(m_doc, offset);
-            m_errors.push_back({p.line, p.column, reason});
-        } else if (m_errors.size() == PluginMaxErrors) {
-            m_errors.back().reason = QStringLiteral("more errors follow; fix these first");
-        }
+        // Far more than are shown: they are sorted into file order before the cut.
+        if (m_faults.size() < std::size_t(PluginMaxErrors) * 8)
+            m_faults.push_back({offset, reason});
     }
-    std::vector<PluginError> takeErrors() { return std::move(m_errors); }
-    bool ok() const { return m_errors.empty(); }
+    void errors(const std::vector<JsonError> &faults)
+    {
+        for (const JsonError &e : faults)
+            error(e.offset, e.reason);
+    }
+    // The faults in file order, their places in one pass over the document.
+    std::vector<PluginError> takeErrors()
+    {
+        std::stable_sort(
+            m_faults.begin(), m_faults.end(),
+            [](const JsonError &a, const JsonError &b) { return a.offset < b.offset; });
+        if (m_faults.size() > std::size_t(PluginMaxErrors)) {
+            m_faults.resize(std::size_t(PluginMaxErrors));
+            m_faults.back().reason = QStringLiteral("more errors follow; fix these first");
+        }
+        std::vector<qsizetype> offsets;
+        for (const JsonError &e : m_faults)
+            offsets.push_back(e.offset);
+        const std::vector<TextPosition> places = textPositions(m_doc, offsets);
+        std::vector<PluginError> out;
+        for (std::size_t i = 0; i < m_faults.size(); ++i)
+            out.push_back({places[i].line, places[i].column, m_faults[i].reason});
+        m_faults.clear();
+        return out;
+    }
+    bool ok() const { return m_faults.empty(); }
 
     // Keys of obj that are not in allowed.
     void onlyKeys(const JsonValue &obj, std::initializer_list<const char *> allowed,
@@ -82,6 +106,9 @@ public:
     {
         if (v.kind == k)
             return true;
+        // Its fault was told when it was read.
+        if (v.kind == Kind::Invalid)
+            return false;
         error(v.offset,
               QStringLiteral("%1 must be %2, not %3").arg(what, kindName(k), kindName(v.kind)));
         return false;
@@ -91,13 +118,15 @@ public:
     {
         if (!isKind(v, Kind::Number, what))
             return std::nullopt;
-        if (!v.isInteger) {
+        if (!v.integral) {
             error(v.offset, QStringLiteral("%1 must be a whole number").arg(what));
             return std::nullopt;
         }
-        if (v.integer < low || v.integer > high) {
-            error(v.offset,
-                  QStringLiteral("%1 must be from %2 to %3").arg(what).arg(low).arg(high));
+        if (!v.isInteger || v.integer < low || v.integer > high) {
+            error(v.offset, QStringLiteral("%1 is out of range: it must be from %2 to %3")
+                                .arg(what)
+                                .arg(low)
+                                .arg(high));
             return std::nullopt;
         }
         return int(v.integer);
@@ -165,7 +194,8 @@ public:
         qsizetype at = 0;
         std::optional<TicketText> t = parseTicketText(*s, reason, at);
         if (!t)
-            error(v.offset, QStringLiteral("%1: %2").arg(what, reason));
+            error(jsonTextCharOffset(m_doc, v.offset, at),
+                  QStringLiteral("%1: %2").arg(what, reason));
         return t;
     }
 
@@ -224,7 +254,7 @@ public:
                                 .arg(where));
             return std::nullopt;
         }
-        const std::size_t before = m_errors.size();
+        const std::size_t before = m_faults.size();
         TicketItem it;
         switch (found) {
         case 0: {
@@ -282,7 +312,7 @@ public:
             break;
         }
         }
-        if (m_errors.size() != before)
+        if (m_faults.size() != before)
             return std::nullopt;
         return it;
     }
@@ -380,7 +410,7 @@ public:
 
 private:
     QByteArrayView m_doc;
-    std::vector<PluginError> m_errors;
+    std::vector<JsonError> m_faults;
 };
 
 } // namespace
@@ -461,16 +491,12 @@ PluginParse parseTicketPlugin(QByteArrayView bytes)
             {1, 1, QStringLiteral("the file is larger than %1 bytes").arg(PluginMaxFileSize)});
         return result;
     }
-    JsonError jsonError;
-    std::optional<JsonValue> doc = readJson(bytes, jsonError);
-    if (!doc) {
-        const TextPosition p = textPosition(bytes, jsonError.offset);
-        result.errors.push_back({p.line, p.column, jsonError.reason});
-        return result;
-    }
+    std::vector<JsonError> syntax;
+    const JsonValue doc = readJson(bytes, syntax);
     Checker checker(bytes);
+    checker.errors(syntax);
     TicketPlugin plugin;
-    checker.plugin(*doc, plugin);
+    checker.plugin(doc, plugin);
     if (checker.ok())
         result.plugin = std::move(plugin);
     else

@@ -5,7 +5,10 @@
 #include <QFont>
 #include <QPainter>
 
+#include <QHash>
+
 #include <memory>
+#include <mutex>
 
 namespace Zelk4Res {
 
@@ -45,7 +48,9 @@ QString expandTicketText(const TicketText &text, const TicketFields &fields,
     return out;
 }
 
-std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &data)
+namespace {
+
+std::optional<BarcodeModules> encode(Symbology symbology, const QString &data)
 {
     if (data.isEmpty())
         return std::nullopt;
@@ -85,6 +90,54 @@ std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &
     return m;
 }
 
+// Encoded symbols by their data: a ticket redrawn at the next stop encodes only what
+// changed. A plugin has at most PluginMaxItems codes; more entries start afresh.
+constexpr qsizetype MaxKeptSymbols = 2 * PluginMaxItems;
+
+struct KeptSymbols
+{
+    std::mutex mutex;
+    QHash<QString, std::shared_ptr<const BarcodeModules>> symbols;
+};
+
+KeptSymbols &keptSymbols()
+{
+    static KeptSymbols kept;
+    return kept;
+}
+
+} // namespace
+
+std::shared_ptr<const BarcodeModules> encodedSymbol(Symbology symbology, const QString &data)
+{
+    // Without zint nothing is kept: it might be installed later for a test's sake.
+    if (data.isEmpty() || !ZintLibrary::functions())
+        return nullptr;
+    const QString key = QString::number(int(symbology)) + QLatin1Char(':') + data;
+    KeptSymbols &kept = keptSymbols();
+    {
+        std::lock_guard lock(kept.mutex);
+        const auto found = kept.symbols.constFind(key);
+        if (found != kept.symbols.cend())
+            return *found;
+    }
+    std::optional<BarcodeModules> m = encode(symbology, data);
+    std::shared_ptr<const BarcodeModules> symbol =
+        m ? std::make_shared<const BarcodeModules>(std::move(*m)) : nullptr;
+    std::lock_guard lock(kept.mutex);
+    if (kept.symbols.size() >= MaxKeptSymbols)
+        kept.symbols.clear();
+    kept.symbols.insert(key, symbol);
+    return symbol;
+}
+
+std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &data)
+{
+    if (const std::shared_ptr<const BarcodeModules> m = encodedSymbol(symbology, data))
+        return *m;
+    return std::nullopt;
+}
+
 namespace {
 
 // Edges of n equal parts of length total starting at origin: whole pixels per part when
@@ -117,7 +170,7 @@ void drawBarcode(QPainter &p, const QRect &box, Symbology symbology, const QStri
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    const std::optional<BarcodeModules> m = encodeBarcode(symbology, data);
+    const std::shared_ptr<const BarcodeModules> m = encodedSymbol(symbology, data);
     if (!m) {
         // Without zint nothing is drawn: an outline would say the data cannot be encoded.
         if (data.isEmpty() || ZintLibrary::functions())
@@ -166,9 +219,53 @@ QString ticketFontFamily(TicketFont font)
     return font == TicketFont::Mincho ? QStringLiteral("IPAMincho") : QStringLiteral("IPAGothic");
 }
 
+namespace {
+
+// What an item is expected to cost, in nanoseconds of a modest machine: what is painted
+// (glyph area for texts, clipped to the box; pixels for shapes), and for a barcode its
+// encoding. It is an estimate made before drawing, so a ticket draws the same whatever
+// the machine's load and whether a symbol was kept from an earlier draw.
+qint64 itemCost(const TicketItem &it, const QString &text, const QRect &ticket)
+{
+    constexpr qint64 perItem = 2000;
+    auto area = [&](const QRect &r) {
+        return qint64(r.intersected(ticket).width()) * r.intersected(ticket).height();
+    };
+    switch (it.kind) {
+    case TicketItem::Kind::Text: {
+        const qint64 glyph = std::min(qint64(it.size) * it.size, std::max<qint64>(1, area(it.box)));
+        return perItem + qint64(text.size()) * glyph * 10;
+    }
+    case TicketItem::Kind::Line: {
+        const QPoint d = it.to - it.from;
+        return perItem + qint64(d.manhattanLength() + 1) * it.lineWidth;
+    }
+    case TicketItem::Kind::Rect:
+        return perItem + area(it.box) / 4;
+    case TicketItem::Kind::Barcode:
+        return perItem + qint64(text.size()) * 3000 + area(it.box) / 4;
+    }
+    return perItem;
+}
+
+} // namespace
+
 void drawTicket(QPainter &p, const TicketPlugin &plugin, const TicketFields &fields)
 {
+    const QRect ticket(0, 0, plugin.info.PreviewWidth, plugin.info.PreviewHeight);
+    qint64 spent = 0;
+    int skipped = 0;
     for (const TicketItem &it : plugin.items) {
+        const QString text =
+            it.kind == TicketItem::Kind::Text || it.kind == TicketItem::Kind::Barcode
+                ? expandTicketText(it.text, fields, plugin.companies)
+                : QString();
+        const qint64 cost = itemCost(it, text, ticket);
+        if (spent + cost > TicketDrawBudget) {
+            ++skipped;
+            continue;
+        }
+        spent += cost;
         switch (it.kind) {
         case TicketItem::Kind::Text: {
             QFont font(ticketFontFamily(it.font));
@@ -181,8 +278,7 @@ void drawTicket(QPainter &p, const TicketPlugin &plugin, const TicketFields &fie
                                                                      : Qt::AlignLeft;
             p.setRenderHint(QPainter::TextAntialiasing, true);
             // Drawn into its box and cut at its edges.
-            p.drawText(it.box, int(h | Qt::AlignVCenter | Qt::TextSingleLine),
-                       expandTicketText(it.text, fields, plugin.companies));
+            p.drawText(it.box, int(h | Qt::AlignVCenter | Qt::TextSingleLine), text);
             break;
         }
         case TicketItem::Kind::Line:
@@ -201,11 +297,14 @@ void drawTicket(QPainter &p, const TicketPlugin &plugin, const TicketFields &fie
             }
             break;
         case TicketItem::Kind::Barcode:
-            drawBarcode(p, it.box, it.symbology,
-                        expandTicketText(it.text, fields, plugin.companies));
+            drawBarcode(p, it.box, it.symbology, text);
             break;
         }
     }
+    if (skipped > 0)
+        qWarning("mirasel: the ticket costs more than a stop may take to draw: %d of its %d items "
+                 "are left out",
+                 skipped, int(plugin.items.size()));
 }
 
 QImage renderTicket(const TicketPlugin &plugin, const TicketFields &fields)

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -41,13 +42,22 @@ struct BarcodeModules
 // or when zint is not installed (ZintLibrary, which opens it at the first call).
 std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &data);
 
+// The same, kept by data: the symbol of a data text is encoded once (null when it cannot
+// be, or without zint).
+std::shared_ptr<const BarcodeModules> encodedSymbol(Symbology symbology, const QString &data);
+
 // Draws the symbol to fill box: every module a sharp rectangle of whole pixels, the
 // columns spread evenly (whole pixels per module when the box allows), a QR code square
 // and centred. Data the symbology cannot hold gives the box's outline only; without zint
 // nothing is drawn.
 void drawBarcode(QPainter &p, const QRect &box, Symbology symbology, const QString &data);
 
-// Draws every item of the plugin in order, black on what the device holds.
+// What drawing one ticket may cost, in estimated nanoseconds (see drawTicket).
+constexpr qint64 TicketDrawBudget = 4'000'000;
+
+// Draws every item of the plugin in order, black on what the device holds. Items are
+// estimated before they are drawn; those that would take the ticket past TicketDrawBudget
+// are left out, told in one line on the log.
 void drawTicket(QPainter &p, const TicketPlugin &plugin, const TicketFields &fields);
 
 // A white image of the plugin's preview size with the ticket drawn on it.

@@ -469,20 +469,25 @@ void ChimeiCtl_DX::renderView()
         QPainter painter(&m_view);
         painter.drawImage(QPoint(int(m_x + from), StripTop), part);
     }
-    // The three-dimensional viewport is sunk into the board by a 2-pixel bevel: shadow and
-    // dark shadow at the top and left, light and highlight at the right. Its bottom edge
-    // lies below the widget (the viewport is 58 pixels high, the widget 56). The flat one
-    // has no bevel.
+    // The three-dimensional viewport is sunk into the board: a 2-pixel shadow at the top
+    // and left, and at the right a rim only a little darker than the background, so that
+    // no edge is lighter than the strip (a light line there reads as a stray line on the
+    // board, not as a bevel). Its bottom edge lies below the widget (the viewport is 58
+    // pixels high, the widget 56). The flat one has no bevel.
     if (m_appearance != 0) {
         QPainter painter(&m_view);
         const int w = m_view.width();
         const int h = m_view.height();
-        painter.fillRect(0, 0, w, 1, QColor(0x80, 0x80, 0x80));
-        painter.fillRect(0, 0, 1, h, QColor(0x80, 0x80, 0x80));
-        painter.fillRect(1, 1, w - 2, 1, Qt::black);
-        painter.fillRect(1, 1, 1, h - 1, Qt::black);
-        painter.fillRect(w - 1, 0, 1, h, Qt::white);
-        painter.fillRect(w - 2, 1, 1, h - 1, QColor(0xC0, 0xC0, 0xC0));
+        const QColor back = QColor::fromRgb(rgbOf(m_backColor));
+        const auto shade = [&back](int percent) {
+            return QColor(back.red() * percent / 100, back.green() * percent / 100,
+                          back.blue() * percent / 100);
+        };
+        painter.fillRect(0, 0, w, 1, Qt::black);
+        painter.fillRect(0, 0, 1, h, Qt::black);
+        painter.fillRect(1, 1, w - 2, 1, shade(50));
+        painter.fillRect(1, 1, 1, h - 1, shade(50));
+        painter.fillRect(w - 1, 1, 1, h - 1, shade(75));
     }
     m_viewDirty = false;
 }

@@ -1,5 +1,10 @@
 mirasel_test(tst_seiriken_numbering core ${CMAKE_CURRENT_LIST_DIR}/tst_seiriken_numbering.cpp)
 mirasel_test(tst_form1 ui ${CMAKE_CURRENT_LIST_DIR}/tst_form1.cpp)
+target_include_directories(tst_form1 PRIVATE ${CMAKE_SOURCE_DIR}/tests/ticket)
+target_compile_definitions(tst_form1 PRIVATE
+  SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>"
+  SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+add_dependencies(tst_form1 mirasel-sample-settings)
 mirasel_test(tst_commandline core ${CMAKE_CURRENT_LIST_DIR}/tst_commandline.cpp)
 target_compile_definitions(tst_commandline PRIVATE
   MIRASEL_PROGRAM="$<TARGET_FILE:mirasel>"

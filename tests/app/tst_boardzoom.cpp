@@ -48,12 +48,20 @@ QImage shown(QWidget *w)
     return img;
 }
 
-QImage outlined(QImage img, const QRegion &mask)
+QImage outlined(QImage img, const QRegion &mask, const QColor &outside = Qt::black)
 {
     QPainter p(&img);
     for (const QRect &r : QRegion(img.rect()) - mask)
-        p.fillRect(r, Qt::black);
+        p.fillRect(r, outside);
     return img;
+}
+
+// The enlarged board as the full-screen surface shows it: on the surround outside the
+// window's rounded outline.
+QImage onSurround(const QImage &board, int factor, const QColor &surround)
+{
+    return outlined(BoardScale::scaleNearest(board, factor),
+                    BoardScale::roundedOutline(board.size(), factor), surround);
 }
 
 } // namespace
@@ -76,6 +84,8 @@ private Q_SLOTS:
     void zoomedDragMovesOnlyFromTheSurface_data();
     void zoomedDragMovesOnlyFromTheSurface();
     void fullScreenCentresOnTheSurround();
+    void cornersShowTheSurround_data();
+    void cornersShowTheSurround();
     void fullScreenKeepsTheWindowPlaceForTheSettingsFile();
     void escapeLeavesFullScreen();
     void zoomIsKeptBetweenRuns();
@@ -277,7 +287,7 @@ void TestBoardZoom::fullScreenCentresOnTheSurround()
     const QRect board = BoardScale::centred(QSize(532, 189), factor, QRect(QPoint(), area.size()));
     QCOMPARE(m_form->boardRect(), board);
     const QImage shown = m_form->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(shown.copy(board), BoardScale::scaleNearest(m_form->boardImage(), factor));
+    QCOMPARE(shown.copy(board), onSurround(m_form->boardImage(), factor, surround));
     // Everything around the board is the surround colour, up to the board's edge.
     for (const QPoint p :
          {QPoint(0, 0), QPoint(area.width() - 1, area.height() - 1), board.topLeft() - QPoint(1, 1),
@@ -289,7 +299,58 @@ void TestBoardZoom::fullScreenCentresOnTheSurround()
     QVERIFY(m_form->controlPanel()->pressControl(frmCtl::Control::DataNext));
     QTRY_VERIFY_WITH_TIMEOUT(
         m_form->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(board) ==
-            BoardScale::scaleNearest(m_form->boardImage(), factor),
+            onSurround(m_form->boardImage(), factor, Qt::black),
+        3000);
+}
+
+void TestBoardZoom::cornersShowTheSurround_data()
+{
+    QTest::addColumn<int>("zoom"); // 0: full screen
+    QTest::addColumn<QColor>("surround");
+    QTest::newRow("full screen, green") << 0 << QColor(0x00, 0xB1, 0x40);
+    QTest::newRow("full screen, blue") << 0 << QColor(0x00, 0x47, 0xBB);
+    QTest::newRow("x2 window") << 2 << QColor(0x00, 0xB1, 0x40);
+    QTest::newRow("x3 window") << 3 << QColor(0x00, 0xB1, 0x40);
+    QTest::newRow("x4 window") << 4 << QColor(Qt::black);
+}
+
+void TestBoardZoom::cornersShowTheSurround()
+{
+    // A chroma key must leave nothing of the board outside its rounded outline: each
+    // corner pixel of the x1 board, grown to a factor x factor block, is the surround, and
+    // the board's own pixels start right beside it.
+    QFETCH(int, zoom);
+    QFETCH(QColor, surround);
+    loadRoute();
+    m_form->setSurroundColour(surround);
+    if (zoom == 0)
+        m_form->showBoardFullScreen(QGuiApplication::primaryScreen());
+    else
+        m_form->setZoom(zoom);
+    const int f = m_form->boardFactor();
+    const QRect board = m_form->boardRect();
+    QCOMPARE(board.size(), m_form->boardSize() * f);
+    const QImage shown = m_form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = BoardScale::scaleNearest(m_form->boardImage(), f);
+    const QPoint corners[] = {board.topLeft(), QPoint(board.right() + 1 - f, board.top()),
+                              QPoint(board.left(), board.bottom() + 1 - f),
+                              QPoint(board.right() + 1 - f, board.bottom() + 1 - f)};
+    for (const QPoint c : corners) {
+        for (int dy = 0; dy < f; ++dy)
+            for (int dx = 0; dx < f; ++dx)
+                QCOMPARE(QColor(shown.pixel(c + QPoint(dx, dy))), surround);
+        // Beside the corner, along both edges, the board itself.
+        const bool left = c.x() == board.left();
+        const bool top = c.y() == board.top();
+        for (const QPoint q : {QPoint(left ? c.x() + f : c.x() - 1, c.y()),
+                               QPoint(c.x(), top ? c.y() + f : c.y() - 1)})
+            QCOMPARE(shown.pixel(q), expected.pixel(q - board.topLeft()));
+    }
+    // A step repaints the board but leaves the corners as they are.
+    QVERIFY(m_form->controlPanel()->pressControl(frmCtl::Control::DataNext));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_form->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(board) ==
+            onSurround(m_form->boardImage(), f, surround),
         3000);
 }
 

@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "SampleSettings.h"
 #include "app/Form1.h"
 
 #include "app/PanelPicture.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void digitFormatsComeBackAsGiven();
     void stopNameWithoutPrefixKeepsTheMode_data();
     void stopNameWithoutPrefixKeepsTheMode();
+    void sampleBoardSaysTsugiwaOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -362,6 +364,35 @@ void TestForm1::stopNameWithoutPrefixKeepsTheMode()
 
     m_form->showStopName(name);
     QVERIFY(strip->stripImage() != plain);
+}
+
+void TestForm1::sampleBoardSaysTsugiwaOnce()
+{
+    // The panel picture carries its own "次は" arrow; the sample settings draw no second
+    // one on the strip in front of the stop name.
+    QCOMPARE(writeSampleSettings(), QString());
+    m_form.reset();
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    QFile::remove(mdlIniIoEx::SettingsFilePath());
+    QCOMPARE(m_form->picture(), PanelPicture::draw());
+    QVERIFY(m_form->controlPanel()->enterRoute(QStringLiteral("12"), QStringLiteral("1")));
+    QVERIFY(m_form->controlPanel()->pressControl(frmCtl::Control::DataNext));
+    auto *strip = control<ChimeiCtl_DX>(*m_form, "ChimeiCtl");
+    QVERIFY(!strip->shownName().isEmpty());
+    QCOMPARE(m_form->stripPrefixMode(), qint16(0));
+    const QImage shown = strip->stripImage();
+    const QRgb prefix = ApiLib::OleColor(m_form->stripLook().tsugiwaColor).rgb();
+    int prefixDots = 0;
+    int nameDots = 0;
+    const QRgb name = ApiLib::OleColor(m_form->stripLook().foreColor).rgb();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            prefixDots += shown.pixel(x, y) == prefix ? 1 : 0;
+            nameDots += shown.pixel(x, y) == name ? 1 : 0;
+        }
+    QCOMPARE(prefixDots, 0);
+    QVERIFY(nameDots > 0);
 }
 
 QTEST_MAIN(TestForm1)

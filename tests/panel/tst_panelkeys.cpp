@@ -102,6 +102,10 @@ private Q_SLOTS:
     void everyControlHasItsLook_data();
     void everyControlHasItsLook();
     void controlsWithoutAFontShowThePanelFace();
+    void tooltipsNameTheKeys_data();
+    void tooltipsNameTheKeys();
+    void boardTakesThePanelsKeys_data();
+    void boardTakesThePanelsKeys();
 
 private:
     void press(const QKeySequence &key);
@@ -573,11 +577,94 @@ void TestPanelKeys::accessibleNamesAndValues()
         QVERIFY2(!accessibleText(b, QAccessible::Name).trimmed().isEmpty(), qPrintable(b->text()));
     QCOMPARE(accessibleText(m_ctl->cmdTapeStop, QAccessible::Name), QStringLiteral("テープ停止"));
     QCOMPARE(accessibleText(m_ctl->CommandButton1[10], QAccessible::Name), QStringLiteral("系統"));
-    QVERIFY(m_ctl->CommandButton1[7]->toolTip().contains(QStringLiteral("キーボード: 7")));
-    QVERIFY(m_ctl->CommandButton1[10]->toolTip().contains(QStringLiteral("K")));
-    QVERIFY(m_ctl->Command2[1]->toolTip().contains(QStringLiteral("キーボード:")));
-    QVERIFY(m_ctl->Check2->toolTip().contains(QStringLiteral("N")));
     QCOMPARE(m_ctl->Check4->toolTip(), QStringLiteral("整理券プレビューを開きます"));
+}
+
+void TestPanelKeys::tooltipsNameTheKeys_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("7") << "7"
+                       << "キー: 7、テンキーの 7";
+    QTest::newRow("系統") << "K"
+                          << "キー: K、/、テンキーの /";
+    QTest::newRow("区間") << "S"
+                          << "キー: S、*、テンキーの *";
+    QTest::newRow("リセット") << "reset"
+                              << "キー: テンキーの Enter";
+    QTest::newRow("データ戻し") << "back"
+                                << "キー: ←、PageUp";
+    QTest::newRow("データ送り") << "next"
+                                << "キー: →、PageDown";
+    QTest::newRow("深夜料金") << "night"
+                              << "キー: N";
+    QTest::newRow("テープ送り") << "tape"
+                                << "キー: F6";
+}
+
+void TestPanelKeys::tooltipsNameTheKeys()
+{
+    // One line of keys, each named as its cap reads, the number pad's in words.
+    QFETCH(QString, button);
+    QFETCH(QString, tooltip);
+    const QMap<QString, QAbstractButton *> buttons{{QStringLiteral("7"), m_ctl->CommandButton1[7]},
+                                                   {QStringLiteral("K"), m_ctl->CommandButton1[10]},
+                                                   {QStringLiteral("S"), m_ctl->CommandButton1[11]},
+                                                   {QStringLiteral("reset"), m_ctl->Command1[1]},
+                                                   {QStringLiteral("back"), m_ctl->Command2[0]},
+                                                   {QStringLiteral("next"), m_ctl->Command2[1]},
+                                                   {QStringLiteral("night"), m_ctl->Check2},
+                                                   {QStringLiteral("tape"), m_ctl->cmdTapeNext}};
+    QCOMPARE(buttons.value(button)->toolTip(), tooltip);
+}
+
+void TestPanelKeys::boardTakesThePanelsKeys_data()
+{
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("window") << false;
+    QTest::newRow("full screen") << true;
+}
+
+void TestPanelKeys::boardTakesThePanelsKeys()
+{
+    // With the board the active window (a streamer's full-screen board), the panel's keys
+    // press the panel's own buttons; Esc still leaves full screen.
+    QFETCH(bool, fullScreen);
+    if (fullScreen)
+        m_form->showBoardFullScreen(nullptr);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    const auto key = [this](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(m_form.get(), k, modifiers);
+    };
+    QSignalSpy resetClicked(m_ctl->Command1[1], &QAbstractButton::clicked);
+    for (const Qt::Key k : {Qt::Key_K, Qt::Key_1, Qt::Key_2, Qt::Key_S})
+        key(k);
+    key(Qt::Key_1, Qt::KeypadModifier);
+    QCOMPARE(m_ctl->Label2[0]->text(), QStringLiteral("12"));
+    QCOMPARE(m_ctl->Label2[2]->text(), QStringLiteral("1"));
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(resetClicked.size(), 1);
+    QCOMPARE(m_ctl->fareData().nDataCount, qint16(5));
+    key(Qt::Key_Right);
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 21);
+    key(Qt::Key_PageDown);
+    key(Qt::Key_PageUp);
+    key(Qt::Key_PageDown);
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(2));
+    key(Qt::Key_N);
+    QVERIFY(m_ctl->Check2->isChecked());
+    key(Qt::Key_Left);
+    QCOMPARE(control<M_Degit>(*m_form, "Degit", 1)->Value().toInt(), 42);
+    QCOMPARE(m_form->isBoardFullScreen(), fullScreen);
+    // A disabled button stays disabled from the board too.
+    m_ctl->Command2[1]->setEnabled(false);
+    key(Qt::Key_Right);
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+    key(Qt::Key_Escape);
+    QVERIFY(!m_form->isBoardFullScreen());
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
 }
 
 QTEST_MAIN(TestPanelKeys)

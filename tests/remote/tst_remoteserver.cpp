@@ -264,7 +264,7 @@ void TestRemoteServer::makeForm()
     m_ctl = m_form->controlPanel();
     m_form->options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(m_dir.path());
     m_form->options()->setValue<&mdlIniIoEx::FolderInfo::TapeDataDir>(m_dir.path());
-    m_server = std::make_unique<RemoteServer>(*m_form);
+    m_server = std::make_unique<RemoteServer>(*m_form->controlPanel());
     QString why;
     QVERIFY2(m_server->listen(m_socketPath, &why), qPrintable(why));
 }
@@ -312,7 +312,7 @@ void TestRemoteServer::byHand(const QString &line)
 
 QByteArray TestRemoteServer::snapshotState() const
 {
-    return RemoteProtocol::stateLine(m_server->boardState());
+    return RemoteProtocol::stateLine(m_form->controlPanel()->boardState());
 }
 
 void TestRemoteServer::commandsActAsTheirButtons_data()
@@ -697,7 +697,7 @@ void TestRemoteServer::ctlFindsTheProgramWithoutXdgRuntimeDir()
     qputenv("TMPDIR", QFile::encodeName(tmp));
     QString why;
     const QString path = RemoteServer::defaultSocketPath(&why);
-    RemoteServer second(*m_form);
+    RemoteServer second(*m_form->controlPanel());
     const bool listening = second.listen(path, &why);
     QProcess ctl;
     ctl.start(QStringLiteral(MIRASEL_CTL), {QStringLiteral("state")});
@@ -720,7 +720,7 @@ void TestRemoteServer::ctlFindsTheProgramWithoutXdgRuntimeDir()
 void TestRemoteServer::staleSocketIsReplacedLiveOneKept()
 {
     // A second program at the same place finds the first one answering.
-    RemoteServer second(*m_form);
+    RemoteServer second(*m_form->controlPanel());
     QString why;
     QVERIFY(!second.listen(m_socketPath, &why));
     QVERIFY2(why.contains(u"already answers"), qPrintable(why));
@@ -745,7 +745,7 @@ void TestRemoteServer::staleSocketIsReplacedLiveOneKept()
         ::close(fd);
     }
     QVERIFY(QFileInfo::exists(stalePath));
-    RemoteServer third(*m_form);
+    RemoteServer third(*m_form->controlPanel());
     QVERIFY2(third.listen(stalePath, &why), qPrintable(why));
     Client d;
     QVERIFY(d.connectTo(stalePath));
@@ -886,11 +886,11 @@ void TestRemoteServer::shutdownEndsClientsAndRemovesItsSocket()
     QVERIFY(!QFileInfo::exists(m_socketPath));
 
     // A program that ends after another took its place leaves the other's socket alone.
-    auto first = std::make_unique<RemoteServer>(*m_form);
+    auto first = std::make_unique<RemoteServer>(*m_form->controlPanel());
     QString why;
     QVERIFY2(first->listen(m_socketPath, &why), qPrintable(why));
     QVERIFY(QFile::remove(m_socketPath));
-    RemoteServer second(*m_form);
+    RemoteServer second(*m_form->controlPanel());
     QVERIFY2(second.listen(m_socketPath, &why), qPrintable(why));
     first.reset();
     QVERIFY(QFileInfo::exists(m_socketPath));
@@ -906,7 +906,7 @@ void TestRemoteServer::fileThatIsNoSocketIsKept()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("keep me");
     f.close();
-    RemoteServer server(*m_form);
+    RemoteServer server(*m_form->controlPanel());
     QString why;
     QVERIFY(!server.listen(path, &why));
     QVERIFY2(why.contains(u"not a socket"), qPrintable(why));

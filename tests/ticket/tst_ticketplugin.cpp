@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -57,6 +58,10 @@ private Q_SLOTS:
     void refused();
     void everyFaultHasItsPlace();
     void errorsAreBounded();
+    void laterFaultsAreToldToo_data();
+    void laterFaultsAreToldToo();
+    void hostileFilesAreBounded_data();
+    void hostileFilesAreBounded();
 
     void placeholders_data();
     void placeholders();
@@ -194,14 +199,22 @@ void TestTicketPlugin::refused_data()
                                << "lacks the key \"format\"";
     QTest::newRow("width 0") << QByteArray(
                                     R"({"format": "mirasel-ticket 1", "width": 0, "height": 50})")
-                             << QByteArray("0,") << "\"width\" must be from 16 to 2000";
+                             << QByteArray("0,")
+                             << "\"width\" is out of range: it must be from 16 to 2000";
     QTest::newRow("width 100000")
         << QByteArray(R"({"format": "mirasel-ticket 1", "width": 100000, "height": 50})")
         << QByteArray("100000") << "from 16 to 2000";
+    QTest::newRow("width of 401 digits")
+        << QByteArray(R"({"format": "mirasel-ticket 1", "width": 1)" + QByteArray(400, '0') +
+                      R"(, "height": 50})")
+        << QByteArray("10000") << "\"width\" is out of range: it must be from 16 to 2000";
+    QTest::newRow("duplicate key in an item")
+        << plugin({}, R"({"rect": [0, 0, 1, 1], "fill": true, "fill": false})")
+        << QByteArray("\"fill\": false") << "the key \"fill\" appears twice";
     QTest::newRow("width beyond 64 bits")
         << QByteArray(
                R"({"format": "mirasel-ticket 1", "width": 99999999999999999999999, "height": 50})")
-        << QByteArray("9999") << "must be a whole number";
+        << QByteArray("9999") << "\"width\" is out of range";
     QTest::newRow("height as fraction")
         << QByteArray(R"({"format": "mirasel-ticket 1", "width": 100, "height": 50.5})")
         << QByteArray("50.5") << "must be a whole number";
@@ -219,7 +232,7 @@ void TestTicketPlugin::refused_data()
     QTest::newRow("9 barcodes")
         << plugin(
                R"("barcode": {"count": 9, "routeMethod": "serial", "routeRange": 1, "firstStop": 1, "lastStop": 1})")
-        << QByteArray("9,") << "\"count\" must be from 1 to 8";
+        << QByteArray("9,") << "\"count\" is out of range: it must be from 1 to 8";
     QTest::newRow("unknown route method")
         << plugin(
                R"("barcode": {"count": 1, "routeMethod": "zigzag", "routeRange": 1, "firstStop": 1, "lastStop": 1})")
@@ -263,20 +276,20 @@ void TestTicketPlugin::refused_data()
         << QByteArray("\"comic") << "\"font\" must be one of \"gothic\", \"mincho\"";
     QTest::newRow("unknown placeholder")
         << plugin({}, R"({"text": "{fare}", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8})")
-        << QByteArray("\"{fare}") << "unknown placeholder {fare}";
+        << QByteArray("{fare}") << "unknown placeholder {fare}";
     QTest::newRow("lone closing brace")
         << plugin({}, R"({"text": "a}", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8})")
-        << QByteArray("\"a}") << "a lone '}'";
+        << QByteArray("}\"") << "a lone '}'";
     QTest::newRow("unclosed placeholder")
         << plugin({},
                   R"({"barcode": "A{stop", "symbology": "nw7", "x": 0, "y": 0, "w": 1, "h": 1})")
-        << QByteArray("\"A{stop") << "without its '}'";
+        << QByteArray("{stop") << "without its '}'";
     QTest::newRow("unknown symbology")
         << plugin({}, R"({"barcode": "1", "symbology": "ean13", "x": 0, "y": 0, "w": 1, "h": 1})")
         << QByteArray("\"ean13") << "\"symbology\" must be one of";
     QTest::newRow("barcode of no width")
         << plugin({}, R"({"barcode": "1", "symbology": "qr", "x": 0, "y": 0, "w": 0, "h": 1})")
-        << QByteArray("0, \"h\": 1}") << "\"w\" must be from 1 to 2000";
+        << QByteArray("0, \"h\": 1}") << "\"w\" is out of range: it must be from 1 to 2000";
     QTest::newRow("line of three numbers") << plugin({}, R"({"line": [0, 0, 1]})")
                                            << QByteArray("[0, 0, 1]") << "must hold four numbers";
     QTest::newRow("rect of negative size")
@@ -296,8 +309,12 @@ void TestTicketPlugin::refused()
     const PluginParse r = parseTicketPlugin(bytes);
     QVERIFY(!r.plugin);
     QVERIFY(!r.errors.empty());
-    const PluginError &e = r.errors.front();
-    QVERIFY2(e.reason.contains(reason), qPrintable(e.reason));
+    // Every fault is told: the one of this row is among them.
+    const auto found = std::find_if(r.errors.begin(), r.errors.end(), [&](const PluginError &e) {
+        return e.reason.contains(reason);
+    });
+    QVERIFY2(found != r.errors.end(), qPrintable(r.errors.front().reason));
+    const PluginError &e = *found;
     if (!at.isNull()) {
         // Every row is one line of ASCII up to the fault, so the column is the offset + 1.
         const qsizetype offset = at.isEmpty() ? 0 : bytes.indexOf(at);
@@ -331,7 +348,7 @@ void TestTicketPlugin::everyFaultHasItsPlace()
     QCOMPARE(r.errors[0].line, 3);
     QCOMPARE(r.errors[0].column, 12);
     QCOMPARE(r.errors[1].line, 7);
-    QCOMPARE(r.errors[1].column, 14);
+    QCOMPARE(r.errors[1].column, 16);
     QVERIFY(r.errors[1].reason.contains(QLatin1String("{nope}")));
 }
 
@@ -341,6 +358,112 @@ void TestTicketPlugin::errorsAreBounded()
         parseTicketPlugin(plugin({}, repeated(R"({"rect": [0, 0, 1, 1], "z": 0})", 400)));
     QCOMPARE(int(r.errors.size()), PluginMaxErrors);
     QVERIFY(r.errors.back().reason.contains(QLatin1String("more errors follow")));
+}
+
+void TestTicketPlugin::laterFaultsAreToldToo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Each fault as LINE:COLUMN: a piece of its reason, in file order.
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("trailing comma, then a wrong width")
+        << QByteArray("{\"format\": \"mirasel-ticket 1\", \"width\": 5, \"height\": 50,\n"
+                      "\"items\": [{\"rect\": [0, 0, 1, 1]},]}")
+        << QStringList{QStringLiteral("1:41:out of range"), QStringLiteral("2:33:',' stands")};
+    QTest::newRow("missing comma, then an unknown key")
+        << QByteArray("{\"format\": \"mirasel-ticket 1\" \"width\": 100, \"height\": 50,\n"
+                      "\"z\": 1}")
+        << QStringList{QStringLiteral("1:31:',' or '}' was expected"),
+                       QStringLiteral("1:1:lacks the key \"width\""),
+                       QStringLiteral("2:1:unknown key \"z\"")};
+    QTest::newRow("a bad value inside an item, then a bad item")
+        << plugin({}, "{\"rect\": [0, 0, 01, 1]},\n{\"rect\": [0, 0, -1, 1]}")
+        << QStringList{QStringLiteral("1:86:leading zero"), QStringLiteral("2:17:out of range")};
+    QTest::newRow("a line break inside a text, then a wrong height")
+        << QByteArray("{\"format\": \"mirasel-ticket 1\", \"notes\": \"abc\n"
+                      "\", \"width\": 100, \"height\": 3}")
+        << QStringList{QStringLiteral("1:45:a line break stands inside a text"),
+                       QStringLiteral("2:28:out of range")};
+    QTest::newRow("byte order mark: columns count characters after it")
+        << QByteArray(
+               "\xEF\xBB\xBF{\"format\": \"mirasel-ticket 1\", \"width\": 5, \"height\": 50}")
+        << QStringList{QStringLiteral("1:41:out of range")};
+    QTest::newRow("placeholder after an escape and a kanji")
+        << plugin({}, R"({"text": "\"停\u7559{fare}", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8})")
+        << QStringList{QStringLiteral("1:89:unknown placeholder {fare}")};
+}
+
+void TestTicketPlugin::laterFaultsAreToldToo()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, faults);
+    const PluginParse r = parseTicketPlugin(bytes);
+    QStringList got;
+    for (const PluginError &e : r.errors)
+        got << QStringLiteral("%1:%2:%3").arg(e.line).arg(e.column).arg(e.reason);
+    QStringList expected = faults;
+    // The reader tells them sorted by place.
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        const QStringList x = a.split(QLatin1Char(':')), y = b.split(QLatin1Char(':'));
+        return std::pair(x[0].toInt(), x[1].toInt()) < std::pair(y[0].toInt(), y[1].toInt());
+    });
+    QCOMPARE(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        const qsizetype cut =
+            expected[i].indexOf(QLatin1Char(':'), expected[i].indexOf(QLatin1Char(':')) + 1);
+        QVERIFY2(got[i].startsWith(expected[i].left(cut + 1)) &&
+                     got[i].contains(expected[i].mid(cut + 1)),
+                 qPrintable(got.join(QLatin1Char('\n'))));
+    }
+}
+
+void TestTicketPlugin::hostileFilesAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray head = R"({"format": "mirasel-ticket 1", "width": 100, "height": 50)";
+    // About 100,000 keys in one object: a check of each key against all others took 40 s.
+    QByteArray keys = head;
+    for (int i = 0; keys.size() < PluginMaxFileSize - 20; ++i)
+        keys += ",\"k" + QByteArray::number(i) + "\":0";
+    QTest::newRow("100,000 keys in one object") << keys + "}"
+                                                << "more than 64 keys";
+    // Objects of 60 distinct keys each, and the same key many times over.
+    QByteArray objects = head + R"(, "x": [)";
+    for (int i = 0; objects.size() < PluginMaxFileSize - 400; ++i) {
+        objects += i ? ",{" : "{";
+        for (int k = 0; k < 60; ++k)
+            objects += (k ? ",\"" : "\"") + QByteArray::number(k) + "\":0";
+        objects += "}";
+    }
+    QTest::newRow("objects of 60 keys") << objects + "]}"
+                                        << "more than 40000 values";
+    QTest::newRow("one key 100,000 times") << head + "," + repeated("\"k\":0", 100000) + "}"
+                                           << "appears twice";
+    QByteArray numbers = head + R"(, "x": [)";
+    for (int i = 0; i < 300; ++i)
+        numbers += (i ? ",[" : "[") + repeated("0", 999) + "]";
+    QTest::newRow("300,000 numbers in arrays") << numbers + "]}"
+                                               << "more than 40000 values";
+    QTest::newRow("100,000 syntax faults") << head + ", \"x\": [" + repeated("01", 100000) + "]}"
+                                           << "leading zero";
+}
+
+void TestTicketPlugin::hostileFilesAreBounded()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QVERIFY(bytes.size() <= PluginMaxFileSize);
+    const PluginParse r = parseTicketPlugin(bytes);
+    QVERIFY(!r.plugin);
+    QVERIFY(!r.errors.empty());
+    QVERIFY(int(r.errors.size()) <= PluginMaxErrors);
+    QVERIFY2(std::any_of(r.errors.begin(), r.errors.end(),
+                         [&](const PluginError &e) { return e.reason.contains(reason); }),
+             qPrintable(r.errors.front().reason));
+    // The faults stand in file order.
+    for (std::size_t i = 1; i < r.errors.size(); ++i)
+        QVERIFY(std::pair(r.errors[i - 1].line, r.errors[i - 1].column) <=
+                std::pair(r.errors[i].line, r.errors[i].column));
 }
 
 void TestTicketPlugin::placeholders_data()

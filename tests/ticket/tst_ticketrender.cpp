@@ -79,6 +79,10 @@ private Q_SLOTS:
     void unencodableDataGivesAnEmptyBox_data();
     void unencodableDataGivesAnEmptyBox();
 
+    void symbolsAreKeptByData();
+    void costlyTicketsAreCutAtTheBudget_data();
+    void costlyTicketsAreCutAtTheBudget();
+
     void drawSeirikenPassesEveryArgument();
     void drawSeirikenOfNoPluginDrawsNothing_data();
     void drawSeirikenOfNoPluginDrawsNothing();
@@ -224,6 +228,72 @@ void TestTicketRender::barcodeDecodesToItsData()
     QVERIFY(box.contains(ink));
     QVERIFY(ink.width() >= box.width() * 2 / 3 || ink.height() >= box.height() * 2 / 3);
     QCOMPARE(decode(img), read);
+}
+
+void TestTicketRender::symbolsAreKeptByData()
+{
+    const auto a = encodedSymbol(Symbology::Qr, QStringLiteral("R12 S3"));
+    QVERIFY(a);
+    QCOMPARE(encodedSymbol(Symbology::Qr, QStringLiteral("R12 S3")).get(), a.get());
+    // Other data, or the same data in another symbology, is a symbol of its own.
+    QVERIFY(encodedSymbol(Symbology::Qr, QStringLiteral("R12 S4")).get() != a.get());
+    QVERIFY(encodedSymbol(Symbology::Code128, QStringLiteral("R12 S3")).get() != a.get());
+}
+
+void TestTicketRender::costlyTicketsAreCutAtTheBudget_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<int>("height");
+    QTest::newRow("500 QR codes of changing data")
+        << QByteArray(
+               R"({"barcode": "@ {stop} {time} {ticket}", "symbology": "qr", "x": @, "y": 0, "w": 40, "h": 40})")
+        << 40;
+    QTest::newRow("500 texts of 256 characters")
+        << QByteArray(R"({"text": "@)" + QByteArray(252, 'W') +
+                      R"(", "x": @, "y": 0, "w": 2000, "h": 60, "size": 20})")
+        << 60;
+    QTest::newRow("500 filled rectangles of the whole ticket")
+        << QByteArray(R"({"rect": [@, @, 2000, 2000], "fill": true})") << 2000;
+}
+
+namespace {
+
+QStringList g_warnings;
+void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+} // namespace
+
+void TestTicketRender::costlyTicketsAreCutAtTheBudget()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(int, height);
+    QByteArray items;
+    for (int i = 0; i < PluginMaxItems; ++i)
+        items += (i ? "," : "") + QByteArray(item).replace("@", QByteArray::number(i));
+    TicketPlugin plugin = parsed(items, 2000, height);
+    QCOMPARE(int(plugin.items.size()), PluginMaxItems);
+
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    const QImage img = renderTicket(plugin, Fields);
+    const QImage again = renderTicket(plugin, Fields);
+    qInstallMessageHandler(previous);
+    // One line per draw tells how many were left out.
+    QCOMPARE(g_warnings.size(), 2);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(\\d+) of its 500 items are left out"))
+            .match(g_warnings[0]);
+    QVERIFY2(m.hasMatch(), qPrintable(g_warnings[0]));
+    const int left = m.captured(1).toInt();
+    QVERIFY(left > 0 && left < PluginMaxItems);
+    // The same items every time, whatever the clock says: the first ones, in their order.
+    QCOMPARE(again, img);
+    plugin.items.resize(std::size_t(PluginMaxItems - left));
+    QCOMPARE(renderTicket(plugin, Fields), img);
 }
 
 void TestTicketRender::modulesAreWholePixels()

@@ -126,6 +126,8 @@ private Q_SLOTS:
     void newNameTakesOverTheScroll();
     void appearanceShowsOnTheViewport_data();
     void appearanceShowsOnTheViewport();
+    void noEdgeLighterThanTheStrip_data();
+    void noEdgeLighterThanTheStrip();
     void longestNamesShowTheirStart_data();
     void longestNamesShowTheirStart();
     void handlerShowingAnotherNameDuringSpeedChange();
@@ -744,11 +746,12 @@ void TestChimeiCtlDx::appearanceShowsOnTheViewport_data()
     QTest::addColumn<int>("appearance");
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<quint32>("colour");
-    QTest::newRow("3-D, top") << 1 << QPoint(200, 0) << 0x808080u;
-    QTest::newRow("3-D, inner top") << 1 << QPoint(200, 1) << 0x000000u;
-    QTest::newRow("3-D, left") << 1 << QPoint(0, 30) << 0x808080u;
-    QTest::newRow("3-D, right") << 1 << QPoint(431, 30) << 0xFFFFFFu;
-    QTest::newRow("3-D, inner right") << 1 << QPoint(430, 30) << 0xC0C0C0u;
+    QTest::newRow("3-D, top") << 1 << QPoint(200, 0) << 0x000000u;
+    QTest::newRow("3-D, inner top") << 1 << QPoint(200, 1) << 0x202020u;
+    QTest::newRow("3-D, left") << 1 << QPoint(0, 30) << 0x000000u;
+    QTest::newRow("3-D, inner left") << 1 << QPoint(1, 30) << 0x202020u;
+    QTest::newRow("3-D, right") << 1 << QPoint(431, 30) << 0x303030u;
+    QTest::newRow("3-D, inner right") << 1 << QPoint(430, 30) << Back;
     QTest::newRow("3-D, inside") << 1 << QPoint(200, 30) << Back;
     QTest::newRow("flat, top") << 0 << QPoint(200, 0) << Back;
     QTest::newRow("flat, left") << 0 << QPoint(0, 30) << Back;
@@ -764,6 +767,42 @@ void TestChimeiCtlDx::appearanceShowsOnTheViewport()
     strip->setAppearance(qint16(appearance));
     strip->SetChimei(QString());
     QCOMPARE(strip->grab().toImage().pixel(at) | 0xFF000000, rgb(colour));
+}
+
+void TestChimeiCtlDx::noEdgeLighterThanTheStrip_data()
+{
+    QTest::addColumn<quint32>("back");
+    QTest::newRow("designed 0x404040") << 0x404040u;
+    QTest::newRow("dark 0x141414") << 0x141414u;
+    QTest::newRow("new instance's 0x808080") << 0x808080u;
+    QTest::newRow("white") << 0xFFFFFFu;
+    QTest::newRow("coloured 0x2060C0") << 0x2060C0u;
+}
+
+void TestChimeiCtlDx::noEdgeLighterThanTheStrip()
+{
+    // The 3-D viewport's edges, left and right, at every height and with a name scrolled
+    // across them: no pixel lighter than the strip's background in any channel (a light
+    // line at the right edge once read as a stray line on the board).
+    QFETCH(quint32, back);
+    auto strip = makeStrip();
+    strip->setBackColor(back);
+    strip->setSpeed(200);
+    strip->setScrollStartWait(0);
+    strip->SetChimei(repeated(Block, 12));
+    strip->advanceScroll(100);
+    const QColor b = QColor::fromRgb(rgb(back));
+    const QImage shown = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const int x : {0, 1, shown.width() - 1}) {
+        for (int y = 0; y < shown.height(); ++y) {
+            const QColor c = shown.pixelColor(x, y);
+            QVERIFY2(c.red() <= b.red() && c.green() <= b.green() && c.blue() <= b.blue(),
+                     qPrintable(QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(c.name())));
+        }
+    }
+    // Both edges still show the bevel: darker than the background unless it is black.
+    QVERIFY(shown.pixelColor(0, 30).lightness() < b.lightness());
+    QVERIFY(shown.pixelColor(shown.width() - 1, 30).lightness() < b.lightness());
 }
 
 void TestChimeiCtlDx::longestNamesShowTheirStart_data()

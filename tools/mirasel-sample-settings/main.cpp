@@ -1,8 +1,8 @@
 // Writes the settings file a new user starts with when running the simulator on the
 // bundled samples: the sample sounds, the step sound chosen by the sample routes' column 8,
-// the announcements' chimes chosen by their flags, the "次は" prefix, the full sample ticket
-// plugin in the preview, an LED-like colour scheme and a readable scroll speed. Every other
-// value is the program's own default. The control panel is put near the bottom-right corner
+// the announcements' chimes chosen by their flags, the full sample ticket plugin in the
+// preview, an LED-like colour scheme and a readable scroll speed. Every other value is the
+// program's own default. The control panel is put near the bottom-right corner
 // of this machine's screen, where the program itself puts it without a settings file.
 //
 // usage: mirasel-sample-settings [--samples <folder>] <file.in4>
@@ -51,9 +51,8 @@ SettingsFile sampleSettings(const QRect &screenArea, const QString &samples)
     s.Chimei.ChimeiBackColor = 0x141414;
     s.Chimei.ChimeiForeColor = 0x40B0FF;
     s.Chimei.ChimeiFontMode = 0;
-    s.Chimei.TsugiwaMode = 1;
-    s.Chimei.TsugiwaColor = 0x60FF60;
-    s.Chimei.TsugiwaFontMode = 0;
+    // The panel picture says "次は" beside the strip already: no second one on it.
+    s.Chimei.TsugiwaMode = 0;
 
     s.Sound.RouteSetSound = in("sounds/routeset.wav");
     s.Sound.ResetSound = in("sounds/keyclick.wav");

@@ -1,0 +1,78 @@
+// Every screen the program draws, into PNG files, for comparing two builds pixel by pixel:
+// the board, the control panel and each page of the options dialog, after a start with
+// the given settings file (or none). It prints one line per screen: its name, its size and
+// a hash of its pixels.
+//
+// usage: screens_dump <out folder> [<settings.in4>]
+
+#include "app/Form1.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
+#include "panel/frmCtl.h"
+#include "settings/frmOption.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void dump(QWidget &w, const QString &folder, const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    const QByteArray pixels(reinterpret_cast<const char *>(shot.constBits()), shot.sizeInBytes());
+    std::printf("%-12s %4dx%-4d %s\n", qPrintable(name), shot.width(), shot.height(),
+                QCryptographicHash::hash(pixels, QCryptographicHash::Sha1).toHex().constData());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: screens_dump <out folder> [<settings.in4>]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QTemporaryDir dir;
+    ApiLib::setProgramFilePath(dir.filePath(QStringLiteral("mirasel")));
+    ApiLib::InstallFontSubstitutes();
+    ApiLib::setSleepHook([](int) {});
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &call) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(call.prompt));
+        return int(ApiLib::vbOK);
+    });
+    if (argc > 2 &&
+        !QFile::copy(QString::fromLocal8Bit(argv[2]), dir.filePath(QStringLiteral("mirasel.in4"))))
+        return 1;
+
+    Form1 form;
+    form.startUp();
+    dump(form, out, QStringLiteral("board"));
+    dump(*form.controlPanel(), out, QStringLiteral("panel"));
+
+    frmOption &options = *form.options();
+    options.show();
+    for (int page = 0; page < 6; ++page) {
+        auto *button =
+            options.findChild<QAbstractButton *>(QStringLiteral("Option1(%1)").arg(page));
+        if (!button)
+            return 1;
+        button->click();
+        dump(options, out, QStringLiteral("options-%1").arg(page));
+    }
+    options.hide();
+    return 0;
+}
