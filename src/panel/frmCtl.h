@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRegion>
 #include <QString>
 
@@ -21,6 +22,7 @@ class Form1;
 class Settings;
 class SeirikenPreview;
 class QAction;
+class frmGtfsImport;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -206,7 +208,12 @@ protected:
     // The board's menu (zoom, full screen, surround colour) on the panel's background.
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+public:
+    // 路線データの取り込み…: the import dialog for a GTFS-JP feed (one, shown again when open).
+    frmGtfsImport *openGtfsImport();
+
 private:
+    QPointer<frmGtfsImport> m_gtfsImport;
     void connectSettingsHandlers();
     // The settings button: the options dialog, modal, with both windows disabled.
     void Command4_Click();

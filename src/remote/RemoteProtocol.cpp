@@ -132,6 +132,7 @@ QByteArray stateLine(const BoardState &s)
     o.insert(QStringLiteral("stop"), s.stop);
     o.insert(QStringLiteral("fares"), QJsonArray::fromStringList(s.fares));
     o.insert(QStringLiteral("tickets"), QJsonArray::fromStringList(s.tickets));
+    o.insert(QStringLiteral("page"), s.page);
     o.insert(QStringLiteral("night"), s.night);
     o.insert(QStringLiteral("clear"), s.clear);
     o.insert(QStringLiteral("backlight"), BacklightWords.value(s.backlight));

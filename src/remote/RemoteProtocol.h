@@ -54,8 +54,9 @@ struct BoardState
     int section = 0;     // the section of the last reset
     int row = 0;         // the row on the display, 0 before the first reset
     QString stop;        // the stop name of that row
-    QStringList fares;   // cells 1..6 as they show (empty text for a blank cell)
-    QStringList tickets; // ticket-number labels 1..6
+    QStringList fares;   // the fares of tickets 1..N as they show (empty text for a blank)
+    QStringList tickets; // the board's ticket-number labels
+    int page = 1;        // the page of fares on the cells, from 1
     bool night = false;
     bool clear = false;
     int backlight = 0;
