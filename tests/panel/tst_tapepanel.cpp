@@ -294,6 +294,11 @@ void TestTapePanel::fileTroubleIsExplained()
 void TestTapePanel::readingsChangeTheSpeech()
 {
     const QString userFile = m_dir.filePath(u"config/readings.csv"_s);
+    const auto tidy = qScopeGuard([&] {
+        QFile::remove(userFile);
+        QFile::remove(m_dir.filePath(u"tape/readings.csv"_s));
+        mdlM_Tape::setUserReadingsPath(m_dir.filePath(u"config/none.csv"_s));
+    });
     mdlM_Tape::setUserReadingsPath(userFile);
     fixture(u"config/readings.csv"_s,
             u"一番目,ヒトツメ\n二番目,ニバンメ\n市役所前,シヤクショマエ\n"_s.toUtf8());
@@ -302,9 +307,11 @@ void TestTapePanel::readingsChangeTheSpeech()
     resetRoute(5, 1);
     m_ctl->cmdTapeNext->click();
     m_ctl->cmdTapeNext->click();
-    QTRY_VERIFY_WITH_TIMEOUT(spokenTexts(QDir(m_engineDir.path())).contains(u"ニバンメ"_s), 10000);
+    // Each entry's synthesis is logged when it ends, in whatever order.
+    QTRY_VERIFY_WITH_TIMEOUT(spokenTexts(QDir(m_engineDir.path())).contains(u"ニバンメ"_s) &&
+                                 spokenTexts(QDir(m_engineDir.path())).contains(u"イチバンメ"_s),
+                             10000);
     const QStringList spoken = spokenTexts(QDir(m_engineDir.path()));
-    QVERIFY2(spoken.contains(u"イチバンメ"_s), qPrintable(spoken.join(u'|')));
     QVERIFY(!spoken.contains(u"ヒトツメ"_s) && !spoken.contains(u"一番目"_s));
     // Asked by the written text, as the tape knows it.
     QVERIFY(mdlM_Tape::engine()->isReady(u"一番目"_s));
@@ -324,9 +331,6 @@ void TestTapePanel::readingsChangeTheSpeech()
     });
     m_ctl->cmdTapeSet->click();
     QVERIFY(sampleSpoken);
-    QFile::remove(userFile);
-    QFile::remove(m_dir.filePath(u"tape/readings.csv"_s));
-    mdlM_Tape::setUserReadingsPath(m_dir.filePath(u"config/none.csv"_s));
 }
 
 void TestTapePanel::tapeButtonsStepFareData_data()
