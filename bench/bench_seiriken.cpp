@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
                [&] { (void)Zelk4Res::parseTicketPlugin(nested); });
 
     auto manyItems = [](const QByteArray &item) {
-        QByteArray bytes = R"({"format": "mirasel-ticket 1", "width": 2000, "height": 2000,
+        QByteArray bytes = R"({"format": "mirasel-ticket 2", "width": 2000, "height": 2000,
                               "items": [)";
         for (int i = 0; i < Zelk4Res::PluginMaxItems; ++i)
             bytes += (i ? "," : "") + QByteArray(item).replace("@", QByteArray::number(i));
@@ -96,7 +96,7 @@ int main(int argc, char *argv[])
         R"({"barcode": "@ {stop} {time} {ticket}", "symbology": "qr", "x": 0, "y": 0, "w": 2000, "h": 2000})");
     const Zelk4Res::PluginParse texts =
         manyItems(R"({"text": "@)" + QByteArray(250, 'W') +
-                  R"(", "x": 0, "y": 0, "w": 2000, "h": 2000, "size": 400})");
+                  R"(", "x": 0, "y": 0, "w": 2000, "h": 2000, "size": 400, "fit": "shrink"})");
     if (!qr.plugin || !texts.plugin)
         return 1;
     QImage big(2000, 2000, QImage::Format_RGB32);

@@ -173,6 +173,7 @@ public:
     bool selectBacklight(int index) override;
     RemoteProtocol::BoardState boardState() const override;
     void whenBoardChanges(std::function<void()> changed) override;
+    bool waitingForUser() const override;
 
     // What the panel holds for the board now.
     struct PanelState

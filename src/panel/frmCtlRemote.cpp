@@ -6,6 +6,7 @@
 #include "panel/SeirikenPreview.h"
 #include "panel/frmGtfsImport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -153,6 +154,11 @@ RemoteProtocol::BoardState frmCtl::boardState() const
     s.tickets = m_display->ticketTexts();
     s.page = m_display->farePage();
     return s;
+}
+
+bool frmCtl::waitingForUser() const
+{
+    return QApplication::activeModalWidget() != nullptr;
 }
 
 void frmCtl::whenBoardChanges(std::function<void()> changed)

@@ -150,6 +150,13 @@ QByteArray errorLine(const QString &reason)
     return QByteArrayLiteral("error ") + reason.toUtf8();
 }
 
+bool onlyAsks(const QByteArray &line)
+{
+    const auto parsed = parse(line);
+    const auto *r = std::get_if<Request>(&parsed);
+    return r && (r->command == Command::State || r->command == Command::Watch);
+}
+
 QList<LineSplitter::Line> LineSplitter::feed(const QByteArray &bytes)
 {
     QList<Line> out;

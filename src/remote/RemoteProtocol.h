@@ -47,6 +47,9 @@ struct Refusal
 // keywords compare without regard to case.
 std::variant<Request, Refusal> parse(const QByteArray &line);
 
+// The line asks and changes nothing (state, watch), so it may be answered at any time.
+bool onlyAsks(const QByteArray &line);
+
 // What the board shows, for the state and watch answers.
 struct BoardState
 {
@@ -82,6 +85,8 @@ public:
     };
     // Feeds bytes and returns the lines they complete, in order.
     QList<Line> feed(const QByteArray &bytes);
+    // Bytes of a line have come without its end.
+    bool holdsPartLine() const { return !m_pending.isEmpty() || m_overflow; }
 
 private:
     QByteArray m_pending;

@@ -63,6 +63,10 @@ private Q_SLOTS:
     void hostileFilesAreBounded_data();
     void hostileFilesAreBounded();
 
+    void format2Refuses_data();
+    void format2Refuses();
+    void picturesAreReadSafely_data();
+    void picturesAreReadSafely();
     void placeholders_data();
     void placeholders();
 
@@ -193,8 +197,9 @@ void TestTicketPlugin::refused_data()
     QTest::newRow("deep nesting") << QByteArray(20, '[') + QByteArray(20, ']') << QByteArray()
                                   << "nested too deeply";
     QTest::newRow("wrong format")
-        << QByteArray(R"({"format": "mirasel-ticket 2", "width": 100, "height": 50})")
-        << QByteArray("\"mirasel-ticket 2") << "\"format\" must be \"mirasel-ticket 1\"";
+        << QByteArray(R"({"format": "mirasel-ticket 3", "width": 100, "height": 50})")
+        << QByteArray("\"mirasel-ticket 3")
+        << "\"format\" must be \"mirasel-ticket 1\" or \"mirasel-ticket 2\"";
     QTest::newRow("no format") << QByteArray(R"({"width": 100, "height": 50})") << QByteArray("")
                                << "lacks the key \"format\"";
     QTest::newRow("width 0") << QByteArray(
@@ -464,6 +469,129 @@ void TestTicketPlugin::hostileFilesAreBounded()
     for (std::size_t i = 1; i < r.errors.size(); ++i)
         QVERIFY(std::pair(r.errors[i - 1].line, r.errors[i - 1].column) <=
                 std::pair(r.errors[i].line, r.errors[i].column));
+}
+
+namespace {
+
+QByteArray plugin2(const QByteArray &items)
+{
+    return R"({"format": "mirasel-ticket 2", "width": 100, "height": 50, "items": [)" + items +
+           "]}";
+}
+
+} // namespace
+
+void TestTicketPlugin::format2Refuses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray t = R"("x": 0, "y": 0, "w": 10, "h": 10, "size": 8)";
+    QTest::newRow("format 2 keys in format 1")
+        << plugin({}, R"({"text": "a", "vertical": true, )" + t + "}")
+        << "unknown key \"vertical\"";
+    QTest::newRow("date parts in format 1")
+        << plugin({}, R"({"text": "{yyyy}", )" + t + "}") << "unknown placeholder {yyyy}";
+    QTest::newRow("ellipse in format 1")
+        << plugin({}, R"({"ellipse": [0, 0, 1, 1]})") << "exactly one of the keys";
+    QTest::newRow("rotate by 45") << plugin2(R"({"text": "a", "rotate": 45, )" + t + "}")
+                                  << "\"rotate\" must be 0, 90, 180 or 270";
+    QTest::newRow("unknown colour") << plugin2(R"({"rect": [0, 0, 1, 1], "colour": "red"})")
+                                    << "\"colour\" must be one of \"black\", \"white\"";
+    QTest::newRow("dash of three") << plugin2(R"({"line": [0, 0, 9, 0], "dash": [1, 2, 3]})")
+                                   << "\"dash\" must hold two numbers";
+    QTest::newRow("dash of zero") << plugin2(R"({"line": [0, 0, 9, 0], "dash": [0, 2]})")
+                                  << "each number of \"dash\" is out of range";
+    QTest::newRow("ecc on NW-7")
+        << plugin2(
+               R"({"barcode": "A1A", "symbology": "nw7", "ecc": "H", "x": 0, "y": 0, "w": 9, "h": 9})")
+        << "\"ecc\" belongs to a QR code only";
+    QTest::newRow("unknown ecc")
+        << plugin2(
+               R"({"barcode": "1", "symbology": "qr", "ecc": "X", "x": 0, "y": 0, "w": 9, "h": 9})")
+        << "\"ecc\" must be one of";
+    QTest::newRow("minimum above the size")
+        << plugin2(R"({"text": "a", "fit": "shrink", "minSize": 9, )" + t + "}")
+        << "\"minSize\" must not be greater than \"size\"";
+    QTest::newRow("padding a text placeholder")
+        << plugin2(R"({"text": "{stop:02}", )" + t + "}") << "{stop:02} takes no number format";
+    QTest::newRow("padding of ten digits") << plugin2(R"({"text": "{ticket:010}", )" + t + "}")
+                                           << "the number format must be :01 to :09";
+    QTest::newRow("a picture without a plugin file")
+        << plugin2(R"({"image": "logo.png", "x": 0, "y": 0, "w": 9, "h": 9})")
+        << "read only beside a plugin file";
+}
+
+void TestTicketPlugin::format2Refuses()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const PluginParse r = parseTicketPlugin(bytes);
+    QVERIFY(!r.plugin);
+    QVERIFY2(std::any_of(r.errors.begin(), r.errors.end(),
+                         [&](const PluginError &e) { return e.reason.contains(reason); }),
+             qPrintable(r.errors.front().reason));
+}
+
+void TestTicketPlugin::picturesAreReadSafely_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // empty: read
+    QTest::newRow("beside the plugin") << "logo.png" << QString();
+    QTest::newRow("in the folder above") << "../logo.png"
+                                         << "named without a folder";
+    QTest::newRow("an absolute path") << "/tmp/logo.png"
+                                      << "named without a folder";
+    QTest::newRow("not a PNG name") << "logo.jpg"
+                                    << "must be a PNG file";
+    QTest::newRow("a link to a PNG") << "link.png"
+                                     << "links are not followed";
+    QTest::newRow("a JPEG named .png") << "jpeg.png"
+                                       << "not a PNG image";
+    QTest::newRow("600 x 10 pixels") << "wide.png"
+                                     << "larger than 512 × 512 pixels";
+    QTest::newRow("300 KiB") << "heavy.png"
+                             << "larger than 262144 bytes";
+    QTest::newRow("a folder") << "folder.png"
+                              << "not a plain file";
+    QTest::newRow("missing") << "none.png"
+                             << "cannot be read";
+}
+
+void TestTicketPlugin::picturesAreReadSafely()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString folder = m_dir.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::black);
+    QVERIFY(small.save(folder + QStringLiteral("/logo.png")));
+    QVERIFY(small.save(m_dir.filePath(QStringLiteral("logo.png"))));
+    QVERIFY(small.save(folder + QStringLiteral("/jpeg.png"), "JPEG"));
+    QImage(600, 10, QImage::Format_RGB32).save(folder + QStringLiteral("/wide.png"));
+    QFile::link(folder + QStringLiteral("/logo.png"), folder + QStringLiteral("/link.png"));
+    QDir().mkpath(folder + QStringLiteral("/folder.png"));
+    {
+        QFile heavy(folder + QStringLiteral("/heavy.png"));
+        QVERIFY(heavy.open(QIODevice::WriteOnly));
+        heavy.write(QByteArray(300 * 1024, 'x'));
+    }
+    const QByteArray bytes =
+        plugin2(R"({"image": ")" + name.toUtf8() + R"(", "x": 0, "y": 0, "w": 8, "h": 8})");
+    QFile f(folder + QStringLiteral("/p.4SP"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    const PluginParse r = readTicketPluginFile(f.fileName());
+    if (reason.isEmpty()) {
+        QVERIFY2(r.plugin, r.errors.empty() ? "" : qPrintable(r.errors.front().reason));
+        QCOMPARE(r.plugin->items.at(0).picture.size(), QSize(8, 8));
+        QCOMPARE(r.plugin->items.at(0).picture.pixel(3, 3), qRgba(0, 0, 0, 255));
+    } else {
+        QVERIFY(!r.plugin);
+        QVERIFY(!r.errors.empty());
+        QVERIFY2(r.errors.front().reason.contains(reason), qPrintable(r.errors.front().reason));
+    }
 }
 
 void TestTicketPlugin::placeholders_data()
