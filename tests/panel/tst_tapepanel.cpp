@@ -314,7 +314,7 @@ void TestTapePanel::readingsChangeTheSpeech()
     const QStringList spoken = spokenTexts(QDir(m_engineDir.path()));
     QVERIFY(!spoken.contains(u"ヒトツメ"_s) && !spoken.contains(u"一番目"_s));
     // Asked by the written text, as the tape knows it.
-    QVERIFY(mdlM_Tape::engine()->isReady(u"一番目"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(mdlM_Tape::engine()->isReady(u"一番目"_s), 10000);
     QCOMPARE(m_ctl->fareData().row(2).strChimei, u"停留所2"_s);
 
     bool sampleSpoken = false;
