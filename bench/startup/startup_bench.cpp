@@ -333,7 +333,9 @@ Reaped terminateAndReap(pid_t pid)
     };
     r.cpuMs = ms(ru.ru_utime) + ms(ru.ru_stime);
     r.maxRssMiB = double(ru.ru_maxrss) / 1024.0;
-    r.ok = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    // The program ends its run cleanly on SIGTERM; a yardstick is simply killed by it.
+    r.ok = (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+           (WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return r;
 }
 
