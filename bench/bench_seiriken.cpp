@@ -1,6 +1,7 @@
 // The ticket preview at every stop: DispData on the real windows (offscreen) with the
 // preview on and the full sample plugin (texts and two NW-7 barcodes), and the plugin's
-// drawing alone, cached and read afresh.
+// drawing alone, cached and read afresh. Then the costliest files an author can write:
+// a file of 100,000 keys to check, and 500 QR codes (500 texts of 256 characters) to draw.
 
 #include "BenchRoute.h"
 #include "BenchStats.h"
@@ -18,13 +19,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir dir;
     if (!prepareBenchProgram(dir))
         return 1;
@@ -62,5 +67,49 @@ int main(int argc, char *argv[])
     });
     benchPrint("reading and checking the full sample", 2000,
                [&] { (void)Zelk4Res::readTicketPluginFile(plugin); });
+
+    QByteArray keys = R"({"format": "mirasel-ticket 1", "width": 100, "height": 50)";
+    for (int i = 0; keys.size() < Zelk4Res::PluginMaxFileSize - 20; ++i)
+        keys += ",\"k" + QByteArray::number(i) + "\":0";
+    keys += "}";
+    benchPrint("checking 1 MiB of keys in one object", 50,
+               [&] { (void)Zelk4Res::parseTicketPlugin(keys); });
+    QByteArray nested = R"({"format": "mirasel-ticket 1", "width": 100, "height": 50, "x": [)";
+    for (int i = 0; nested.size() < Zelk4Res::PluginMaxFileSize - 400; ++i) {
+        nested += i ? ",{" : "{";
+        for (int k = 0; k < 60; ++k)
+            nested += (k ? ",\"" : "\"") + QByteArray::number(k) + "\":0";
+        nested += "}";
+    }
+    nested += "]}";
+    benchPrint("checking 1 MiB of objects of 60 keys", 50,
+               [&] { (void)Zelk4Res::parseTicketPlugin(nested); });
+
+    auto manyItems = [](const QByteArray &item) {
+        QByteArray bytes = R"({"format": "mirasel-ticket 2", "width": 2000, "height": 2000,
+                              "items": [)";
+        for (int i = 0; i < Zelk4Res::PluginMaxItems; ++i)
+            bytes += (i ? "," : "") + QByteArray(item).replace("@", QByteArray::number(i));
+        return Zelk4Res::parseTicketPlugin(bytes + "]}");
+    };
+    const Zelk4Res::PluginParse qr = manyItems(
+        R"({"barcode": "@ {stop} {time} {ticket}", "symbology": "qr", "x": 0, "y": 0, "w": 2000, "h": 2000})");
+    const Zelk4Res::PluginParse texts =
+        manyItems(R"({"text": "@)" + QByteArray(250, 'W') +
+                  R"(", "x": 0, "y": 0, "w": 2000, "h": 2000, "size": 400, "fit": "shrink"})");
+    if (!qr.plugin || !texts.plugin)
+        return 1;
+    QImage big(2000, 2000, QImage::Format_RGB32);
+    for (const auto &[what, parsed] :
+         {std::pair{"drawing 500 QR codes of changing data", &qr},
+          std::pair{"drawing 500 shrinking texts of 256 characters", &texts}}) {
+        benchPrint(what, 5, [&] {
+            ++n;
+            QPainter painter(&big);
+            Zelk4Res::drawTicket(painter, *parsed->plugin,
+                                 Zelk4Res::TicketFields{QStringLiteral("市役所前"), QString(),
+                                                        QString::number(n), 12, qint16(n), 3, 0});
+        });
+    }
     return 0;
 }

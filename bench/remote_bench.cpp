@@ -125,5 +125,66 @@ int main(int argc, char *argv[])
     std::printf("remote control, full-size route (301 stops), offscreen windows\n");
     printStats("remote next -> board changed (answer ok)", toAnswer);
     printStats("remote next -> changed cell painted", toPaint);
+
+    // A new client's question while twenty others keep the queue full of steps.
+    constexpr int BusyClients = 20;
+    constexpr int FreshRuns = 100;
+    std::atomic<bool> stop{false};
+    std::atomic<int> connected{0};
+    std::vector<std::thread> busy;
+    for (int b = 0; b < BusyClients; ++b) {
+        busy.emplace_back([&, b] {
+            QLocalSocket s;
+            s.connectToServer(path);
+            if (!s.waitForConnected(3000))
+                return;
+            ++connected;
+            const QByteArray burst =
+                QByteArray(b % 2 ? "next\nback\n" : "back\nnext\n").repeated(32);
+            while (!stop) {
+                s.write(burst);
+                s.flush();
+                // Keep about one burst outstanding, reading the answers as they come.
+                qsizetype answers = 0;
+                while (!stop && answers < 64 && s.waitForReadyRead(100))
+                    answers += s.readAll().count('\n');
+            }
+        });
+    }
+    std::vector<double> fresh;
+    std::atomic<bool> freshDone{false};
+    std::thread asker([&] {
+        while (connected < BusyClients)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int i = 0; i < FreshRuns; ++i) {
+            QLocalSocket s;
+            const qint64 t0 = nowNs();
+            s.connectToServer(path);
+            if (!s.waitForConnected(3000))
+                break;
+            s.write("state\n");
+            s.flush();
+            QByteArray got;
+            while (!got.contains('\n') && s.waitForReadyRead(10000))
+                got += s.readAll();
+            fresh.push_back(double(nowNs() - t0) / 1000.0);
+        }
+        freshDone = true;
+    });
+    while (!freshDone)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    asker.join();
+    stop = true;
+    while (std::any_of(busy.begin(), busy.end(), [](std::thread &t) { return t.joinable(); })) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (std::thread &t : busy)
+            if (t.joinable()) {
+                t.join();
+                break;
+            }
+    }
+    if (!fresh.empty())
+        printStats("new client connect+state, 20 busy clients", fresh);
     return 0;
 }

@@ -58,6 +58,14 @@ target_link_libraries(record_bench PRIVATE mirasel_ui)
 add_executable(speech_bench ${CMAKE_CURRENT_LIST_DIR}/speech_bench.cpp)
 target_link_libraries(speech_bench PRIVATE mirasel_core)
 
+# gtfs_bench: listing a feed of 1,000 stops and 100,000 fare rules, and importing one
+# 80-stop pattern from it (folder and zip), and the process's peak memory.
+add_executable(gtfs_bench ${CMAKE_CURRENT_LIST_DIR}/gtfs_bench.cpp)
+target_include_directories(gtfs_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/import)
+target_link_libraries(gtfs_bench PRIVATE mirasel_import ZLIB::ZLIB)
+# It builds its feed with the tests' fixture, which writes plain literals.
+set_target_properties(gtfs_bench PROPERTIES MIRASEL_TEST ON)
+
 # screens_dump: every window and options page into PNG files, with a hash per screen, for
 # comparing two builds pixel by pixel.
 add_executable(screens_dump ${CMAKE_CURRENT_LIST_DIR}/screens_dump.cpp)

@@ -7,13 +7,12 @@ cmake_minimum_required(VERSION 3.25)
 # interface it implements (TapePanel, RemoteBoard).
 set(rules
   "base:"
-  "import:base,fare,sound"
   "fare:base"
   "ticket:base"
   "widgets:base,ticket"
   "settings:base,ticket,widgets"
-  "import:base,fare"
   "sound:base,ticket"
+  "import:base,fare,sound"
   "remote:base"
   "panel:app,base,fare,import,remote,settings,sound,ticket,widgets"
   "app:base,fare,import,panel,remote,settings,sound,ticket,widgets")

@@ -38,16 +38,28 @@ target_compile_definitions(mirasel-ctl PRIVATE MIRASEL_VERSION="${PROJECT_VERSIO
 add_executable(mirasel-panel-picture ${CMAKE_CURRENT_LIST_DIR}/mirasel-panel-picture/main.cpp)
 target_link_libraries(mirasel-panel-picture PRIVATE mirasel_core)
 set_target_properties(mirasel-panel-picture PROPERTIES MIRASEL_BUILD_TOOL ON)
-set(MIRASEL_PANEL_RGB ${CMAKE_BINARY_DIR}/generated/panel.rgb)
-add_custom_command(OUTPUT ${MIRASEL_PANEL_RGB}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-          $<TARGET_FILE:mirasel-panel-picture> ${MIRASEL_PANEL_RGB}
-  DEPENDS mirasel-panel-picture
-  COMMENT "Drawing the built-in panel picture" VERBATIM)
-set_source_files_properties(${MIRASEL_PANEL_RGB} PROPERTIES QT_RESOURCE_ALIAS panel.rgb)
+# One picture for every shape of board (rows of cells, digits per fare); the board as built
+# is panel.rgb.
+set(MIRASEL_PANEL_RGBS)
+foreach(shape 1-3 1-4 2-3 2-4 3-3 3-4)
+  string(REPLACE "-" ";" rows_digits ${shape})
+  if(shape STREQUAL "1-3")
+    set(name panel.rgb)
+  else()
+    set(name panel-${shape}.rgb)
+  endif()
+  set(rgb ${CMAKE_BINARY_DIR}/generated/${name})
+  add_custom_command(OUTPUT ${rgb}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+            $<TARGET_FILE:mirasel-panel-picture> ${rgb} ${rows_digits}
+    DEPENDS mirasel-panel-picture
+    COMMENT "Drawing the built-in panel picture ${shape}" VERBATIM)
+  set_source_files_properties(${rgb} PROPERTIES QT_RESOURCE_ALIAS ${name})
+  list(APPEND MIRASEL_PANEL_RGBS ${rgb})
+endforeach()
 qt_add_resources(mirasel_ui mirasel_panel_picture PREFIX /mirasel
-  FILES ${MIRASEL_PANEL_RGB} OPTIONS --no-compress)
+  FILES ${MIRASEL_PANEL_RGBS} OPTIONS --no-compress)
 
 # mirasel-gtfs: a route of a GTFS-JP feed into fare data, announcements and a review file.
 add_executable(mirasel-gtfs ${CMAKE_CURRENT_LIST_DIR}/mirasel-gtfs/main.cpp)

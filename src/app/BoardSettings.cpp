@@ -23,6 +23,14 @@ BoardSettings BoardSettings::load(const QString &path)
     const QColor surround(s.text(QStringLiteral("Board/Surround")));
     if (surround.isValid())
         b.surround = surround;
+    // A value that is no number keeps the default; a number out of range takes the nearest end.
+    const auto number = [&s](const char *key, int fallback, int low, int high) {
+        return std::clamp(s.integer(QLatin1String(key), fallback), low, high);
+    };
+    b.fareColumns = number("Board/FareColumns", b.fareColumns, 6, 140);
+    b.pageSeconds = number("Board/PageSeconds", b.pageSeconds, 1, 10);
+    b.fareDigits = number("Board/FareDigits", b.fareDigits, 3, 4);
+    b.rows = number("Board/Rows", b.rows, 1, 3);
     const int fps = s.integer(QStringLiteral("Recording/Fps"), b.recordFps);
     b.recordFps = fps == 60 ? 60 : 30;
     const QString format = s.text(QStringLiteral("Recording/Format")).toLower();
@@ -40,6 +48,10 @@ bool BoardSettings::save(const QString &path) const
           fullScreen ? QStringLiteral("true") : QStringLiteral("false"));
     s.set(QStringLiteral("Board/Screen"), screen);
     s.set(QStringLiteral("Board/Surround"), surround.name(QColor::HexRgb));
+    s.set(QStringLiteral("Board/FareColumns"), QString::number(fareColumns));
+    s.set(QStringLiteral("Board/PageSeconds"), QString::number(pageSeconds));
+    s.set(QStringLiteral("Board/FareDigits"), QString::number(fareDigits));
+    s.set(QStringLiteral("Board/Rows"), QString::number(rows));
     s.set(QStringLiteral("Recording/Fps"), QString::number(recordFps));
     s.set(QStringLiteral("Recording/Format"),
           recordFormat.isEmpty() ? QStringLiteral("mp4") : recordFormat);

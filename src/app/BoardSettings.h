@@ -4,8 +4,8 @@
 #include <QString>
 
 // What the program keeps between runs beyond the unit itself: the board's zoom and full
-// screen, and the recording choices. It lives in a file of its own beside the settings
-// file (whose layout is fixed), as text: "<base name>.board.ini".
+// screen, its size and paging, and the recording choices. It lives in a file of its own beside the
+// settings file (whose layout is fixed), as text: "<base name>.board.ini".
 struct BoardSettings
 {
     int zoom = 1;                      // 1..4
@@ -15,6 +15,13 @@ struct BoardSettings
     int recordFps = 30;                // 30 or 60
     QString recordFormat = QStringLiteral("mp4"); // or "webm"
     QString recordFolder;                         // where stills and recordings go; empty = default
+    // The board as built for a route: how many fare columns the route's tickets use (6..140;
+    // more than the board's cells page through them), seconds a page stays (1..10), digits
+    // per fare cell (3 or 4) and rows of six cells (1..3).
+    int fareColumns = 6;
+    int pageSeconds = 3;
+    int fareDigits = 3;
+    int rows = 1;
 
     // The file beside settingsFile (the .in4): same folder, same base name.
     static QString pathBeside(const QString &settingsFile);

@@ -12,6 +12,7 @@
 #include "settings/Settings.h"
 #include "settings/frmOption.h"
 #include "widgets/ChimeiCtl_DX.h"
+#include "widgets/DegitText.h"
 #include "widgets/M_Degit.h"
 #include "widgets/PropertyBag.h"
 
@@ -28,12 +29,26 @@ namespace {
 
 using ApiLib::twipsRect;
 using ApiLib::twipsToPx;
-using Form1Layout::kHeight;
+using Form1Layout::CellsPerRow;
+using Form1Layout::kRowPitch;
 using Form1Layout::kWidth;
+using Form1Layout::MaxCells;
 
-// The designed layout of the board, in twips.
+// The designed layout of the board, in twips; the cells of a further row sit one row pitch
+// lower each.
 constexpr std::array<int, 7> kDegitX{2100, 1995, 2925, 3870, 4830, 5775, 6720};
 constexpr std::array<int, 7> kLabelX{1185, 2040, 2955, 3915, 4860, 5805, 6765};
+constexpr int kDegitY = 1935;
+constexpr int kLabelY = 1620;
+
+int columnInRow(int cell)
+{
+    return (cell - 1) % CellsPerRow + 1;
+}
+int rowOffset(int cell)
+{
+    return (cell - 1) / CellsPerRow * kRowPitch;
+}
 
 } // namespace
 
@@ -42,7 +57,7 @@ Form1::Form1(QWidget *parent)
     , m_settings(std::make_unique<Settings>())
 {
     setObjectName(QStringLiteral("Form1"));
-    setFixedSize(twipsToPx(kWidth), twipsToPx(kHeight));
+    setFixedSize(boardSize());
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     ChimeiCtl = new ChimeiCtl_DX(this);
@@ -58,16 +73,20 @@ Form1::Form1(QWidget *parent)
     fareCell.set(QStringLiteral("keta"), 3);
     fareCell.set(QStringLiteral("degitsize"), 2);
     fareCell.set(QStringLiteral("degitstyle"), 1);
-    for (int i = 0; i <= 6; ++i) {
+    for (int i = 0; i <= MaxCells; ++i) {
         Degit[i] = new M_Degit(this);
         Degit[i]->setObjectName(QStringLiteral("Degit(%1)").arg(i));
         if (i == 0) {
             Degit[i]->setGeometry(twipsRect(kDegitX[i], 30, 780, 300));
             Degit[i]->hide();
         } else {
-            Degit[i]->setGeometry(twipsRect(kDegitX[i], 1935, 855, 435));
+            Degit[i]->setGeometry(
+                twipsRect(kDegitX[std::size_t(columnInRow(i))], kDegitY + rowOffset(i), 855, 435));
             Degit[i]->ReadProperties(fareCell);
             Degit[i]->setAccessibleName(QStringLiteral("運賃 %1").arg(i));
+            // The cells of the further rows wait for a wide board.
+            if (i > CellsPerRow)
+                Degit[i]->hide();
         }
         connect(Degit[i], &M_Degit::DblClick, this, [this, i] { Degit_DblClick(i); });
     }
@@ -83,17 +102,18 @@ Form1::Form1(QWidget *parent)
     }
 
     const QFont labelFont = ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), 14.25, true);
-    for (int i = 0; i <= 6; ++i) {
+    for (int i = 0; i <= MaxCells; ++i) {
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("lblSeiriNum(%1)").arg(i));
         label->setAlignment(Qt::AlignCenter);
         label->setFont(labelFont);
         label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
-        label->setGeometry(i == 0 ? twipsRect(kLabelX[i], 45, 780, 240)
-                                  : twipsRect(kLabelX[i], 1620, 780, 240));
-        if (i == 0)
+        label->setGeometry(i == 0 ? twipsRect(kLabelX[0], 45, 780, 240)
+                                  : twipsRect(kLabelX[std::size_t(columnInRow(i))],
+                                              kLabelY + rowOffset(i), 780, 240));
+        if (i == 0 || i > CellsPerRow)
             label->hide();
-        lblSeiriNum[i] = label;
+        lblSeiriNum[std::size_t(i)] = label;
     }
 
     imgRes[0] = PanelPicture::builtIn();
@@ -102,6 +122,11 @@ Form1::Form1(QWidget *parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+
+    m_pageTimer = new QTimer(this);
+    m_pageTimer->setObjectName(QStringLiteral("PageTimer"));
+    m_pageTimer->setInterval(m_board.pageSeconds * 1000);
+    connect(m_pageTimer, &QTimer::timeout, this, &Form1::turnFarePage);
 }
 
 Form1::~Form1()
@@ -113,6 +138,11 @@ Form1::~Form1()
 void Form1::startUp()
 {
     m_ctl = std::make_unique<frmCtl>(this);
+
+    // The board's own settings first: its shape decides the cells everything else fills.
+    m_board = BoardSettings::load(boardSettingsPath());
+    applyBoardShape();
+    setFixedSize(boardSize());
 
     mdlPanel::ClearFare(*this);
     mdlPanel::InitPanel(*this);
@@ -135,8 +165,7 @@ void Form1::startUp()
     update();
     mdlIniIoEx::LoadSettings(*this);
 
-    // The board's own settings, after the window has its saved place.
-    m_board = BoardSettings::load(boardSettingsPath());
+    // Full screen and zoom after the window has its saved place.
     if (m_board.fullScreen) {
         QScreen *on = nullptr;
         for (QScreen *s : QGuiApplication::screens())
@@ -197,17 +226,97 @@ void Form1::DeleteRgn() {}
 QStringList Form1::fareTexts() const
 {
     QStringList out;
-    for (int i = 1; i <= 6; ++i)
-        out << Degit[std::size_t(i)]->shownText();
+    const int n = m_fares.fareColumns();
+    for (int c = 1; c <= n; ++c) {
+        const int cell = (c - 1) % cells() + 1;
+        const M_Degit *d = Degit[std::size_t(cell)];
+        // What the cells show now (the lamp test and the display clear for every page),
+        // and for a fare of another page what its cell will show.
+        if (m_faresReset || (c - 1) / cells() == m_fares.page()) {
+            out << d->shownText();
+            continue;
+        }
+        QVariant v = m_fares.columnShown(c);
+        if (m_fares.columnShowsFare(c))
+            v = DegitFitFare(v, d->ZeroMode(), d->FillZero(), d->Shift(), d->Keta());
+        out << DegitText(v, d->ZeroMode(), d->FillZero(), d->Shift(), d->Keta()).trimmed();
+    }
     return out;
 }
 
 QStringList Form1::ticketTexts() const
 {
     QStringList out;
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= cells(); ++i)
         out << lblSeiriNum[std::size_t(i)]->text();
     return out;
+}
+
+QSize Form1::boardSize() const
+{
+    return {twipsToPx(kWidth), twipsToPx(Form1Layout::heightForRows(m_board.rows))};
+}
+
+void Form1::setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows)
+{
+    BoardSettings shaped = m_board;
+    shaped.fareColumns = std::clamp(fareColumns, DataIo::MinFareColumns, DataIo::MaxFareColumns);
+    shaped.pageSeconds = std::clamp(pageSeconds, 1, 10);
+    shaped.fareDigits = fareDigits == 4 ? 4 : 3;
+    shaped.rows = std::clamp(rows, 1, Form1Layout::MaxRows);
+    if (shaped.fareColumns == m_board.fareColumns && shaped.pageSeconds == m_board.pageSeconds &&
+        shaped.fareDigits == m_board.fareDigits && shaped.rows == m_board.rows)
+        return;
+    m_board = shaped;
+    applyBoardShape();
+    applyBoardLayout();
+    saveBoardSettings();
+}
+
+void Form1::applyBoardShape()
+{
+    const int shown = cells();
+    const bool narrow = m_board.fareDigits == 4;
+    const qint16 keta = narrow ? 4 : 3;
+    for (int k = 1; k <= MaxCells; ++k) {
+        M_Degit *d = Degit[std::size_t(k)];
+        if (d->Keta() != keta)
+            d->setKeta(keta);
+        d->setNarrow(narrow);
+        // Four narrow figures end where three wide ones do.
+        const QRect box =
+            twipsRect(kDegitX[std::size_t(columnInRow(k))], kDegitY + rowOffset(k), 855, 435);
+        const QSize cell = d->sizeHint();
+        d->setGeometry(QRect(QPoint(box.right() + 1 - cell.width(), box.top()), cell));
+        d->setVisible(k <= shown);
+        if (QLabel *label = lblSeiriNum[std::size_t(k)])
+            label->setVisible(k <= shown && m_ticketsShown);
+    }
+    // New cells start where the others are: the same format, colours and face.
+    for (int k = CellsPerRow + 1; k <= MaxCells; ++k) {
+        M_Degit *d = Degit[std::size_t(k)];
+        const M_Degit *first = Degit[std::size_t(columnInRow(k))];
+        d->setShift(first->Shift());
+        d->setFillZero(first->FillZero());
+        d->setZeroMode(first->ZeroMode());
+    }
+
+    // The built-in pictures follow the size; a user's picture stays.
+    const QImage old = imgRes[0];
+    const QImage picture = PanelPicture::builtIn(m_board.rows, m_board.fareDigits);
+    for (QImage &slot : imgRes)
+        if (slot.isNull() || slot == old)
+            slot = picture;
+    if (m_picture.isNull() || m_picture == old)
+        setPicture(picture);
+    else
+        setPicture(m_picture);
+
+    m_fares = DataIo::FarePages(m_board.fareColumns, shown);
+    m_pageTimer->stop();
+    m_pageTimer->setInterval(m_board.pageSeconds * 1000);
+    m_labelsFrom = 0; // the labels are written again
+    showFarePage();
 }
 
 void Form1::setPicture(const QImage &picture)
@@ -304,7 +413,7 @@ void Form1::Degit_DblClick(int index)
         const qint16 zeroMode = cell->ZeroMode();
         const qint16 shift = cell->Shift();
         const qint16 fillZero = cell->FillZero();
-        for (int i = 1; i <= 6; ++i) {
+        for (int i = 1; i <= MaxCells; ++i) {
             const QVariant value = Degit[i]->Value();
             Degit[i]->setShift(shift);
             Degit[i]->setFillZero(fillZero);
@@ -318,7 +427,7 @@ void Form1::Degit_DblClick(int index)
 
 void Form1::applyDigitColours(quint32 back, quint32 base, quint32 lit)
 {
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= MaxCells; ++i) {
         Degit[std::size_t(i)]->setBackColor(back);
         Degit[std::size_t(i)]->setBaseForeColor(base);
         Degit[std::size_t(i)]->setDegitForeColor(lit);
@@ -343,29 +452,63 @@ std::array<mdlIniIoEx::DegitFormatEntry, 6> Form1::digitFormats() const
 
 void Form1::applyDigitFormats(const std::array<mdlIniIoEx::DegitFormatEntry, 6> &formats)
 {
-    for (std::size_t i = 1; i <= 6; ++i) {
-        Degit[i]->setZeroMode(formats[i - 1].ZeroMode);
-        Degit[i]->setShift(formats[i - 1].Shift);
-        Degit[i]->setFillZero(formats[i - 1].FillZero);
+    // The cells of further rows take the format of the cell above them.
+    for (std::size_t i = 1; i <= MaxCells; ++i) {
+        const auto &f = formats[(i - 1) % CellsPerRow];
+        Degit[i]->setZeroMode(f.ZeroMode);
+        Degit[i]->setShift(f.Shift);
+        Degit[i]->setFillZero(f.FillZero);
     }
 }
 
-void Form1::setFareCell(int cell, const QVariant &value)
+void Form1::showRow(const DataIo::RowWrites &writes, int newestColumn)
 {
-    if (cell >= 1 && cell <= 6)
-        Degit[std::size_t(cell)]->setValue(value);
+    m_fares.apply(writes, newestColumn);
+    showFarePage();
+    // A step starts the turn again, so the newest ticket's page stays its full time.
+    if (m_fares.issuedPages() > 1)
+        m_pageTimer->start();
+    else
+        m_pageTimer->stop();
 }
 
 void Form1::setFares(const QVariant &value)
 {
-    for (int i = 1; i <= 6; ++i)
-        Degit[std::size_t(i)]->setValue(value);
+    m_pageTimer->stop();
+    m_fares.setAll(value);
+    showFarePage();
 }
 
 void Form1::resetFares(bool lit)
 {
-    for (int i = 1; i <= 6; ++i)
+    m_pageTimer->stop();
+    m_faresReset = true;
+    for (int i = 1; i <= cells(); ++i)
         Degit[std::size_t(i)]->ResetDegit(lit);
+}
+
+void Form1::showFarePage()
+{
+    m_faresReset = false;
+    for (int k = 1; k <= cells(); ++k) {
+        M_Degit *d = Degit[std::size_t(k)];
+        QVariant v = m_fares.cellValue(k);
+        if (m_fares.cellShowsFare(k))
+            v = DegitFitFare(v, d->ZeroMode(), d->FillZero(), d->Shift(), d->Keta());
+        d->setValue(v);
+    }
+    if (m_numbering && m_labelsFrom != m_fares.columnOf(1))
+        setTicketNumbering(m_numbering->first, m_numbering->second);
+}
+
+void Form1::turnFarePage()
+{
+    if (m_faresReset || !m_fares.turnPage()) {
+        m_pageTimer->stop();
+        return;
+    }
+    showFarePage();
+    Q_EMIT pageTurned();
 }
 
 void Form1::blankBoard()
@@ -440,15 +583,16 @@ void Form1::showStopName(const QString &name, bool withPrefix)
 
 void Form1::showTicketNumbers(bool shown)
 {
-    for (int i = 1; i <= 6; ++i) {
+    m_ticketsShown = shown;
+    for (int i = 1; i <= MaxCells; ++i) {
         if (QLabel *label = lblSeiriNum[std::size_t(i)])
-            label->setVisible(shown);
+            label->setVisible(shown && i <= cells());
     }
 }
 
 void Form1::setTicketLabelStyle(const QString &styleSheet)
 {
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= MaxCells; ++i) {
         // Setting a style sheet polishes the label again even when nothing changed, and
         // the start sets the same look several times over.
         QLabel *label = lblSeiriNum[std::size_t(i)];
@@ -457,17 +601,29 @@ void Form1::setTicketLabelStyle(const QString &styleSheet)
     }
 }
 
+bool Form1::setTicketNumbering(qint16 nStyle, qint16 nZeroPad)
+{
+    m_numbering = std::pair(nStyle, nZeroPad);
+    const int from = m_fares.columnOf(1);
+    if (!setTicketCaptions(
+            seirikenLabelsFrom(nStyle, nZeroPad, from, cells(), m_fares.fareColumns())))
+        return false;
+    m_labelsFrom = from;
+    return true;
+}
+
 bool Form1::setTicketCaptions(const SeirikenLabels &labels)
 {
-    for (int i = 1; i <= 6; ++i) {
-        if (!lblSeiriNum[std::size_t(i)])
+    const std::size_t count = std::min(labels.caption.size(), lblSeiriNum.size());
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!lblSeiriNum[i])
             return false;
     }
     QLabel *first = lblSeiriNum[1];
     QFont font = first->font();
     font.setFamily(ApiLib::InstalledFamily(QStringLiteral("ＭＳ Ｐゴシック")));
     first->setFont(font);
-    for (std::size_t i = 1; i <= 6; ++i) {
+    for (std::size_t i = 1; i < count; ++i) {
         if (labels.caption[i])
             lblSeiriNum[i]->setText(*labels.caption[i]);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/BoardSettings.h"
+#include "app/Form1Layout.h"
 #include "app/SeirikenNumbering.h"
+#include "fare/FarePages.h"
 #include "settings/SettingsRecords.h"
 
 #include <QElapsedTimer>
@@ -58,10 +60,20 @@ public:
     // The rounded outline belongs to the window once given; there is nothing to release.
     void DeleteRgn();
 
-    // What fare cells 1..6 and ticket-number labels 1..6 show, for reports outside the
-    // window; a blank cell gives an empty text.
+    // What the fares of tickets 1..N and the ticket-number labels of the board show, for
+    // reports outside the window; a blank cell gives an empty text. A fare on a page not
+    // showing is given as its cell would show it.
     QStringList fareTexts() const;
     QStringList ticketTexts() const;
+    // The page of fares on the cells, from 1; 1 when the route's tickets fit the board.
+    int farePage() const { return m_fares.page() + 1; }
+
+    // The board's size follows its shape: rows of six fare cells (1..3) of three or four
+    // digits, and the fare columns N the cells page through (6..140) every pageSeconds.
+    // Changing it lays the board out again, with the built-in pictures of that size, and
+    // keeps it in the board's settings file.
+    void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
+    int cells() const { return Form1Layout::CellsPerRow * m_board.rows; }
 
     // What the other windows and modules ask of the board. The board's controls are its
     // own; each carries its designed name as object name ("Degit(3)", "ChimeiCtl").
@@ -72,11 +84,12 @@ public:
     std::array<mdlIniIoEx::DegitFormatEntry, 6> digitFormats() const;
     void applyDigitFormats(const std::array<mdlIniIoEx::DegitFormatEntry, 6> &formats);
 
-    // Fare cell 1..6 shows a value (a number, a text, or a blank " ").
-    void setFareCell(int cell, const QVariant &value);
-    // All six fare cells show the same value.
+    // A row of fares and information numbers onto the board: the page holding the newest
+    // ticket first, then every page with an issued ticket in turn.
+    void showRow(const DataIo::RowWrites &writes, int newestColumn);
+    // Every fare shows the same value (a number, a text, or a blank " "); the first page.
     void setFares(const QVariant &value);
-    // All six fare cells lit as 888 (true) or dark (false).
+    // Every fare cell lit as 888 (true) or dark (false); the pages stop turning.
     void resetFares(bool lit);
     // Display clear: the strip, the fare cells and the clock go dark, the clock stops.
     void blankBoard();
@@ -106,15 +119,18 @@ public:
     // The ticket-number labels 1..6.
     void showTicketNumbers(bool shown);
     void setTicketLabelStyle(const QString &styleSheet);
-    // Captions of labels 1..6 (a missing caption keeps its label's text) and the size of
+    // Captions of the labels (a missing caption keeps its label's text) and the size of
     // label 1's face. False, with nothing written, when a label is missing from the board.
     bool setTicketCaptions(const SeirikenLabels &labels);
+    // The numbering style of the labels, kept so that every page numbers its own tickets.
+    bool setTicketNumbering(qint16 nStyle, qint16 nZeroPad);
 
     // Built-in pictures for the backlight states OFF (0), ON1 (1) and ON2 (2).
     const QImage &builtInPicture(int state) const { return imgRes.at(std::size_t(state)); }
     void setBuiltInPicture(int state, const QImage &picture);
 
-    // The size of the board at ×1, in pixels: the window's unenlarged size.
+    // The size of the board at ×1, in pixels: the window's unenlarged size, taller by a
+    // row of cells for each further row of a wide board.
     QSize boardSize() const;
     // The board as its controls draw it at ×1 (boardSize()), from their retained pictures:
     // the same pixels the window shows at ×1, whatever the zoom.
@@ -179,6 +195,8 @@ public:
 Q_SIGNALS:
     // The board's picture may have changed (while enlarged, full screen or observed).
     void boardChanged();
+    // The fares turned to another page by themselves.
+    void pageTurned();
 
 protected:
     bool event(QEvent *event) override;
@@ -191,15 +209,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::array<M_Degit *, 7> Degit{};
+    std::array<M_Degit *, Form1Layout::MaxCells + 1> Degit{};
     std::array<M_Degit *, 2> TimeDegit{};
     // Guarded: the ticket-number routine reports a label missing from the layout.
-    std::array<QPointer<QLabel>, 7> lblSeiriNum{};
+    std::array<QPointer<QLabel>, Form1Layout::MaxCells + 1> lblSeiriNum{};
     ChimeiCtl_DX *ChimeiCtl = nullptr;
     std::array<QImage, 3> imgRes;
     QTimer *Timer1 = nullptr;
 
     void Timer1_Timer();
+    void applyBoardShape();
+    void showFarePage();
+    void turnFarePage();
     void Degit_DblClick(int index);
     void applyRoundedRegion();
     void placeControlPanelInCorner();
@@ -245,4 +266,14 @@ private:
     QLabel *m_recordMark = nullptr;
     QTimer *m_recordMarkTimer = nullptr;
     QString m_ffmpegProgram;
+
+    DataIo::FarePages m_fares;
+    // Wakes only to turn the page, and only while more than one page is issued.
+    QTimer *m_pageTimer = nullptr;
+    // The cells show the lamp test or the display clear, not the fares.
+    bool m_faresReset = false;
+    bool m_ticketsShown = true;
+    std::optional<std::pair<qint16, qint16>> m_numbering;
+    // The fare column under label 1 as the labels read now.
+    int m_labelsFrom = 1;
 };

@@ -4,7 +4,6 @@
 
 #include "app/BoardScale.h"
 #include "app/BoardView.h"
-#include "app/Form1Layout.h"
 #include "base/ApiLib.h"
 #include "settings/mdlIniIoEx.h"
 
@@ -19,19 +18,10 @@
 
 namespace {
 
-using ApiLib::twipsToPx;
-using Form1Layout::kHeight;
-using Form1Layout::kWidth;
-
 // The enlarged board and a recording look at the board at most this often.
 constexpr qint64 LookIntervalMs = 15;
 
 } // namespace
-
-QSize Form1::boardSize() const
-{
-    return QSize(twipsToPx(kWidth), twipsToPx(kHeight));
-}
 
 QImage Form1::boardImage()
 {

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QResource>
 
+#include <algorithm>
 #include <array>
 
 namespace PanelPicture {
@@ -25,24 +26,34 @@ constexpr int kTableTop = 103;
 constexpr int kTableMiddle = 126;
 constexpr int kTableBottom = 162;
 
+// What changes with the shape; dy is the row's offset below the first.
+struct Shape
+{
+    int rows = 1;
+    int fareDigits = 3;
+    int height() const { return heightForRows(rows); }
+};
+
 const QColor kBezel(0xC4, 0xC4, 0xC4);
 const QColor kBezelLight(0xE8, 0xE8, 0xE8);
 const QColor kBezelDark(0x80, 0x80, 0x80);
 const QColor kStripGrey(0x58, 0x58, 0x58);
 const QColor kUnlit(0x38, 0x38, 0x38);
 
-void drawBezel(QPainter &p)
+void drawBezel(QPainter &p, const Shape &shape)
 {
-    p.fillRect(0, 0, Width, Height, kBezel);
+    const int height = shape.height();
+    p.fillRect(0, 0, Width, height, kBezel);
     p.setPen(kBezelLight);
     p.drawLine(0, 0, Width - 1, 0);
-    p.drawLine(0, 0, 0, Height - 1);
+    p.drawLine(0, 0, 0, height - 1);
     p.setPen(kBezelDark);
-    p.drawLine(0, Height - 1, Width - 1, Height - 1);
-    p.drawLine(Width - 1, 0, Width - 1, Height - 1);
+    p.drawLine(0, height - 1, Width - 1, height - 1);
+    p.drawLine(Width - 1, 0, Width - 1, height - 1);
     p.setPen(kBezelDark);
     p.setBrush(Qt::black);
-    p.drawRoundedRect(QRectF(kBoard).adjusted(-0.5, -0.5, 0.5, 0.5), 4, 4);
+    const QRect board = kBoard.adjusted(0, 0, 0, (shape.rows - 1) * RowPitch);
+    p.drawRoundedRect(QRectF(board).adjusted(-0.5, -0.5, 0.5, 0.5), 4, 4);
 }
 
 void drawArrow(QPainter &p)
@@ -72,59 +83,71 @@ void drawStripArea(QPainter &p)
     p.drawRect(QRectF(kStripArea).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-void drawCaptions(QPainter &p)
+void drawCaptions(QPainter &p, int dy)
 {
     p.setPen(Qt::white);
     p.setFont(ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), 10.5, true));
-    p.drawText(QRect(10, kTableTop + 2, 116, kTableMiddle - kTableTop - 2), Qt::AlignCenter,
+    p.drawText(QRect(10, dy + kTableTop + 2, 116, kTableMiddle - kTableTop - 2), Qt::AlignCenter,
                QStringLiteral("整理券番号"));
     QFont fare = ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), 15.75, true);
     fare.setLetterSpacing(QFont::AbsoluteSpacing, 14);
     p.setFont(fare);
     // Letter spacing adds after the last character too; shift right to stay centred.
-    p.drawText(QRect(10 + 7, kTableMiddle + 2, 116, kTableBottom - kTableMiddle - 2),
+    p.drawText(QRect(10 + 7, dy + kTableMiddle + 2, 116, kTableBottom - kTableMiddle - 2),
                Qt::AlignCenter, QStringLiteral("運賃"));
 }
 
-void drawTable(QPainter &p)
+void drawTable(QPainter &p, int dy)
 {
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawLine(kColumnLine.front(), kTableTop, kColumnLine.back(), kTableTop);
-    p.drawLine(kColumnLine.front(), kTableMiddle, kColumnLine.back(), kTableMiddle);
-    p.drawLine(kColumnLine.front(), kTableBottom, kColumnLine.back(), kTableBottom);
+    p.drawLine(kColumnLine.front(), dy + kTableTop, kColumnLine.back(), dy + kTableTop);
+    p.drawLine(kColumnLine.front(), dy + kTableMiddle, kColumnLine.back(), dy + kTableMiddle);
+    p.drawLine(kColumnLine.front(), dy + kTableBottom, kColumnLine.back(), dy + kTableBottom);
     for (int x : kColumnLine)
-        p.drawLine(x, kTableTop, x, kTableBottom);
+        p.drawLine(x, dy + kTableTop, x, dy + kTableBottom);
 }
 
-// Printed unlit "888" under each fare cell, in the fare cells' own face.
-void drawUnlitCells(QPainter &p)
+// Printed unlit "888" under each fare cell, in the fare cells' own face; four narrow
+// figures for four-digit cells, ending where the three wide ones do.
+void drawUnlitCells(QPainter &p, int dy, int fareDigits)
 {
-    const DegitFace::Look look{DegitFace::FaceB, 2, true, 0};
-    const QString eights = QStringLiteral("888");
+    const int sizeClass = fareDigits == 4 ? DegitFace::narrowClass(2) : 2;
+    const DegitFace::Look look{DegitFace::FaceB, sizeClass, true, 0};
+    const QString eights(fareDigits == 4 ? 4 : 3, QLatin1Char('8'));
     const int width = DegitFace::textWidth(eights, look);
     for (int x : kCellX) {
-        const QPointF topLeft(x + kCell.width() - width, kCellY - 1);
+        const QPointF topLeft(x + kCell.width() - width, dy + kCellY - 1);
         DegitFace::drawText(p, look, topLeft, eights, kUnlit);
     }
 }
 
 } // namespace
 
-QImage draw()
+QImage draw(int rows, int fareDigits)
 {
-    QImage image(Width, Height, QImage::Format_RGB32);
+    const Shape shape{std::clamp(rows, 1, 3), fareDigits == 4 ? 4 : 3};
+    QImage image(Width, shape.height(), QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    drawBezel(p);
+    drawBezel(p, shape);
     drawArrow(p);
     drawStripArea(p);
-    drawCaptions(p);
-    drawTable(p);
-    drawUnlitCells(p);
+    for (int r = 0; r < shape.rows; ++r) {
+        drawCaptions(p, r * RowPitch);
+        drawTable(p, r * RowPitch);
+        drawUnlitCells(p, r * RowPitch, shape.fareDigits);
+    }
     p.end();
     return image;
+}
+
+QString resourcePath(int rows, int fareDigits)
+{
+    if (rows == 1 && fareDigits == 3)
+        return QString::fromLatin1(ResourcePath);
+    return QStringLiteral(":/mirasel/panel-%1-%2.rgb").arg(rows).arg(fareDigits);
 }
 
 QByteArray storedBytes(const QImage &picture)
@@ -137,17 +160,20 @@ QByteArray storedBytes(const QImage &picture)
     return bytes;
 }
 
-QImage builtIn()
+QImage builtIn(int rows, int fareDigits)
 {
-    const QResource stored{QString::fromLatin1(ResourcePath)};
-    constexpr qint64 size = qint64(Width) * Height * 4;
+    rows = std::clamp(rows, 1, 3);
+    fareDigits = fareDigits == 4 ? 4 : 3;
+    const QResource stored{resourcePath(rows, fareDigits)};
+    const int height = heightForRows(rows);
+    const qint64 size = qint64(Width) * height * 4;
     // Stored uncompressed, so the pixels are read where they lie.
     if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression &&
         stored.size() == size) {
-        const QImage view(stored.data(), Width, Height, Width * 4, QImage::Format_RGB32);
+        const QImage view(stored.data(), Width, height, Width * 4, QImage::Format_RGB32);
         return view.copy();
     }
-    return draw();
+    return draw(rows, fareDigits);
 }
 
 } // namespace PanelPicture

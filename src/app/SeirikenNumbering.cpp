@@ -1,5 +1,7 @@
 #include "app/SeirikenNumbering.h"
 
+#include <algorithm>
+
 QString toFullWidthDigits(const QString &text)
 {
     QString wide = text;
@@ -9,6 +11,26 @@ QString toFullWidthDigits(const QString &text)
     }
     return wide;
 }
+
+namespace {
+
+QString labelNumber(int n, qint16 nZeroPad)
+{
+    const QString digits =
+        nZeroPad != 0 ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : QString::number(n);
+    return toFullWidthDigits(digits);
+}
+
+// The number over fare column c (2 and up), or none for a style that numbers nothing.
+std::optional<int> columnNumber(qint16 nStyle, int c)
+{
+    if (nStyle < 0 || nStyle > 11)
+        return std::nullopt;
+    const bool fromZero = nStyle == 1 || nStyle % 2 == 0;
+    return nStyle == 0 ? c : (fromZero ? c - 1 : c);
+}
+
+} // namespace
 
 SeirikenLabels seirikenLabels(qint16 nStyle, qint16 nZeroPad)
 {
@@ -39,11 +61,7 @@ SeirikenLabels seirikenLabels(qint16 nStyle, qint16 nZeroPad)
     if (nStyle >= 2)
         result.caption[1] = word;
 
-    const auto number = [nZeroPad](int n) {
-        const QString digits = nZeroPad != 0 ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))
-                                             : QString::number(n);
-        return toFullWidthDigits(digits);
-    };
+    const auto number = [nZeroPad](int n) { return labelNumber(n, nZeroPad); };
     if (nStyle == 0) {
         for (int i = 1; i <= 6; ++i)
             result.caption[i] = number(i);
@@ -57,5 +75,31 @@ SeirikenLabels seirikenLabels(qint16 nStyle, qint16 nZeroPad)
     }
 
     result.label1Points = (nStyle >= 2 && nStyle <= 9) ? 12 : 14;
+    return result;
+}
+
+SeirikenLabels seirikenLabelsFrom(qint16 nStyle, qint16 nZeroPad, int firstColumn, int cells,
+                                  int lastColumn)
+{
+    SeirikenLabels result;
+    if (firstColumn <= 1) {
+        result = seirikenLabels(nStyle, nZeroPad);
+        firstColumn = 1;
+    } else {
+        // Label 1 carries a number like the others.
+        result.label1Points = 14;
+    }
+    result.caption.resize(std::size_t(std::max(cells, 0) + 1));
+    for (int k = 1; k <= cells; ++k) {
+        const int c = firstColumn + k - 1;
+        if (c > lastColumn && c > 6) {
+            result.caption[std::size_t(k)] = QString();
+            continue;
+        }
+        if (c == 1 || (firstColumn == 1 && k <= 6))
+            continue;
+        if (const std::optional<int> n = columnNumber(nStyle, c))
+            result.caption[std::size_t(k)] = labelNumber(*n, nZeroPad);
+    }
     return result;
 }

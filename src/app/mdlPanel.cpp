@@ -66,7 +66,7 @@ void SeirikenNumSet(Form1 &form, qint16 nStyle, qint16 nZeroPad)
 {
     // A label missing from the layout is reported the way every other failure here is,
     // and the labels keep what was written before it.
-    if (!form.setTicketCaptions(seirikenLabels(nStyle, nZeroPad))) {
+    if (!form.setTicketNumbering(nStyle, nZeroPad)) {
         ApiLib::MsgBox(&form,
                        QStringLiteral("エラーです！\r\n\r\nコード：91\r\n\r\n内容：オブジェクト変数"
                                       "が設定されていません。\r\n\r\nモジュール：IniIO-"

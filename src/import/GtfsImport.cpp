@@ -3,6 +3,7 @@
 #include "base/ApiLib.h"
 #include "import/StopNames.h"
 #include "mirasel-hy3/Hy3Csv.h"
+#include "sound/JTalkReading.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -552,7 +553,12 @@ Result build(const Feed &feed, const Options &options)
             if (!name.machine.isEmpty())
                 name.flags << QStringLiteral("Open JTalk differs");
         }
-        name.fromReading = !name.reading.isEmpty() && name.spoken == name.reading;
+        // The voice says what the reading says: given it as kana, or given the written name
+        // that the engine reads the same way.
+        name.fromReading =
+            !name.reading.isEmpty() &&
+            (name.spoken == name.reading ||
+             (name.spoken == name.strip && StopNames::katakanaOf(name.machine) == name.reading));
     }
 
     // The fare rows.
@@ -664,6 +670,13 @@ Result build(const Feed &feed, const Options &options)
                             : QStringLiteral("the first ticket is なし: SeiriNumStyle 2"));
     result.ok = true;
     return result;
+}
+
+std::function<QStringList(const QStringList &)> openJTalkReadings()
+{
+    if (!JTalkReading::available())
+        return {};
+    return [](const QStringList &texts) { return JTalkReading::readingsOf(texts); };
 }
 
 bool write(const Result &result, const QString &dir, QString &error)

@@ -82,6 +82,8 @@ struct StopName
     QString machine; // Open JTalk's reading of the strip form
     QString spoken;  // what the voice is given
     QStringList flags;
+    // The voice says it as the feed's reading does (spoken as kana, or as the written name
+    // where Open JTalk reads it the same).
     bool fromReading = false;
 };
 
@@ -108,6 +110,10 @@ constexpr int StopCodeColumn = 149;
 constexpr int StepSoundColumn = 150;
 
 Result build(const GtfsFeed::Feed &feed, const Options &options);
+
+// Open JTalk's reading of texts for Options::machineReadings; empty when the engine, its
+// dictionary or a voice is not installed.
+std::function<QStringList(const QStringList &)> openJTalkReadings();
 
 // Writes K.csv, K.hy3, Ktp.csv and K-review.csv into dir (each replaced whole).
 bool write(const Result &result, const QString &dir, QString &error);

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRegion>
 #include <QString>
 
@@ -21,6 +22,7 @@ class Form1;
 class Settings;
 class SeirikenPreview;
 class QAction;
+class frmGtfsImport;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -87,6 +89,7 @@ public:
     // The tape module's view of this panel.
     void setTapeFrameEnabled(bool enabled) override;
     void setTapeFrameCaption(const QString &caption) override;
+    void setTapeFrameToolTip(const QString &text) override;
     void enableTapeButtons() override;
     mdlM_Tape::PreAnnounceSettings preAnnounceSettings() const override;
     QWidget *tapeDialogOwner() override { return this; }
@@ -170,6 +173,7 @@ public:
     bool selectBacklight(int index) override;
     RemoteProtocol::BoardState boardState() const override;
     void whenBoardChanges(std::function<void()> changed) override;
+    bool waitingForUser() const override;
 
     // What the panel holds for the board now.
     struct PanelState
@@ -205,7 +209,12 @@ protected:
     // The board's menu (zoom, full screen, surround colour) on the panel's background.
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+public:
+    // 路線データの取り込み…: the import dialog for a GTFS-JP feed (one, shown again when open).
+    frmGtfsImport *openGtfsImport();
+
 private:
+    QPointer<frmGtfsImport> m_gtfsImport;
     void connectSettingsHandlers();
     // The settings button: the options dialog, modal, with both windows disabled.
     void Command4_Click();

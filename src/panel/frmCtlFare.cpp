@@ -6,6 +6,7 @@
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "fare/DispPlan.h"
+#include "fare/FarePages.h"
 #include "fare/RouteEntry.h"
 #include "fare/RouteLoader.h"
 #include "panel/EntryFrame.h"
@@ -254,9 +255,11 @@ void frmCtl::DispData(qint16 nIndex)
     info.column = opt.InfoColumn();
     info.columnIndex = opt.InfoColumnIndex();
     info.columnCell = opt.InfoColumnCell();
-    for (const DataIo::CellWrite &w : DataIo::fareCellWrites(
-             row, nIndex, m_fare.nKukan, m_fare.strKeito, Check2->isChecked(), info))
-        disp.setFareCell(w.cell, w.value);
+    // The fares of tickets 1..N; the board pages through them when they outnumber its cells.
+    const int fareColumns = disp.boardSettings().fareColumns;
+    disp.showRow(DataIo::rowWrites(row, nIndex, m_fare.nKukan, m_fare.strKeito, Check2->isChecked(),
+                                   info, fareColumns),
+                 DataIo::newestTicketColumn(m_fare, nIndex, opt.SeiriNumStyle(), fareColumns));
 
     drawSeirikenPreview(nIndex);
 

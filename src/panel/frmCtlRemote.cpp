@@ -4,10 +4,13 @@
 
 #include "app/Form1.h"
 #include "panel/SeirikenPreview.h"
+#include "panel/frmGtfsImport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -112,7 +115,27 @@ void frmCtl::contextMenuEvent(QContextMenuEvent *event)
     for (QWidget *w = childAt(event->pos()); w; w = w->parentWidget())
         if (w == picSeirikenPrev)
             return;
-    m_display->popupBoardMenu(event->globalPos());
+    // The board's own menu, and the route import.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_display->fillBoardMenu(menu);
+    menu->addSeparator();
+    QAction *import = menu->addAction(QStringLiteral("路線データの取り込み…"));
+    import->setObjectName(QStringLiteral("gtfsImport"));
+    connect(import, &QAction::triggered, this, [this] { openGtfsImport(); });
+    menu->popup(event->globalPos());
+}
+
+frmGtfsImport *frmCtl::openGtfsImport()
+{
+    if (!m_gtfsImport) {
+        m_gtfsImport = new frmGtfsImport(m_settings, this);
+        m_gtfsImport->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_gtfsImport->show();
+    m_gtfsImport->raise();
+    m_gtfsImport->activateWindow();
+    return m_gtfsImport;
 }
 
 RemoteProtocol::BoardState frmCtl::boardState() const
@@ -129,10 +152,18 @@ RemoteProtocol::BoardState frmCtl::boardState() const
     s.ready = p.ready;
     s.fares = m_display->fareTexts();
     s.tickets = m_display->ticketTexts();
+    s.page = m_display->farePage();
     return s;
+}
+
+bool frmCtl::waitingForUser() const
+{
+    return QApplication::activeModalWidget() != nullptr;
 }
 
 void frmCtl::whenBoardChanges(std::function<void()> changed)
 {
-    connect(this, &frmCtl::displayChanged, this, std::move(changed));
+    connect(this, &frmCtl::displayChanged, this, changed);
+    // A page that turns by itself changes what the board shows too.
+    connect(m_display, &Form1::pageTurned, this, std::move(changed));
 }

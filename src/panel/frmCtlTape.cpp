@@ -51,6 +51,11 @@ void frmCtl::setTapeFrameCaption(const QString &caption)
     grpM_Tape->setTitle(caption);
 }
 
+void frmCtl::setTapeFrameToolTip(const QString &text)
+{
+    grpM_Tape->setToolTip(text);
+}
+
 void frmCtl::enableTapeButtons()
 {
     for (QPushButton *b : {cmdTapeBack, cmdTapeNext, cmdTapeStop, cmdTapeSet})

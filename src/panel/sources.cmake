@@ -10,4 +10,5 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlRemote.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlSettings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frmCtlTape.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlTape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmGtfsImport.cpp)

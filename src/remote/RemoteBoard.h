@@ -26,4 +26,6 @@ public:
     virtual RemoteProtocol::BoardState boardState() const = 0;
     // Called whenever something the board shows or the panel state may have changed.
     virtual void whenBoardChanges(std::function<void()> changed) = 0;
+    // A message box or dialog of the program waits for the user's answer.
+    virtual bool waitingForUser() const = 0;
 };

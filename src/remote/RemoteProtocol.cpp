@@ -132,6 +132,7 @@ QByteArray stateLine(const BoardState &s)
     o.insert(QStringLiteral("stop"), s.stop);
     o.insert(QStringLiteral("fares"), QJsonArray::fromStringList(s.fares));
     o.insert(QStringLiteral("tickets"), QJsonArray::fromStringList(s.tickets));
+    o.insert(QStringLiteral("page"), s.page);
     o.insert(QStringLiteral("night"), s.night);
     o.insert(QStringLiteral("clear"), s.clear);
     o.insert(QStringLiteral("backlight"), BacklightWords.value(s.backlight));
@@ -147,6 +148,13 @@ QByteArray okLine()
 QByteArray errorLine(const QString &reason)
 {
     return QByteArrayLiteral("error ") + reason.toUtf8();
+}
+
+bool onlyAsks(const QByteArray &line)
+{
+    const auto parsed = parse(line);
+    const auto *r = std::get_if<Request>(&parsed);
+    return r && (r->command == Command::State || r->command == Command::Watch);
 }
 
 QList<LineSplitter::Line> LineSplitter::feed(const QByteArray &bytes)

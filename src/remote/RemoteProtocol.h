@@ -47,6 +47,9 @@ struct Refusal
 // keywords compare without regard to case.
 std::variant<Request, Refusal> parse(const QByteArray &line);
 
+// The line asks and changes nothing (state, watch), so it may be answered at any time.
+bool onlyAsks(const QByteArray &line);
+
 // What the board shows, for the state and watch answers.
 struct BoardState
 {
@@ -54,8 +57,9 @@ struct BoardState
     int section = 0;     // the section of the last reset
     int row = 0;         // the row on the display, 0 before the first reset
     QString stop;        // the stop name of that row
-    QStringList fares;   // cells 1..6 as they show (empty text for a blank cell)
-    QStringList tickets; // ticket-number labels 1..6
+    QStringList fares;   // the fares of tickets 1..N as they show (empty text for a blank)
+    QStringList tickets; // the board's ticket-number labels
+    int page = 1;        // the page of fares on the cells, from 1
     bool night = false;
     bool clear = false;
     int backlight = 0;
@@ -81,6 +85,8 @@ public:
     };
     // Feeds bytes and returns the lines they complete, in order.
     QList<Line> feed(const QByteArray &bytes);
+    // Bytes of a line have come without its end.
+    bool holdsPartLine() const { return !m_pending.isEmpty() || m_overflow; }
 
 private:
     QByteArray m_pending;

@@ -5,13 +5,13 @@
 #include "base/RuntimeFolder.h"
 #include "remote/RemoteBoard.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 using RemoteProtocol::Command;
 
@@ -32,8 +33,12 @@ struct RemoteServer::Client
     RemoteProtocol::LineSplitter splitter;
     bool watching = false;
     QByteArray lastState;
-    QByteArray output; // answer bytes not taken by the socket yet
-    int queued = 0;    // lines of this client waiting in the command queue
+    QByteArray output;                               // answer bytes not taken by the socket yet
+    QList<RemoteProtocol::LineSplitter::Line> lines; // waiting to run, in order
+    int queued = 0;                                  // lines waiting, and the one running
+    quint64 lastTurn = 0;       // when a line of this client last ran (0: never)
+    qint64 lastByteMs = 0;      // when it last sent anything (the server's clock)
+    qint64 partialSinceMs = -1; // since when it has held a line without its end
     // The peer sent its last byte (or cannot be written to any more): the lines it sent
     // still run, and the connection ends once they are answered.
     bool peerDone = false;
@@ -106,13 +111,68 @@ Probe probe(const sockaddr_un &address, int &error)
 RemoteServer::RemoteServer(RemoteBoard &board, QObject *parent)
     : QObject(parent)
     , m_board(board)
+    , m_idleTimer(new QTimer(this))
 {
+    m_clock.start();
+    connect(m_idleTimer, &QTimer::timeout, this, &RemoteServer::closeIdleClients);
     // The board outlives the server only in tests that end the server first; a change after
     // the server has gone finds nothing to report to.
     board.whenBoardChanges([self = QPointer<RemoteServer>(this)] {
         if (self)
             self->reportChange();
     });
+}
+
+void RemoteServer::setIdleTimeout(int ms)
+{
+    m_idleTimeoutMs = std::max(ms, 1);
+    watchIdleness();
+}
+
+// Checked a few times per time-out, and only while some client could time out: an idle
+// program with only watchers (or none) wakes nobody.
+void RemoteServer::watchIdleness()
+{
+    bool any = false;
+    for (const auto &[id, client] : m_clients)
+        any = any || (client->isOpen() && !client->peerDone &&
+                      (!client->watching || client->partialSinceMs >= 0));
+    if (!any) {
+        m_idleTimer->stop();
+        return;
+    }
+    const int interval = std::clamp(m_idleTimeoutMs / 4, 1, 1000);
+    if (!m_idleTimer->isActive() || m_idleTimer->interval() != interval)
+        m_idleTimer->start(interval);
+}
+
+void RemoteServer::closeIdleClients()
+{
+    const qint64 now = m_clock.elapsed();
+    for (auto &[id, client] : m_clients) {
+        Client &c = *client;
+        if (!c.isOpen() || c.peerDone)
+            continue;
+        const bool halfLine = c.partialSinceMs >= 0 && now - c.partialSinceMs >= m_idleTimeoutMs;
+        const bool idle = !c.watching && c.queued == 0 && now - c.lastByteMs >= m_idleTimeoutMs;
+        if (!halfLine && !idle)
+            continue;
+        send(c, RemoteProtocol::errorLine(QStringLiteral("timed out")));
+        if (!c.isOpen())
+            continue;
+        // Nothing more is read; the connection ends once the line has gone out.
+        c.peerDone = true;
+        c.queued -= int(c.lines.size()); // a line running still counts until answered
+        c.lines.clear();
+        c.readable->setEnabled(false);
+        closeWhenDone(c);
+    }
+    watchIdleness();
+}
+
+bool RemoteServer::busyWithABox() const
+{
+    return m_board.waitingForUser();
 }
 
 RemoteServer::~RemoteServer()
@@ -299,7 +359,9 @@ void RemoteServer::onConnection()
         client->writable->setEnabled(false);
         connect(client->writable.get(), &QSocketNotifier::activated, this,
                 [this, id] { onWritable(id); });
+        client->lastByteMs = m_clock.elapsed();
         m_clients.emplace(id, std::move(client));
+        watchIdleness();
     }
 }
 
@@ -314,10 +376,23 @@ void RemoteServer::onReadable(quint64 id)
         const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
         if (n > 0) {
             total += n;
+            c->lastByteMs = m_clock.elapsed();
             for (auto &line : c->splitter.feed(QByteArray(buffer, qsizetype(n)))) {
-                m_queue.append(PendingLine{id, std::move(line)});
+                // While a message box or dialog waits for the user, only questions are
+                // answered; commands are refused at once instead of waiting behind the box.
+                if (busyWithABox() && !RemoteProtocol::onlyAsks(line.text)) {
+                    send(*c, RemoteProtocol::errorLine(QStringLiteral("busy")));
+                    if (!(c = find(id)) || !c->isOpen())
+                        return;
+                    continue;
+                }
+                c->lines.append(std::move(line));
                 ++c->queued;
             }
+            if (!c->splitter.holdsPartLine())
+                c->partialSinceMs = -1;
+            else if (c->partialSinceMs < 0)
+                c->partialSinceMs = c->lastByteMs;
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -336,6 +411,7 @@ void RemoteServer::onReadable(quint64 id)
     runQueue();
     if ((c = find(id)))
         closeWhenDone(*c);
+    watchIdleness();
 }
 
 void RemoteServer::onWritable(quint64 id)
@@ -348,27 +424,80 @@ void RemoteServer::runQueue()
 {
     // A handler that lets events run (the strip, a reset) may bring more lines in here:
     // they wait for the command in hand to finish.
-    if (m_running)
+    if (m_running) {
+        // A command is in the middle of its work, in a message box's or dialog's loop:
+        // questions are answered, commands refused, rather than all waiting for the user.
+        if (busyWithABox())
+            answerWhileBusy();
+        return;
+    }
+    // The client served least recently (a new one first) runs its next line.
+    Client *c = nullptr;
+    for (auto &[id, client] : m_clients) {
+        if (client->isOpen() && !client->lines.isEmpty() && (!c || client->lastTurn < c->lastTurn))
+            c = client.get();
+    }
+    if (!c)
         return;
     m_running = true;
-    while (!m_queue.isEmpty()) {
-        const PendingLine next = m_queue.takeFirst();
-        Client *c = find(next.client);
-        if (!c)
-            continue;
+    const quint64 id = c->id;
+    c->lastTurn = ++m_turns;
+    const RemoteProtocol::LineSplitter::Line line = c->lines.takeFirst();
+    if (!c->peerDone && c->lines.size() < MaxQueuedLines && !c->readable->isEnabled())
+        c->readable->setEnabled(true);
+    const QByteArray answer = run(id, line);
+    // The command may have let events run: the client may have gone meanwhile.
+    if ((c = find(id)) && c->isOpen()) {
         --c->queued;
-        if (!c->isOpen())
+        send(*c, answer);
+        closeWhenDone(*c);
+    }
+    m_running = false;
+    // The rest after the event loop has had its turn: new clients are taken and read, so
+    // that busy ones cannot keep them waiting.
+    for (const auto &entry : m_clients) {
+        if (entry.second->isOpen() && !entry.second->lines.isEmpty()) {
+            scheduleQueue();
+            break;
+        }
+    }
+}
+
+void RemoteServer::answerWhileBusy()
+{
+    for (auto &[id, client] : m_clients) {
+        if (!client->isOpen())
             continue;
-        if (!c->peerDone && c->queued < MaxQueuedLines && !c->readable->isEnabled())
-            c->readable->setEnabled(true);
-        const QByteArray answer = run(next.client, next.line);
-        // The command may have let events run: the client may have gone meanwhile.
-        if ((c = find(next.client)) && c->isOpen()) {
-            send(*c, answer);
+        const QList<RemoteProtocol::LineSplitter::Line> lines = std::exchange(client->lines, {});
+        for (const auto &line : lines) {
+            Client *c = find(id);
+            if (!c || !c->isOpen())
+                break;
+            --c->queued;
+            send(*c, RemoteProtocol::onlyAsks(line.text)
+                         ? run(id, line)
+                         : RemoteProtocol::errorLine(QStringLiteral("busy")));
+        }
+        if (Client *c = find(id); c && c->isOpen()) {
+            if (!c->peerDone && !c->readable->isEnabled())
+                c->readable->setEnabled(true);
             closeWhenDone(*c);
         }
     }
-    m_running = false;
+}
+
+void RemoteServer::scheduleQueue()
+{
+    if (m_queueScheduled)
+        return;
+    m_queueScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_queueScheduled = false;
+            runQueue();
+        },
+        Qt::QueuedConnection);
 }
 
 QByteArray RemoteServer::run(quint64 id, const RemoteProtocol::LineSplitter::Line &line)

@@ -3,6 +3,7 @@
 #include "remote/RemoteProtocol.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 
 class RemoteBoard;
 class QSocketNotifier;
+class QTimer;
 
 // The remote control: a local socket that takes the line protocol of
 // docs/remote-control.md from any number of clients and runs each command through the
@@ -47,21 +49,26 @@ public:
     static constexpr qint64 MaxPendingOutput = 1 << 20;
     // A client with this many lines waiting to run is not read from until they have run.
     static constexpr int MaxQueuedLines = 256;
+    // A client that has sent nothing for this long (unless it watches) or has held half a
+    // line for this long is told so and disconnected, so that idle connections cannot keep
+    // the places taken.
+    static constexpr int DefaultIdleTimeoutMs = 30000;
+    void setIdleTimeout(int ms);
 
     int clientCount() const;
 
 private:
     struct Client;
-    struct PendingLine
-    {
-        quint64 client;
-        RemoteProtocol::LineSplitter::Line line;
-    };
 
     void onConnection();
     void onReadable(quint64 id);
     void onWritable(quint64 id);
     void runQueue();
+    void scheduleQueue();
+    void answerWhileBusy();
+    void closeIdleClients();
+    void watchIdleness();
+    bool busyWithABox() const;
     QByteArray run(quint64 id, const RemoteProtocol::LineSplitter::Line &line);
     void reportChange();
     void send(Client &client, const QByteArray &line);
@@ -82,7 +89,13 @@ private:
     // it gone, whatever ran in between.
     std::map<quint64, std::unique_ptr<Client>> m_clients;
     quint64 m_nextId = 1;
-    QList<PendingLine> m_queue;
+    // Each client's lines wait in its own queue; the client served least recently goes
+    // next, one line at a time, with the event loop running in between.
+    quint64 m_turns = 0;
     bool m_running = false;
+    bool m_queueScheduled = false;
+    int m_idleTimeoutMs = DefaultIdleTimeoutMs;
+    QElapsedTimer m_clock;
+    QTimer *m_idleTimer = nullptr;
     bool m_reapQueued = false;
 };

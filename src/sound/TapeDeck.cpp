@@ -5,9 +5,12 @@ namespace mdlM_Tape {
 bool TapeDeck::load(const std::optional<QByteArray> &bytes)
 {
     m_count = 0;
+    m_lastRead = {};
     if (!bytes)
         return false;
     TapeFileContent content = parseTapeFile(*bytes);
+    m_lastRead = content;
+    m_lastRead.entries.clear();
     m_count = content.lineCount;
     if (content.error == TapeReadError::NoLines)
         return false;

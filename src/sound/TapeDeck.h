@@ -42,6 +42,9 @@ public:
     // position on it.
     bool load(const std::optional<QByteArray> &bytes);
 
+    // How the last load went: its error, line and encoding (no entries).
+    const TapeFileContent &lastRead() const { return m_lastRead; }
+
     TapeStep next(const PreAnnounceSettings &settings);
     TapeStep back(const PreAnnounceSettings &settings);
 
@@ -59,6 +62,7 @@ private:
     std::vector<TapeRec> m_data; // entry n at n - 1
     qint32 m_count = 0;
     qint32 m_pos = 0;
+    TapeFileContent m_lastRead;
 };
 
 } // namespace mdlM_Tape

@@ -2,6 +2,8 @@
 
 #include "base/ApiLib.h"
 
+#include <QStringDecoder>
+
 #include <limits>
 
 namespace mdlM_Tape {
@@ -36,6 +38,10 @@ public:
     {}
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }
+    qsizetype pos() const { return m_pos; }
+    // Where the field read last began, and whether a line end (or the file's end) ended it.
+    qsizetype fieldStart() const { return m_fieldStart; }
+    bool endedLine() const { return !m_afterComma; }
 
     // One field as raw bytes; false when the file ends before it (or inside its quote). A
     // comma at the very end still ends an empty field after it.
@@ -50,6 +56,7 @@ public:
         }
         while (m_pos < m_bytes.size() && isBlank(m_bytes[m_pos]))
             ++m_pos;
+        m_fieldStart = m_pos;
         if (m_pos < m_bytes.size() && m_bytes[m_pos] == '"') {
             const qsizetype start = ++m_pos;
             while (m_pos < m_bytes.size() && m_bytes[m_pos] != '"')
@@ -96,8 +103,39 @@ private:
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
+    qsizetype m_fieldStart = 0;
     bool m_afterComma = false;
 };
+
+// The 1-based line of a byte offset.
+qint32 lineAt(QByteArrayView bytes, qsizetype offset)
+{
+    qint64 line = 1;
+    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            ++line;
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else if (bytes[i] == '\n') {
+            ++line;
+        }
+    }
+    return static_cast<qint32>(std::min<qint64>(line, std::numeric_limits<qint32>::max()));
+}
+
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+bool validUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+bool validSjis(QByteArrayView bytes)
+{
+    return !ApiLib::fromSjis(bytes.toByteArray()).contains(QChar(0xFFFD));
+}
 
 // A whole decimal number with an optional sign; the value saturates while it is read so
 // that a long run of digits still reads as out of range.
@@ -163,13 +201,70 @@ qint32 countTapeLines(QByteArrayView bytes)
     return static_cast<qint32>(std::min<qint64>(lines, std::numeric_limits<qint32>::max()));
 }
 
+bool isUtf8TapeText(QByteArrayView bytes)
+{
+    if (bytes.startsWith(Utf8Bom))
+        return validUtf8(bytes.sliced(Utf8Bom.size()));
+    return validUtf8(bytes) && !validSjis(bytes);
+}
+
+QString tapeErrorReason(const TapeFileContent &content)
+{
+    if (content.emptyLine)
+        return QStringLiteral("empty line (every line is one entry: text,step,sound)");
+    switch (content.error) {
+    case TapeReadError::None:
+        return {};
+    case TapeReadError::NoLines:
+        return QStringLiteral("the file has no lines");
+    case TapeReadError::Overflow:
+        return QStringLiteral("a number outside -32768..32767");
+    case TapeReadError::NotANumber:
+        return QStringLiteral("not a whole number where the step or sound number stands");
+    case TapeReadError::OpenQuote:
+        return QStringLiteral("a double quote that is never closed");
+    case TapeReadError::PastEnd:
+        return QStringLiteral("the entry lacks its step and sound numbers");
+    case TapeReadError::TooManyEntries:
+        return QStringLiteral("more entries than lines");
+    }
+    return {};
+}
+
+QString tapeErrorReasonJa(const TapeFileContent &content)
+{
+    if (content.emptyLine)
+        return QStringLiteral("空行があります（1行が1件：文,送り,音）");
+    switch (content.error) {
+    case TapeReadError::None:
+        return {};
+    case TapeReadError::NoLines:
+        return QStringLiteral("行がありません");
+    case TapeReadError::Overflow:
+        return QStringLiteral("数が -32768～32767 の外です");
+    case TapeReadError::NotANumber:
+        return QStringLiteral("送り・音の欄が整数ではありません");
+    case TapeReadError::OpenQuote:
+        return QStringLiteral("閉じていない \" があります");
+    case TapeReadError::PastEnd:
+        return QStringLiteral("送り・音の欄がありません");
+    case TapeReadError::TooManyEntries:
+        return QStringLiteral("件数が行数より多くなります");
+    }
+    return {};
+}
+
 TapeFileContent parseTapeFile(QByteArrayView bytes)
 {
     TapeFileContent content;
+    content.utf8 = isUtf8TapeText(bytes);
+    if (content.utf8 && bytes.startsWith(Utf8Bom))
+        bytes = bytes.sliced(Utf8Bom.size());
     bytes = bytes.first(usefulLength(bytes));
     content.lineCount = countTapeLines(bytes);
     if (content.lineCount == 0) {
         content.error = TapeReadError::NoLines;
+        content.failedLine = 1;
         return content;
     }
     content.entries.reserve(size_t(content.lineCount));
@@ -180,23 +275,46 @@ TapeFileContent parseTapeFile(QByteArrayView bytes)
         TapeRec rec;
         QByteArray text, step, snd;
         bool openQuote = false;
-        const bool whole = reader.read(text, openQuote) && reader.read(step, openQuote) &&
-                           reader.read(snd, openQuote);
+        const qsizetype recordStart = reader.pos();
+        qsizetype at = recordStart;
+        bool whole = reader.read(text, openQuote);
+        // An empty line: an empty text ended by its line end, at the start of a line.
+        const bool emptyLine =
+            whole && text.isEmpty() && reader.endedLine() &&
+            (reader.fieldStart() == 0 || isLineEnd(bytes[reader.fieldStart() - 1]));
+        if (openQuote)
+            at = reader.fieldStart();
+        qsizetype stepAt = 0, sndAt = 0;
+        if (whole) {
+            whole = reader.read(step, openQuote);
+            stepAt = reader.fieldStart();
+        }
+        if (whole) {
+            whole = reader.read(snd, openQuote);
+            sndAt = reader.fieldStart();
+        }
         TapeReadError error = TapeReadError::None;
-        if (!whole)
+        if (!whole) {
             error = openQuote ? TapeReadError::OpenQuote : TapeReadError::PastEnd;
-        if (error == TapeReadError::None)
-            error = readNumber(step, rec.nStep);
-        if (error == TapeReadError::None)
-            error = readNumber(snd, rec.nSnd);
+            if (openQuote)
+                at = reader.fieldStart();
+        }
+        if (error == TapeReadError::None &&
+            (error = readNumber(step, rec.nStep)) != TapeReadError::None)
+            at = stepAt;
+        if (error == TapeReadError::None &&
+            (error = readNumber(snd, rec.nSnd)) != TapeReadError::None)
+            at = sndAt;
         if (error == TapeReadError::None && record > content.lineCount)
             error = TapeReadError::TooManyEntries;
         if (error != TapeReadError::None) {
             content.error = error;
             content.failedRecord = record;
+            content.emptyLine = emptyLine;
+            content.failedLine = lineAt(bytes, emptyLine ? recordStart : at);
             return content;
         }
-        rec.strTapeText = ApiLib::fromSjis(text);
+        rec.strTapeText = content.utf8 ? QString::fromUtf8(text) : ApiLib::fromSjis(text);
         content.entries.push_back(std::move(rec));
     }
     return content;

@@ -11,6 +11,8 @@
 //                commas; the closing quote ends it, whatever follows up to the next comma
 //   nStep        16-bit integer; 1 = arriving at this entry also steps the fare data
 //   nSnd         16-bit integer; 1..3 choose a pre-announcement sound when chosen by flag
+// A file that is valid UTF-8 (with or without a byte-order mark) and not valid Shift-JIS is
+// read as UTF-8: editors save it so, and read as Shift-JIS it would be spoken as garbage.
 // Fields are read as a stream, the way the program always has: a record that runs short
 // of fields at a line end takes the rest from the next line. Empty lines at the very end
 // of the file are not lines. Blanks around an unquoted field are dropped; an empty number
@@ -47,9 +49,23 @@ struct TapeFileContent
     // The records read whole, in file order; on an error, those before it.
     std::vector<TapeRec> entries;
     TapeReadError error = TapeReadError::None;
-    // The 1-based record that could not be read (the position the load reached).
+    // The 1-based record that could not be read (the position the load reached), and the
+    // 1-based line where reading it failed.
     qint32 failedRecord = 0;
+    qint32 failedLine = 0;
+    // The record that failed began with an empty line (a line is an entry, always).
+    bool emptyLine = false;
+    // Read as UTF-8 rather than Shift-JIS.
+    bool utf8 = false;
 };
+
+// Why a file could not be read, for a person: in English for the log, in Japanese for the
+// control panel. Empty when it was read whole.
+QString tapeErrorReason(const TapeFileContent &content);
+QString tapeErrorReasonJa(const TapeFileContent &content);
+
+// Whether the bytes are read as UTF-8 (see above), and the text of such bytes.
+bool isUtf8TapeText(QByteArrayView bytes);
 
 // The file of a route: strDir, with a separator added when it is not empty and ends in
 // none, then the route number without leading zeros ("012" reads 12tp.csv), "tp.csv".

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
 
 #include <memory>
 
@@ -17,12 +19,19 @@ namespace mdlM_Tape {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcTape, "mirasel.tape")
+
 const QString UnsupportedSystem = QStringLiteral("Windows Vista");
 const QString CaptionUsable = QStringLiteral("音合使用可");
 const QString CaptionUnusable = QStringLiteral("音合使用不可");
 const QString AdjustTitle = QStringLiteral("音声の調節");
 // Larger files are not announcement data; they read as an unreadable file.
 constexpr qint64 MaxTapeFileBytes = qint64(16) * 1024 * 1024;
+const QString UnreadableFile =
+    QStringLiteral("cannot be read (missing, not a file, unreadable or over 16 MiB)");
+const QString UnreadableFileJa = QStringLiteral("読めません（ない、ファイルでない、16 MiB 超）");
+const QString NoEngineJa =
+    QStringLiteral("音合使用不可：Open JTalk（open_jtalk、辞書、声）が見つかりません");
 // The speech channel, beside the four sound channels that closing them leaves alone.
 const QString VoiceSuffix = QStringLiteral("Voice");
 
@@ -35,6 +44,9 @@ struct Module
     TapeDeck deck;
     std::unique_ptr<SpeechEngine> objVoice;
     bool bVoiceUse = false;
+    QString whyNoVoice;
+    // What the log has been told, so that a reset of the same route says it only once.
+    QSet<QString> reported;
 };
 
 Module &module()
@@ -55,6 +67,15 @@ std::optional<QByteArray> readTapeFile(const QString &path)
     if (bytes.size() > MaxTapeFileBytes)
         return std::nullopt;
     return bytes;
+}
+
+void reportOnce(const QString &message)
+{
+    Module &m = module();
+    if (m.reported.contains(message))
+        return;
+    m.reported.insert(message);
+    qCWarning(lcTape).noquote() << message;
 }
 
 void planRoute()
@@ -142,7 +163,9 @@ void TapeInit()
         }
     }
     m.bVoiceUse = created;
+    m.whyNoVoice = created ? QString() : NoEngineJa;
     if (m.panel) {
+        m.panel->setTapeFrameToolTip(m.whyNoVoice);
         m.panel->setTapeFrameCaption(created ? CaptionUsable : CaptionUnusable);
         m.panel->setTapeFrameEnabled(created);
     }
@@ -153,14 +176,32 @@ void TapeLoad(const QString &strDir, const QString &strRoute)
     Module &m = module();
     if (Zelk4Res::GetOsInfo() == UnsupportedSystem)
         return;
-    const bool loaded = m.deck.load(readTapeFile(TapeFilePath(strDir, strRoute)));
+    const QString path = TapeFilePath(strDir, strRoute);
+    const std::optional<QByteArray> bytes = readTapeFile(path);
+    const bool loaded = m.deck.load(bytes);
     // Whatever the load left is what the buttons step through; its texts are the plan.
     planRoute();
     if (!loaded) {
-        if (m.panel)
+        const TapeFileContent &read = m.deck.lastRead();
+        const QString where =
+            read.failedLine > 0 ? QStringLiteral("%1:%2").arg(path).arg(read.failedLine) : path;
+        const QString reason = bytes ? tapeErrorReason(read) : UnreadableFile;
+        reportOnce(QStringLiteral("%1: %2").arg(where, reason));
+        if (m.panel) {
+            const QString shortWhere = read.failedLine > 0 ? QStringLiteral("%1 の %2 行目")
+                                                                 .arg(QFileInfo(path).fileName())
+                                                                 .arg(read.failedLine)
+                                                           : QFileInfo(path).fileName();
+            m.panel->setTapeFrameToolTip(
+                QStringLiteral("%1：%2：%3")
+                    .arg(CaptionUnusable, shortWhere,
+                         bytes ? tapeErrorReasonJa(read) : UnreadableFileJa));
             m.panel->setTapeFrameEnabled(false);
+        }
         return;
     }
+    if (m.panel)
+        m.panel->setTapeFrameToolTip(m.bVoiceUse ? QString() : m.whyNoVoice);
     if (m.bVoiceUse && m.panel) {
         m.panel->setTapeFrameEnabled(true);
         m.panel->enableTapeButtons();

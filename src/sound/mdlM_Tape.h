@@ -21,6 +21,8 @@ public:
     virtual ~TapePanel() = default;
     virtual void setTapeFrameEnabled(bool enabled) = 0;
     virtual void setTapeFrameCaption(const QString &caption) = 0;
+    // Why the announcements cannot be used (empty when they can).
+    virtual void setTapeFrameToolTip(const QString &text) = 0;
     // The four tape buttons become usable (a loaded route, a voice).
     virtual void enableTapeButtons() = 0;
     virtual PreAnnounceSettings preAnnounceSettings() const = 0;

@@ -2,12 +2,21 @@
 
 #include "ticket/TicketJson.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Zelk4Res {
 
@@ -16,6 +25,7 @@ namespace {
 using Kind = JsonValue::Kind;
 
 const QString FormatName = QStringLiteral("mirasel-ticket 1");
+const QString FormatName2 = QStringLiteral("mirasel-ticket 2");
 
 QString kindName(Kind k)
 {
@@ -32,29 +42,95 @@ QString kindName(Kind k)
         return QStringLiteral("an array");
     case Kind::Object:
         return QStringLiteral("an object");
+    case Kind::Invalid:
+        return QStringLiteral("unreadable");
     }
     return {};
+}
+
+// A picture as a ticket printer prints it: scaled to its box, then black or not by a
+// threshold at mid grey or by Floyd-Steinberg dithering. Clear parts count as paper.
+QImage printedPicture(const QImage &source, const QSize &box, bool dither)
+{
+    const QImage scaled = source.convertToFormat(QImage::Format_ARGB32)
+                              .scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int w = scaled.width(), h = scaled.height();
+    std::vector<int> grey(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(scaled.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = qAlpha(line[x]);
+            // Over white paper.
+            grey[std::size_t(y * w + x)] = (qGray(line[x]) * a + 255 * (255 - a)) / 255;
+        }
+    }
+    QImage out(w, h, QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int old = grey[std::size_t(y * w + x)];
+            const bool dark = old < 128;
+            if (dark)
+                line[x] = qRgba(0, 0, 0, 255);
+            if (!dither)
+                continue;
+            const int err = old - (dark ? 0 : 255);
+            auto spread = [&](int dx, int dy, int part) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx >= 0 && nx < w && ny < h)
+                    grey[std::size_t(ny * w + nx)] += err * part / 16;
+            };
+            spread(1, 0, 7);
+            spread(-1, 1, 3);
+            spread(0, 1, 5);
+            spread(1, 1, 1);
+        }
+    }
+    return out;
 }
 
 // Walks the document tree and collects every fault with its byte offset.
 class Checker
 {
 public:
-    explicit Checker(QByteArrayView doc)
+    Checker(QByteArrayView doc, const QString &folder)
         : m_doc(doc)
+        , m_folder(folder)
     {}
 
     void error(qsizetype offset, const QString &reason)
     {
-        if (m_errors.size() < PluginMaxErrors) {
-            const TextPosition p = textPosition(m_doc, offset);
-            m_errors.push_back({p.line, p.column, reason});
-        } else if (m_errors.size() == PluginMaxErrors) {
-            m_errors.back().reason = QStringLiteral("more errors follow; fix these first");
-        }
+        // Far more than are shown: they are sorted into file order before the cut.
+        if (m_faults.size() < std::size_t(PluginMaxErrors) * 8)
+            m_faults.push_back({offset, reason});
     }
-    std::vector<PluginError> takeErrors() { return std::move(m_errors); }
-    bool ok() const { return m_errors.empty(); }
+    void errors(const std::vector<JsonError> &faults)
+    {
+        for (const JsonError &e : faults)
+            error(e.offset, e.reason);
+    }
+    // The faults in file order, their places in one pass over the document.
+    std::vector<PluginError> takeErrors()
+    {
+        std::stable_sort(
+            m_faults.begin(), m_faults.end(),
+            [](const JsonError &a, const JsonError &b) { return a.offset < b.offset; });
+        if (m_faults.size() > std::size_t(PluginMaxErrors)) {
+            m_faults.resize(std::size_t(PluginMaxErrors));
+            m_faults.back().reason = QStringLiteral("more errors follow; fix these first");
+        }
+        std::vector<qsizetype> offsets;
+        for (const JsonError &e : m_faults)
+            offsets.push_back(e.offset);
+        const std::vector<TextPosition> places = textPositions(m_doc, offsets);
+        std::vector<PluginError> out;
+        for (std::size_t i = 0; i < m_faults.size(); ++i)
+            out.push_back({places[i].line, places[i].column, m_faults[i].reason});
+        m_faults.clear();
+        return out;
+    }
+    bool ok() const { return m_faults.empty(); }
 
     // Keys of obj that are not in allowed.
     void onlyKeys(const JsonValue &obj, std::initializer_list<const char *> allowed,
@@ -82,6 +158,9 @@ public:
     {
         if (v.kind == k)
             return true;
+        // Its fault was told when it was read.
+        if (v.kind == Kind::Invalid)
+            return false;
         error(v.offset,
               QStringLiteral("%1 must be %2, not %3").arg(what, kindName(k), kindName(v.kind)));
         return false;
@@ -91,13 +170,15 @@ public:
     {
         if (!isKind(v, Kind::Number, what))
             return std::nullopt;
-        if (!v.isInteger) {
+        if (!v.integral) {
             error(v.offset, QStringLiteral("%1 must be a whole number").arg(what));
             return std::nullopt;
         }
-        if (v.integer < low || v.integer > high) {
-            error(v.offset,
-                  QStringLiteral("%1 must be from %2 to %3").arg(what).arg(low).arg(high));
+        if (!v.isInteger || v.integer < low || v.integer > high) {
+            error(v.offset, QStringLiteral("%1 is out of range: it must be from %2 to %3")
+                                .arg(what)
+                                .arg(low)
+                                .arg(high));
             return std::nullopt;
         }
         return int(v.integer);
@@ -163,9 +244,10 @@ public:
             return std::nullopt;
         QString reason;
         qsizetype at = 0;
-        std::optional<TicketText> t = parseTicketText(*s, reason, at);
+        std::optional<TicketText> t = parseTicketText(*s, reason, at, m_format);
         if (!t)
-            error(v.offset, QStringLiteral("%1: %2").arg(what, reason));
+            error(jsonTextCharOffset(m_doc, v.offset, at),
+                  QStringLiteral("%1: %2").arg(what, reason));
         return t;
     }
 
@@ -205,37 +287,79 @@ public:
         return QRect(*x, *y, *w, *h);
     }
 
+    // Format 2's "colour" of a text, line, rect or ellipse: true for white.
+    bool colour(const JsonValue &v)
+    {
+        return choice(v, "colour", {"black", "white"}, 0).value_or(0) == 1;
+    }
+
     std::optional<TicketItem> item(const JsonValue &v, int index)
     {
         const QString where = QStringLiteral("item %1").arg(index + 1);
         if (!isKind(v, Kind::Object, where))
             return std::nullopt;
-        const char *kinds[] = {"text", "line", "rect", "barcode"};
+        const bool two = m_format >= 2;
+        const char *kinds[] = {"text", "line", "rect", "barcode", "ellipse", "image"};
+        const int kindCount = two ? 6 : 4;
         int found = -1;
         int count = 0;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < kindCount; ++k)
             if (v.member(QLatin1String(kinds[k]))) {
                 found = k;
                 ++count;
             }
         if (count != 1) {
-            error(v.offset, QStringLiteral("%1 must have exactly one of the keys \"text\", "
-                                           "\"line\", \"rect\", \"barcode\"")
-                                .arg(where));
+            error(v.offset, two ? QStringLiteral("%1 must have exactly one of the keys \"text\", "
+                                                 "\"line\", \"rect\", \"barcode\", \"ellipse\", "
+                                                 "\"image\"")
+                                      .arg(where)
+                                : QStringLiteral("%1 must have exactly one of the keys \"text\", "
+                                                 "\"line\", \"rect\", \"barcode\"")
+                                      .arg(where));
             return std::nullopt;
         }
-        const std::size_t before = m_errors.size();
+        const std::size_t before = m_faults.size();
         TicketItem it;
+        it.offset = v.offset;
         switch (found) {
         case 0: {
             it.kind = TicketItem::Kind::Text;
-            onlyKeys(v, {"text", "x", "y", "w", "h", "size", "font", "bold", "align"}, where);
+            if (two)
+                onlyKeys(v,
+                         {"text", "x", "y", "w", "h", "size", "font", "bold", "align", "colour",
+                          "vertical", "rotate", "lineSpacing", "fit", "minSize"},
+                         where);
+            else
+                onlyKeys(v, {"text", "x", "y", "w", "h", "size", "font", "bold", "align"}, where);
             auto t = placeholders(*v.member(u"text"), QStringLiteral("\"text\""));
             auto b = box(v, 0, where);
             auto size = integerKey(v, "size", 1, PluginMaxFontSize, where);
             auto font = choice(v, "font", {"gothic", "mincho"}, 0);
             it.bold = boolean(v, "bold", false);
             auto align = choice(v, "align", {"left", "center", "right"}, 0);
+            if (two) {
+                it.white = colour(v);
+                it.vertical = boolean(v, "vertical", false);
+                if (const JsonValue *r = v.member(u"rotate")) {
+                    const auto n = integer(*r, 0, 270, QStringLiteral("\"rotate\""));
+                    if (n && *n % 90 != 0)
+                        error(r->offset, QStringLiteral("\"rotate\" must be 0, 90, 180 or 270"));
+                    else if (n)
+                        it.rotate = *n;
+                }
+                if (const JsonValue *l = v.member(u"lineSpacing"))
+                    it.lineSpacing =
+                        integer(*l, 0, PluginMaxLineSpacing, QStringLiteral("\"lineSpacing\""))
+                            .value_or(0);
+                it.shrink = choice(v, "fit", {"none", "shrink"}, 0).value_or(0) == 1;
+                if (const JsonValue *m = v.member(u"minSize"))
+                    it.minSize = integer(*m, 1, PluginMaxFontSize, QStringLiteral("\"minSize\""))
+                                     .value_or(6);
+                if (size && it.minSize > *size && v.member(u"minSize"))
+                    error(v.member(u"minSize")->offset,
+                          QStringLiteral("\"minSize\" must not be greater than \"size\""));
+                it.minSize = std::min(it.minSize, size.value_or(it.minSize));
+            }
             if (t && b && size && font && align) {
                 it.text = std::move(*t);
                 it.box = *b;
@@ -247,7 +371,10 @@ public:
         }
         case 1: {
             it.kind = TicketItem::Kind::Line;
-            onlyKeys(v, {"line", "width"}, where);
+            if (two)
+                onlyKeys(v, {"line", "width", "colour", "dash"}, where);
+            else
+                onlyKeys(v, {"line", "width"}, where);
             auto ends = four(*v.member(u"line"), 4, QStringLiteral("\"line\""));
             if (ends) {
                 it.from = QPoint((*ends)[0], (*ends)[1]);
@@ -256,24 +383,56 @@ public:
             if (const JsonValue *w = v.member(u"width"))
                 if (auto n = integer(*w, 1, PluginMaxLineWidth, QStringLiteral("\"width\"")))
                     it.lineWidth = *n;
+            if (two) {
+                it.white = colour(v);
+                if (const JsonValue *d = v.member(u"dash");
+                    d && isKind(*d, Kind::Array, QStringLiteral("\"dash\""))) {
+                    if (d->array.size() != 2) {
+                        error(d->offset, QStringLiteral("\"dash\" must hold two numbers"));
+                    } else {
+                        const QString each = QStringLiteral("each number of \"dash\"");
+                        it.dashOn = integer(d->array[0], 1, PluginMaxDash, each).value_or(0);
+                        it.dashOff = integer(d->array[1], 1, PluginMaxDash, each).value_or(0);
+                    }
+                }
+            }
             break;
         }
-        case 2: {
-            it.kind = TicketItem::Kind::Rect;
-            onlyKeys(v, {"rect", "fill"}, where);
-            if (auto r = four(*v.member(u"rect"), 2, QStringLiteral("\"rect\"")))
+        case 2:
+        case 4: {
+            const bool rect = found == 2;
+            it.kind = rect ? TicketItem::Kind::Rect : TicketItem::Kind::Ellipse;
+            const char *key = rect ? "rect" : "ellipse";
+            if (two)
+                onlyKeys(v, {key, "fill", "colour"}, where);
+            else
+                onlyKeys(v, {key, "fill"}, where);
+            if (auto r = four(*v.member(QLatin1String(key)), 2,
+                              QStringLiteral("\"%1\"").arg(QLatin1String(key))))
                 it.box = QRect((*r)[0], (*r)[1], (*r)[2], (*r)[3]);
             it.fill = boolean(v, "fill", false);
+            if (two)
+                it.white = colour(v);
             break;
         }
-        default: {
+        case 3: {
             it.kind = TicketItem::Kind::Barcode;
-            onlyKeys(v, {"barcode", "symbology", "x", "y", "w", "h"}, where);
+            if (two)
+                onlyKeys(v, {"barcode", "symbology", "x", "y", "w", "h", "ecc"}, where);
+            else
+                onlyKeys(v, {"barcode", "symbology", "x", "y", "w", "h"}, where);
             auto t = placeholders(*v.member(u"barcode"), QStringLiteral("\"barcode\""));
             auto b = box(v, 1, where);
             std::optional<int> sym;
             if (required(v, "symbology", where))
-                sym = choice(v, "symbology", {"nw7", "code128", "qr"}, 0);
+                sym = two ? choice(v, "symbology", {"nw7", "code128", "qr", "itf"}, 0)
+                          : choice(v, "symbology", {"nw7", "code128", "qr"}, 0);
+            if (const JsonValue *e = v.member(u"ecc")) {
+                if (sym && *sym != int(Symbology::Qr))
+                    error(e->offset, QStringLiteral("\"ecc\" belongs to a QR code only"));
+                else if (auto level = choice(v, "ecc", {"L", "M", "Q", "H"}, 1))
+                    it.ecc = *level + 1;
+            }
             if (t && b && sym) {
                 it.text = std::move(*t);
                 it.box = *b;
@@ -281,8 +440,35 @@ public:
             }
             break;
         }
+        default: {
+            it.kind = TicketItem::Kind::Image;
+            onlyKeys(v, {"image", "x", "y", "w", "h", "dither"}, where);
+            auto b = box(v, 1, where);
+            const bool dither = boolean(v, "dither", false);
+            const JsonValue &name = *v.member(u"image");
+            if (!isKind(name, Kind::String, QStringLiteral("\"image\"")))
+                break;
+            if (++m_images > PluginMaxImages) {
+                error(name.offset,
+                      QStringLiteral("a plugin shows at most %1 pictures").arg(PluginMaxImages));
+                break;
+            }
+            if (m_folder.isEmpty()) {
+                error(name.offset, QStringLiteral("a picture is read only beside a plugin file"));
+                break;
+            }
+            QString reason;
+            const std::optional<QImage> picture = readPluginPicture(m_folder, name.string, reason);
+            if (!picture)
+                error(name.offset, QStringLiteral("\"image\": %1").arg(reason));
+            else if (b) {
+                it.box = *b;
+                it.picture = printedPicture(*picture, b->size(), dither);
+            }
+            break;
         }
-        if (m_errors.size() != before)
+        }
+        if (m_faults.size() != before)
             return std::nullopt;
         return it;
     }
@@ -296,9 +482,13 @@ public:
                  {"format", "width", "height", "prints", "barcode", "companies", "notes", "items"},
                  where);
         if (const JsonValue *f = required(top, "format", where)) {
-            if (f->kind != Kind::String || f->string != FormatName)
-                error(f->offset, QStringLiteral("\"format\" must be \"%1\"").arg(FormatName));
+            if (f->kind == Kind::String && f->string == FormatName2)
+                m_format = 2;
+            else if (f->kind != Kind::String || f->string != FormatName)
+                error(f->offset, QStringLiteral("\"format\" must be \"%1\" or \"%2\"")
+                                     .arg(FormatName, FormatName2));
         }
+        out.format = m_format;
         PlgInfo &info = out.info;
         info.PreviewWidth =
             integerKey(top, "width", PluginMinSize, PluginMaxSize, where).value_or(0);
@@ -380,31 +570,48 @@ public:
 
 private:
     QByteArrayView m_doc;
-    std::vector<PluginError> m_errors;
+    QString m_folder;
+    int m_format = 1;
+    int m_images = 0;
+    std::vector<JsonError> m_faults;
 };
 
 } // namespace
 
-std::optional<TicketText> parseTicketText(const QString &text, QString &reason, qsizetype &faultAt)
+std::optional<TicketText> parseTicketText(const QString &text, QString &reason, qsizetype &faultAt,
+                                          int format)
 {
+    using K = TicketTextPiece::Kind;
     static const struct
     {
         QLatin1String name;
-        TicketTextPiece::Kind kind;
+        K kind;
+        int format;   // the first format that knows it
+        bool numeric; // takes zero padding
     } names[] = {
-        {QLatin1String("stop"), TicketTextPiece::Kind::Stop},
-        {QLatin1String("date"), TicketTextPiece::Kind::Date},
-        {QLatin1String("time"), TicketTextPiece::Kind::Time},
-        {QLatin1String("route"), TicketTextPiece::Kind::Route},
-        {QLatin1String("ticket"), TicketTextPiece::Kind::Ticket},
-        {QLatin1String("index"), TicketTextPiece::Kind::Index},
-        {QLatin1String("company"), TicketTextPiece::Kind::Company},
+        {QLatin1String("stop"), K::Stop, 1, false},
+        {QLatin1String("date"), K::Date, 1, false},
+        {QLatin1String("time"), K::Time, 1, false},
+        {QLatin1String("route"), K::Route, 1, true},
+        {QLatin1String("ticket"), K::Ticket, 1, true},
+        {QLatin1String("index"), K::Index, 1, true},
+        {QLatin1String("company"), K::Company, 1, false},
+        {QLatin1String("yyyy"), K::Year, 2, false},
+        {QLatin1String("yy"), K::YearShort, 2, false},
+        {QLatin1String("mm"), K::Month, 2, false},
+        {QLatin1String("dd"), K::Day, 2, false},
+        {QLatin1String("era"), K::Era, 2, false},
+        {QLatin1String("eraYear"), K::EraYear, 2, true},
+        {QLatin1String("HH"), K::Hour, 2, false},
+        {QLatin1String("MM"), K::Minute, 2, false},
+        {QLatin1String("SS"), K::Second, 2, false},
+        {QLatin1String("direction"), K::Direction, 2, false},
     };
     TicketText out;
     QString literal;
     auto flush = [&] {
         if (!literal.isEmpty())
-            out.push_back({TicketTextPiece::Kind::Literal, std::exchange(literal, QString())});
+            out.push_back({K::Literal, std::exchange(literal, QString()), 0});
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -433,18 +640,39 @@ std::optional<TicketText> parseTicketText(const QString &text, QString &reason, 
             reason = QStringLiteral("a '{' without its '}' (write '{{' for the brace itself)");
             return std::nullopt;
         }
-        const QStringView name = QStringView(text).mid(i + 1, close - i - 1);
+        const QStringView inside = QStringView(text).mid(i + 1, close - i - 1);
+        const qsizetype colon = format >= 2 ? inside.indexOf(QLatin1Char(':')) : -1;
+        const QStringView name = colon < 0 ? inside : inside.left(colon);
         bool known = false;
-        for (const auto &n : names)
-            if (name == n.name) {
-                flush();
-                out.push_back({n.kind, QString()});
-                known = true;
-                break;
+        for (const auto &n : names) {
+            if (name != n.name || format < n.format)
+                continue;
+            int digits = 0;
+            if (colon >= 0) {
+                // ":0N", N digits with leading zeros.
+                const QStringView spec = inside.mid(colon + 1);
+                bool ok = spec.size() == 2 && spec[0] == QLatin1Char('0') && n.numeric;
+                digits = ok ? spec.mid(1).toInt(&ok) : 0;
+                if (!ok || digits < 1 || digits > PluginMaxPadding) {
+                    faultAt = i;
+                    reason =
+                        n.numeric
+                            ? QStringLiteral("{%1}: the number format must be :01 to "
+                                             ":0%2")
+                                  .arg(inside.left(40))
+                                  .arg(PluginMaxPadding)
+                            : QStringLiteral("{%1} takes no number format").arg(inside.left(40));
+                    return std::nullopt;
+                }
             }
+            flush();
+            out.push_back({n.kind, QString(), digits});
+            known = true;
+            break;
+        }
         if (!known) {
             faultAt = i;
-            reason = QStringLiteral("unknown placeholder {%1}").arg(name.left(40));
+            reason = QStringLiteral("unknown placeholder {%1}").arg(inside.left(40));
             return std::nullopt;
         }
         i = close;
@@ -453,7 +681,71 @@ std::optional<TicketText> parseTicketText(const QString &text, QString &reason, 
     return out;
 }
 
-PluginParse parseTicketPlugin(QByteArrayView bytes)
+std::optional<QImage> readPluginPicture(const QString &folder, const QString &name, QString &reason)
+{
+    // A plain name: nothing that leads out of the plugin's folder, nothing hidden.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.startsWith(QLatin1Char('.')) || name.contains(QChar(0)) ||
+        !name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        reason = QStringLiteral("the picture must be a PNG file beside the plugin, named without "
+                                "a folder (\"logo.png\")");
+        return std::nullopt;
+    }
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+    // Not through a link, not a pipe or device: opened once, the opened file checked.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = errno == ELOOP ? QStringLiteral("the picture is a link; links are not followed")
+                                : QStringLiteral("the picture %1 cannot be read").arg(name);
+        return std::nullopt;
+    }
+    QFile file;
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reason = QStringLiteral("the picture is not a plain file");
+        return std::nullopt;
+    }
+    if (st.st_size > PluginMaxImageBytes) {
+        ::close(fd);
+        reason = QStringLiteral("the picture is larger than %1 bytes").arg(PluginMaxImageBytes);
+        return std::nullopt;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        reason = QStringLiteral("the picture %1 cannot be read").arg(name);
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(PluginMaxImageBytes + 1);
+    if (bytes.size() > PluginMaxImageBytes) {
+        reason = QStringLiteral("the picture is larger than %1 bytes").arg(PluginMaxImageBytes);
+        return std::nullopt;
+    }
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid()) {
+        reason = QStringLiteral("the picture is not a PNG image");
+        return std::nullopt;
+    }
+    if (size.width() > PluginMaxImageSide || size.height() > PluginMaxImageSide) {
+        reason =
+            QStringLiteral("the picture is larger than %1 × %1 pixels").arg(PluginMaxImageSide);
+        return std::nullopt;
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        reason = QStringLiteral("the picture is not a readable PNG image");
+        return std::nullopt;
+    }
+    return image;
+}
+
+PluginParse parseTicketPlugin(QByteArrayView bytes, const QString &folder)
 {
     PluginParse result;
     if (bytes.size() > PluginMaxFileSize) {
@@ -461,16 +753,12 @@ PluginParse parseTicketPlugin(QByteArrayView bytes)
             {1, 1, QStringLiteral("the file is larger than %1 bytes").arg(PluginMaxFileSize)});
         return result;
     }
-    JsonError jsonError;
-    std::optional<JsonValue> doc = readJson(bytes, jsonError);
-    if (!doc) {
-        const TextPosition p = textPosition(bytes, jsonError.offset);
-        result.errors.push_back({p.line, p.column, jsonError.reason});
-        return result;
-    }
-    Checker checker(bytes);
+    std::vector<JsonError> syntax;
+    const JsonValue doc = readJson(bytes, syntax);
+    Checker checker(bytes, folder);
+    checker.errors(syntax);
     TicketPlugin plugin;
-    checker.plugin(*doc, plugin);
+    checker.plugin(doc, plugin);
     if (checker.ok())
         result.plugin = std::move(plugin);
     else
@@ -503,7 +791,7 @@ PluginParse readTicketPluginFile(const QString &path)
     }
     // The file may grow while it is read: never take more than the bound and one byte.
     const QByteArray bytes = f.read(PluginMaxFileSize + 1);
-    return parseTicketPlugin(bytes);
+    return parseTicketPlugin(bytes, fi.absolutePath());
 }
 
 } // namespace Zelk4Res

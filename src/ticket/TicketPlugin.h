@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -55,24 +56,57 @@ constexpr int PluginMinCoordinate = -2000;
 constexpr int PluginMaxCoordinate = 4000;
 constexpr int PluginMaxFontSize = 400;
 constexpr int PluginMaxLineWidth = 50;
+constexpr int PluginMaxDash = 200;
+constexpr int PluginMaxLineSpacing = 200;
+// A logo beside the plugin: a PNG file of at most this size and this many bytes.
+constexpr int PluginMaxImageSide = 512;
+constexpr qsizetype PluginMaxImageBytes = 256 * 1024;
+// Pictures per plugin: each is kept prepared at its box's size.
+constexpr int PluginMaxImages = 8;
+// Digits of a zero-padded number ({ticket:02}).
+constexpr int PluginMaxPadding = 9;
 
 // A text with placeholders, split into its pieces.
 struct TicketTextPiece
 {
-    enum class Kind { Literal, Stop, Date, Time, Route, Ticket, Index, Company };
+    enum class Kind {
+        Literal,
+        Stop,
+        Date,
+        Time,
+        Route,
+        Ticket,
+        Index,
+        Company,
+        // The parts of the date and time (format 2).
+        Year,
+        YearShort,
+        Month,
+        Day,
+        Era,
+        EraYear,
+        Hour,
+        Minute,
+        Second,
+        Direction,
+    };
     Kind kind = Kind::Literal;
     QString literal;
+    // Zero-padded to this many digits ({ticket:02}); 0 = as it is.
+    int digits = 0;
 };
 using TicketText = std::vector<TicketTextPiece>;
 
 enum class TicketFont { Gothic, Mincho };
 enum class TicketAlign { Left, Center, Right };
-enum class Symbology { Nw7, Code128, Qr };
+enum class Symbology { Nw7, Code128, Qr, Itf };
 
 struct TicketItem
 {
-    enum class Kind { Text, Line, Rect, Barcode };
+    enum class Kind { Text, Line, Rect, Barcode, Ellipse, Image };
     Kind kind = Kind::Text;
+    // Byte offset of the item in its file, for the checker's warnings.
+    qsizetype offset = 0;
     // Text and barcode: their box. Rect: the rectangle. Line: unused.
     QRect box;
     // Text: the text; barcode: the data.
@@ -86,10 +120,29 @@ struct TicketItem
     int lineWidth = 1;
     bool fill = false;
     Symbology symbology = Symbology::Nw7;
+
+    // Format 2. Text, line, rect, ellipse: drawn in white instead of black.
+    bool white = false;
+    // Text: top to bottom in columns from the right; turned about its box's centre;
+    // extra pixels between lines; shrunk to its box, never below minSize.
+    bool vertical = false;
+    int rotate = 0;
+    int lineSpacing = 0;
+    bool shrink = false;
+    int minSize = 6;
+    // Line: dashes of dashOn pixels with gaps of dashOff (0 = solid).
+    int dashOn = 0;
+    int dashOff = 0;
+    // QR: error correction level 1..4 = L, M, Q, H.
+    int ecc = 2;
+    // Image: the picture prepared at the box's size, black where printed, clear elsewhere.
+    QImage picture;
 };
 
 struct TicketPlugin
 {
+    // 1 or 2: what the file says it is written in.
+    int format = 1;
     PlgInfo info;
     QStringList companies;
     QString notes;
@@ -112,16 +165,24 @@ struct PluginParse
     std::vector<PluginError> errors;
 };
 
-// Reads a plugin from its file's bytes: every fault is reported, with its place.
-PluginParse parseTicketPlugin(QByteArrayView bytes);
+// Reads a plugin from its file's bytes: every fault is reported, with its place. Pictures
+// are read from folder, the plugin's own; without one, a plugin with a picture is refused.
+PluginParse parseTicketPlugin(QByteArrayView bytes, const QString &folder = QString());
 
 // Reads the plugin file at path (at most PluginMaxFileSize bytes of a regular file).
 // A missing or unreadable file gives one error at line 1, column 1.
 PluginParse readTicketPluginFile(const QString &path);
 
 // Splits a text at its placeholders ({stop}, {date}, {time}, {route}, {ticket}, {index},
-// {company}; {{ and }} stand for the braces). Returns nothing, with the reason, for an
-// unknown placeholder or a lone brace.
-std::optional<TicketText> parseTicketText(const QString &text, QString &reason, qsizetype &faultAt);
+// {company}; {{ and }} stand for the braces; format 2 adds the date and time parts,
+// {direction} and zero padding). Returns nothing, with the reason and the index of the
+// fault, for an unknown placeholder or a lone brace.
+std::optional<TicketText> parseTicketText(const QString &text, QString &reason, qsizetype &faultAt,
+                                          int format = 1);
+
+// A PNG picture beside a plugin: name is a plain file name in folder, read without
+// following a link, within the bounds above. Nothing, with the reason, otherwise.
+std::optional<QImage> readPluginPicture(const QString &folder, const QString &name,
+                                        QString &reason);
 
 } // namespace Zelk4Res

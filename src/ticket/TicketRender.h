@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -24,8 +25,20 @@ struct TicketFields
     qint16 company = -1;
 };
 
+// routeDirection: the plugin's barcodes say route+direction, and {direction} is read
+// from the route entry's last digit (1 = 往, 2 = 復).
 QString expandTicketText(const TicketText &text, const TicketFields &fields,
-                         const QStringList &companies);
+                         const QStringList &companies, bool routeDirection = false);
+
+// The Japanese era of a date and the year in it (1 = the first, 元年): 令和 from
+// 2019-05-01, 平成, 昭和, 大正, and 明治 from 1873 (the first year of the solar calendar,
+// 明治6年). Before that, no era (empty name).
+struct JapaneseEra
+{
+    QString name;
+    int year = 0;
+};
+JapaneseEra japaneseEra(int year, int month, int day);
 
 // The modules of an encoded symbol, row by row; true = dark.
 struct BarcodeModules
@@ -41,13 +54,28 @@ struct BarcodeModules
 // or when zint is not installed (ZintLibrary, which opens it at the first call).
 std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &data);
 
+// The size in pixels a format-2 text item is drawn at with this text (smaller than its
+// size when it shrinks to fit).
+int drawnTextSize(const TicketItem &it, const QString &text);
+
+// The same, kept by data: the symbol of a data text is encoded once (null when it cannot
+// be, or without zint).
+std::shared_ptr<const BarcodeModules> encodedSymbol(Symbology symbology, const QString &data,
+                                                    int ecc = 2);
+
 // Draws the symbol to fill box: every module a sharp rectangle of whole pixels, the
 // columns spread evenly (whole pixels per module when the box allows), a QR code square
 // and centred. Data the symbology cannot hold gives the box's outline only; without zint
 // nothing is drawn.
-void drawBarcode(QPainter &p, const QRect &box, Symbology symbology, const QString &data);
+void drawBarcode(QPainter &p, const QRect &box, Symbology symbology, const QString &data,
+                 int ecc = 2);
 
-// Draws every item of the plugin in order, black on what the device holds.
+// What drawing one ticket may cost, in estimated nanoseconds (see drawTicket).
+constexpr qint64 TicketDrawBudget = 4'000'000;
+
+// Draws every item of the plugin in order, black on what the device holds. Items are
+// estimated before they are drawn; those that would take the ticket past TicketDrawBudget
+// are left out, told in one line on the log.
 void drawTicket(QPainter &p, const TicketPlugin &plugin, const TicketFields &fields);
 
 // A white image of the plugin's preview size with the ticket drawn on it.

@@ -22,11 +22,17 @@ struct SizeClass
     int points;
     double left, right, top, bottom;
 };
-constexpr std::array<SizeClass, 4> SizeClasses = {{
+// Classes 4..7 are the narrow figures of classes 0..3: four of them fill the width of three,
+// for fare cells that take four digits in the box of three.
+constexpr std::array<SizeClass, 8> SizeClasses = {{
     {195, 300, 18, 2.0, 2.0, 3.0, 1.0},
     {255, 390, 24, 2.0, 2.0, 3.0, 1.0},
     {285, 435, 27, 2.0, 2.0, 3.0, 1.0},
     {165, 225, 14, 1.5, 1.5, 2.0, 0.0},
+    {135, 300, 18, 1.5, 1.5, 3.0, 1.0},
+    {180, 390, 24, 1.5, 1.5, 3.0, 1.0},
+    {210, 435, 27, 1.5, 1.5, 3.0, 1.0},
+    {120, 225, 14, 1.0, 1.0, 2.0, 0.0},
 }};
 
 // Bar thickness as a share of the figure's height, the gap between neighbouring bars as a
@@ -48,7 +54,7 @@ constexpr std::array<FaceDesign, 3> Faces = {{
 
 const SizeClass &sizeClass(int index)
 {
-    return SizeClasses[std::clamp(index, 0, 3)];
+    return SizeClasses[std::size_t(std::clamp(index, 0, int(SizeClasses.size()) - 1))];
 }
 
 QPainterPath polygonPath(const QList<QPointF> &points)
@@ -184,6 +190,11 @@ QString DegitFace::faceName(Face face)
 int DegitFace::sizeClassFor(qint16 degitSize)
 {
     return degitSize >= 1 && degitSize <= 3 ? degitSize : 0;
+}
+
+int DegitFace::narrowClass(int sizeClass)
+{
+    return std::clamp(sizeClass, 0, 3) + 4;
 }
 
 int DegitFace::cellWidthTwips(int index)

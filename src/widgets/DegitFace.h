@@ -34,6 +34,9 @@ public:
 
     // DegitSize 1, 2 or 3 is its own class, any other value class 0.
     static int sizeClassFor(qint16 degitSize);
+    // The narrow figures of a size class (0..3): the same height, four in the width of
+    // three (10, 12, 14 and 8 pixels at 96 dpi).
+    static int narrowClass(int sizeClass);
     static int cellWidthTwips(int sizeClass);
     static int heightTwips(int sizeClass);
     static int pointSize(int sizeClass);

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -158,4 +159,14 @@ QString DegitText(const QVariant &value, qint16 zeroMode, qint16 fillZero, qint1
     if (shift >= 1)
         text += QString(shift, QLatin1Char(' '));
     return text.right(DegitKeta(keta));
+}
+
+QVariant DegitFitFare(const QVariant &value, qint16 zeroMode, qint16 fillZero, qint16 shift,
+                      qint16 keta)
+{
+    const int cells = DegitKeta(keta);
+    const int room = cells - std::clamp(int(shift), 0, cells - 1);
+    if (DegitText(value, zeroMode, fillZero, 0, 15).size() <= room)
+        return value;
+    return QString(room, QLatin1Char('-'));
 }

@@ -18,3 +18,9 @@ bool DegitIsNumber(const QVariant &value);
 // that number in the zero rules and the padding, the empty text and " " as no number.
 QString DegitText(const QVariant &value, qint16 zeroMode, qint16 fillZero, qint16 shift,
                   qint16 keta);
+
+// A fare for a row of keta cells: unchanged when its figures fit the cells left of the shift
+// blanks, otherwise a dash in each of those cells. Cutting it to its last digits would show
+// a wrong fare (1240 as 240); the dashes tell that it cannot be shown.
+QVariant DegitFitFare(const QVariant &value, qint16 zeroMode, qint16 fillZero, qint16 shift,
+                      qint16 keta);

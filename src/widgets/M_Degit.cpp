@@ -211,7 +211,7 @@ void M_Degit::WriteProperties(PropertyBag &bag) const
 
 QSize M_Degit::sizeHint() const
 {
-    const int sizeClass = DegitFace::sizeClassFor(m_degitSize);
+    const int sizeClass = drawnSizeClass();
     return {DegitFace::advance(sizeClass) * DegitKeta(m_keta), DegitFace::cellHeight(sizeClass)};
 }
 
@@ -243,7 +243,7 @@ void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litCo
     PendingDraw draw;
     draw.text = DegitText(value, m_zeroMode, m_fillZero, m_shift, m_keta);
     draw.look.face = DegitFace::faceFor(m_degitStyle);
-    draw.look.sizeClass = DegitFace::sizeClassFor(m_degitSize);
+    draw.look.sizeClass = drawnSizeClass();
     draw.look.bold = m_degitBold;
     draw.look.charExtra = m_charExtra;
     draw.keta = DegitKeta(m_keta);
@@ -277,6 +277,21 @@ void M_Degit::drawPending()
 void M_Degit::repaintValue()
 {
     DrawDegit(m_value, m_baseForeColor, m_degitForeColor);
+}
+
+int M_Degit::drawnSizeClass() const
+{
+    const int sizeClass = DegitFace::sizeClassFor(m_degitSize);
+    return m_narrow ? DegitFace::narrowClass(sizeClass) : sizeClass;
+}
+
+void M_Degit::setNarrow(bool narrow)
+{
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    resizeToCells();
+    repaintValue();
 }
 
 void M_Degit::resizeToCells()

@@ -40,6 +40,10 @@ public:
     qint16 Keta() const { return m_keta; }
     void setKeta(qint16 keta);
     qint16 DegitSize() const { return m_degitSize; }
+    // Narrow figures of the same size class, four in the width of three. The owner's
+    // choice for this run (a board of four-digit fares), not kept with the layout.
+    bool Narrow() const { return m_narrow; }
+    void setNarrow(bool narrow);
     void setDegitSize(qint16 degitSize);
     qint16 DegitStyle() const { return m_degitStyle; }
     void setDegitStyle(qint16 degitStyle);
@@ -82,6 +86,7 @@ private:
     void drawPending();
     void repaintValue();
     void resizeToCells();
+    int drawnSizeClass() const;
     void clearSurface();
     void fitSurface();
     void setShown(const QString &text);
@@ -101,6 +106,7 @@ private:
     qint16 m_shift = 0;
     qint16 m_keta = 0;
     qint16 m_degitSize = 0;
+    bool m_narrow = false;
     qint16 m_degitStyle = 0;
     QVariant m_value;
     bool m_userSet = false;

@@ -28,6 +28,8 @@ add_test(NAME panel_place_wm
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/panel_place_wm.sh $<TARGET_FILE:mirasel>)
 set_tests_properties(panel_place_wm PROPERTIES
   ENVIRONMENT "SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" SKIP_RETURN_CODE 77 TIMEOUT 180)
+mirasel_test(tst_boardshape ui ${CMAKE_CURRENT_LIST_DIR}/tst_boardshape.cpp)
+target_include_directories(tst_boardshape PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)
 mirasel_test(tst_programend core ${CMAKE_CURRENT_LIST_DIR}/tst_programend.cpp)
 target_compile_definitions(tst_programend PRIVATE MIRASEL_PROGRAM="$<TARGET_FILE:mirasel>")
 add_dependencies(tst_programend mirasel)

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void settingsRoundTrip();
     void settingsCorrectedOnLoad_data();
     void settingsCorrectedOnLoad();
+    void boardShapeCorrectedOnLoad_data();
+    void boardShapeCorrectedOnLoad();
 };
 
 namespace {
@@ -158,6 +160,10 @@ void TestBoardScale::settingsRoundTrip()
     b.recordFps = 60;
     b.recordFormat = QStringLiteral("webm");
     b.recordFolder = dir.filePath(QStringLiteral("videos"));
+    b.fareColumns = 38;
+    b.pageSeconds = 5;
+    b.fareDigits = 4;
+    b.rows = 3;
     QVERIFY(b.save(path));
     QVERIFY(!QFile::exists(path + QStringLiteral(".new")));
     const BoardSettings r = BoardSettings::load(path);
@@ -168,6 +174,10 @@ void TestBoardScale::settingsRoundTrip()
     QCOMPARE(r.recordFps, 60);
     QCOMPARE(r.recordFormat, QStringLiteral("webm"));
     QCOMPARE(r.recordFolder, b.recordFolder);
+    QCOMPARE(r.fareColumns, 38);
+    QCOMPARE(r.pageSeconds, 5);
+    QCOMPARE(r.fareDigits, 4);
+    QCOMPARE(r.rows, 3);
     // A second save replaces the first.
     b.zoom = 2;
     QVERIFY(b.save(path));
@@ -210,6 +220,45 @@ void TestBoardScale::settingsCorrectedOnLoad()
     QTEST(b.surround, "surround");
     QTEST(b.recordFps, "fps");
     QTEST(b.recordFormat, "format");
+}
+
+void TestBoardScale::boardShapeCorrectedOnLoad_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("fareColumns");
+    QTest::addColumn<int>("pageSeconds");
+    QTest::addColumn<int>("fareDigits");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("no file") << QByteArray() << 6 << 3 << 3 << 1;
+    QTest::newRow("in range") << QByteArray("[Board]\nFareColumns=25\nPageSeconds=10\n"
+                                            "FareDigits=4\nRows=2\n")
+                              << 25 << 10 << 4 << 2;
+    QTest::newRow("too small") << QByteArray("[Board]\nFareColumns=2\nPageSeconds=0\n"
+                                             "FareDigits=1\nRows=0\n")
+                               << 6 << 1 << 3 << 1;
+    QTest::newRow("too large") << QByteArray("[Board]\nFareColumns=150\nPageSeconds=99\n"
+                                             "FareDigits=9\nRows=7\n")
+                               << 140 << 10 << 4 << 3;
+    QTest::newRow("not numbers") << QByteArray("[Board]\nFareColumns=many\nPageSeconds=x\n"
+                                               "FareDigits=four\nRows=\n")
+                                 << 6 << 3 << 3 << 1;
+}
+
+void TestBoardScale::boardShapeCorrectedOnLoad()
+{
+    QFETCH(QByteArray, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.board.ini"));
+    if (!text.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const BoardSettings b = BoardSettings::load(path);
+    QTEST(b.fareColumns, "fareColumns");
+    QTEST(b.pageSeconds, "pageSeconds");
+    QTEST(b.fareDigits, "fareDigits");
+    QTEST(b.rows, "rows");
 }
 
 QTEST_GUILESS_MAIN(TestBoardScale)

@@ -3,10 +3,10 @@
 #include <QtTest>
 
 // Captions of labels 1..6 joined by "|", with "~" for a label that keeps its text.
-static QString captions(const SeirikenLabels &labels)
+static QString captions(const SeirikenLabels &labels, int count = 6)
 {
     QStringList parts;
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= count; ++i)
         parts << (labels.caption[i] ? *labels.caption[i] : QStringLiteral("~"));
     return parts.join(QLatin1Char('|'));
 }
@@ -18,6 +18,8 @@ class TestSeirikenNumbering : public QObject
 private Q_SLOTS:
     void styles_data();
     void styles();
+    void pagesCountOn_data();
+    void pagesCountOn();
 };
 
 void TestSeirikenNumbering::styles_data()
@@ -56,6 +58,47 @@ void TestSeirikenNumbering::styles()
     QFETCH(double, label1Points);
     const SeirikenLabels result = seirikenLabels(qint16(style), qint16(zeroPad));
     QCOMPARE(captions(result), labels);
+    QCOMPARE(result.label1Points, label1Points);
+}
+
+void TestSeirikenNumbering::pagesCountOn_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("firstColumn");
+    QTest::addColumn<int>("cells");
+    QTest::addColumn<int>("lastColumn");
+    QTest::addColumn<QString>("labels");
+    QTest::addColumn<double>("label1Points");
+    QTest::newRow("first page is the unit's")
+        << 3 << 1 << 6 << 12 << QStringLiteral("な し|２|３|４|５|６") << 12.0;
+    QTest::newRow("style 0 page 2")
+        << 0 << 7 << 6 << 12 << QStringLiteral("７|８|９|１０|１１|１２") << 14.0;
+    QTest::newRow("style 1 page 2")
+        << 1 << 7 << 6 << 12 << QStringLiteral("６|７|８|９|１０|１１") << 14.0;
+    QTest::newRow("style 2 page 2")
+        << 2 << 7 << 6 << 12 << QStringLiteral("６|７|８|９|１０|１１") << 14.0;
+    QTest::newRow("style 3 page 2")
+        << 3 << 7 << 6 << 12 << QStringLiteral("７|８|９|１０|１１|１２") << 14.0;
+    QTest::newRow("past the last column")
+        << 0 << 13 << 6 << 14 << QStringLiteral("１３|１４||||") << 14.0;
+    QTest::newRow("two rows") << 4 << 1 << 12 << 12
+                              << QStringLiteral("無 券|１|２|３|４|５|６|７|８|９|１０|１１")
+                              << 12.0;
+    QTest::newRow("nothing selected")
+        << -1 << 7 << 6 << 12 << QStringLiteral("~|~|~|~|~|~") << 14.0;
+}
+
+void TestSeirikenNumbering::pagesCountOn()
+{
+    QFETCH(int, style);
+    QFETCH(int, firstColumn);
+    QFETCH(int, cells);
+    QFETCH(int, lastColumn);
+    QFETCH(QString, labels);
+    QFETCH(double, label1Points);
+    const SeirikenLabels result =
+        seirikenLabelsFrom(qint16(style), 0, firstColumn, cells, lastColumn);
+    QCOMPARE(captions(result, cells), labels);
     QCOMPARE(result.label1Points, label1Points);
 }
 

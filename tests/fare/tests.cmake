@@ -6,3 +6,4 @@ target_compile_definitions(tst_hy3tool PRIVATE
   HY3_TOOL="$<TARGET_FILE:mirasel-hy3>"
   SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 add_dependencies(tst_hy3tool mirasel-hy3)
+mirasel_test(tst_farepages core ${CMAKE_CURRENT_LIST_DIR}/tst_farepages.cpp)

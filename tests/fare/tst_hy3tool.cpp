@@ -263,20 +263,23 @@ void TestHy3Tool::samplesMatchTheirSources()
 
 void TestHy3Tool::sampleFaresFitTheBoardAtNight()
 {
-    // The board's fare cells have three digits and cut a longer figure on the left (1240
-    // shows as 240), so a sample route must keep its fares readable with 深夜料金 too.
+    // A fare too long for its cells shows as dashes, so a sample route keeps its fares
+    // readable with 深夜料金 too: three digits on the unit's board, four on the board of
+    // fourteen tickets that route 45 is for.
     const QDir samples(QStringLiteral(SAMPLES_DIR));
     for (const QString &name : samples.entryList({QStringLiteral("*.csv")}, QDir::Files)) {
         QFile csv(samples.filePath(name));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv.readAll());
         QVERIFY2(p.ok(), qPrintable(name));
+        const bool wide = name == u"45.csv";
+        const int most = wide ? 9999 : 999;
         for (const DataIo::FareRow &row : p.rows)
-            for (int cell = 1; cell <= 6; ++cell)
-                QVERIFY2(row.nCol(cell) * 2 <= 999, qPrintable(QStringLiteral("%1 %2 cell %3: %4")
-                                                                   .arg(name, row.strChimei)
-                                                                   .arg(cell)
-                                                                   .arg(row.nCol(cell))));
+            for (int cell = 1; cell <= (wide ? 14 : 6); ++cell)
+                QVERIFY2(row.nCol(cell) * 2 <= most, qPrintable(QStringLiteral("%1 %2 cell %3: %4")
+                                                                    .arg(name, row.strChimei)
+                                                                    .arg(cell)
+                                                                    .arg(row.nCol(cell))));
     }
 }
 

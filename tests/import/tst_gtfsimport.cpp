@@ -125,6 +125,7 @@ private Q_SLOTS:
     void readings();
     void speech_data();
     void speech();
+    void openJTalkDecidesTheHybridForm();
     void announcements();
     void malformedFeedsSayWhereAndWriteNothing_data();
     void malformedFeedsSayWhereAndWriteNothing();
@@ -438,7 +439,7 @@ void TestGtfsImport::speech_data()
 
     // The engine reads 駅前 and 病院 as the feed does, 中央 and 終点 otherwise.
     QTest::newRow("hybrid") << int(GtfsImport::Speech::Hybrid)
-                            << "駅前|シヤクショマエ|チュウオウ|病院|シュウテン" << 3;
+                            << "駅前|シヤクショマエ|チュウオウ|病院|シュウテン" << 5;
     QTest::newRow("kana") << int(GtfsImport::Speech::Kana)
                           << "エキマエ|シヤクショマエ|チュウオウ|ビョウイン|シュウテン" << 5;
     QTest::newRow("kanji") << int(GtfsImport::Speech::Kanji) << "駅前|市役所前|中央|病院|終点" << 0;
@@ -471,6 +472,28 @@ void TestGtfsImport::speech()
     }
     QCOMPARE(got.join(u'|'), spoken);
     QCOMPARE(count, fromReadings);
+}
+
+void TestGtfsImport::openJTalkDecidesTheHybridForm()
+{
+    GtfsImport::Options o;
+    o.machineReadings = GtfsImport::openJTalkReadings();
+    if (!o.machineReadings) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("Open JTalk, its dictionary or its voice is not installed");
+        QSKIP("Open JTalk is not installed here");
+    }
+    // 駅前 reads as the feed says; nobody reads 中央 as ナカオウ, so the reading is spoken.
+    const Imported i =
+        importFiles(with(baseFeed(), {"translations.txt", "trans_id,lang,translation\n"
+                                                          "駅前,ja-Hrkt,えきまえ\n"
+                                                          "中央,ja-Hrkt,なかおう\n"}),
+                    o);
+    QVERIFY2(i.result.ok, qPrintable(i.result.error));
+    QCOMPARE(i.result.names[0].machine, QStringLiteral("エキマエ"));
+    QCOMPARE(i.result.names[0].spoken, QStringLiteral("駅前"));
+    QCOMPARE(i.result.names[2].spoken, QStringLiteral("ナカオウ"));
+    QVERIFY(i.result.names[2].flags.contains("Open JTalk differs"));
 }
 
 void TestGtfsImport::announcements()
@@ -717,7 +740,7 @@ void TestGtfsImport::commandLine()
     QVERIFY(import.waitForFinished(30000));
     QCOMPARE(import.exitCode(), 0);
     const QString said = QString::fromUtf8(import.readAllStandardOutput());
-    QVERIFY2(said.contains("5 stops, 4 ticket numbers; 5 of 5 names spoken from their readings"),
+    QVERIFY2(said.contains("5 stops, 4 ticket numbers; 5 of 5 names spoken as their readings say"),
              qPrintable(said));
     QVERIFY(said.contains("column 149 holds the stop code"));
     for (const QString &name : words({"12.csv", "12.hy3", "12tp.csv", "12-review.csv"}))

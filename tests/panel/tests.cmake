@@ -8,3 +8,6 @@ mirasel_test(tst_tapepanel ui ${CMAKE_CURRENT_LIST_DIR}/tst_tapepanel.cpp)
 target_include_directories(tst_tapepanel PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
                            ${CMAKE_SOURCE_DIR}/tests/sound)
 target_compile_definitions(tst_tapepanel PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+mirasel_test(tst_gtfsdialog ui ${CMAKE_CURRENT_LIST_DIR}/tst_gtfsdialog.cpp)
+target_compile_definitions(tst_gtfsdialog PRIVATE
+  DONAN_FEED="${CMAKE_SOURCE_DIR}/tests/import/donan-104300")

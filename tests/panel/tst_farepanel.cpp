@@ -409,7 +409,8 @@ void TestFarePanel::nightFares()
 {
     m_ctl->Check2->setChecked(true);
     resetRoute(QStringLiteral("8"), QStringLiteral("1"));
-    QCOMPARE(cells(), (QStringList{"460", "0", "-1", "32767", "10", "12"}));
+    // A doubled fare held at 32767 does not fit three cells: dashes, not its last digits.
+    QCOMPARE(cells(), (QStringList{"460", "0", "-1", "---", "10", "12"}));
     // Switching it acts at the next row shown.
     m_ctl->Check2->setChecked(false);
     QCOMPARE(cells().first(), QStringLiteral("460"));

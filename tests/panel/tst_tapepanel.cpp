@@ -29,6 +29,7 @@
 using namespace Hy3Fixture;
 using namespace SoundFixtures;
 using namespace SpeechFixtures;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -39,6 +40,20 @@ QByteArray tapeLine(const QString &text, int step, int snd)
 {
     return ApiLib::toSjis(text) + ',' + QByteArray::number(step) + ',' + QByteArray::number(snd) +
            "\r\n";
+}
+
+// What the announcement module logged.
+QStringList tapeLog;
+QtMessageHandler previousHandler = nullptr;
+
+void catchTapeLog(QtMsgType type, const QMessageLogContext &context, const QString &msg)
+{
+    if (context.category && QByteArrayView(context.category) == "mirasel.tape") {
+        tapeLog << msg;
+        return;
+    }
+    if (previousHandler)
+        previousHandler(type, context, msg);
 }
 
 // Five stops; the fares of row e start at 10 * e + 1.
@@ -60,6 +75,8 @@ private Q_SLOTS:
 
     void frameFollowsEngineAndFile_data();
     void frameFollowsEngineAndFile();
+    void fileTroubleIsExplained_data();
+    void fileTroubleIsExplained();
     void tapeButtonsStepFareData_data();
     void tapeButtonsStepFareData();
     void preAnnounceSounds_data();
@@ -207,6 +224,65 @@ void TestTapePanel::frameFollowsEngineAndFile()
     m_ctl->Check1->click();
     QCOMPARE(m_ctl->grpM_Tape->isEnabled(), enabledAfterClear);
     QCOMPARE(m_ctl->grpM_Tape->title(), caption);
+}
+
+void TestTapePanel::fileTroubleIsExplained_data()
+{
+    QTest::addColumn<QByteArray>("tape"); // route 7's file; none: no file
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QString>("log");     // the line logged, after the folder
+    QTest::addColumn<QString>("toolTip"); // a part of the frame's tooltip
+    QTest::newRow("a blank line in the middle")
+        << tapeLine(u"一番目"_s, 1, 1) + "\r\n" + tapeLine(u"二番目"_s, 1, 1) << false
+        << u"7tp.csv:2: empty line"_s << u"7tp.csv の 2 行目：空行があります"_s;
+    QTest::newRow("a number that is not one")
+        << tapeLine(u"一番目"_s, 1, 1) + ApiLib::toSjis(u"二番目,一,1\r\n"_s) << false
+        << u"7tp.csv:2: not a whole number"_s << u"7tp.csv の 2 行目：送り・音の欄が整数"_s;
+    QTest::newRow("no file") << QByteArray() << false << u"7tp.csv: cannot be read"_s
+                             << u"音合使用不可：7tp.csv：読めません"_s;
+    QTest::newRow("saved as UTF-8: read and spoken")
+        << QByteArray("\xEF\xBB\xBF") + u"一番目,1,1\r\n二番目,0,0\r\n"_s.toUtf8() << true
+        << QString() << QString();
+}
+
+// A file that cannot be used says why, once in the log and for as long as it lasts in the
+// tape frame's tooltip; a UTF-8 file is simply used.
+void TestTapePanel::fileTroubleIsExplained()
+{
+    QFETCH(QByteArray, tape);
+    QFETCH(bool, usable);
+    QFETCH(QString, log);
+    QFETCH(QString, toolTip);
+    fixture(u"fare/7.hy3"_s, fiveStops());
+    const QString file = m_dir.filePath(u"tape/7tp.csv"_s);
+    QFile::remove(file);
+    if (!tape.isEmpty())
+        fixture(u"tape/7tp.csv"_s, tape);
+    start(true);
+    tapeLog.clear();
+    previousHandler = qInstallMessageHandler(catchTapeLog);
+    resetRoute(7, 1);
+    resetRoute(7, 1);
+    qInstallMessageHandler(previousHandler);
+    QCOMPARE(m_ctl->grpM_Tape->isEnabled(), usable);
+    if (usable) {
+        QVERIFY(tapeLog.isEmpty());
+        QCOMPARE(m_ctl->grpM_Tape->toolTip(), QString());
+        m_ctl->cmdTapeNext->click();
+        QTRY_VERIFY_WITH_TIMEOUT(spokenTexts(QDir(m_engineDir.path())).contains(u"一番目"_s),
+                                 10000);
+    } else {
+        // Said once, however often the route is set.
+        QCOMPARE(tapeLog.size(), 1);
+        QVERIFY2(tapeLog[0].startsWith(file.left(file.size() - 7) + log), qPrintable(tapeLog[0]));
+        QVERIFY2(m_ctl->grpM_Tape->toolTip().contains(toolTip),
+                 qPrintable(m_ctl->grpM_Tape->toolTip()));
+    }
+    // Route 5's good file: the tooltip goes again.
+    resetRoute(5, 1);
+    QVERIFY(m_ctl->grpM_Tape->isEnabled());
+    QCOMPARE(m_ctl->grpM_Tape->toolTip(), QString());
+    QFile::remove(file);
 }
 
 void TestTapePanel::tapeButtonsStepFareData_data()

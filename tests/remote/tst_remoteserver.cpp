@@ -11,6 +11,7 @@
 #include "widgets/ChimeiCtl_DX.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,6 +156,7 @@ public:
         return lines;
     }
     void shutdownWrite() { ::shutdown(m_fd, SHUT_WR); }
+    const QByteArray &received() const { return m_received; }
     void close()
     {
         if (m_fd >= 0)
@@ -203,6 +205,9 @@ private Q_SLOTS:
     void linesInPiecesAcrossReads_data();
     void linesInPiecesAcrossReads();
     void clientThatReadsNothingIsDropped();
+    void idleAndHalfLineClientsTimeOut();
+    void newClientIsServedBetweenBusyOnes();
+    void commandsWhileABoxIsOpenAnswerBusy();
     void peerThatLeaves_data();
     void peerThatLeaves();
     void shutdownEndsClientsAndRemovesItsSocket();
@@ -791,6 +796,109 @@ void TestRemoteServer::linesInPiecesAcrossReads()
     for (int i = 0; i < answers.size(); ++i)
         QVERIFY2(lines->at(i).startsWith(answers[i]), lines->at(i).constData());
     QCOMPARE(json(driver.ask("state")).value(u"row").toInt(), row);
+}
+
+void TestRemoteServer::idleAndHalfLineClientsTimeOut()
+{
+    m_server->setIdleTimeout(400);
+    RawClient idle, half, watcher, busy;
+    for (RawClient *c : {&idle, &half, &watcher, &busy})
+        QVERIFY(c->connectTo(m_socketPath));
+    QTRY_COMPARE(m_server->clientCount(), 4);
+    QCOMPARE(half.trySend("sta"), qsizetype(3));
+    QCOMPARE(watcher.trySend("watch\n"), qsizetype(6));
+    // The busy one keeps asking; the idle ones are told and let go.
+    QDeadlineTimer deadline(30000);
+    while (m_server->clientCount() > 2 && !deadline.hasExpired()) {
+        busy.trySend("state\n");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QVERIFY(busy.readAvailable());
+    }
+    QCOMPARE(m_server->clientCount(), 2);
+    for (RawClient *c : {&idle, &half}) {
+        const auto lines = c->linesToTheEnd();
+        QVERIFY(lines);
+        QCOMPARE(*lines, QList<QByteArray>{"error timed out"});
+    }
+    QVERIFY(watcher.readAvailable());
+    QVERIFY(busy.readAvailable());
+
+    // Connections left idle cannot keep every place taken for good.
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    while (m_server->clientCount() < RemoteServer::MaxClients) {
+        crowd.push_back(std::make_unique<RawClient>());
+        QVERIFY(crowd.back()->connectTo(m_socketPath));
+        QTRY_COMPARE(m_server->clientCount(), int(crowd.size()) + 2);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->clientCount() <= 2, 30000);
+    Client late;
+    QVERIFY(late.connectTo(m_socketPath));
+    QCOMPARE(late.ask("state").left(1), QByteArray("{"));
+}
+
+void TestRemoteServer::newClientIsServedBetweenBusyOnes()
+{
+    // Twenty clients each with a full queue of lines; a new client's question is answered
+    // after a turn of the others, not after all of their lines.
+    constexpr int Busy = 20;
+    std::array<RawClient, Busy> busy;
+    for (RawClient &c : busy)
+        QVERIFY(c.connectTo(m_socketPath));
+    QTRY_COMPARE(m_server->clientCount(), Busy);
+    const QByteArray lines = QByteArray("state\n").repeated(RemoteServer::MaxQueuedLines);
+    for (RawClient &c : busy)
+        QCOMPARE(c.trySend(lines), lines.size());
+    // Let the server take some of them in, and start on them.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Client fresh;
+    QVERIFY(fresh.connectTo(m_socketPath));
+    const QByteArray answer = fresh.ask("state");
+    QVERIFY(answer.startsWith('{'));
+    qsizetype answered = 0;
+    for (RawClient &c : busy) {
+        c.readAvailable();
+        answered += c.received().count('\n');
+    }
+    QVERIFY2(answered < Busy * RemoteServer::MaxQueuedLines / 2,
+             qPrintable(QString::number(answered)));
+}
+
+void TestRemoteServer::commandsWhileABoxIsOpenAnswerBusy()
+{
+    // A reset whose fare file is missing shows a message box; while it waits for the user,
+    // other clients' commands are refused at once and their questions still answered.
+    Client driver;
+    QVERIFY(driver.connectTo(m_socketPath));
+    QCOMPARE(driver.ask("route 12 1"), QByteArray("ok"));
+    const QByteArray before = snapshotState();
+    Client other;
+    QVERIFY(other.connectTo(m_socketPath));
+    QTRY_COMPARE(m_server->clientCount(), 2);
+    QByteArray duringNext, duringState, duringBox;
+    ApiLib::setMsgBoxHook([&](const ApiLib::MsgBoxCall &call) {
+        m_messages << call.prompt;
+        QDialog box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        duringNext = other.ask("next");
+        duringState = other.ask("state");
+        duringBox = snapshotState();
+        return int(ApiLib::vbOK);
+    });
+    driver.sendLine("route 99 1");
+    const QByteArray routeAnswer = driver.nextLine();
+    ApiLib::setMsgBoxHook([this](const ApiLib::MsgBoxCall &call) {
+        m_messages << call.prompt;
+        return int(ApiLib::vbOK);
+    });
+    QVERIFY(!m_messages.isEmpty());
+    QCOMPARE(duringNext, QByteArray("error busy"));
+    QVERIFY(duringState.startsWith('{'));
+    QCOMPARE(json(duringState).value(u"row").toInt(), json(before).value(u"row").toInt());
+    QCOMPARE(json(duringBox).value(u"row").toInt(), json(before).value(u"row").toInt());
+    QVERIFY(!routeAnswer.isNull());
+    // Once the box is gone, commands run again.
+    QCOMPARE(other.ask("next"), QByteArray("ok"));
 }
 
 void TestRemoteServer::clientThatReadsNothingIsDropped()

@@ -1,6 +1,7 @@
 // Where the settings file is read and written: beside the program for a copy run from a
 // build tree, in the user's configuration folder for an installed copy, whoever runs it.
 #include "Controls.h"
+#include "app/BoardSettings.h"
 #include "app/Form1.h"
 #include "app/SettingsLoad.h"
 #include "base/ApiLib.h"
@@ -142,6 +143,14 @@ void TestSettingsPlace::savedAndReadWhereTheCopyKeepsThem()
     QVERIFY(m_shown.isEmpty());
     QVERIFY(m_form->settings().FareDataDir().isEmpty());
     control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(QStringLiteral("/データ/運賃"));
+    // The board's file beside the settings file may be saved before the first exit, when
+    // the user's folder does not exist yet.
+    if (folderState != u"below a plain file") {
+        const QString board = BoardSettings::pathBeside(SettingsFilePath());
+        QVERIFY(BoardSettings().save(board));
+        QCOMPARE(QFileInfo(board).absolutePath(),
+                 QFileInfo(inUserFolder ? user : beside).absolutePath());
+    }
     SaveSettings(*m_form);
     QVERIFY(m_shown.isEmpty());
     QCOMPARE(SettingsFilePath(), inUserFolder ? user : beside);

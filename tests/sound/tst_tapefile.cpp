@@ -65,6 +65,8 @@ private Q_SLOTS:
     void readsEntries();
     void readErrors_data();
     void readErrors();
+    void encodings_data();
+    void encodings();
     void brokenShiftJisKeepsTheRest();
     void largeFileAndLongText();
 
@@ -181,26 +183,37 @@ void TestTapeFile::readErrors_data()
     QTest::addColumn<qint32>("lines");
     QTest::addColumn<int>("entriesBefore");
     QTest::addColumn<qint32>("failedRecord");
+    // The line the log and the panel name, and whether the reason is the empty line.
+    QTest::addColumn<qint32>("failedLine");
+    QTest::addColumn<bool>("emptyLine");
 
-    QTest::newRow("empty file") << QByteArray() << TapeReadError::NoLines << 0 << 0 << 0;
+    QTest::newRow("empty file") << QByteArray() << TapeReadError::NoLines << 0 << 0 << 0 << 1
+                                << false;
     QTest::newRow("only line ends")
-        << QByteArray("\r\n\r\n") << TapeReadError::NoLines << 0 << 0 << 0;
-    QTest::newRow("step above 16 bits")
-        << QByteArray("a,1,1\r\nb,32768,1\r\nc,0,0\r\n") << TapeReadError::Overflow << 3 << 1 << 2;
+        << QByteArray("\r\n\r\n") << TapeReadError::NoLines << 0 << 0 << 0 << 1 << false;
+    QTest::newRow("step above 16 bits") << QByteArray("a,1,1\r\nb,32768,1\r\nc,0,0\r\n")
+                                        << TapeReadError::Overflow << 3 << 1 << 2 << 2 << false;
     QTest::newRow("sound below 16 bits")
-        << QByteArray("a,1,-32769\r\n") << TapeReadError::Overflow << 1 << 0 << 1;
-    QTest::newRow("a run of digits")
-        << QByteArray("a,99999999999999999999999,1\r\n") << TapeReadError::Overflow << 1 << 0 << 1;
+        << QByteArray("a,1,-32769\r\n") << TapeReadError::Overflow << 1 << 0 << 1 << 1 << false;
+    QTest::newRow("a run of digits") << QByteArray("a,99999999999999999999999,1\r\n")
+                                     << TapeReadError::Overflow << 1 << 0 << 1 << 1 << false;
     QTest::newRow("not a number") << QByteArray("a,1,1\r\nb,x,1\r\n") << TapeReadError::NotANumber
-                                  << 2 << 1 << 2;
+                                  << 2 << 1 << 2 << 2 << false;
     QTest::newRow("a blank line in the middle")
-        << QByteArray("a,1,1\r\n\r\nb,1,1\r\n") << TapeReadError::NotANumber << 3 << 1 << 2;
-    QTest::newRow("unterminated quote")
-        << QByteArray("a,1,1\r\n\"b, and on,1,1\r\n") << TapeReadError::OpenQuote << 2 << 1 << 2;
+        << QByteArray("a,1,1\r\n\r\nb,1,1\r\n") << TapeReadError::NotANumber << 3 << 1 << 2 << 2
+        << true;
+    QTest::newRow("a blank line, LF only") << QByteArray("a,1,1\nb,1,1\n\nc,0,0\n")
+                                           << TapeReadError::NotANumber << 4 << 2 << 3 << 3 << true;
+    QTest::newRow("a number field on the next line")
+        << QByteArray("a,1,1\r\nb,\r\nc,1,1\r\n") << TapeReadError::NotANumber << 3 << 1 << 2 << 3
+        << false;
+    QTest::newRow("unterminated quote") << QByteArray("a,1,1\r\n\"b, and on,1,1\r\n")
+                                        << TapeReadError::OpenQuote << 2 << 1 << 2 << 2 << false;
     QTest::newRow("last record short of fields")
-        << QByteArray("a,1,1\r\nb,1\r\n") << TapeReadError::PastEnd << 2 << 1 << 2;
+        << QByteArray("a,1,1\r\nb,1\r\n") << TapeReadError::PastEnd << 2 << 1 << 2 << 2 << false;
     QTest::newRow("more entries than lines")
-        << QByteArray("a,1,1,b,0,0\r\n") << TapeReadError::TooManyEntries << 1 << 1 << 2;
+        << QByteArray("a,1,1,b,0,0\r\n") << TapeReadError::TooManyEntries << 1 << 1 << 2 << 1
+        << false;
 }
 
 void TestTapeFile::readErrors()
@@ -210,12 +223,49 @@ void TestTapeFile::readErrors()
     QFETCH(qint32, lines);
     QFETCH(int, entriesBefore);
     QFETCH(qint32, failedRecord);
+    QFETCH(qint32, failedLine);
+    QFETCH(bool, emptyLine);
 
     const TapeFileContent c = parseTapeFile(bytes);
     QCOMPARE(c.error, error);
     QCOMPARE(c.lineCount, lines);
     QCOMPARE(int(c.entries.size()), entriesBefore);
     QCOMPARE(c.failedRecord, failedRecord);
+    QCOMPARE(c.failedLine, failedLine);
+    QCOMPARE(c.emptyLine, emptyLine);
+    QVERIFY(!tapeErrorReason(c).isEmpty());
+    QVERIFY(!tapeErrorReasonJa(c).isEmpty());
+}
+
+void TestTapeFile::encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    const QString a = u"次は、市役所前です。"_s;
+    const QString b = u"お降りの方は、お知らせください。"_s;
+    const QByteArray lines = "\"" + a.toUtf8() + "\",1,1\r\n" + b.toUtf8() + ",0,2\r\n";
+    QTest::newRow("Shift-JIS") << line(a, 1, 1) + line(b, 0, 2) << false;
+    QTest::newRow("UTF-8") << lines << true;
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + lines << true;
+    QTest::newRow("UTF-8, LF only") << QByteArray(lines).replace("\r\n", "\n") << true;
+    // Half-width katakana in Shift-JIS are single high bytes, never valid UTF-8.
+    QTest::newRow("Shift-JIS with half-width kana")
+        << line(a, 1, 1) + ApiLib::toSjis(b) + ApiLib::toSjis(u"ｵｼﾗｾ"_s) + ",0,2\r\n"
+        << false;
+}
+
+// Whatever the encoding, the same entries.
+void TestTapeFile::encodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const TapeFileContent c = parseTapeFile(bytes);
+    QCOMPARE(c.error, TapeReadError::None);
+    QCOMPARE(c.utf8, utf8);
+    QCOMPARE(c.entries.size(), size_t(2));
+    QCOMPARE(c.entries[0].strTapeText, u"次は、市役所前です。"_s);
+    QVERIFY(c.entries[1].strTapeText.startsWith(u"お降りの方は、お知らせください。"_s));
+    QCOMPARE(c.entries[1].nSnd, qint16(2));
 }
 
 void TestTapeFile::brokenShiftJisKeepsTheRest()

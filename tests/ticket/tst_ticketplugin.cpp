@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -57,7 +58,15 @@ private Q_SLOTS:
     void refused();
     void everyFaultHasItsPlace();
     void errorsAreBounded();
+    void laterFaultsAreToldToo_data();
+    void laterFaultsAreToldToo();
+    void hostileFilesAreBounded_data();
+    void hostileFilesAreBounded();
 
+    void format2Refuses_data();
+    void format2Refuses();
+    void picturesAreReadSafely_data();
+    void picturesAreReadSafely();
     void placeholders_data();
     void placeholders();
 
@@ -188,20 +197,29 @@ void TestTicketPlugin::refused_data()
     QTest::newRow("deep nesting") << QByteArray(20, '[') + QByteArray(20, ']') << QByteArray()
                                   << "nested too deeply";
     QTest::newRow("wrong format")
-        << QByteArray(R"({"format": "mirasel-ticket 2", "width": 100, "height": 50})")
-        << QByteArray("\"mirasel-ticket 2") << "\"format\" must be \"mirasel-ticket 1\"";
+        << QByteArray(R"({"format": "mirasel-ticket 3", "width": 100, "height": 50})")
+        << QByteArray("\"mirasel-ticket 3")
+        << "\"format\" must be \"mirasel-ticket 1\" or \"mirasel-ticket 2\"";
     QTest::newRow("no format") << QByteArray(R"({"width": 100, "height": 50})") << QByteArray("")
                                << "lacks the key \"format\"";
     QTest::newRow("width 0") << QByteArray(
                                     R"({"format": "mirasel-ticket 1", "width": 0, "height": 50})")
-                             << QByteArray("0,") << "\"width\" must be from 16 to 2000";
+                             << QByteArray("0,")
+                             << "\"width\" is out of range: it must be from 16 to 2000";
     QTest::newRow("width 100000")
         << QByteArray(R"({"format": "mirasel-ticket 1", "width": 100000, "height": 50})")
         << QByteArray("100000") << "from 16 to 2000";
+    QTest::newRow("width of 401 digits")
+        << QByteArray(R"({"format": "mirasel-ticket 1", "width": 1)" + QByteArray(400, '0') +
+                      R"(, "height": 50})")
+        << QByteArray("10000") << "\"width\" is out of range: it must be from 16 to 2000";
+    QTest::newRow("duplicate key in an item")
+        << plugin({}, R"({"rect": [0, 0, 1, 1], "fill": true, "fill": false})")
+        << QByteArray("\"fill\": false") << "the key \"fill\" appears twice";
     QTest::newRow("width beyond 64 bits")
         << QByteArray(
                R"({"format": "mirasel-ticket 1", "width": 99999999999999999999999, "height": 50})")
-        << QByteArray("9999") << "must be a whole number";
+        << QByteArray("9999") << "\"width\" is out of range";
     QTest::newRow("height as fraction")
         << QByteArray(R"({"format": "mirasel-ticket 1", "width": 100, "height": 50.5})")
         << QByteArray("50.5") << "must be a whole number";
@@ -219,7 +237,7 @@ void TestTicketPlugin::refused_data()
     QTest::newRow("9 barcodes")
         << plugin(
                R"("barcode": {"count": 9, "routeMethod": "serial", "routeRange": 1, "firstStop": 1, "lastStop": 1})")
-        << QByteArray("9,") << "\"count\" must be from 1 to 8";
+        << QByteArray("9,") << "\"count\" is out of range: it must be from 1 to 8";
     QTest::newRow("unknown route method")
         << plugin(
                R"("barcode": {"count": 1, "routeMethod": "zigzag", "routeRange": 1, "firstStop": 1, "lastStop": 1})")
@@ -263,20 +281,20 @@ void TestTicketPlugin::refused_data()
         << QByteArray("\"comic") << "\"font\" must be one of \"gothic\", \"mincho\"";
     QTest::newRow("unknown placeholder")
         << plugin({}, R"({"text": "{fare}", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8})")
-        << QByteArray("\"{fare}") << "unknown placeholder {fare}";
+        << QByteArray("{fare}") << "unknown placeholder {fare}";
     QTest::newRow("lone closing brace")
         << plugin({}, R"({"text": "a}", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8})")
-        << QByteArray("\"a}") << "a lone '}'";
+        << QByteArray("}\"") << "a lone '}'";
     QTest::newRow("unclosed placeholder")
         << plugin({},
                   R"({"barcode": "A{stop", "symbology": "nw7", "x": 0, "y": 0, "w": 1, "h": 1})")
-        << QByteArray("\"A{stop") << "without its '}'";
+        << QByteArray("{stop") << "without its '}'";
     QTest::newRow("unknown symbology")
         << plugin({}, R"({"barcode": "1", "symbology": "ean13", "x": 0, "y": 0, "w": 1, "h": 1})")
         << QByteArray("\"ean13") << "\"symbology\" must be one of";
     QTest::newRow("barcode of no width")
         << plugin({}, R"({"barcode": "1", "symbology": "qr", "x": 0, "y": 0, "w": 0, "h": 1})")
-        << QByteArray("0, \"h\": 1}") << "\"w\" must be from 1 to 2000";
+        << QByteArray("0, \"h\": 1}") << "\"w\" is out of range: it must be from 1 to 2000";
     QTest::newRow("line of three numbers") << plugin({}, R"({"line": [0, 0, 1]})")
                                            << QByteArray("[0, 0, 1]") << "must hold four numbers";
     QTest::newRow("rect of negative size")
@@ -296,8 +314,12 @@ void TestTicketPlugin::refused()
     const PluginParse r = parseTicketPlugin(bytes);
     QVERIFY(!r.plugin);
     QVERIFY(!r.errors.empty());
-    const PluginError &e = r.errors.front();
-    QVERIFY2(e.reason.contains(reason), qPrintable(e.reason));
+    // Every fault is told: the one of this row is among them.
+    const auto found = std::find_if(r.errors.begin(), r.errors.end(), [&](const PluginError &e) {
+        return e.reason.contains(reason);
+    });
+    QVERIFY2(found != r.errors.end(), qPrintable(r.errors.front().reason));
+    const PluginError &e = *found;
     if (!at.isNull()) {
         // Every row is one line of ASCII up to the fault, so the column is the offset + 1.
         const qsizetype offset = at.isEmpty() ? 0 : bytes.indexOf(at);
@@ -331,7 +353,7 @@ void TestTicketPlugin::everyFaultHasItsPlace()
     QCOMPARE(r.errors[0].line, 3);
     QCOMPARE(r.errors[0].column, 12);
     QCOMPARE(r.errors[1].line, 7);
-    QCOMPARE(r.errors[1].column, 14);
+    QCOMPARE(r.errors[1].column, 16);
     QVERIFY(r.errors[1].reason.contains(QLatin1String("{nope}")));
 }
 
@@ -341,6 +363,235 @@ void TestTicketPlugin::errorsAreBounded()
         parseTicketPlugin(plugin({}, repeated(R"({"rect": [0, 0, 1, 1], "z": 0})", 400)));
     QCOMPARE(int(r.errors.size()), PluginMaxErrors);
     QVERIFY(r.errors.back().reason.contains(QLatin1String("more errors follow")));
+}
+
+void TestTicketPlugin::laterFaultsAreToldToo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Each fault as LINE:COLUMN: a piece of its reason, in file order.
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("trailing comma, then a wrong width")
+        << QByteArray("{\"format\": \"mirasel-ticket 1\", \"width\": 5, \"height\": 50,\n"
+                      "\"items\": [{\"rect\": [0, 0, 1, 1]},]}")
+        << QStringList{QStringLiteral("1:41:out of range"), QStringLiteral("2:33:',' stands")};
+    QTest::newRow("missing comma, then an unknown key")
+        << QByteArray("{\"format\": \"mirasel-ticket 1\" \"width\": 100, \"height\": 50,\n"
+                      "\"z\": 1}")
+        << QStringList{QStringLiteral("1:31:',' or '}' was expected"),
+                       QStringLiteral("1:1:lacks the key \"width\""),
+                       QStringLiteral("2:1:unknown key \"z\"")};
+    QTest::newRow("a bad value inside an item, then a bad item")
+        << plugin({}, "{\"rect\": [0, 0, 01, 1]},\n{\"rect\": [0, 0, -1, 1]}")
+        << QStringList{QStringLiteral("1:86:leading zero"), QStringLiteral("2:17:out of range")};
+    QTest::newRow("a line break inside a text, then a wrong height")
+        << QByteArray("{\"format\": \"mirasel-ticket 1\", \"notes\": \"abc\n"
+                      "\", \"width\": 100, \"height\": 3}")
+        << QStringList{QStringLiteral("1:45:a line break stands inside a text"),
+                       QStringLiteral("2:28:out of range")};
+    QTest::newRow("byte order mark: columns count characters after it")
+        << QByteArray(
+               "\xEF\xBB\xBF{\"format\": \"mirasel-ticket 1\", \"width\": 5, \"height\": 50}")
+        << QStringList{QStringLiteral("1:41:out of range")};
+    QTest::newRow("placeholder after an escape and a kanji")
+        << plugin({}, R"({"text": "\"停\u7559{fare}", "x": 0, "y": 0, "w": 1, "h": 1, "size": 8})")
+        << QStringList{QStringLiteral("1:89:unknown placeholder {fare}")};
+}
+
+void TestTicketPlugin::laterFaultsAreToldToo()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, faults);
+    const PluginParse r = parseTicketPlugin(bytes);
+    QStringList got;
+    for (const PluginError &e : r.errors)
+        got << QStringLiteral("%1:%2:%3").arg(e.line).arg(e.column).arg(e.reason);
+    QStringList expected = faults;
+    // The reader tells them sorted by place.
+    std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+        const QStringList x = a.split(QLatin1Char(':')), y = b.split(QLatin1Char(':'));
+        return std::pair(x[0].toInt(), x[1].toInt()) < std::pair(y[0].toInt(), y[1].toInt());
+    });
+    QCOMPARE(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        const qsizetype cut =
+            expected[i].indexOf(QLatin1Char(':'), expected[i].indexOf(QLatin1Char(':')) + 1);
+        QVERIFY2(got[i].startsWith(expected[i].left(cut + 1)) &&
+                     got[i].contains(expected[i].mid(cut + 1)),
+                 qPrintable(got.join(QLatin1Char('\n'))));
+    }
+}
+
+void TestTicketPlugin::hostileFilesAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray head = R"({"format": "mirasel-ticket 1", "width": 100, "height": 50)";
+    // About 100,000 keys in one object: a check of each key against all others took 40 s.
+    QByteArray keys = head;
+    for (int i = 0; keys.size() < PluginMaxFileSize - 20; ++i)
+        keys += ",\"k" + QByteArray::number(i) + "\":0";
+    QTest::newRow("100,000 keys in one object") << keys + "}"
+                                                << "more than 64 keys";
+    // Objects of 60 distinct keys each, and the same key many times over.
+    QByteArray objects = head + R"(, "x": [)";
+    for (int i = 0; objects.size() < PluginMaxFileSize - 400; ++i) {
+        objects += i ? ",{" : "{";
+        for (int k = 0; k < 60; ++k)
+            objects += (k ? ",\"" : "\"") + QByteArray::number(k) + "\":0";
+        objects += "}";
+    }
+    QTest::newRow("objects of 60 keys") << objects + "]}"
+                                        << "more than 40000 values";
+    QTest::newRow("one key 100,000 times") << head + "," + repeated("\"k\":0", 100000) + "}"
+                                           << "appears twice";
+    QByteArray numbers = head + R"(, "x": [)";
+    for (int i = 0; i < 300; ++i)
+        numbers += (i ? ",[" : "[") + repeated("0", 999) + "]";
+    QTest::newRow("300,000 numbers in arrays") << numbers + "]}"
+                                               << "more than 40000 values";
+    QTest::newRow("100,000 syntax faults") << head + ", \"x\": [" + repeated("01", 100000) + "]}"
+                                           << "leading zero";
+}
+
+void TestTicketPlugin::hostileFilesAreBounded()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QVERIFY(bytes.size() <= PluginMaxFileSize);
+    const PluginParse r = parseTicketPlugin(bytes);
+    QVERIFY(!r.plugin);
+    QVERIFY(!r.errors.empty());
+    QVERIFY(int(r.errors.size()) <= PluginMaxErrors);
+    QVERIFY2(std::any_of(r.errors.begin(), r.errors.end(),
+                         [&](const PluginError &e) { return e.reason.contains(reason); }),
+             qPrintable(r.errors.front().reason));
+    // The faults stand in file order.
+    for (std::size_t i = 1; i < r.errors.size(); ++i)
+        QVERIFY(std::pair(r.errors[i - 1].line, r.errors[i - 1].column) <=
+                std::pair(r.errors[i].line, r.errors[i].column));
+}
+
+namespace {
+
+QByteArray plugin2(const QByteArray &items)
+{
+    return R"({"format": "mirasel-ticket 2", "width": 100, "height": 50, "items": [)" + items +
+           "]}";
+}
+
+} // namespace
+
+void TestTicketPlugin::format2Refuses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QByteArray t = R"("x": 0, "y": 0, "w": 10, "h": 10, "size": 8)";
+    QTest::newRow("format 2 keys in format 1")
+        << plugin({}, R"({"text": "a", "vertical": true, )" + t + "}")
+        << "unknown key \"vertical\"";
+    QTest::newRow("date parts in format 1")
+        << plugin({}, R"({"text": "{yyyy}", )" + t + "}") << "unknown placeholder {yyyy}";
+    QTest::newRow("ellipse in format 1")
+        << plugin({}, R"({"ellipse": [0, 0, 1, 1]})") << "exactly one of the keys";
+    QTest::newRow("rotate by 45") << plugin2(R"({"text": "a", "rotate": 45, )" + t + "}")
+                                  << "\"rotate\" must be 0, 90, 180 or 270";
+    QTest::newRow("unknown colour") << plugin2(R"({"rect": [0, 0, 1, 1], "colour": "red"})")
+                                    << "\"colour\" must be one of \"black\", \"white\"";
+    QTest::newRow("dash of three") << plugin2(R"({"line": [0, 0, 9, 0], "dash": [1, 2, 3]})")
+                                   << "\"dash\" must hold two numbers";
+    QTest::newRow("dash of zero") << plugin2(R"({"line": [0, 0, 9, 0], "dash": [0, 2]})")
+                                  << "each number of \"dash\" is out of range";
+    QTest::newRow("ecc on NW-7")
+        << plugin2(
+               R"({"barcode": "A1A", "symbology": "nw7", "ecc": "H", "x": 0, "y": 0, "w": 9, "h": 9})")
+        << "\"ecc\" belongs to a QR code only";
+    QTest::newRow("unknown ecc")
+        << plugin2(
+               R"({"barcode": "1", "symbology": "qr", "ecc": "X", "x": 0, "y": 0, "w": 9, "h": 9})")
+        << "\"ecc\" must be one of";
+    QTest::newRow("minimum above the size")
+        << plugin2(R"({"text": "a", "fit": "shrink", "minSize": 9, )" + t + "}")
+        << "\"minSize\" must not be greater than \"size\"";
+    QTest::newRow("padding a text placeholder")
+        << plugin2(R"({"text": "{stop:02}", )" + t + "}") << "{stop:02} takes no number format";
+    QTest::newRow("padding of ten digits") << plugin2(R"({"text": "{ticket:010}", )" + t + "}")
+                                           << "the number format must be :01 to :09";
+    QTest::newRow("a picture without a plugin file")
+        << plugin2(R"({"image": "logo.png", "x": 0, "y": 0, "w": 9, "h": 9})")
+        << "read only beside a plugin file";
+}
+
+void TestTicketPlugin::format2Refuses()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const PluginParse r = parseTicketPlugin(bytes);
+    QVERIFY(!r.plugin);
+    QVERIFY2(std::any_of(r.errors.begin(), r.errors.end(),
+                         [&](const PluginError &e) { return e.reason.contains(reason); }),
+             qPrintable(r.errors.front().reason));
+}
+
+void TestTicketPlugin::picturesAreReadSafely_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // empty: read
+    QTest::newRow("beside the plugin") << "logo.png" << QString();
+    QTest::newRow("in the folder above") << "../logo.png"
+                                         << "named without a folder";
+    QTest::newRow("an absolute path") << "/tmp/logo.png"
+                                      << "named without a folder";
+    QTest::newRow("not a PNG name") << "logo.jpg"
+                                    << "must be a PNG file";
+    QTest::newRow("a link to a PNG") << "link.png"
+                                     << "links are not followed";
+    QTest::newRow("a JPEG named .png") << "jpeg.png"
+                                       << "not a PNG image";
+    QTest::newRow("600 x 10 pixels") << "wide.png"
+                                     << "larger than 512 × 512 pixels";
+    QTest::newRow("300 KiB") << "heavy.png"
+                             << "larger than 262144 bytes";
+    QTest::newRow("a folder") << "folder.png"
+                              << "not a plain file";
+    QTest::newRow("missing") << "none.png"
+                             << "cannot be read";
+}
+
+void TestTicketPlugin::picturesAreReadSafely()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString folder = m_dir.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::black);
+    QVERIFY(small.save(folder + QStringLiteral("/logo.png")));
+    QVERIFY(small.save(m_dir.filePath(QStringLiteral("logo.png"))));
+    QVERIFY(small.save(folder + QStringLiteral("/jpeg.png"), "JPEG"));
+    QImage(600, 10, QImage::Format_RGB32).save(folder + QStringLiteral("/wide.png"));
+    QFile::link(folder + QStringLiteral("/logo.png"), folder + QStringLiteral("/link.png"));
+    QDir().mkpath(folder + QStringLiteral("/folder.png"));
+    {
+        QFile heavy(folder + QStringLiteral("/heavy.png"));
+        QVERIFY(heavy.open(QIODevice::WriteOnly));
+        heavy.write(QByteArray(300 * 1024, 'x'));
+    }
+    const QByteArray bytes =
+        plugin2(R"({"image": ")" + name.toUtf8() + R"(", "x": 0, "y": 0, "w": 8, "h": 8})");
+    QFile f(folder + QStringLiteral("/p.4SP"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    const PluginParse r = readTicketPluginFile(f.fileName());
+    if (reason.isEmpty()) {
+        QVERIFY2(r.plugin, r.errors.empty() ? "" : qPrintable(r.errors.front().reason));
+        QCOMPARE(r.plugin->items.at(0).picture.size(), QSize(8, 8));
+        QCOMPARE(r.plugin->items.at(0).picture.pixel(3, 3), qRgba(0, 0, 0, 255));
+    } else {
+        QVERIFY(!r.plugin);
+        QVERIFY(!r.errors.empty());
+        QVERIFY2(r.errors.front().reason.contains(reason), qPrintable(r.errors.front().reason));
+    }
 }
 
 void TestTicketPlugin::placeholders_data()

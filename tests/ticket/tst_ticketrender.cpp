@@ -49,6 +49,32 @@ bool onlyBlackAndWhite(const QImage &img)
     return true;
 }
 
+TicketPlugin parsed2(const QByteArray &items, const QString &folder = {}, int width = 200,
+                     int height = 120, const QByteArray &extra = {})
+{
+    const QByteArray bytes =
+        QByteArray(R"({"format": "mirasel-ticket 2", "width": )") + QByteArray::number(width) +
+        ", \"height\": " + QByteArray::number(height) + extra + R"(, "items": [)" + items + "]}";
+    PluginParse r = parseTicketPlugin(bytes, folder);
+    if (!r.plugin) {
+        qWarning() << "fixture refused:" << r.errors.front().reason;
+        return {};
+    }
+    return *r.plugin;
+}
+
+// Bounds of the pixels of the given colour inside area.
+QRect boundsOf(const QImage &img, const QRect &area, QRgb colour)
+{
+    QRect r;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((colour == 0 && qGray(img.pixel(x, y)) < 128) ||
+                (colour != 0 && qGray(img.pixel(x, y)) >= 128))
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
 const TicketFields Fields{QStringLiteral("市役所前"),
                           QStringLiteral("12-20-2026"),
                           QStringLiteral("08:05:09"),
@@ -78,6 +104,20 @@ private Q_SLOTS:
     void modulesAreWholePixels();
     void unencodableDataGivesAnEmptyBox_data();
     void unencodableDataGivesAnEmptyBox();
+
+    void symbolsAreKeptByData();
+    void costlyTicketsAreCutAtTheBudget_data();
+    void costlyTicketsAreCutAtTheBudget();
+
+    void format2ItemsDrawAtTheirPlace_data();
+    void format2ItemsDrawAtTheirPlace();
+    void shrinkNeverGoesBelowItsMinimum();
+    void picturesPrintInBlackAndWhite_data();
+    void picturesPrintInBlackAndWhite();
+    void itfAndEccDecode_data();
+    void itfAndEccDecode();
+    void format2Placeholders_data();
+    void format2Placeholders();
 
     void drawSeirikenPassesEveryArgument();
     void drawSeirikenOfNoPluginDrawsNothing_data();
@@ -226,6 +266,72 @@ void TestTicketRender::barcodeDecodesToItsData()
     QCOMPARE(decode(img), read);
 }
 
+void TestTicketRender::symbolsAreKeptByData()
+{
+    const auto a = encodedSymbol(Symbology::Qr, QStringLiteral("R12 S3"));
+    QVERIFY(a);
+    QCOMPARE(encodedSymbol(Symbology::Qr, QStringLiteral("R12 S3")).get(), a.get());
+    // Other data, or the same data in another symbology, is a symbol of its own.
+    QVERIFY(encodedSymbol(Symbology::Qr, QStringLiteral("R12 S4")).get() != a.get());
+    QVERIFY(encodedSymbol(Symbology::Code128, QStringLiteral("R12 S3")).get() != a.get());
+}
+
+void TestTicketRender::costlyTicketsAreCutAtTheBudget_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<int>("height");
+    QTest::newRow("500 QR codes of changing data")
+        << QByteArray(
+               R"({"barcode": "@ {stop} {time} {ticket}", "symbology": "qr", "x": @, "y": 0, "w": 40, "h": 40})")
+        << 40;
+    QTest::newRow("500 texts of 256 characters")
+        << QByteArray(R"({"text": "@)" + QByteArray(252, 'W') +
+                      R"(", "x": @, "y": 0, "w": 2000, "h": 60, "size": 20})")
+        << 60;
+    QTest::newRow("500 filled rectangles of the whole ticket")
+        << QByteArray(R"({"rect": [@, @, 2000, 2000], "fill": true})") << 2000;
+}
+
+namespace {
+
+QStringList g_warnings;
+void keepWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+} // namespace
+
+void TestTicketRender::costlyTicketsAreCutAtTheBudget()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(int, height);
+    QByteArray items;
+    for (int i = 0; i < PluginMaxItems; ++i)
+        items += (i ? "," : "") + QByteArray(item).replace("@", QByteArray::number(i));
+    TicketPlugin plugin = parsed(items, 2000, height);
+    QCOMPARE(int(plugin.items.size()), PluginMaxItems);
+
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    const QImage img = renderTicket(plugin, Fields);
+    const QImage again = renderTicket(plugin, Fields);
+    qInstallMessageHandler(previous);
+    // One line per draw tells how many were left out.
+    QCOMPARE(g_warnings.size(), 2);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("(\\d+) of its 500 items are left out"))
+            .match(g_warnings[0]);
+    QVERIFY2(m.hasMatch(), qPrintable(g_warnings[0]));
+    const int left = m.captured(1).toInt();
+    QVERIFY(left > 0 && left < PluginMaxItems);
+    // The same items every time, whatever the clock says: the first ones, in their order.
+    QCOMPARE(again, img);
+    plugin.items.resize(std::size_t(PluginMaxItems - left));
+    QCOMPARE(renderTicket(plugin, Fields), img);
+}
+
 void TestTicketRender::modulesAreWholePixels()
 {
     const std::optional<BarcodeModules> m =
@@ -282,6 +388,253 @@ void TestTicketRender::unencodableDataGivesAnEmptyBox()
     const QImage img = renderTicket(parsed(item), Fields);
     QCOMPARE(darkBounds(img), QRect(20, 30, 100, 40));
     QCOMPARE(darkBounds(img.copy(21, 31, 98, 38)), QRect());
+}
+
+void TestTicketRender::format2ItemsDrawAtTheirPlace_data()
+{
+    QTest::addColumn<QByteArray>("items");
+    // Where the ink of the last item must lie (black, or white inside a black band), and
+    // the least size of its bounds.
+    QTest::addColumn<QRect>("within");
+    QTest::addColumn<QSize>("least");
+    QTest::addColumn<bool>("white");
+    QTest::newRow("vertical text: a tall column")
+        << QByteArray(
+               R"({"text": "一二三四", "x": 90, "y": 10, "w": 24, "h": 100, "size": 20, "vertical": true})")
+        << QRect(90, 10, 24, 100) << QSize(12, 70) << false;
+    QTest::newRow("vertical text of two lines: columns from the right")
+        << QByteArray(
+               R"({"text": "一二\n三", "x": 80, "y": 10, "w": 44, "h": 60, "size": 20, "vertical": true, "align": "left"})")
+        << QRect(80, 10, 44, 60) << QSize(30, 30) << false;
+    QTest::newRow("rotated by 90: a tall line in a tall box")
+        << QByteArray(
+               R"({"text": "一二三四", "x": 40, "y": 5, "w": 24, "h": 100, "size": 20, "rotate": 90})")
+        << QRect(40, 5, 24, 100) << QSize(12, 70) << false;
+    QTest::newRow("rotated by 180: upside down in its box")
+        << QByteArray(
+               R"({"text": "一二三四", "x": 20, "y": 30, "w": 100, "h": 24, "size": 20, "rotate": 180})")
+        << QRect(20, 30, 100, 24) << QSize(70, 12) << false;
+    QTest::newRow("two lines with spacing")
+        << QByteArray(
+               R"({"text": "一\n二", "x": 10, "y": 10, "w": 40, "h": 80, "size": 20, "lineSpacing": 10})")
+        << QRect(10, 10, 40, 80) << QSize(10, 30) << false;
+    QTest::newRow("white on a black band")
+        << QByteArray(
+               R"({"rect": [0, 0, 200, 120], "fill": true}, {"text": "一二三", "x": 50, "y": 40, "w": 100, "h": 40, "size": 24, "align": "center", "colour": "white"})")
+        << QRect(50, 40, 100, 40) << QSize(50, 15) << true;
+    QTest::newRow("shrunk to its box")
+        << QByteArray(
+               R"({"text": "一二三四五六七八九十", "x": 30, "y": 20, "w": 100, "h": 40, "size": 40, "fit": "shrink"})")
+        << QRect(30, 20, 100, 40) << QSize(80, 5) << false;
+    QTest::newRow("filled ellipse") << QByteArray(R"({"ellipse": [20, 30, 60, 40], "fill": true})")
+                                    << QRect(20, 30, 60, 40) << QSize(58, 38) << false;
+    QTest::newRow("white ellipse in a band")
+        << QByteArray(
+               R"({"rect": [0, 0, 200, 120], "fill": true}, {"ellipse": [20, 30, 60, 40], "colour": "white"})")
+        << QRect(20, 30, 60, 40) << QSize(58, 38) << true;
+    QTest::newRow("dashed line")
+        << QByteArray(R"({"line": [10, 50, 109, 50], "dash": [5, 5], "width": 2})")
+        << QRect(9, 48, 102, 4) << QSize(90, 2) << false;
+}
+
+void TestTicketRender::format2ItemsDrawAtTheirPlace()
+{
+    QFETCH(QByteArray, items);
+    QFETCH(QRect, within);
+    QFETCH(QSize, least);
+    QFETCH(bool, white);
+    const TicketPlugin plugin = parsed2(items);
+    QVERIFY(!plugin.items.empty());
+    const QImage img = renderTicket(plugin, Fields);
+    const QRect whole = img.rect();
+    // Ink of the item's colour: all of it inside its place, of at least the size.
+    const QRect ink = white ? boundsOf(img, whole, 0xFFFFFF) : boundsOf(img, whole, 0);
+    QVERIFY2(within.contains(ink), qPrintable(QStringLiteral("ink at %1,%2 %3x%4")
+                                                  .arg(ink.x())
+                                                  .arg(ink.y())
+                                                  .arg(ink.width())
+                                                  .arg(ink.height())));
+    QVERIFY2(ink.width() >= least.width() && ink.height() >= least.height(),
+             qPrintable(QStringLiteral("ink %1x%2").arg(ink.width()).arg(ink.height())));
+    if (white) {
+        // The band stays black around the white item.
+        QVERIFY(qGray(img.pixel(within.left() - 2, within.center().y())) < 128 ||
+                within.left() < 2);
+    }
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    if (name.startsWith(QLatin1String("dashed"))) {
+        // Five on, five off along the line.
+        QVERIFY(qGray(img.pixel(12, 50)) < 128);
+        QVERIFY(qGray(img.pixel(17, 50)) >= 128);
+        QVERIFY(qGray(img.pixel(22, 50)) < 128);
+    } else if (name.startsWith(QLatin1String("filled ellipse"))) {
+        QVERIFY(qGray(img.pixel(50, 50)) < 128);
+        QVERIFY(qGray(img.pixel(21, 31)) >= 128); // a corner of its box stays white
+    } else if (name.startsWith(QLatin1String("two lines"))) {
+        // A white gap between the lines.
+        bool gap = false;
+        for (int y = ink.top(); y <= ink.bottom() && !gap; ++y)
+            gap = !boundsOf(img, QRect(10, y, 40, 1), 0).isValid();
+        QVERIFY(gap);
+    } else if (name.startsWith(QLatin1String("vertical text of two"))) {
+        // The first line is the right column: it holds two characters, the left one one.
+        const QRect right = boundsOf(img, QRect(102, 10, 22, 60), 0);
+        const QRect left = boundsOf(img, QRect(80, 10, 22, 60), 0);
+        QVERIFY(right.height() > left.height() + 8);
+    }
+}
+
+void TestTicketRender::shrinkNeverGoesBelowItsMinimum()
+{
+    const TicketPlugin plugin = parsed2(
+        R"({"text": "{stop}", "x": 0, "y": 0, "w": 100, "h": 30, "size": 24, "fit": "shrink", "minSize": 10})");
+    QCOMPARE(plugin.items.size(), std::size_t(1));
+    const TicketItem &it = plugin.items[0];
+    QCOMPARE(drawnTextSize(it, QStringLiteral("市役所")), 24);
+    const int shrunk = drawnTextSize(it, QStringLiteral("市役所前北口"));
+    QVERIFY(shrunk < 24 && shrunk >= 10);
+    QVERIFY(QFontMetrics([&] {
+                QFont f(ticketFontFamily(TicketFont::Gothic));
+                f.setPixelSize(shrunk);
+                return f;
+            }())
+                .horizontalAdvance(QStringLiteral("市役所前北口")) <= 100);
+    QCOMPARE(drawnTextSize(it, QString(40, QChar(u'駅'))), 10);
+}
+
+void TestTicketRender::picturesPrintInBlackAndWhite_data()
+{
+    QTest::addColumn<bool>("dither");
+    QTest::newRow("threshold") << false;
+    QTest::newRow("dithering") << true;
+}
+
+void TestTicketRender::picturesPrintInBlackAndWhite()
+{
+    QFETCH(bool, dither);
+    // Left: black; middle: mid grey; right: clear. 30 x 10, drawn into 60 x 20 at 20, 40.
+    QImage logo(30, 10, QImage::Format_ARGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 30; ++x)
+            logo.setPixel(x, y,
+                          x < 10   ? qRgba(0, 0, 0, 255)
+                          : x < 20 ? qRgba(100, 100, 100, 255)
+                                   : qRgba(0, 0, 0, 0));
+    QVERIFY(logo.save(m_dir.filePath(QStringLiteral("logo.png"))));
+    const TicketPlugin plugin = parsed2(
+        QByteArray(
+            R"({"rect": [0, 0, 200, 120]}, {"image": "logo.png", "x": 20, "y": 40, "w": 60, "h": 20, "dither": )") +
+            (dither ? "true" : "false") + "}",
+        m_dir.path());
+    QCOMPARE(plugin.items.size(), std::size_t(2));
+    const QImage img = renderTicket(plugin, Fields);
+    QVERIFY(onlyBlackAndWhite(img));
+    // Black and grey print; the clear third leaves the paper (one column of blending).
+    const QRect ink = boundsOf(img, QRect(2, 2, 196, 116), 0);
+    QCOMPARE(ink.topLeft(), QPoint(20, 40));
+    QCOMPARE(ink.height(), 20);
+    QVERIFY(std::abs(ink.width() - 40) <= 1);
+    auto darkShare = [&](int x0) {
+        int dark = 0;
+        for (int y = 42; y < 58; ++y)
+            for (int x = x0 + 2; x < x0 + 18; ++x)
+                dark += qGray(img.pixel(x, y)) < 128;
+        return dark / (16.0 * 16.0);
+    };
+    QCOMPARE(darkShare(20), 1.0);
+    // Grey 100 of 255: all black by threshold, about three in five by dithering.
+    if (dither)
+        QVERIFY(darkShare(40) > 0.45 && darkShare(40) < 0.75);
+    else
+        QCOMPARE(darkShare(40), 1.0);
+    QCOMPARE(darkShare(60), 0.0);
+}
+
+void TestTicketRender::itfAndEccDecode_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("itf")
+        << QByteArray(
+               R"({"barcode": "{route:04}{index:02}", "symbology": "itf", "x": 10, "y": 10, "w": 180, "h": 40})")
+        << QStringLiteral("001203");
+    QTest::newRow("qr level H")
+        << QByteArray(
+               R"({"barcode": "R{route} T{ticket:02}", "symbology": "qr", "ecc": "H", "x": 40, "y": 0, "w": 120, "h": 120})")
+        << QStringLiteral("R12 T07");
+    QTest::newRow("qr level L")
+        << QByteArray(
+               R"({"barcode": "{era}{eraYear}", "symbology": "qr", "ecc": "L", "x": 40, "y": 0, "w": 120, "h": 120})")
+        << QStringLiteral("令和8");
+}
+
+void TestTicketRender::itfAndEccDecode()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(QString, read);
+    const QImage img = renderTicket(parsed2(item), Fields);
+    QVERIFY(onlyBlackAndWhite(img));
+    QCOMPARE(decode(img), read);
+}
+
+void TestTicketRender::format2Placeholders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<int>("route");
+    QTest::addColumn<bool>("direction");
+    QTest::addColumn<QString>("expanded");
+    QTest::newRow("padding") << QStringLiteral("{ticket:02}|{index:03}|{route:05}|{ticket}")
+                             << QStringLiteral("12-20-2026") << 12 << false
+                             << QStringLiteral("07|003|00012|7");
+    QTest::newRow("parts of MM-DD-YYYY")
+        << QStringLiteral("{yyyy}/{yy}/{mm}/{dd} {HH}:{MM}:{SS}") << QStringLiteral("01-02-2026")
+        << 1 << false << QStringLiteral("2026/26/01/02 08:05:09");
+    QTest::newRow("parts of YYYY/MM/DD")
+        << QStringLiteral("{yyyy}{mm}{dd}") << QStringLiteral("2027/03/04") << 1 << false
+        << QStringLiteral("20270304");
+    QTest::newRow("last day of 平成")
+        << QStringLiteral("{era}{eraYear}年") << QStringLiteral("04-30-2019") << 1 << false
+        << QStringLiteral("平成31年");
+    QTest::newRow("first day of 令和")
+        << QStringLiteral("{era}{eraYear}年|{eraYear:02}") << QStringLiteral("2019/05/01") << 1
+        << false << QStringLiteral("令和元年|01");
+    QTest::newRow("令和8") << QStringLiteral("{era}{eraYear}") << QStringLiteral("12-20-2026") << 1
+                           << false << QStringLiteral("令和8");
+    QTest::newRow("first day of 昭和")
+        << QStringLiteral("{era}{eraYear}") << QStringLiteral("1926/12/25") << 1 << false
+        << QStringLiteral("昭和元");
+    QTest::newRow("a date of no known form")
+        << QStringLiteral("[{yyyy}{era}{eraYear}]") << QStringLiteral("20.12.2026") << 1 << false
+        << QStringLiteral("[]");
+    QTest::newRow("outward") << QStringLiteral("[{direction}]") << QString() << 121 << true
+                             << QStringLiteral("[往]");
+    QTest::newRow("homeward") << QStringLiteral("[{direction}]") << QString() << 122 << true
+                              << QStringLiteral("[復]");
+    QTest::newRow("another flag") << QStringLiteral("[{direction}]") << QString() << 123 << true
+                                  << QStringLiteral("[]");
+    QTest::newRow("serial numbering has no direction")
+        << QStringLiteral("[{direction}]") << QString() << 121 << false << QStringLiteral("[]");
+}
+
+void TestTicketRender::format2Placeholders()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, date);
+    QFETCH(int, route);
+    QFETCH(bool, direction);
+    QFETCH(QString, expanded);
+    QString reason;
+    qsizetype at = 0;
+    const std::optional<TicketText> t = parseTicketText(text, reason, at, 2);
+    QVERIFY2(t, qPrintable(reason));
+    TicketFields f = Fields;
+    f.date = date;
+    f.route = route;
+    QCOMPARE(expandTicketText(*t, f, {}, direction), expanded);
+    // None of them is known to format 1, which keeps its braces as they were.
+    if (text.contains(QLatin1String("{yyyy}")) || text.contains(QLatin1Char(':')))
+        QVERIFY(!parseTicketText(text, reason, at, 1));
 }
 
 void TestTicketRender::drawSeirikenPassesEveryArgument()

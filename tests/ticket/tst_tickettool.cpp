@@ -58,9 +58,10 @@ void TestTicketTool::checkListsEveryFault()
     f.close();
     const Run r = run({QStringLiteral("check"), path});
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err, QStringLiteral("%1:3:12: \"width\" must be from 16 to 2000\n"
-                                   "%1:4:22: \"text\": unknown placeholder {fare}\n")
-                        .arg(path));
+    QCOMPARE(r.err,
+             QStringLiteral("%1:3:12: \"width\" is out of range: it must be from 16 to 2000\n"
+                            "%1:4:23: \"text\": unknown placeholder {fare}\n")
+                 .arg(path));
 
     const Run missing = run({QStringLiteral("check"), m_dir.filePath(QStringLiteral("none.4SP"))});
     QCOMPARE(missing.exitCode, 1);

@@ -169,6 +169,13 @@ int main(int argc, char *argv[])
     else if (nb != QLatin1String("1"))
         return usage();
 
+    if (options.speech == GtfsImport::Speech::Hybrid) {
+        options.machineReadings = GtfsImport::openJTalkReadings();
+        if (!options.machineReadings)
+            err(QStringLiteral("mirasel-gtfs: Open JTalk is not installed; every name with a "
+                               "reading is spoken from it"));
+    }
+
     GtfsFeed::Feed feed;
     QString error;
     if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error)) {
@@ -191,15 +198,19 @@ int main(int argc, char *argv[])
         err(QStringLiteral("mirasel-gtfs: %1").arg(error));
         return 2;
     }
-    int fromReading = 0;
-    for (const GtfsImport::StopName &name : result.names)
+    int fromReading = 0, asKana = 0;
+    for (const GtfsImport::StopName &name : result.names) {
         fromReading += name.fromReading ? 1 : 0;
-    out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names spoken from their readings")
+        asKana += name.fromReading && name.spoken == name.reading ? 1 : 0;
+    }
+    out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names spoken as their readings "
+                       "say (%6 given as kana)")
             .arg(result.rows.size())
             .arg(result.tickets)
             .arg(result.merged ? QStringLiteral(" (merged)") : QString())
             .arg(fromReading)
-            .arg(result.names.size()));
+            .arg(result.names.size())
+            .arg(asKana));
     for (const QString &line : result.settings)
         out(line);
     return 0;

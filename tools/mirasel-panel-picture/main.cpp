@@ -1,7 +1,7 @@
 // Draws the built-in panel picture and writes it in its stored form (raw RGB32 pixels),
 // for the build to keep among the program's resources.
 //
-// usage: mirasel-panel-picture <file>
+// usage: mirasel-panel-picture <file> [<rows> <fare digits>]
 
 #include "app/PanelPicture.h"
 #include "base/ApiLib.h"
@@ -18,13 +18,20 @@ int main(int argc, char *argv[])
     const RuntimeFolder::QuietMissingXdgRuntimeDir quiet;
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fputs("usage: mirasel-panel-picture <file>\n", stderr);
+    int rows = 1;
+    int digits = 3;
+    if (args.size() == 4) {
+        rows = args[2].toInt();
+        digits = args[3].toInt();
+    }
+    if ((args.size() != 2 && args.size() != 4) || rows < 1 || rows > 3 ||
+        (digits != 3 && digits != 4)) {
+        std::fputs("usage: mirasel-panel-picture <file> [<rows 1..3> <fare digits 3|4>]\n", stderr);
         return 2;
     }
     // The faces the program's own start maps, so the picture is the one it would draw.
     ApiLib::InstallFontSubstitutes();
-    const QByteArray bytes = PanelPicture::storedBytes(PanelPicture::draw());
+    const QByteArray bytes = PanelPicture::storedBytes(PanelPicture::draw(rows, digits));
     QSaveFile out(args[1]);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         std::fprintf(stderr, "mirasel-panel-picture: cannot write %s\n", qPrintable(args[1]));

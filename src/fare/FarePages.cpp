@@ -1,0 +1,121 @@
+#include "fare/FarePages.h"
+
+#include <algorithm>
+
+namespace DataIo {
+
+RowWrites rowWrites(const FareRow &row, int n, int nKukan, const QString &strKeito, bool night,
+                    const InfoSettings &info, int fareColumns)
+{
+    fareColumns = std::clamp(fareColumns, MinFareColumns, MaxFareColumns);
+    RowWrites out;
+    // The six-column writes already carry the information numbers after the fares.
+    std::vector<CellWrite> six = fareCellWrites(row, n, nKukan, strKeito, night, info);
+    const std::size_t fares = std::size_t(std::max(0, 6 - std::max(nKukan, 1) + 1));
+    out.fares.assign(six.begin(), six.begin() + qsizetype(fares));
+    out.info.assign(six.begin() + qsizetype(fares), six.end());
+    for (int c = std::max(nKukan, 7); c <= fareColumns; ++c) {
+        const qint16 v = night ? nightFare(row.nCol(c)) : row.nCol(c);
+        out.fares.push_back({c, QVariant(int(v))});
+    }
+    return out;
+}
+
+int ticketColumn(qint16 nSeiriNum, int seiriNumStyle)
+{
+    const bool fromOne =
+        seiriNumStyle == 1 || (seiriNumStyle >= 2 && seiriNumStyle <= 10 && seiriNumStyle % 2 == 0);
+    return int(nSeiriNum) + (fromOne ? 1 : 0);
+}
+
+int newestTicketColumn(const FareTable &table, int n, int seiriNumStyle, int fareColumns)
+{
+    fareColumns = std::clamp(fareColumns, MinFareColumns, MaxFareColumns);
+    n = std::clamp(n, 1, MaxRows);
+    int newest = 0;
+    for (int r = 1; r <= n; ++r)
+        newest = std::max(newest, ticketColumn(table.row(r).nSeiriNum, seiriNumStyle));
+    if (newest < 1) {
+        const FareRow &row = table.row(n);
+        for (int c = 1; c <= fareColumns; ++c)
+            if (row.nCol(c) != 0 && row.nCol(c) != -1)
+                newest = c;
+    }
+    return std::clamp(newest, 1, fareColumns);
+}
+
+FarePages::FarePages(int fareColumns, int cells)
+    : m_columns(std::size_t(std::clamp(fareColumns, MinFareColumns, MaxFareColumns)), QVariant(0))
+    , m_overlay(std::size_t(std::max(cells, 1)))
+{}
+
+void FarePages::setAll(const QVariant &value)
+{
+    std::fill(m_columns.begin(), m_columns.end(), value);
+    std::fill(m_overlay.begin(), m_overlay.end(), std::nullopt);
+    m_page = 0;
+    m_issuedPages = 1;
+}
+
+void FarePages::apply(const RowWrites &writes, int newestColumn)
+{
+    for (const CellWrite &w : writes.fares) {
+        if (w.cell < 1 || w.cell > fareColumns())
+            continue;
+        m_columns[std::size_t(w.cell - 1)] = w.value;
+        m_overlay[std::size_t((w.cell - 1) % cells())].reset();
+    }
+    for (const CellWrite &w : writes.info)
+        if (w.cell >= 1 && w.cell <= cells())
+            m_overlay[std::size_t(w.cell - 1)] = w.value;
+    const int newestPage = (std::clamp(newestColumn, 1, fareColumns()) - 1) / cells();
+    m_issuedPages = newestPage + 1;
+    m_page = newestPage;
+}
+
+int FarePages::pageCount() const
+{
+    return (fareColumns() + cells() - 1) / cells();
+}
+
+bool FarePages::turnPage()
+{
+    if (m_issuedPages <= 1)
+        return false;
+    m_page = (m_page + 1) % m_issuedPages;
+    return true;
+}
+
+QVariant FarePages::cellValueOnPage(int cell, int page) const
+{
+    if (cell < 1 || cell > cells())
+        return {};
+    if (const auto &over = m_overlay[std::size_t(cell - 1)])
+        return *over;
+    const int column = page * cells() + cell;
+    // Past the last fare column the cell stays dark under every zero rule.
+    if (column > fareColumns())
+        return QStringLiteral(" ");
+    return m_columns[std::size_t(column - 1)];
+}
+
+bool FarePages::cellShowsFare(int cell) const
+{
+    return cell >= 1 && cell <= cells() && !m_overlay[std::size_t(cell - 1)] &&
+           columnOf(cell) <= fareColumns();
+}
+
+QVariant FarePages::columnShown(int column) const
+{
+    if (column < 1 || column > fareColumns())
+        return {};
+    return cellValueOnPage((column - 1) % cells() + 1, (column - 1) / cells());
+}
+
+bool FarePages::columnShowsFare(int column) const
+{
+    return column >= 1 && column <= fareColumns() &&
+           !m_overlay[std::size_t((column - 1) % cells())];
+}
+
+} // namespace DataIo

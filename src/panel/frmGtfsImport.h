@@ -1,0 +1,86 @@
+#pragma once
+
+#include "import/GtfsFeed.h"
+#include "import/GtfsImport.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class Settings;
+class QComboBox;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+// 路線データの取り込み: a route of a GTFS-JP feed into the fare data and announcement
+// folders. The feed is read and the route built on a worker thread, with a progress bar,
+// so that the board and the panel keep running; the user picks the route and pattern,
+// the 系統 number, reads the warnings and may change what the voice says for each name
+// before the files are written.
+class frmGtfsImport : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmGtfsImport(const Settings &settings, QWidget *parent = nullptr);
+    ~frmGtfsImport() override;
+
+    // Starts reading a feed (folder or zip), as the 読み込み button does.
+    void loadFeed(const QString &path);
+
+    // Parts the tests drive and read.
+    QLineEdit *feedPath = nullptr;
+    QListWidget *patternList = nullptr;
+    QLineEdit *keitoEdit = nullptr;
+    QComboBox *mergeCombo = nullptr;
+    QComboBox *speechCombo = nullptr;
+    QCheckBox *dropParenCheck = nullptr;
+    QPushButton *loadButton = nullptr;
+    QPushButton *previewButton = nullptr;
+    QPushButton *importButton = nullptr;
+    QProgressBar *progress = nullptr;
+    QLabel *status = nullptr;
+    QPlainTextEdit *warningsText = nullptr;
+    QTableWidget *reviewTable = nullptr;
+
+    // True while a feed is read or a route built.
+    bool busy() const { return m_worker != nullptr; }
+
+Q_SIGNALS:
+    // A route was written: its 系統 number (the files are K.hy3 and Ktp.csv).
+    void imported(const QString &keito);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void chooseFolder();
+    void chooseZip();
+    void preview();
+    void import();
+    void showPreview(const GtfsImport::Result &result);
+    GtfsImport::Options options() const;
+    QStringList settingsNotes(const GtfsImport::Result &result) const;
+    void setBusy(bool on);
+    // Runs work on a thread of its own; done runs on this dialog's thread afterwards.
+    void runInBackground(std::function<void()> work, std::function<void()> done);
+    void reportProgress(int percent, const QString &stage);
+
+    const Settings &m_settings;
+    std::shared_ptr<GtfsFeed::Feed> m_feed;
+    std::vector<GtfsImport::Pattern> m_patterns;
+    // The last preview: its spoken forms and Open JTalk's readings, by row.
+    std::shared_ptr<GtfsImport::Result> m_preview;
+    QPointer<QThread> m_worker;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+};

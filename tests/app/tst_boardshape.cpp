@@ -1,0 +1,359 @@
+#include "Controls.h"
+#include "Hy3Fixture.h"
+#include "app/Form1.h"
+#include "app/PanelPicture.h"
+#include "base/ApiLib.h"
+#include "base/MsgBox.h"
+#include "panel/frmCtl.h"
+#include "remote/RemoteProtocol.h"
+#include "settings/frmOption.h"
+#include "settings/mdlIniIoEx.h"
+#include "widgets/M_Degit.h"
+#include "widgets/PropertyBag.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Hy3Fixture;
+
+namespace {
+
+// Twelve stops, stop e issuing ticket e. At stop e the tickets 1..e are held and ticket c
+// pays 10 * e + c; the tickets not issued yet pay 0 (a blank cell).
+QByteArray twelveTickets()
+{
+    QByteArray f = le16(12);
+    for (int e = 1; e <= 12; ++e) {
+        std::vector<int> cols(12);
+        for (int c = 1; c <= e; ++c)
+            cols[std::size_t(c - 1)] = 10 * e + c;
+        QByteArray r = le16(2) + QByteArray("S") + QByteArray::number(e % 10) + le16(e);
+        for (int v : cols)
+            r += le16(v);
+        for (int k = 12; k < 150; ++k)
+            r += le16(0);
+        f += r;
+    }
+    return f;
+}
+
+// Fares over 999: 1240 for ticket 1 and 999 for ticket 2.
+QByteArray highFares()
+{
+    return le16(2) + record("H1", 1, {1240, 999, 0, 0, 0, 0}) +
+           record("H2", 2, {1240, 999, 0, 0, 0, 0});
+}
+
+QStringList texts(const QStringList &list, int from, int count)
+{
+    return list.mid(from, count);
+}
+
+} // namespace
+
+class TestBoardShape : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void defaultsAreTheUnit();
+    void pagedSixCells();
+    void pageTurnsByItself();
+    void twoRows();
+    void threeRowsOfFourDigits();
+    void fourDigitFareAtNight();
+    void overflowShowsDashes_data();
+    void overflowShowsDashes();
+    void remoteStateHasEveryFare();
+
+private:
+    void start(const QByteArray &boardIni);
+    void resetRoute(const QString &route);
+    void step(int index, int times = 1);
+    M_Degit *cell(int k) const { return control<M_Degit>(*m_form, "Degit", std::size_t(k)); }
+    QStringList shown(int from, int to) const;
+    QStringList labels(int from, int to) const;
+    // The cell's pixels on the board against a lone cell of the same look showing text.
+    void verifyCellPixels(int k, const QString &text) const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Form1> m_form;
+    frmCtl *m_ctl = nullptr;
+};
+
+void TestBoardShape::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    ApiLib::setProgramFilePath(m_dir.filePath(QStringLiteral("mirasel")));
+    ApiLib::InstallFontSubstitutes();
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &) { return int(ApiLib::vbOK); });
+    ApiLib::setSleepHook([](int) {});
+    for (const auto &[name, bytes] : {std::pair(QStringLiteral("12.hy3"), twelveTickets()),
+                                      std::pair(QStringLiteral("7.hy3"), highFares())}) {
+        QFile f(m_dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+}
+
+void TestBoardShape::cleanup()
+{
+    m_ctl = nullptr;
+    m_form.reset();
+    QFile::remove(Form1::boardSettingsPath());
+}
+
+void TestBoardShape::start(const QByteArray &boardIni)
+{
+    QFile ini(BoardSettings::pathBeside(mdlIniIoEx::SettingsFilePath()));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(boardIni);
+    ini.close();
+    m_form = std::make_unique<Form1>();
+    m_form->startUp();
+    m_ctl = m_form->controlPanel();
+    QVERIFY(m_ctl);
+    control<QLineEdit>(*m_form->options(), "Text2", 0)->setText(m_dir.path());
+}
+
+void TestBoardShape::resetRoute(const QString &route)
+{
+    QTest::mouseClick(m_ctl->CommandButton1[10], Qt::LeftButton);
+    for (QChar c : route)
+        QTest::mouseClick(m_ctl->CommandButton1[std::size_t(c.digitValue())], Qt::LeftButton);
+    QTest::mouseClick(m_ctl->CommandButton1[11], Qt::LeftButton);
+    QTest::mouseClick(m_ctl->CommandButton1[1], Qt::LeftButton);
+    QTest::mouseClick(m_ctl->Command1[1], Qt::LeftButton);
+}
+
+void TestBoardShape::step(int index, int times)
+{
+    for (int i = 0; i < times; ++i)
+        QTest::mouseClick(m_ctl->Command2[std::size_t(index)], Qt::LeftButton);
+}
+
+QStringList TestBoardShape::shown(int from, int to) const
+{
+    QStringList out;
+    for (int k = from; k <= to; ++k)
+        out << cell(k)->shownText();
+    return out;
+}
+
+QStringList TestBoardShape::labels(int from, int to) const
+{
+    QStringList out;
+    for (int k = from; k <= to; ++k)
+        out << control<QLabel>(*m_form, "lblSeiriNum", std::size_t(k))->text();
+    return out;
+}
+
+void TestBoardShape::verifyCellPixels(int k, const QString &text) const
+{
+    const M_Degit *onBoard = cell(k);
+    M_Degit lone;
+    PropertyBag look;
+    look.set(QStringLiteral("keta"), onBoard->Keta());
+    look.set(QStringLiteral("degitsize"), onBoard->DegitSize());
+    look.set(QStringLiteral("degitstyle"), onBoard->DegitStyle());
+    lone.ReadProperties(look);
+    lone.setNarrow(onBoard->Narrow());
+    lone.setKeta(onBoard->Keta());
+    lone.setBackColor(onBoard->BackColor());
+    lone.setBaseForeColor(onBoard->BaseForeColor());
+    lone.setDegitForeColor(onBoard->DegitForeColor());
+    lone.setValue(text);
+    const QImage want = lone.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage board = m_form->boardImage();
+    const QImage got = board.copy(onBoard->geometry()).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(got.size(), want.size());
+    QVERIFY2(got == want, qPrintable(QStringLiteral("cell %1 is not %2").arg(k).arg(text)));
+}
+
+void TestBoardShape::defaultsAreTheUnit()
+{
+    start(QByteArray());
+    QCOMPARE(m_form->size(), QSize(532, 189));
+    QCOMPARE(m_form->boardImage().size(), QSize(532, 189));
+    for (int k = 1; k <= 18; ++k) {
+        QCOMPARE(cell(k)->isHidden(), k > 6);
+        QCOMPARE(cell(k)->Keta(), qint16(3));
+    }
+    QCOMPARE(cell(3)->geometry(), QRect(258, 129, 57, 29));
+    resetRoute(QStringLiteral("12"));
+    step(1, 7); // stop 8: tickets up to 8, but six columns
+    QCOMPARE(shown(1, 6), (QStringList{"81", "82", "83", "84", "85", "86"}));
+    QCOMPARE(m_form->farePage(), 1);
+    QCOMPARE(m_form->fareTexts().size(), 6);
+    QVERIFY(!m_form->findChild<QTimer *>(QStringLiteral("PageTimer"))->isActive());
+}
+
+void TestBoardShape::pagedSixCells()
+{
+    start("[Board]\nFareColumns=12\nPageSeconds=10\n");
+    QCOMPARE(m_form->size(), QSize(532, 189));
+    auto *pageTimer = m_form->findChild<QTimer *>(QStringLiteral("PageTimer"));
+    resetRoute(QStringLiteral("12"));
+    // Stop 1: only ticket 1 is out, the second page is skipped.
+    QCOMPARE(shown(1, 6), (QStringList{"11", "", "", "", "", ""}));
+    QCOMPARE(labels(1, 6), (QStringList{"１", "２", "３", "４", "５", "６"}));
+    QCOMPARE(m_form->farePage(), 1);
+    QVERIFY(!pageTimer->isActive());
+
+    // Stop 7 issues ticket 7: its page comes first, numbered on from the first page.
+    step(1, 6);
+    QCOMPARE(m_form->farePage(), 2);
+    QCOMPARE(shown(1, 6), (QStringList{"77", "", "", "", "", ""}));
+    QCOMPARE(labels(1, 6), (QStringList{"７", "８", "９", "１０", "１１", "１２"}));
+    verifyCellPixels(1, QStringLiteral("77"));
+    QVERIFY(pageTimer->isActive());
+    QCOMPARE(pageTimer->interval(), 10000);
+
+    // Back at stop 6 the tickets fit one page again: no turning.
+    step(0);
+    QCOMPARE(m_form->farePage(), 1);
+    QCOMPARE(shown(1, 6), (QStringList{"61", "62", "63", "64", "65", "66"}));
+    QCOMPARE(labels(1, 6), (QStringList{"１", "２", "３", "４", "５", "６"}));
+    QVERIFY(!pageTimer->isActive());
+
+    // Night fares and the display clear follow the paged cells.
+    m_ctl->Check2->setChecked(true);
+    step(1, 6); // stop 12
+    QCOMPARE(m_form->farePage(), 2);
+    QCOMPARE(shown(1, 6), (QStringList{"254", "256", "258", "260", "262", "264"}));
+    QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
+    QCOMPARE(shown(1, 6), QStringList(6, QString()));
+    QVERIFY(!pageTimer->isActive());
+    QTest::mouseClick(m_ctl->Check1, Qt::LeftButton);
+    QCOMPARE(m_form->farePage(), 2);
+    QVERIFY(pageTimer->isActive());
+}
+
+void TestBoardShape::pageTurnsByItself()
+{
+    start("[Board]\nFareColumns=12\nPageSeconds=1\n");
+    resetRoute(QStringLiteral("12"));
+    step(1, 8); // stop 9
+    QCOMPARE(m_form->farePage(), 2);
+    QCOMPARE(shown(1, 6), (QStringList{"97", "98", "99", "", "", ""}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->farePage(), 1, 10000);
+    QCOMPARE(shown(1, 6), (QStringList{"91", "92", "93", "94", "95", "96"}));
+    QCOMPARE(labels(1, 6), (QStringList{"１", "２", "３", "４", "５", "６"}));
+    verifyCellPixels(4, QStringLiteral("94"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->farePage(), 2, 10000);
+    QCOMPARE(shown(1, 3), (QStringList{"97", "98", "99"}));
+}
+
+void TestBoardShape::twoRows()
+{
+    start("[Board]\nFareColumns=12\nRows=2\n");
+    QCOMPARE(m_form->size(), QSize(532, 248));
+    const QImage board = m_form->boardImage();
+    QCOMPARE(board.size(), QSize(532, 248));
+    QCOMPARE(m_form->picture(), PanelPicture::draw(2, 3));
+    // The rounded outline takes the corner pixels of the taller window.
+    QVERIFY(!m_form->mask().contains(QPoint(0, 247)));
+    QVERIFY(m_form->mask().contains(QPoint(1, 247)));
+    for (int k = 1; k <= 18; ++k)
+        QCOMPARE(cell(k)->isHidden(), k > 12);
+    QCOMPARE(cell(7)->geometry(), QRect(133, 188, 57, 29));
+    resetRoute(QStringLiteral("12"));
+    step(1, 8); // stop 9: all nine tickets on the board at once
+    QCOMPARE(shown(1, 12),
+             (QStringList{"91", "92", "93", "94", "95", "96", "97", "98", "99", "", "", ""}));
+    QCOMPARE(labels(7, 12), (QStringList{"７", "８", "９", "１０", "１１", "１２"}));
+    QCOMPARE(m_form->farePage(), 1);
+    verifyCellPixels(9, QStringLiteral("99"));
+    QVERIFY(!m_form->findChild<QTimer *>(QStringLiteral("PageTimer"))->isActive());
+
+    // Zoomed, the taller board grows whole.
+    m_form->setZoom(2);
+    QCOMPARE(m_form->size(), QSize(1064, 496));
+    QCOMPARE(m_form->boardRect(), QRect(0, 0, 1064, 496));
+}
+
+void TestBoardShape::threeRowsOfFourDigits()
+{
+    start("[Board]\nFareColumns=38\nRows=3\nFareDigits=4\nPageSeconds=2\n");
+    QCOMPARE(m_form->size(), QSize(532, 307));
+    QCOMPARE(m_form->picture(), PanelPicture::draw(3, 4));
+    QCOMPARE(cell(18)->Keta(), qint16(4));
+    // Four narrow figures end where the three wide ones did.
+    QCOMPARE(cell(18)->geometry(), QRect(449, 247, 56, 29));
+    QVERIFY(!cell(18)->isHidden());
+    resetRoute(QStringLiteral("12"));
+    step(1, 11); // stop 12: twelve tickets of 38 on 18 cells, one page
+    QCOMPARE(m_form->farePage(), 1);
+    QCOMPARE(m_form->fareTexts().size(), 38);
+    QCOMPARE(texts(m_form->fareTexts(), 10, 3), (QStringList{"131", "132", ""}));
+    verifyCellPixels(12, QStringLiteral("132"));
+}
+
+void TestBoardShape::fourDigitFareAtNight()
+{
+    start("[Board]\nFareDigits=4\n");
+    m_ctl->Check2->setChecked(true);
+    resetRoute(QStringLiteral("7"));
+    QCOMPARE(shown(1, 2), (QStringList{"2480", "1998"}));
+    verifyCellPixels(1, QStringLiteral("2480"));
+    QCOMPARE(m_form->picture(), PanelPicture::draw(1, 4));
+}
+
+void TestBoardShape::overflowShowsDashes_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("night");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("1240 in three digits") << QByteArray() << false << "---"
+                                          << "999";
+    QTest::newRow("999 doubled in three digits") << QByteArray() << true << "---"
+                                                 << "---";
+    QTest::newRow("2480 fits four") << QByteArray("[Board]\nFareDigits=4\n") << true << "2480"
+                                    << "1998";
+}
+
+void TestBoardShape::overflowShowsDashes()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, night);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    start(ini);
+    m_ctl->Check2->setChecked(night);
+    resetRoute(QStringLiteral("7"));
+    QCOMPARE(shown(1, 2), (QStringList{first, second}));
+    verifyCellPixels(1, first);
+    QCOMPARE(m_form->fareTexts().mid(0, 2), (QStringList{first, second}));
+}
+
+void TestBoardShape::remoteStateHasEveryFare()
+{
+    start("[Board]\nFareColumns=12\nPageSeconds=10\n");
+    resetRoute(QStringLiteral("12"));
+    step(1, 7); // stop 8, second page first
+    const QJsonObject state =
+        QJsonDocument::fromJson(RemoteProtocol::stateLine(m_ctl->boardState())).object();
+    QCOMPARE(state.value(u"page").toInt(), 2);
+    QCOMPARE(state.value(u"fares").toVariant().toStringList(),
+             (QStringList{"81", "82", "83", "84", "85", "86", "87", "88", "", "", "", ""}));
+    QCOMPARE(state.value(u"tickets").toVariant().toStringList(),
+             (QStringList{"７", "８", "９", "１０", "１１", "１２"}));
+}
+
+QTEST_MAIN(TestBoardShape)
+#include "tst_boardshape.moc"
