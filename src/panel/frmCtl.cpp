@@ -4,6 +4,7 @@
 #include "base/ApiLib.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
+#include "panel/SeirikenPreviewArea.h"
 #include "panel/TickCheckBox.h"
 #include "panel/WrapButton.h"
 #include "settings/mdlIniIoEx.h"
@@ -336,10 +337,11 @@ void frmCtl::buildControls()
     Label4->setStyleSheet(kWhiteOnBlack);
     place(Label4, 5370, 135, 1350, 225);
     picSeirikenPrev = new SeirikenPreview(this);
-    place(picSeirikenPrev, 5415, 390, 3300, 1395);
+    place(picSeirikenPrev, SeirikenPreviewArea::Left, SeirikenPreviewArea::Top, 3300, 1395);
     picSeirikenPrev->setPictureSize(picSeirikenPrev->size());
     Combo1 = new QComboBox(this);
-    place(Combo1, 5430, 2160, 3000, 300);
+    place(Combo1, SeirikenPreviewArea::CompanyListLeft, SeirikenPreviewArea::CompanyListTop, 3000,
+          300);
 
     MnuHide = new QMenu(this);
     MnuHideCopy = MnuHide->addAction(QStringLiteral("コピー(&C)"));

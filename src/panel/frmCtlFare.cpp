@@ -11,6 +11,7 @@
 #include "fare/RouteLoader.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
+#include "panel/SeirikenPreviewArea.h"
 #include "settings/Settings.h"
 #include "sound/mdlM_Tape.h"
 #include "sound/mdlSndAPI.h"
@@ -44,9 +45,9 @@ namespace {
 constexpr int LampTestMs = 3000;
 // Window widths with the ticket preview open and closed, in twips, frame included; the
 // frame adds this much to the client width.
-constexpr int PreviewOpenWidth = 9000;
-constexpr int PreviewClosedWidth = 5385;
-constexpr int FrameWidth = 90;
+constexpr int PreviewOpenWidth = SeirikenPreviewArea::PanelOpenWidth;
+constexpr int PreviewClosedWidth = SeirikenPreviewArea::PanelClosedWidth;
+constexpr int FrameWidth = SeirikenPreviewArea::PanelFrameWidth;
 // The keypad keys' inner shape, in the key's pixels: left, top, right, bottom (exclusive)
 // and the corner size.
 constexpr int KeyLeft = 2, KeyTop = 2, KeyRight = 28, KeyBottom = 25;

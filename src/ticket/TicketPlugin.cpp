@@ -759,9 +759,17 @@ PluginParse parseTicketPlugin(QByteArrayView bytes, const QString &folder)
     checker.errors(syntax);
     TicketPlugin plugin;
     checker.plugin(doc, plugin);
-    if (checker.ok())
+    if (checker.ok()) {
+        std::vector<qsizetype> offsets;
+        for (const TicketItem &it : plugin.items)
+            offsets.push_back(it.offset);
+        const std::vector<TextPosition> places = textPositions(bytes, offsets);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            plugin.items[i].line = places[i].line;
+            plugin.items[i].column = places[i].column;
+        }
         result.plugin = std::move(plugin);
-    else
+    } else
         result.errors = checker.takeErrors();
     return result;
 }

@@ -105,8 +105,10 @@ struct TicketItem
 {
     enum class Kind { Text, Line, Rect, Barcode, Ellipse, Image };
     Kind kind = Kind::Text;
-    // Byte offset of the item in its file, for the checker's warnings.
+    // Where the item stands in its file, for the checker's warnings.
     qsizetype offset = 0;
+    int line = 1;
+    int column = 1;
     // Text and barcode: their box. Rect: the rectangle. Line: unused.
     QRect box;
     // Text: the text; barcode: the data.

@@ -3,6 +3,7 @@ target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TicketJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TicketPlugin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TicketRender.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TicketCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZintLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Zelk4ResPlugin.cpp)
 target_sources(mirasel_ui PRIVATE

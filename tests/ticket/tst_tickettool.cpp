@@ -13,6 +13,8 @@ private Q_SLOTS:
     void checkListsEveryFault();
     void checkAcceptsTheSamples_data();
     void checkAcceptsTheSamples();
+    void warningsAreToldAndStrictRefuses_data();
+    void warningsAreToldAndStrictRefuses();
     void renderDrawsTheTicket();
     void wrongCommands_data();
     void wrongCommands();
@@ -24,13 +26,15 @@ private:
         QString out;
         QString err;
     };
-    Run run(const QStringList &args);
+    Run run(const QStringList &args, const QProcessEnvironment &env = {});
     QTemporaryDir m_dir;
 };
 
-TestTicketTool::Run TestTicketTool::run(const QStringList &args)
+TestTicketTool::Run TestTicketTool::run(const QStringList &args, const QProcessEnvironment &env)
 {
     QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(QStringLiteral(TICKET_TOOL), args);
     Run r;
     if (!p.waitForFinished(60000))
@@ -79,10 +83,106 @@ void TestTicketTool::checkAcceptsTheSamples_data()
 void TestTicketTool::checkAcceptsTheSamples()
 {
     QFETCH(QString, name);
-    const Run r = run({QStringLiteral("check"), QStringLiteral(SAMPLES_DIR "/tickets/") + name});
+    // The format 1 samples cut a long stop name: they are checked with a short one.
+    const Run r =
+        run({QStringLiteral("check"), QStringLiteral(SAMPLES_DIR "/tickets/") + name,
+             QStringLiteral("--strict"), QStringLiteral("--stop"), QStringLiteral("市役所前")});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.contains(QLatin1String("a ticket plugin of 224 x")));
+}
+
+void TestTicketTool::warningsAreToldAndStrictRefuses_data()
+{
+    QTest::addColumn<QByteArray>("items");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("warning"); // LINE:COLUMN: warning: and a piece of its reason
+    QTest::addColumn<bool>("withoutFonts");
+    const QStringList none;
+    QTest::newRow("modules narrower than a pixel")
+        << QByteArray(
+               R"({"barcode": "ABCDEFGHIJKLMNOPQRSTUVWXYZ012", "symbology": "code128", "x": 10, "y": 10, "w": 198, "h": 30})")
+        << none << "3:1: warning: the box is too small for the data" << false;
+    QTest::newRow("a QR code in too small a box")
+        << QByteArray(
+               R"({"barcode": "R{route} S{index} T{ticket} {date} {time}", "symbology": "qr", "x": 0, "y": 0, "w": 20, "h": 20})")
+        << none << "3:1: warning: the box is too small for the data" << false;
+    QTest::newRow("a code left empty")
+        << QByteArray(
+               R"({"barcode": "{company}", "symbology": "code128", "x": 0, "y": 0, "w": 90, "h": 20})")
+        << QStringList{QStringLiteral("--company"), QStringLiteral("-1")}
+        << "3:1: warning: the data is empty with the sample values" << false;
+    QTest::newRow("data the symbology cannot hold")
+        << QByteArray(
+               R"({"barcode": "A{stop}A", "symbology": "nw7", "x": 0, "y": 0, "w": 90, "h": 20})")
+        << none << "3:1: warning: NW-7 cannot hold \"A市役所前北口バスターミナルA\"" << false;
+    QTest::newRow("wholly off the ticket")
+        << QByteArray(R"({"rect": [300, 0, 10, 10]})") << none
+        << "3:1: warning: the item lies wholly off the ticket" << false;
+    QTest::newRow("partly off the ticket")
+        << QByteArray(R"({"line": [0, 99, 50, 99], "width": 4})") << none
+        << "3:1: warning: the item lies partly off the ticket" << false;
+    QTest::newRow("a face not installed")
+        << QByteArray(
+               R"({"text": "券", "x": 0, "y": 0, "w": 50, "h": 50, "size": 20, "font": "mincho"})")
+        << none << "3:1: warning: the face IPAMincho is not installed" << true;
+    QTest::newRow("larger than the preview area")
+        << QByteArray(
+               R"({"text": "券", "x": 0, "y": 0, "w": 50, "h": 50, "size": 20}], "width": 240, "items": [)")
+        << none
+        << "1:1: warning: the ticket of 240 × 100 pixels is larger than the control "
+           "panel's preview area of 233 × 118 pixels"
+        << false;
+    QTest::newRow("a long stop name does not fit")
+        << QByteArray(R"({"text": "{stop}", "x": 0, "y": 0, "w": 100, "h": 20, "size": 16})")
+        << none << "3:1: warning: the text \"市役所前北口バスターミナル\" does not fit" << false;
+    QTest::newRow("nor a long company name, shrunk to its least size")
+        << QByteArray(
+               R"({"text": "{company}", "x": 0, "y": 0, "w": 60, "h": 20, "size": 16, "fit": "shrink", "minSize": 12})")
+        << none << "3:1: warning: the text \"ミラセル観光バス株式会社\" does not fit" << false;
+}
+
+void TestTicketTool::warningsAreToldAndStrictRefuses()
+{
+    QFETCH(QByteArray, items);
+    QFETCH(QStringList, options);
+    QFETCH(QString, warning);
+    QFETCH(bool, withoutFonts);
+    const QString path = m_dir.filePath(QStringLiteral("warned.4SP"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray bytes = "{\"format\": \"mirasel-ticket 2\", \"width\": 200, \"height\": 100,\n"
+                       "\"companies\": [\"ミラセル観光バス株式会社\"], \"items\": [\n" +
+                       items + "\n]}\n";
+    // The size row widens the ticket by a later key.
+    if (bytes.contains("\"width\": 240")) {
+        bytes.replace("\"width\": 200, ", "");
+        bytes.replace("{\"format", "{\"width\": 240, \"format");
+        bytes.replace("], \"width\": 240, \"items\": [", "");
+    }
+    f.write(bytes);
+    f.close();
+    QProcessEnvironment env;
+    if (withoutFonts) {
+        // Only DejaVu: the IPA faces are not there.
+        const QString conf = m_dir.filePath(QStringLiteral("fonts.conf"));
+        QFile c(conf);
+        QVERIFY(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        c.write("<?xml version=\"1.0\"?><fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                "<cachedir>" +
+                m_dir.filePath(QStringLiteral("fc")).toUtf8() + "</cachedir></fontconfig>");
+        c.close();
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
+    }
+    const Run r = run(QStringList{QStringLiteral("check"), path} + options, env);
+    QVERIFY2(r.err.contains(path + QLatin1Char(':') + warning), qPrintable(r.err));
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.contains(QLatin1String("warnings")));
+    const Run strict =
+        run(QStringList{QStringLiteral("check"), path, QStringLiteral("--strict")} + options, env);
+    QCOMPARE(strict.exitCode, 1);
+    QCOMPARE(strict.err, r.err);
 }
 
 void TestTicketTool::renderDrawsTheTicket()

@@ -1,14 +1,19 @@
 // The plugin author's companion: checks a ticket plugin (*.4SP) and draws its ticket into
 // a PNG file, without the simulator.
 //
-// usage: mirasel-ticket check FILE
-//        mirasel-ticket render FILE -o TICKET.png [--stop TEXT] [--route N] [--ticket N]
-//                      [--index N] [--company N] [--date TEXT] [--time TEXT]
+// usage: mirasel-ticket check FILE [--strict] [sample values]
+//        mirasel-ticket render FILE -o TICKET.png [sample values]
+// sample values: [--stop TEXT] [--route N] [--ticket N] [--index N] [--company N]
+//                [--date TEXT] [--time TEXT]
 //
-// check prints every fault as FILE:LINE:COLUMN: REASON and exits with 1; render exits with
-// 1 when the file is not a plugin or the picture cannot be written, 2 on a wrong command.
+// check prints every fault as FILE:LINE:COLUMN: REASON and exits with 1; then every warning
+// as FILE:LINE:COLUMN: warning: REASON, which --strict makes an exit with 1 too. render
+// exits with 1 when the file is not a plugin or the picture cannot be written, 2 on a wrong
+// command.
 
 #include "base/RuntimeFolder.h"
+#include "panel/SeirikenPreviewArea.h"
+#include "ticket/TicketCheck.h"
 #include "ticket/TicketPlugin.h"
 #include "ticket/TicketRender.h"
 
@@ -76,10 +81,13 @@ int main(int argc, char *argv[])
     args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check or render"));
     args.addPositionalArgument(QStringLiteral("file"), QStringLiteral("the plugin file"));
     args.addOptions({
+        {QStringLiteral("strict"), QStringLiteral("check: warnings are faults (exit 1)")},
         {{QStringLiteral("o"), QStringLiteral("output")},
          QStringLiteral("render: the PNG file to write"),
          QStringLiteral("file")},
-        {QStringLiteral("stop"), QStringLiteral("stop name ({stop})"), QStringLiteral("text")},
+        {QStringLiteral("stop"),
+         QStringLiteral("stop name ({stop}); check: default a long one, render: ミラセル駅前"),
+         QStringLiteral("text")},
         {QStringLiteral("route"), QStringLiteral("route number ({route}), default 1"),
          QStringLiteral("n")},
         {QStringLiteral("ticket"), QStringLiteral("ticket number ({ticket}), default 1"),
@@ -110,22 +118,15 @@ int main(int argc, char *argv[])
         return reportErrors(file, parse);
     const TicketPlugin &plugin = *parse.plugin;
 
-    if (pos[0] == QLatin1String("check")) {
-        printLine(stdout, QStringLiteral("%1: a ticket plugin of %2 x %3 pixels with %4 items")
-                              .arg(file)
-                              .arg(plugin.info.PreviewWidth)
-                              .arg(plugin.info.PreviewHeight)
-                              .arg(plugin.items.size()));
-        return 0;
-    }
-
-    if (!args.isSet(QStringLiteral("output"))) {
+    const bool check = pos[0] == QLatin1String("check");
+    if (!check && !args.isSet(QStringLiteral("output"))) {
         printLine(stderr, QStringLiteral("mirasel-ticket: render needs -o TICKET.png"));
         return 2;
     }
     const QDateTime now = QDateTime::currentDateTime();
     TicketFields fields;
     fields.stop = args.isSet(QStringLiteral("stop")) ? args.value(QStringLiteral("stop"))
+                  : check                            ? longSampleStopName()
                                                      : QStringLiteral("ミラセル駅前");
     fields.date = args.isSet(QStringLiteral("date"))
                       ? args.value(QStringLiteral("date"))
@@ -146,6 +147,26 @@ int main(int argc, char *argv[])
     fields.ticket = qint16(ticket);
     fields.index = qint16(index);
     fields.company = qint16(company);
+
+    if (check) {
+        const std::vector<PluginWarning> warnings =
+            ticketWarnings(plugin, fields, SeirikenPreviewArea::visibleSize());
+        for (const PluginWarning &w : warnings)
+            printLine(stderr, QStringLiteral("%1:%2:%3: warning: %4")
+                                  .arg(file)
+                                  .arg(w.line)
+                                  .arg(w.column)
+                                  .arg(w.reason));
+        printLine(stdout, QStringLiteral("%1: a ticket plugin of %2 x %3 pixels with %4 items%5")
+                              .arg(file)
+                              .arg(plugin.info.PreviewWidth)
+                              .arg(plugin.info.PreviewHeight)
+                              .arg(plugin.items.size())
+                              .arg(warnings.empty()
+                                       ? QString()
+                                       : QStringLiteral(", %1 warnings").arg(warnings.size())));
+        return !warnings.empty() && args.isSet(QStringLiteral("strict")) ? 1 : 0;
+    }
 
     const QString out = args.value(QStringLiteral("output"));
     if (!renderTicket(plugin, fields).save(out, "PNG")) {
