@@ -510,7 +510,7 @@ Result build(const Feed &feed, const Options &options)
         if (const GtfsFeed::Reading *r = feed.readingOf(result.stops[std::size_t(j)])) {
             name.reading = r->text;
             const QString kana = StopNames::katakanaOf(r->text);
-            const qsizetype bad = StopNames::firstNonKana(kana);
+            const qsizetype bad = StopNames::firstNonKana(kana, s.name.contains(QChar(0x30FB)));
             if (kana.isEmpty() || bad >= 0) {
                 name.flags << QStringLiteral("bad reading");
                 warn(QStringLiteral("translations.txt"), r->line,

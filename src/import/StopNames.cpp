@@ -65,11 +65,12 @@ QString katakanaOf(const QString &reading)
     return out;
 }
 
-qsizetype firstNonKana(const QString &katakana)
+qsizetype firstNonKana(const QString &katakana, bool middleDot)
 {
     for (qsizetype i = 0; i < katakana.size(); ++i) {
         const char16_t c = katakana[i].unicode();
-        const bool kana = (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC || c == 0x30FD || c == 0x30FE;
+        const bool kana = (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC || c == 0x30FD ||
+                          c == 0x30FE || (middleDot && c == 0x30FB);
         if (!kana)
             return i;
     }

@@ -16,7 +16,9 @@ QString katakanaOf(const QString &reading);
 
 // The first character of a katakana text that is not katakana or the long-vowel mark
 // (-1 when every character is one), so a reading with a dot or a kanji left in shows.
-qsizetype firstNonKana(const QString &katakana);
+// With middleDot the katakana middle dot (・) counts as kana: a name written with one
+// (みたら・水族館前) keeps it in its reading.
+qsizetype firstNonKana(const QString &katakana, bool middleDot = false);
 
 // Characters of a name on the strip (its Shift-JIS bytes / 2) beyond which the strip
 // scrolls: eight cells, of which "次は" takes two when it is shown.

@@ -413,6 +413,11 @@ void TestGtfsImport::readings_data()
     QTest::newRow("no translations") << ""
                                      << ""
                                      << "no reading";
+    // The name has the dot too: it separates the words in both.
+    QTest::newRow("a middle dot the name has")
+        << "trans_id,lang,translation\n市役所・前,ja-Hrkt,しやくしょ・まえ\n"
+        << "シヤクショ・マエ"
+        << "";
 }
 
 void TestGtfsImport::readings()
@@ -420,7 +425,12 @@ void TestGtfsImport::readings()
     QFETCH(QString, translations);
     QFETCH(QString, reading);
     QFETCH(QString, flag);
-    const Imported i = importFiles(with(baseFeed(), {"translations.txt", translations}));
+    const bool dotted = translations.contains("市役所・前");
+    QString stops = QString::fromUtf8(baseFeed()["stops.txt"]);
+    if (dotted)
+        stops.replace("市役所前", "市役所・前");
+    const Imported i =
+        importFiles(with(baseFeed(), {"translations.txt", translations, "stops.txt", stops}));
     QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
     const GtfsImport::StopName &n = i.result.names[1];
     QCOMPARE(n.reading, reading);
