@@ -5,6 +5,8 @@
 #include "ticket/TicketPlugin.h"
 #include "ticket/TicketRender.h"
 
+#include <utility>
+
 using FuzzSupport::check;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -19,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Zelk4Res::PluginParse parse = Zelk4Res::parseTicketPlugin(bytes);
     check(parse.plugin.has_value() == parse.errors.empty(), "a plugin exactly without errors");
     check(parse.errors.size() <= std::size_t(Zelk4Res::PluginMaxErrors), "errors are capped");
+    for (std::size_t i = 1; i < parse.errors.size(); ++i)
+        check(std::pair(parse.errors[i - 1].line, parse.errors[i - 1].column) <=
+                  std::pair(parse.errors[i].line, parse.errors[i].column),
+              "errors are in file order");
     if (!parse.plugin)
         return 0;
     const Zelk4Res::TicketPlugin &plugin = *parse.plugin;

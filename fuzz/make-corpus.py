@@ -130,6 +130,6 @@ put("tpcsv", "overflow.csv", b"A,40000,1\r\n")
 put("tpcsv", "open-quote.csv", b"\"A,1,1\r\nB,0,0\r\n")
 
 # Ticket plugins: the samples.
-for name in ("plain", "full", "qr"):
+for name in ("plain", "full", "qr", "tategaki", "qr-wareki"):
     with open(os.path.join(top, "samples", "tickets", name + ".4SP"), "rb") as f:
         put("plugin", name + ".4SP", f.read())

@@ -116,6 +116,10 @@ private Q_SLOTS:
     void picturesPrintInBlackAndWhite();
     void itfAndEccDecode_data();
     void itfAndEccDecode();
+    void format1DrawsTheSameAsFormat2_data();
+    void format1DrawsTheSameAsFormat2();
+    void format2SamplesDecode_data();
+    void format2SamplesDecode();
     void format2Placeholders_data();
     void format2Placeholders();
 
@@ -575,6 +579,65 @@ void TestTicketRender::itfAndEccDecode()
     const QImage img = renderTicket(parsed2(item), Fields);
     QVERIFY(onlyBlackAndWhite(img));
     QCOMPARE(decode(img), read);
+}
+
+void TestTicketRender::format1DrawsTheSameAsFormat2_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stop");
+    for (const char *name : {"plain.4SP", "full.4SP", "qr.4SP"}) {
+        QTest::addRow("%s", name) << QString::fromLatin1(name) << QStringLiteral("市役所前");
+        QTest::addRow("%s, a stop name cut at its box", name)
+            << QString::fromLatin1(name) << QStringLiteral("市役所前北口バスターミナル");
+    }
+}
+
+// A plugin moved to format 2 by its format line alone draws the same, to the pixel: the
+// texts of format 2 are laid out as those of format 1.
+void TestTicketRender::format1DrawsTheSameAsFormat2()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, stop);
+    QFile f(QStringLiteral(SAMPLES_DIR "/tickets/") + name);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray one = f.readAll();
+    QByteArray two = one;
+    two.replace("\"mirasel-ticket 1\"", "\"mirasel-ticket 2\"");
+    const PluginParse a = parseTicketPlugin(one), b = parseTicketPlugin(two);
+    QVERIFY(a.plugin && b.plugin);
+    QCOMPARE(b.plugin->format, 2);
+    TicketFields fields = Fields;
+    fields.stop = stop;
+    QCOMPARE(renderTicket(*b.plugin, fields), renderTicket(*a.plugin, fields));
+}
+
+void TestTicketRender::format2SamplesDecode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("route");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("tategaki, outward") << QStringLiteral("tategaki.4SP") << 121
+                                       << QStringLiteral("12-20-2026") << QStringLiteral("012103");
+    QTest::newRow("qr-wareki, homeward")
+        << QStringLiteral("qr-wareki.4SP") << 122 << QStringLiteral("2019/05/01")
+        << QStringLiteral("R122復 S003 T07 20190501 0805");
+}
+
+void TestTicketRender::format2SamplesDecode()
+{
+    QFETCH(QString, name);
+    QFETCH(int, route);
+    QFETCH(QString, date);
+    QFETCH(QString, read);
+    const PluginParse r = readTicketPluginFile(QStringLiteral(SAMPLES_DIR "/tickets/") + name);
+    QVERIFY(r.plugin);
+    QCOMPARE(r.plugin->format, 2);
+    TicketFields f = Fields;
+    f.route = route;
+    f.date = date;
+    f.stop = QStringLiteral("市役所前北口バスターミナル");
+    QCOMPARE(decode(renderTicket(*r.plugin, f)), read);
 }
 
 void TestTicketRender::format2Placeholders_data()

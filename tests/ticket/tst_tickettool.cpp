@@ -78,6 +78,8 @@ void TestTicketTool::checkAcceptsTheSamples_data()
     QTest::newRow("plain") << QStringLiteral("plain.4SP");
     QTest::newRow("full") << QStringLiteral("full.4SP");
     QTest::newRow("qr") << QStringLiteral("qr.4SP");
+    QTest::newRow("tategaki") << QStringLiteral("tategaki.4SP");
+    QTest::newRow("qr-wareki") << QStringLiteral("qr-wareki.4SP");
 }
 
 void TestTicketTool::checkAcceptsTheSamples()
