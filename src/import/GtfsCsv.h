@@ -45,6 +45,11 @@ public:
 
     QString error;
     QString fileName() const { return m_file; }
+    // How far the reading is, 0..100.
+    int percentRead() const
+    {
+        return m_bytes.isEmpty() ? 100 : int(qint64(m_pos) * 100 / qint64(m_bytes.size()));
+    }
     // "FILE:LINE: reason"
     QString at(int line, const QString &reason) const;
 

@@ -71,6 +71,15 @@ private:
         if (m_progress.report)
             m_progress.report(percent, stage);
     }
+    // Within a long file: every so many records, the share of the file read mapped into
+    // from..to; false when the reading is to stop.
+    bool within(const GtfsCsv::Reader &r, int record, int from, int to, const QString &stage)
+    {
+        if (record % 20000 != 0)
+            return true;
+        step(from + (to - from) * r.percentRead() / 100, stage);
+        return !cancelled();
+    }
     // Reads a file and walks it; a missing optional file is no error.
     bool table(const QString &name, bool required,
                const std::function<bool(GtfsCsv::Reader &)> &body)
@@ -273,7 +282,10 @@ bool Loader::stopTimes()
         // Consecutive rows usually belong to one trip; the last lookup is kept.
         QString lastTrip;
         int lastIndex = -1;
+        int count = 0;
         return r.forEach([&](const GtfsCsv::Record &rec) {
+            if (!within(r, ++count, 20, 60, QStringLiteral("stop_times")))
+                return false;
             const QString tripId = rec.field(trip).trimmed();
             if (tripId != lastTrip || lastIndex < 0) {
                 const auto it = m_feed.tripIndex.constFind(tripId);
@@ -395,7 +407,10 @@ bool Loader::fareRules()
         const int origin = r.column(QStringLiteral("origin_id"));
         const int destination = r.column(QStringLiteral("destination_id"));
         const int contains = r.column(QStringLiteral("contains_id"));
+        int count = 0;
         return r.forEach([&](const GtfsCsv::Record &rec) {
+            if (!within(r, ++count, 65, 90, QStringLiteral("fares")))
+                return false;
             FareRule rule;
             const QString fareId = rec.field(id).trimmed();
             const auto it = m_feed.fareIndex.constFind(fareId);

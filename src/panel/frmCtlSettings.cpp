@@ -168,6 +168,22 @@ void frmCtl::applySettings()
     mdlPanel::SetProp(*m_display);
 }
 
+BoardShape frmCtl::boardShape() const
+{
+    const BoardSettings &b = m_display->boardSettings();
+    return {b.fareColumns, b.pageSeconds, b.fareDigits, b.rows};
+}
+
+void frmCtl::setBoardShape(const BoardShape &shape)
+{
+    if (shape == boardShape())
+        return;
+    m_display->setBoardShape(shape.fareColumns, shape.pageSeconds, shape.fareDigits, shape.rows);
+    // The stop on the board fills the cells of the new shape; a cleared board stays dark.
+    if (Check1->isEnabled() && !Check1->isChecked())
+        DispData(qint16(m_fare.nDataPos + 1));
+}
+
 void frmCtl::reject()
 {
     // QDialog would hide the panel without asking, leaving a program that cannot be ended.

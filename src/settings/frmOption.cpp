@@ -83,6 +83,7 @@ frmOption::frmOption(Settings &settings, OptionsHost *host, QWidget *parent)
     buildChimeiPage();
     buildSoundPage();
     buildSeirikenPage();
+    buildBoardPage();
 
     // Enter in a path field must not press some button of the page.
     for (QPushButton *b : findChildren<QPushButton *>())
@@ -185,6 +186,7 @@ void frmOption::Option1_Click(int index)
 void frmOption::Command4_Click()
 {
     GetOptionInfo();
+    applyBoardShape();
     if (m_host)
         m_host->applySettings();
     accept();

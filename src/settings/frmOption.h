@@ -24,6 +24,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 namespace mdlIniIoEx {
 struct SettingRow;
 }
@@ -100,6 +101,14 @@ private:
     // Page selector and pages.
     std::array<OptionPushButton *, 6> Option1{};
     std::array<QGroupBox *, 6> Frame1{};
+    // The display board's page, beyond the six of the unit: its settings live in the board's
+    // own file, so the page reads and writes them through the host, not the model.
+    OptionPushButton *cmdBoardPage = nullptr;
+    QGroupBox *fraBoard = nullptr;
+    QSpinBox *spnFareColumns = nullptr;
+    QSpinBox *spnPageSeconds = nullptr;
+    std::array<OptionButton *, 2> optFareDigits{};
+    QComboBox *cboRows = nullptr;
     QPushButton *Command4 = nullptr;
 
     // Page 0: data folders.
@@ -184,6 +193,9 @@ private:
     void buildChimeiPage();
     void buildSoundPage();
     void buildSeirikenPage();
+    void buildBoardPage();
+    void showBoardShape();
+    void applyBoardShape();
     void Form_Load();
 
     void Option1_Click(int index);

@@ -191,4 +191,5 @@ void frmOption::showSettings()
 {
     const SettingsFile file = m_settings.file();
     SetOptionInfo(file);
+    showBoardShape();
 }

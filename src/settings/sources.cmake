@@ -13,6 +13,7 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frmOptionFolders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmOptionPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmOptionDigits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmOptionBoard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmOptionChimei.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmOptionSound.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmOptionSeiriken.cpp

@@ -6,12 +6,15 @@
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "remote/RemoteProtocol.h"
+#include "settings/OptionButton.h"
+#include "settings/OptionPushButton.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
 #include "widgets/M_Degit.h"
 #include "widgets/PropertyBag.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -79,6 +83,7 @@ private Q_SLOTS:
     void overflowShowsDashes_data();
     void overflowShowsDashes();
     void remoteStateHasEveryFare();
+    void optionsPageShapesTheBoard();
 
 private:
     void start(const QByteArray &boardIni);
@@ -353,6 +358,53 @@ void TestBoardShape::remoteStateHasEveryFare()
              (QStringList{"81", "82", "83", "84", "85", "86", "87", "88", "", "", "", ""}));
     QCOMPARE(state.value(u"tickets").toVariant().toStringList(),
              (QStringList{"７", "８", "９", "１０", "１１", "１２"}));
+}
+
+void TestBoardShape::optionsPageShapesTheBoard()
+{
+    start(QByteArray());
+    resetRoute(QStringLiteral("12"));
+    step(1, 8); // stop 9
+    frmOption &o = *m_form->options();
+    o.showSettings();
+    auto *columns = control<QSpinBox>(o, "spnFareColumns");
+    auto *seconds = control<QSpinBox>(o, "spnPageSeconds");
+    auto *rows = control<QComboBox>(o, "cboRows");
+    QCOMPARE(columns->value(), 6);
+    QCOMPARE(seconds->value(), 3);
+    QVERIFY(control<OptionButton>(o, "optFareDigits", 0)->isChecked());
+    QCOMPARE(rows->currentIndex(), 0);
+    QCOMPARE(columns->minimum(), 6);
+    QCOMPARE(columns->maximum(), 140);
+
+    // The page is chosen like the others, and OK reshapes the board at once.
+    QTest::mouseClick(control<OptionPushButton>(o, "cmdBoardPage"), Qt::LeftButton);
+    QVERIFY(!control<OptionPushButton>(o, "Option1", 0)->isChecked());
+    columns->setValue(12);
+    seconds->setValue(5);
+    rows->setCurrentIndex(1);
+    QTest::mouseClick(control<OptionButton>(o, "optFareDigits", 1), Qt::LeftButton);
+    control<QPushButton>(o, "Command4")->click();
+    QCOMPARE(m_form->size(), QSize(532, 248));
+    QCOMPARE(cell(1)->Keta(), qint16(4));
+    QCOMPARE(shown(1, 12),
+             (QStringList{"91", "92", "93", "94", "95", "96", "97", "98", "99", "", "", ""}));
+    const BoardSettings saved = BoardSettings::load(Form1::boardSettingsPath());
+    QCOMPARE(saved.fareColumns, 12);
+    QCOMPARE(saved.pageSeconds, 5);
+    QCOMPARE(saved.fareDigits, 4);
+    QCOMPARE(saved.rows, 2);
+
+    // Back to the unit's board: six cells of three digits, the first page.
+    o.showSettings();
+    QCOMPARE(rows->currentIndex(), 1);
+    columns->setValue(6);
+    rows->setCurrentIndex(0);
+    QTest::mouseClick(control<OptionButton>(o, "optFareDigits", 0), Qt::LeftButton);
+    control<QPushButton>(o, "Command4")->click();
+    QCOMPARE(m_form->size(), QSize(532, 189));
+    QCOMPARE(shown(1, 6), (QStringList{"91", "92", "93", "94", "95", "96"}));
+    QCOMPARE(m_form->picture(), PanelPicture::builtIn());
 }
 
 QTEST_MAIN(TestBoardShape)

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void damagedZips_data();
     void damagedZips();
     void patternsAndSections();
+    void progressAndCancel();
     void commandLine();
     void realFeedExtract();
     void wholeFeedFromEnvironment();
@@ -715,6 +716,45 @@ void TestGtfsImport::patternsAndSections()
     o.keito = "123456";
     QCOMPARE(importFiles(f, o).result.error,
              QStringLiteral("the route number (系統) \"123456\" must be 1 to 5 digits"));
+}
+
+void TestGtfsImport::progressAndCancel()
+{
+    // A long stop_times.txt: 9,000 trips of the five stops.
+    Files f = baseFeed();
+    QByteArray trips = "route_id,service_id,trip_id\n";
+    QByteArray times = "trip_id,stop_id,stop_sequence\n";
+    for (int t = 0; t < 9000; ++t) {
+        const QByteArray id = "T" + QByteArray::number(t);
+        trips += "R1,S," + id + "\n";
+        for (int s = 1; s <= 5; ++s)
+            times += id + ",P" + QByteArray::number(s) + "," + QByteArray::number(s) + "\n";
+    }
+    f["trips.txt"] = trips;
+    f["stop_times.txt"] = times;
+    QTemporaryDir dir;
+    QVERIFY(writeFolder(dir.path(), f));
+
+    QList<int> seen;
+    GtfsFeed::Progress progress;
+    progress.report = [&](int percent, const QString &) { seen << percent; };
+    GtfsFeed::Feed feed;
+    QString error;
+    QVERIFY2(GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, error, progress),
+             qPrintable(error));
+    QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+    QCOMPARE(seen.last(), 100);
+    // Within the long file, not only at its ends.
+    QVERIFY(std::any_of(seen.cbegin(), seen.cend(), [](int p) { return p > 20 && p < 60; }));
+
+    std::atomic<bool> stop{false};
+    progress.cancel = &stop;
+    progress.report = [&](int percent, const QString &) {
+        if (percent > 20)
+            stop = true;
+    };
+    QVERIFY(!GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, error, progress));
+    QCOMPARE(error, QStringLiteral("cancelled"));
 }
 
 void TestGtfsImport::commandLine()

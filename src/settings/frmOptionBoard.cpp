@@ -1,0 +1,100 @@
+// The 表示盤 page: the display board's shape for routes of more tickets than the unit's six
+// cells, and for fares of four digits.
+#include "settings/frmOption.h"
+
+#include "settings/OptionButton.h"
+#include "settings/OptionPushButton.h"
+#include "settings/OptionsHost.h"
+#include "settings/frmOptionParts.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace {
+
+using namespace frmOptionParts;
+
+} // namespace
+
+void frmOption::buildBoardPage()
+{
+    // Below the unit's six page buttons, in the room left above the dialog's edge.
+    const QRect last = Option1[5]->geometry();
+    cmdBoardPage = put(new OptionPushButton(QStringLiteral("表示盤"), this), last.x(),
+                       last.bottom() + 1, last.width(), std::max(20, height() - last.bottom() - 6));
+    cmdBoardPage->setObjectName(QStringLiteral("cmdBoardPage"));
+    linkOptions(
+        {Option1[0], Option1[1], Option1[2], Option1[3], Option1[4], Option1[5], cmdBoardPage});
+
+    fraBoard = group(this, QStringLiteral("表示盤（運賃表示器の大きさ）"), Frame1[0]->x(),
+                     Frame1[0]->y(), Frame1[0]->width(), Frame1[0]->height());
+    fraBoard->setObjectName(QStringLiteral("fraBoard"));
+    fraBoard->setAutoFillBackground(true);
+    fraBoard->lower();
+    connect(cmdBoardPage, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            fraBoard->raise();
+    });
+
+    QWidget *page = fraBoard;
+    label(page, QStringLiteral("運賃の列数（整理券番号の数）："), 16, 34, 260);
+    spnFareColumns = put(new QSpinBox(page), 280, 30, 70, 22);
+    spnFareColumns->setObjectName(QStringLiteral("spnFareColumns"));
+    spnFareColumns->setRange(6, 140);
+    label(page, QStringLiteral("列（6〜140）"), 356, 34, 200);
+
+    label(page, QStringLiteral("ページの切り替え："), 16, 70, 260);
+    spnPageSeconds = put(new QSpinBox(page), 280, 66, 70, 22);
+    spnPageSeconds->setObjectName(QStringLiteral("spnPageSeconds"));
+    spnPageSeconds->setRange(1, 10);
+    label(page, QStringLiteral("秒ごと（1〜10）"), 356, 70, 200);
+
+    label(page, QStringLiteral("運賃の桁数："), 16, 106, 260);
+    optFareDigits[0] = put(new OptionButton(QStringLiteral("3桁"), page), 280, 104, 60, 20);
+    optFareDigits[1] = put(new OptionButton(QStringLiteral("4桁"), page), 350, 104, 60, 20);
+    linkOptions({optFareDigits[0], optFareDigits[1]});
+    for (int k = 0; k < 2; ++k)
+        optFareDigits[std::size_t(k)]->setObjectName(QStringLiteral("optFareDigits(%1)").arg(k));
+
+    label(page, QStringLiteral("運賃の段数："), 16, 142, 260);
+    cboRows = list(page, 280, 138, 130);
+    cboRows->setObjectName(QStringLiteral("cboRows"));
+    cboRows->addItems({QStringLiteral("1段（6枠）"), QStringLiteral("2段（12枠）"),
+                       QStringLiteral("3段（18枠）")});
+
+    QLabel *note =
+        label(page,
+              QStringLiteral("整理券番号の数が枠の数より多いときは、発行済みの整理券番号の"
+                             "ページを順に切り替えて表示します（データ送りのときは最新の"
+                             "整理券番号のページから）。枠に入りきらない運賃は「---」で"
+                             "表示します。列数を超える列は、情報用数字や発車音の列として"
+                             "使えます。"),
+              16, 180, 480, 90);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void frmOption::showBoardShape()
+{
+    const BoardShape shape = m_host ? m_host->boardShape() : BoardShape{};
+    spnFareColumns->setValue(shape.fareColumns);
+    spnPageSeconds->setValue(shape.pageSeconds);
+    optFareDigits[shape.fareDigits == 4 ? 1 : 0]->setChecked(true);
+    cboRows->setCurrentIndex(std::clamp(shape.rows, 1, 3) - 1);
+}
+
+void frmOption::applyBoardShape()
+{
+    if (!m_host)
+        return;
+    BoardShape shape;
+    shape.fareColumns = spnFareColumns->value();
+    shape.pageSeconds = spnPageSeconds->value();
+    shape.fareDigits = optFareDigits[1]->isChecked() ? 4 : 3;
+    shape.rows = cboRows->currentIndex() + 1;
+    m_host->setBoardShape(shape);
+}
