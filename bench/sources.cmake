@@ -70,3 +70,8 @@ set_target_properties(gtfs_bench PROPERTIES MIRASEL_TEST ON)
 # comparing two builds pixel by pixel.
 add_executable(screens_dump ${CMAKE_CURRENT_LIST_DIR}/screens_dump.cpp)
 target_link_libraries(screens_dump PRIVATE mirasel_ui)
+
+# bench_board: a data step on boards of 6, 12 and 18 cells, and an idle paged board's
+# wake-ups.
+add_executable(bench_board ${CMAKE_CURRENT_LIST_DIR}/bench_board.cpp)
+target_link_libraries(bench_board PRIVATE mirasel_ui)
