@@ -33,7 +33,6 @@ struct Prices
 {
     std::vector<int> prices; // distinct, ascending
     std::vector<int> lines;  // fare_rules.txt lines that gave them
-    QString how;             // which step of the lookup found them
 };
 
 void addPrice(Prices &p, int price, int line)
@@ -76,9 +75,9 @@ public:
         Prices p;
         const QString zo = zoneOf(origin);
         const QString zd = zoneOf(destination);
-        if (exact(p, route, zo, zd, QStringLiteral("route")))
+        if (exact(p, route, zo, zd))
             return p;
-        if (exact(p, QString(), zo, zd, QStringLiteral("feed-wide rule")))
+        if (exact(p, QString(), zo, zd))
             return p;
         // Poles of one station often carry zones of their own while the rules name one
         // of them: try the other poles of the parent station.
@@ -91,21 +90,12 @@ public:
                         for (int price : it->prices)
                             addPrice(p, price, it->lines.front());
                     }
-            if (!p.prices.empty()) {
-                p.how = QStringLiteral("sibling pole");
+            if (!p.prices.empty())
                 return p;
-            }
         }
-        if (const auto it = m_routeFlat.constFind(route); it != m_routeFlat.cend()) {
-            p = *it;
-            p.how = QStringLiteral("route flat fare");
-            return p;
-        }
-        if (!m_feedFlat.prices.empty()) {
-            p = m_feedFlat;
-            p.how = QStringLiteral("feed flat fare");
-        }
-        return p;
+        if (const auto it = m_routeFlat.constFind(route); it != m_routeFlat.cend())
+            return *it;
+        return m_feedFlat;
     }
 
     QString zoneOf(int stop) const
@@ -118,8 +108,7 @@ public:
     }
 
 private:
-    bool exact(Prices &p, const QString &route, const QString &zo, const QString &zd,
-               const QString &how) const
+    bool exact(Prices &p, const QString &route, const QString &zo, const QString &zd) const
     {
         if (zo.isEmpty() || zd.isEmpty())
             return false;
@@ -127,7 +116,6 @@ private:
         if (it == m_pairs.cend())
             return false;
         p = *it;
-        p.how = how;
         return true;
     }
 

@@ -148,8 +148,11 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
 frmGtfsImport::~frmGtfsImport()
 {
     m_cancel->store(true);
-    if (m_worker)
+    // Its finish would come to this dialog, which is going: the thread goes with it.
+    if (m_worker) {
         m_worker->wait();
+        delete m_worker;
+    }
 }
 
 void frmGtfsImport::closeEvent(QCloseEvent *event)

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void menuOpensTheDialog();
     void importedRouteRunsOnTheBoard();
     void aBrokenFeedSaysWhere();
+    void closingWhileReading();
 
 private:
     frmGtfsImport *open();
@@ -174,6 +175,17 @@ void TestGtfsDialog::aBrokenFeedSaysWhere()
              QStringLiteral("読み込めません: stops.txt:2: field 2: the quote is never closed"));
     QCOMPARE(d->patternList->count(), 0);
     QVERIFY(!d->previewButton->isEnabled());
+}
+
+void TestGtfsDialog::closingWhileReading()
+{
+    QPointer<frmGtfsImport> d = open();
+    d->loadFeed(DONAN_FEED);
+    QVERIFY(d->busy());
+    d->close();
+    // Closed, it goes, and its reading with it.
+    QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 30000);
+    QVERIFY(open() != nullptr);
 }
 
 QTEST_MAIN(TestGtfsDialog)
