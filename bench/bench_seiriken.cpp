@@ -1,7 +1,8 @@
 // The ticket preview at every stop: DispData on the real windows (offscreen) with the
 // preview on and the full sample plugin (texts and two NW-7 barcodes), and the plugin's
 // drawing alone, cached and read afresh. Then the costliest files an author can write:
-// a file of 100,000 keys to check, and 500 QR codes (500 texts of 256 characters) to draw.
+// a file of 100,000 keys to check; 500 QR codes, 500 long texts or 500 large areas to draw
+// (cut at the drawing budget).
 
 #include "BenchRoute.h"
 #include "BenchStats.h"
@@ -89,21 +90,27 @@ int main(int argc, char *argv[])
         QByteArray bytes = R"({"format": "mirasel-ticket 2", "width": 2000, "height": 2000,
                               "items": [)";
         for (int i = 0; i < Zelk4Res::PluginMaxItems; ++i)
-            bytes += (i ? "," : "") + QByteArray(item).replace("@", QByteArray::number(i));
+            bytes += (i ? "," : "") + QByteArray(item)
+                                          .replace("@X", QByteArray::number(i % 50 * 40))
+                                          .replace("@Y", QByteArray::number(i / 50 * 40))
+                                          .replace("@", QByteArray::number(i));
         return Zelk4Res::parseTicketPlugin(bytes + "]}");
     };
     const Zelk4Res::PluginParse qr = manyItems(
-        R"({"barcode": "@ {stop} {time} {ticket}", "symbology": "qr", "x": 0, "y": 0, "w": 2000, "h": 2000})");
+        R"({"barcode": "@ {stop} {time} {ticket}", "symbology": "qr", "x": @X, "y": @Y, "w": 40, "h": 40})");
     const Zelk4Res::PluginParse texts =
         manyItems(R"({"text": "@)" + QByteArray(250, 'W') +
-                  R"(", "x": 0, "y": 0, "w": 2000, "h": 2000, "size": 400, "fit": "shrink"})");
-    if (!qr.plugin || !texts.plugin)
+                  R"(", "x": 0, "y": @, "w": 2000, "h": 60, "size": 20, "fit": "shrink"})");
+    const Zelk4Res::PluginParse fills = manyItems(R"({"rect": [@, @, 2000, 2000], "fill": true})");
+    if (!qr.plugin || !texts.plugin || !fills.plugin)
         return 1;
     QImage big(2000, 2000, QImage::Format_RGB32);
+    big.fill(Qt::white);
     for (const auto &[what, parsed] :
          {std::pair{"drawing 500 QR codes of changing data", &qr},
-          std::pair{"drawing 500 shrinking texts of 256 characters", &texts}}) {
-        benchPrint(what, 5, [&] {
+          std::pair{"drawing 500 texts of 256 characters", &texts},
+          std::pair{"drawing 500 filled areas of 4 megapixels", &fills}}) {
+        benchPrint(what, 20, [&] {
             ++n;
             QPainter painter(&big);
             Zelk4Res::drawTicket(painter, *parsed->plugin,

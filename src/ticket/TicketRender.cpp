@@ -367,8 +367,11 @@ qint64 itemCost(const TicketItem &it, const QString &text, const QRect &ticket)
     case TicketItem::Kind::Ellipse:
     case TicketItem::Kind::Image:
         return perItem + area(it.box) / 4;
-    case TicketItem::Kind::Barcode:
-        return perItem + qint64(text.size()) * 3000 + area(it.box) / 4;
+    case TicketItem::Kind::Barcode: {
+        // A QR code tries eight masks over its whole symbol, whatever its data.
+        const qint64 encoding = it.symbology == Symbology::Qr ? 150000 : 10000;
+        return perItem + encoding + qint64(text.size()) * 3000 + area(it.box) / 4;
+    }
     }
     return perItem;
 }

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void settingsKeepThePlugin();
     void damagedPluginAtLoadIsSilent();
     void sampleSettingsShowTheFullTicket();
+    void format2SamplesShowWhole_data();
+    void format2SamplesShowWhole();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -521,6 +523,39 @@ void TestSeirikenPreview::sampleSettingsShowTheFullTicket()
     QStringList read = ticket({QStringLiteral("-Scodabar.min-length=1")}).split(QLatin1Char('\n'));
     read.sort();
     QCOMPARE(read, (QStringList{QStringLiteral("A12A"), QStringLiteral("B1B")}));
+}
+
+void TestSeirikenPreview::format2SamplesShowWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("read");
+    // Route 12: its last digit, 2, is the direction flag 復.
+    QTest::newRow("tategaki") << QStringLiteral("tategaki.4SP") << QStringLiteral("001201");
+    QTest::newRow("qr-wareki") << QStringLiteral("qr-wareki.4SP")
+                               << QStringLiteral("R012復 S001 T05 ");
+}
+
+void TestSeirikenPreview::format2SamplesShowWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, read);
+    pick(QStringLiteral(SAMPLES_DIR "/tickets/") + name);
+    QVERIFY(m_messages.isEmpty());
+    m_ctl->show();
+    QTest::mouseClick(m_ctl->Check4, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(m_ctl));
+    resetRoute12();
+    const QImage picture = m_ctl->seirikenPicture();
+    QCOMPARE(picture.size(), QSize(224, 112));
+    QVERIFY(ticket().startsWith(read));
+    // On the panel the whole ticket shows, above the company list.
+    const QRect area = m_ctl->picSeirikenPrev->geometry();
+    QVERIFY(area.x() + picture.width() <= m_ctl->width());
+    QVERIFY(area.y() + picture.height() <= m_ctl->Combo1->y());
+    const QImage seen = m_ctl->grab(QRect(area.topLeft(), picture.size()))
+                            .toImage()
+                            .convertToFormat(picture.format());
+    QCOMPARE(seen, picture);
 }
 
 QTEST_MAIN(TestSeirikenPreview)
