@@ -224,6 +224,20 @@ void benchLongNames()
         std::printf("SetChimei, %-38s first %8.2f ms, again %7.2f ms, a frame %6.3f ms\n", n.what,
                     first, again, frame);
     }
+    // What the user waits for: the name set and the strip painted, on a fresh strip in a
+    // process that has shown none of these characters yet, then on a second strip.
+    const QString distinct = ApiLib::fromSjis(manyKanji.left(12000));
+    for (const char *when : {"first showing", "again, new strip"}) {
+        ChimeiCtl_DX strip;
+        strip.resize(640, 56);
+        strip.show();
+        QElapsedTimer timer;
+        timer.start();
+        strip.SetChimei(distinct);
+        const QImage shown = strip.grab().toImage();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("6 000 different kanji, set and painted, %-17s %8.2f ms\n", when, ms);
+    }
 }
 
 int main(int argc, char *argv[])

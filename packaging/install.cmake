@@ -75,7 +75,8 @@ endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/mirasel/samples
         PATTERN ROUTES.md EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/remote-control.md
-              ${CMAKE_SOURCE_DIR}/docs/ticket-plugins.md ${CMAKE_SOURCE_DIR}/samples/ROUTES.md
+              ${CMAKE_SOURCE_DIR}/docs/ticket-plugins.md ${CMAKE_SOURCE_DIR}/docs/gtfs-import.md
+              ${CMAKE_SOURCE_DIR}/samples/ROUTES.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(MIRASEL_PROVIDED_BINARIES)

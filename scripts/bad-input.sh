@@ -332,6 +332,175 @@ chmod 755 "$case"
 row "save: read-only program folder" "silence, old file whole, saved in the user's folder" \
     "$seen, $([[ $(sha256sum <"$case/mirasel.in4") == "$before" ]] && echo "old file whole" || echo "file changed"), $([[ -f $case/config/mirasel/mirasel.in4 ]] && echo "saved in the user's folder" || echo "not saved")"
 
+# --- The files beside the settings file ------------------------------------------------
+nested() { # out key count
+    python3 - "$@" <<'PY'
+import sys
+out, key, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+section, name = key.split("/")
+with open(out, "w") as f:
+    f.write("[%s]\n%s=%s1.5%s\n" % (section, name, "@Variant(" * n, ")" * n))
+PY
+}
+side_case() { # name what how
+    new_case "side-$1"
+    case $3 in
+    board-nested) nested "$case/mirasel.board.ini" Board/Zoom 60000 ;;
+    voice-nested) nested "$case/mirasel-voice.ini" Voice/Speed 60000 ;;
+    board-huge) printf '[Board]\nZoom=2\n' >"$case/mirasel.board.ini" && truncate -s 1G "$case/mirasel.board.ini" ;;
+    voice-huge) printf '[Voice]\nSpeed=2\n' >"$case/mirasel-voice.ini" && truncate -s 1G "$case/mirasel-voice.ini" ;;
+    voice-fifo) mkfifo "$case/mirasel-voice.ini" ;;
+    esac
+    [[ ${#run_as[@]} -eq 0 ]] || chown -h 65534:65534 "$case"/mirasel*.ini 2>/dev/null
+    local t0=$SECONDS
+    start
+    local seen
+    seen=$(message_or_silence 4 "side-$1")
+    ready >/dev/null
+    row "beside the settings: $2" "silence, running" "$seen, $(alive), started in $((SECONDS - t0)) s"
+    stop
+}
+side_case board-nested "board file nested 60000 deep (540 kB)" board-nested
+side_case voice-nested "voice file nested 60000 deep (540 kB)" voice-nested
+side_case board-huge "board file of 1 GB (sparse)" board-huge
+side_case voice-huge "voice file of 1 GB (sparse)" voice-huge
+side_case voice-fifo "a FIFO as the voice file" voice-fifo
+
+# --- Signals: a clean end, nothing saved ------------------------------------------------
+for sig in TERM INT HUP; do
+    new_case "signal-$sig"
+    mkdir -p "$case/tmp"
+    [[ ${#run_as[@]} -eq 0 ]] || chown 65534:65534 "$case/tmp"
+    (
+        cd "$case" || exit
+        exec "${run_as[@]}" env XDG_RUNTIME_DIR="$case/run" XDG_CONFIG_HOME="$case/config" \
+            TMPDIR="$case/tmp" HOME="$case" ./mirasel >"$case/out.log" 2>&1
+    ) &
+    pid=$!
+    ready >/dev/null
+    # The speech engine's folder is made while starting; give it the moment it needs.
+    for _ in $(seq 1 30); do
+        [[ -n $(find "$case/tmp" "$case/run" -mindepth 1 ! -name mirasel.sock 2>/dev/null) ]] && break
+        sleep 0.1
+    done
+    kill -"$sig" "$pid"
+    wait "$pid"
+    status=$?
+    left=$(find "$case/tmp" "$case/run" -mindepth 1 2>/dev/null | wc -l)
+    saved=$([[ -e $case/mirasel.in4 ]] && echo "settings saved" || echo "nothing saved")
+    row "SIG$sig" "exit 0, 0 files left, nothing saved" "exit $status, $left files left, $saved"
+done
+
+# --- The remote socket ------------------------------------------------------------------
+new_case "socket-noxdg"
+mkdir -p "$case/tmp"
+[[ ${#run_as[@]} -eq 0 ]] || chown 65534:65534 "$case/tmp"
+(
+    cd "$case" || exit
+    exec "${run_as[@]}" env -u XDG_RUNTIME_DIR XDG_CONFIG_HOME="$case/config" TMPDIR="$case/tmp" \
+        HOME="$case" ./mirasel >"$case/out.log" 2>&1
+) &
+pid=$!
+answer=""
+for _ in $(seq 1 100); do
+    answer=$("${run_as[@]}" env -u XDG_RUNTIME_DIR TMPDIR="$case/tmp" timeout 10 "$build/mirasel-ctl" state 2>&1) && break
+    sleep 0.1
+done
+folder=$(find "$case/tmp" -mindepth 1 -maxdepth 1 -name 'mirasel-*' -printf '%m' 2>/dev/null)
+xdg=$(grep -c XDG_RUNTIME_DIR "$case/out.log")
+row "no XDG_RUNTIME_DIR: program and mirasel-ctl" "answers, folder 700, no word of XDG" \
+    "$([[ $answer == "{"* ]] && echo answers || echo "no answer ($answer)"), folder $folder, $([[ $xdg == 0 ]] && echo "no word of XDG" || echo "XDG said")"
+stop
+
+new_case "socket-squatted"
+mkdir -p "$case/tmp" "$case/elsewhere"
+[[ ${#run_as[@]} -eq 0 ]] || chown 65534:65534 "$case/tmp" "$case/elsewhere"
+uid=$(${run_as[@]+"${run_as[@]}"} id -u)
+ln -s "$case/elsewhere" "$case/tmp/mirasel-$uid"
+(
+    cd "$case" || exit
+    exec "${run_as[@]}" env -u XDG_RUNTIME_DIR XDG_CONFIG_HOME="$case/config" TMPDIR="$case/tmp" \
+        HOME="$case" ./mirasel >"$case/out.log" 2>&1
+) &
+pid=$!
+for _ in $(seq 1 50); do grep -q "remote control off" "$case/out.log" && break; sleep 0.1; done
+socks=$(find "$case" /tmp -maxdepth 2 -name 'mirasel.sock' -newer "$case/tmp" 2>/dev/null | wc -l)
+row "fallback folder taken (a link)" "remote control off, no socket anywhere" \
+    "$(grep -q 'remote control off' "$case/out.log" && echo 'remote control off' || echo 'listening'), $([[ $socks == 0 ]] && echo 'no socket anywhere' || echo "$socks sockets")"
+stop
+
+if [[ ${#run_as[@]} -gt 0 ]]; then
+    # Another user (root here) listens where the user's tool looks and answers anything.
+    fake=$work/fake
+    mkdir -p "$fake" && chmod 777 "$fake"
+    python3 - "$fake/mirasel.sock" >"$work/fake.log" 2>&1 <<'PY' &
+import os, socket, sys
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); os.chmod(sys.argv[1], 0o777); s.listen(4)
+s.settimeout(20)
+try:
+    c, _ = s.accept(); c.settimeout(2)
+    try: got = c.recv(100)
+    except OSError: got = b""
+    c.sendall(b"ok\n"); print("got", got)
+except OSError: pass
+PY
+    fakepid=$!
+    for _ in $(seq 1 50); do [[ -S $fake/mirasel.sock ]] && break; sleep 0.1; done
+    out=$("${run_as[@]}" timeout 10 "$build/mirasel-ctl" --socket "$fake/mirasel.sock" next 2>&1)
+    status=$?
+    kill "$fakepid" 2>/dev/null; wait "$fakepid" 2>/dev/null
+    row "another user's server at the socket" "exit 2, nothing sent" \
+        "exit $status, $(grep -q "got b'n" "$work/fake.log" && echo 'command sent' || echo 'nothing sent')"
+fi
+
+# --- The remote control: idle clients, a message box ------------------------------------
+new_case "remote-idle"
+start
+ready >/dev/null
+python3 - "$sock" >"$work/idle.log" 2>&1 <<'PY' &
+import socket, sys, time
+held = []
+for i in range(64):
+    s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); held.append(s)
+    if i % 2: s.send(b"sta")  # half a line
+time.sleep(45)
+PY
+idlepid=$!
+sleep 1
+early=$(ctl state | head -c 40)
+t0=$SECONDS
+late=""
+while ((SECONDS - t0 < 40)); do
+    late=$(ctl state) && [[ $late == "{"* ]] && break
+    sleep 1
+done
+row "64 idle and half-line clients" "refused at first, answered" \
+    "$([[ $early == "{"* ]] && echo answered || echo refused) at first, $([[ $late == "{"* ]] && echo "answered after $((SECONDS - t0 + 1)) s" || echo 'never answered')"
+kill "$idlepid" 2>/dev/null; wait "$idlepid" 2>/dev/null
+stop
+
+new_case "remote-box"
+start
+ready >/dev/null
+ctl route 99 1 >/dev/null &
+routepid=$!
+box=""
+for _ in $(seq 1 50); do
+    for w in $(windows); do
+        name=$(xdotool getwindowname "$w" 2>/dev/null)
+        [[ $name != "集中操作盤" && $name != *"型番"* ]] && box=$w
+    done
+    [[ -n $box ]] && break
+    sleep 0.1
+done
+t0=$(date +%s%N)
+during=$(ctl next)
+ms=$((($(date +%s%N) - t0) / 1000000))
+[[ -n $box ]] && xdotool windowactivate --sync "$box" key Return 2>/dev/null
+wait "$routepid" 2>/dev/null
+row "next while a reset's message box is open" "error busy" "$during (in $ms ms)"
+stop
+
 # --- 200 kills in the middle of saving --------------------------------------------------
 kills=$work/kills
 mkdir -p "$kills"
@@ -354,6 +523,30 @@ QT_QPA_PLATFORM=offscreen "$build/mirasel-save-loop" "$kills" once 2>/dev/null
 after=$(find "$kills" -maxdepth 1 -name 'mirasel.in4.??????' | wc -l)
 row "200 x kill -9 while saving" "0 partial files, 0 temporary files after the next save" \
     "$partial partial files, $after temporary files after the next save ($leftover seen between kills)"
+
+# The files beside it, as the program saves them.
+for which in voice board; do
+    name=$([[ $which == voice ]] && echo mirasel-voice.ini || echo mirasel.board.ini)
+    dir=$work/kills-$which
+    mkdir -p "$dir"
+    QT_QPA_PLATFORM=offscreen "$build/mirasel-save-loop" "$dir" expected "$which" 2>/dev/null
+    partial=0
+    for i in $(seq 1 100); do
+        QT_QPA_PLATFORM=offscreen "$build/mirasel-save-loop" "$dir" loop "$which" 2>/dev/null &
+        p=$!
+        sleep "0.$((20 + RANDOM % 80))"
+        kill -9 "$p"
+        wait "$p" 2>/dev/null
+        if ! cmp -s "$dir/$name" "$dir/a.ini" && ! cmp -s "$dir/$name" "$dir/b.ini"; then
+            partial=$((partial + 1))
+            cp "$dir/$name" "$shots/partial-$which-$i.ini"
+        fi
+    done
+    QT_QPA_PLATFORM=offscreen "$build/mirasel-save-loop" "$dir" once "$which" 2>/dev/null
+    stray=$(find "$dir" -maxdepth 1 -name "$name.*" | wc -l)
+    row "100 x kill -9 while saving $name" "0 partial files, 0 stray files after the next save" \
+        "$partial partial files, $stray stray files after the next save"
+done
 
 printf '%s\n' "input|expected|observed|verdict" "---|---|---|---" "${rows[@]}" |
     column -t -s '|' -o ' | '

@@ -3,6 +3,7 @@
 
 #include "app/BoardRecorder.h"
 #include "app/BoardScale.h"
+#include "app/RecordingPlan.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 
@@ -60,6 +61,8 @@ QString Form1::saveStill(QString *error)
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setImage(still);
     const QString folder = recordingFolder(false);
+    if (!Recording::folderUsable(folder, error))
+        return {};
     QDir().mkpath(folder);
     const QString path = stampedName(folder, QStringLiteral("png"));
     if (!still.save(path, "PNG")) {
@@ -98,6 +101,8 @@ bool Form1::startRecording(QString *error, int durationMs)
     o.ffmpeg = m_ffmpegProgram;
     o.durationMs = durationMs;
     const QString folder = recordingFolder(true);
+    if (!Recording::folderUsable(folder, error))
+        return false;
     QDir().mkpath(folder);
     o.file = stampedName(folder, Recording::extension(o.format));
     if (!m_recorder->start(o, error))

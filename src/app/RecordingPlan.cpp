@@ -1,8 +1,19 @@
 #include "app/RecordingPlan.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace Recording {
+
+bool folderUsable(const QString &folder, QString *why)
+{
+    if (!folder.isEmpty() && QDir::isAbsolutePath(folder) && folder.startsWith(u'/'))
+        return true;
+    if (why)
+        *why = QStringLiteral("保存先のフォルダは / で始まる絶対パスで指定してください：") + folder;
+    return false;
+}
 
 QString extension(Format format)
 {
@@ -73,8 +84,10 @@ QStringList ffmpegArguments(const Spec &spec)
     }
     // Every packet reaches the file at once, so an abrupt end loses at most the fragment
     // (a second) in hand.
+    // Named as a file: URL, so that no name (one starting with "-", or holding a colon) is
+    // ever read as an option or another protocol.
     a << QStringLiteral("-flush_packets") << QStringLiteral("1") << QStringLiteral("-y")
-      << spec.file;
+      << QStringLiteral("file:") + spec.file;
     return a;
 }
 

@@ -26,6 +26,11 @@ struct Spec
     QString file;
 };
 
+// Whether stills and recordings may go into folder, as the user typed it or a hand-edited
+// settings file gives it: only an absolute path, which ffmpeg cannot take for an option
+// ("-x") or a protocol ("pipe:", "file:"); otherwise why names the folder.
+bool folderUsable(const QString &folder, QString *why = nullptr);
+
 // The file name ending of a format.
 QString extension(Format format);
 // The arguments of ffmpeg (the program itself not included): raw frames on standard

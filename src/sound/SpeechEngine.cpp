@@ -528,13 +528,26 @@ void SpeechEngine::setParams(const VoiceParams &params)
     toWorker([p, keys, g = m_generation](SynthWorker &w) { w.setParams(p, keys, g); });
 }
 
-void SpeechEngine::setPlan(const QStringList &texts, int pos)
+void SpeechEngine::setReadings(const Readings &readings)
 {
+    if (readings == m_readings)
+        return;
+    m_readings = readings;
+    setPlan(m_written, m_planPos);
+}
+
+void SpeechEngine::setPlan(const QStringList &written, int pos)
+{
+    m_written = written;
+    QStringList texts;
+    texts.reserve(written.size());
+    for (const QString &text : written)
+        texts << spokenText(text);
     m_plan = texts;
     m_planPos = pos;
     QStringList keys;
     keys.reserve(texts.size());
-    for (const QString &text : texts)
+    for (const QString &text : std::as_const(texts))
         keys << keyOf(text, m_params);
     if (!m_pendingKey.isEmpty() && !keys.contains(m_pendingKey))
         m_pendingKey.clear();
@@ -694,24 +707,26 @@ bool SpeechEngine::isReady(const QString &text) const
 
 bool SpeechEngine::isReady(const QString &text, const VoiceParams &params) const
 {
-    return m_cache.contains(keyOf(text, resolved(params)));
+    return m_cache.contains(keyOf(spokenText(text), resolved(params)));
 }
 
 QString SpeechEngine::cachedFile(const QString &text) const
 {
-    const auto it = m_cache.constFind(keyOf(text, m_params));
+    const auto it = m_cache.constFind(keyOf(spokenText(text), m_params));
     return it == m_cache.constEnd() ? QString() : it->path;
 }
 
 void SpeechEngine::speak(const QString &text)
 {
-    speakKey(keyOf(text, m_params), text, m_params);
+    const QString spoken = spokenText(text);
+    speakKey(keyOf(spoken, m_params), spoken, m_params);
 }
 
 void SpeechEngine::speakWith(const QString &text, const VoiceParams &params)
 {
     const VoiceParams p = resolved(params);
-    speakKey(keyOf(text, p), text, p);
+    const QString spoken = spokenText(text);
+    speakKey(keyOf(spoken, p), spoken, p);
 }
 
 void SpeechEngine::speakKey(const QString &key, const QString &text, const VoiceParams &params)

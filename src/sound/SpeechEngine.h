@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/Readings.h"
 #include "sound/VoiceParams.h"
 
 #include <QHash>
@@ -50,6 +51,13 @@ public:
     // New parameters make every cached text stale: the cache is emptied and pre-synthesis
     // starts again from the current position.
     void setParams(const VoiceParams &params);
+
+    // The readings every text goes through before it is synthesised (the texts given here
+    // stay as they are: plan, speak, isReady and cachedFile all take the written text).
+    // New readings re-plan the route.
+    void setReadings(const Readings &readings);
+    const Readings &readings() const { return m_readings; }
+    QString spokenText(const QString &text) const { return m_readings.apply(text); }
 
     // The speech channels' alias in the sound output: alias itself and alias + "B". One
     // speaks while the other holds the entry the next forward press will want, decoded
@@ -151,7 +159,9 @@ private:
     int m_timeoutMs = 20000;
     qint64 m_budget = qint64(256) * 1024 * 1024;
 
-    QStringList m_plan;
+    Readings m_readings;
+    QStringList m_written; // the plan as given
+    QStringList m_plan;    // as spoken
     int m_planPos = 0;
 
     std::unique_ptr<VoiceCacheFolder> m_dir;

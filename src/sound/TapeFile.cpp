@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 
 namespace mdlM_Tape {
@@ -132,11 +133,6 @@ bool validUtf8(QByteArrayView bytes)
     return !decoder.hasError();
 }
 
-bool validSjis(QByteArrayView bytes)
-{
-    return !ApiLib::fromSjis(bytes.toByteArray()).contains(QChar(0xFFFD));
-}
-
 // A whole decimal number with an optional sign; the value saturates while it is read so
 // that a long run of digits still reads as out of range.
 TapeReadError readNumber(const QByteArray &field, qint16 &value)
@@ -205,7 +201,12 @@ bool isUtf8TapeText(QByteArrayView bytes)
 {
     if (bytes.startsWith(Utf8Bom))
         return validUtf8(bytes.sliced(Utf8Bom.size()));
-    return validUtf8(bytes) && !validSjis(bytes);
+    // Shift-JIS text with any kana or Japanese punctuation is never valid UTF-8 (their lead
+    // bytes 0x81..0x83 cannot start a UTF-8 character), while a short UTF-8 text is often
+    // valid Shift-JIS too ("ホンマチ" is): valid UTF-8 with a byte beyond ASCII is UTF-8.
+    const bool beyondAscii =
+        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) != 0; });
+    return beyondAscii && validUtf8(bytes);
 }
 
 QString tapeErrorReason(const TapeFileContent &content)

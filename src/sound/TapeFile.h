@@ -11,8 +11,9 @@
 //                commas; the closing quote ends it, whatever follows up to the next comma
 //   nStep        16-bit integer; 1 = arriving at this entry also steps the fare data
 //   nSnd         16-bit integer; 1..3 choose a pre-announcement sound when chosen by flag
-// A file that is valid UTF-8 (with or without a byte-order mark) and not valid Shift-JIS is
-// read as UTF-8: editors save it so, and read as Shift-JIS it would be spoken as garbage.
+// A file that is valid UTF-8 (with a byte-order mark, or with any byte beyond ASCII) is read
+// as UTF-8: editors save it so, and read as Shift-JIS it would be spoken as garbage. No
+// Shift-JIS text with kana or Japanese punctuation is valid UTF-8.
 // Fields are read as a stream, the way the program always has: a record that runs short
 // of fields at a line end takes the rest from the next line. Empty lines at the very end
 // of the file are not lines. Blanks around an unquoted field are dropped; an empty number

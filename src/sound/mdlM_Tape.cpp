@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -27,6 +28,7 @@ const QString CaptionUnusable = QStringLiteral("音合使用不可");
 const QString AdjustTitle = QStringLiteral("音声の調節");
 // Larger files are not announcement data; they read as an unreadable file.
 constexpr qint64 MaxTapeFileBytes = qint64(16) * 1024 * 1024;
+const QString ReadingsFileName = QStringLiteral("readings.csv");
 const QString UnreadableFile =
     QStringLiteral("cannot be read (missing, not a file, unreadable or over 16 MiB)");
 const QString UnreadableFileJa = QStringLiteral("読めません（ない、ファイルでない、16 MiB 超）");
@@ -45,6 +47,7 @@ struct Module
     std::unique_ptr<SpeechEngine> objVoice;
     bool bVoiceUse = false;
     QString whyNoVoice;
+    QString userReadings;
     // What the log has been told, so that a reset of the same route says it only once.
     QSet<QString> reported;
 };
@@ -76,6 +79,19 @@ void reportOnce(const QString &message)
         return;
     m.reported.insert(message);
     qCWarning(lcTape).noquote() << message;
+}
+
+// The user's readings, with the folder's over them: a folder's data knows its own places
+// (本町 is ホンマチ in one town and ホンチョウ in the next).
+void applyReadings(const QString &folder)
+{
+    Module &m = module();
+    if (!m.objVoice)
+        return;
+    Readings readings = Readings::load(userReadingsPath());
+    if (!folder.isNull())
+        readings.merge(Readings::load(ApiLib::JoinPath(folder, ReadingsFileName)));
+    m.objVoice->setReadings(readings);
 }
 
 void planRoute()
@@ -141,6 +157,20 @@ QString voiceSettingsPath()
     return settings.dir().filePath(settings.completeBaseName() + QStringLiteral("-voice.ini"));
 }
 
+void setUserReadingsPath(const QString &path)
+{
+    module().userReadings = path;
+}
+
+QString userReadingsPath()
+{
+    const Module &m = module();
+    if (!m.userReadings.isEmpty())
+        return m.userReadings;
+    return ApiLib::JoinPath(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                            ReadingsFileName);
+}
+
 void TapeInit()
 {
     Module &m = module();
@@ -159,6 +189,7 @@ void TapeInit()
             m.objVoice = std::make_unique<SpeechEngine>(setup);
             m.objVoice->setAlias(ApiLib::ProgramBaseName() + VoiceSuffix);
             m.objVoice->setParams(VoiceParams::load(voiceSettingsPath()));
+            applyReadings(QString());
             created = true;
         }
     }
@@ -179,6 +210,7 @@ void TapeLoad(const QString &strDir, const QString &strRoute)
     const QString path = TapeFilePath(strDir, strRoute);
     const std::optional<QByteArray> bytes = readTapeFile(path);
     const bool loaded = m.deck.load(bytes);
+    applyReadings(strDir);
     // Whatever the load left is what the buttons step through; its texts are the plan.
     planRoute();
     if (!loaded) {

@@ -40,6 +40,11 @@ void setVoiceSettingsPath(const QString &path);
 // hands it over before TapeInit.
 void setSettingsFileSource(std::function<QString()> source);
 QString voiceSettingsPath();
+// The user's own readings file, for every route's announcements (default: readings.csv in
+// the user's configuration folder). The route folder's readings.csv is read with it at
+// every route set.
+void setUserReadingsPath(const QString &path);
+QString userReadingsPath();
 
 // From the panel's load: the engine, or the frame's unavailable state.
 void TapeInit();

@@ -12,7 +12,8 @@ target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/VoiceParams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpeechEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JTalkReading.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/VoiceCacheFolder.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/VoiceCacheFolder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Readings.cpp)
 target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frmVoiceAdjust.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdlM_Tape.cpp)

@@ -142,6 +142,8 @@ private Q_SLOTS:
     void cutOffRecordingStaysPlayable();
     void missingFfmpegIsSaidPlainly();
     void stillGoesToFileAndClipboard();
+    void handEditedFolderIsRefused_data();
+    void handEditedFolderIsRefused();
 
 private:
     bool waitFinished(QSignalSpy &spy, int ms = 60000);
@@ -337,6 +339,39 @@ void TestRecording::stillGoesToFileAndClipboard()
     m_form->setRecordingFolder(QStringLiteral("/proc/no-such-folder"));
     QVERIFY(m_form->saveStill(&why).isEmpty());
     QVERIFY(why.contains(u"/proc/no-such-folder"));
+}
+
+void TestRecording::handEditedFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("relative, read as an option") << "-f null";
+    QTest::newRow("relative") << "videos";
+    QTest::newRow("pipe, recording to nowhere") << "pipe:";
+    QTest::newRow("a file: URL, a stray folder") << "file:/x";
+}
+
+void TestRecording::handEditedFolderIsRefused()
+{
+    // As a hand-edited board file gives it: nothing is started or made, and the message
+    // names the folder.
+    QFETCH(QString, folder);
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    const QStringList before =
+        QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    m_form->setRecordingFolder(folder);
+    QString why;
+    const bool started = m_form->startRecording(&why, 500);
+    QString stillWhy;
+    const QString still = m_form->saveStill(&stillWhy);
+    const QStringList after = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QDir::setCurrent(cwd);
+    QVERIFY(!started);
+    QVERIFY(!m_form->isRecording());
+    QVERIFY2(why.contains(folder), qPrintable(why));
+    QVERIFY(still.isEmpty());
+    QVERIFY2(stillWhy.contains(folder), qPrintable(stillWhy));
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestRecording)

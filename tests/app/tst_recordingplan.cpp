@@ -14,6 +14,8 @@ private Q_SLOTS:
     void ffmpegArguments_data();
     void ffmpegArguments();
     void oddFileNameStaysOneArgument();
+    void onlyAbsoluteFolders_data();
+    void onlyAbsoluteFolders();
     void steadyFrames_data();
     void steadyFrames();
     void audioBufferKeepsTheNewest();
@@ -94,7 +96,8 @@ void TestRecordingPlan::ffmpegArguments()
         QVERIFY(after(a, QStringLiteral("-movflags")).contains(u"frag_keyframe"));
     else
         QCOMPARE(after(a, QStringLiteral("-cluster_time_limit")), QStringLiteral("1000"));
-    QCOMPARE(a.last(), spec.file);
+    // As a file: URL, never an option or another protocol.
+    QCOMPARE(a.last(), QStringLiteral("file:") + spec.file);
 }
 
 void TestRecordingPlan::oddFileNameStaysOneArgument()
@@ -102,8 +105,31 @@ void TestRecordingPlan::oddFileNameStaysOneArgument()
     Spec spec;
     spec.file = QStringLiteral("/tmp/my board; rm -rf ~ $(x).mp4");
     const QStringList a = Recording::ffmpegArguments(spec);
-    QCOMPARE(a.last(), spec.file);
-    QCOMPARE(a.count(spec.file), 1);
+    QCOMPARE(a.last(), QStringLiteral("file:") + spec.file);
+    QVERIFY(!a.contains(spec.file));
+}
+
+void TestRecordingPlan::onlyAbsoluteFolders_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("absolute") << "/home/me/録画" << true;
+    QTest::newRow("absolute with a colon") << "/home/me/a:b" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("relative") << "videos" << false;
+    QTest::newRow("an option") << "-y" << false;
+    QTest::newRow("pipe") << "pipe:" << false;
+    QTest::newRow("file URL") << "file:/x" << false;
+    QTest::newRow("home shorthand") << "~/videos" << false;
+}
+
+void TestRecordingPlan::onlyAbsoluteFolders()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, usable);
+    QString why;
+    QCOMPARE(Recording::folderUsable(folder, &why), usable);
+    QCOMPARE(why.isEmpty(), usable);
 }
 
 void TestRecordingPlan::steadyFrames_data()

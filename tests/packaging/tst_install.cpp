@@ -91,8 +91,8 @@ void TestInstall::onlyTheProgramsAndTheirDataAreInstalled()
                           QStringLiteral("metainfo"), QStringLiteral("mirasel")}));
 
     const QStringList bin = programs();
-    for (const char *name :
-         {"mirasel", "mirasel-hy3", "mirasel-sample-settings", "mirasel-ticket", "mirasel-ctl"})
+    for (const char *name : {"mirasel", "mirasel-hy3", "mirasel-gtfs", "mirasel-sample-settings",
+                             "mirasel-ticket", "mirasel-ctl"})
         QVERIFY2(bin.contains(QLatin1String(name)), name);
     // Build tools, tests and benchmarks stay in the build tree.
     for (const QString &name : bin) {
@@ -103,10 +103,10 @@ void TestInstall::onlyTheProgramsAndTheirDataAreInstalled()
     QVERIFY(!bin.contains(QStringLiteral("mirasel-panel-picture")));
     QVERIFY(!bin.contains(QStringLiteral("mirasel-save-loop")));
 
-    QCOMPARE(
-        entries(staged(QStringLiteral("share/doc/mirasel"))),
-        (QStringList{QStringLiteral("README.md"), QStringLiteral("ROUTES.md"),
-                     QStringLiteral("remote-control.md"), QStringLiteral("ticket-plugins.md")}));
+    QCOMPARE(entries(staged(QStringLiteral("share/doc/mirasel"))),
+             (QStringList{QStringLiteral("README.md"), QStringLiteral("ROUTES.md"),
+                          QStringLiteral("gtfs-import.md"), QStringLiteral("remote-control.md"),
+                          QStringLiteral("ticket-plugins.md")}));
     for (const char *sample : {"12.hy3", "tape/12tp.csv", "sounds/step.wav", "tickets/full.4SP"})
         QVERIFY2(QFileInfo(staged(QStringLiteral("share/mirasel/samples/") + QLatin1String(sample)))
                      .isFile(),

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void frameFollowsEngineAndFile();
     void fileTroubleIsExplained_data();
     void fileTroubleIsExplained();
+    void readingsChangeTheSpeech();
     void tapeButtonsStepFareData_data();
     void tapeButtonsStepFareData();
     void preAnnounceSounds_data();
@@ -120,6 +121,8 @@ void TestTapePanel::initTestCase()
                                                 tapeLine(QStringLiteral("二番目"), 1, 2) +
                                                 tapeLine(QStringLiteral("三番目"), 0, 4));
     mdlM_Tape::setVoiceSettingsPath(m_dir.filePath(QStringLiteral("voice.ini")));
+    // The user's own readings are not this test's: none unless a test writes them.
+    mdlM_Tape::setUserReadingsPath(m_dir.filePath(QStringLiteral("config/none.csv")));
 }
 
 void TestTapePanel::init()
@@ -283,6 +286,51 @@ void TestTapePanel::fileTroubleIsExplained()
     QVERIFY(m_ctl->grpM_Tape->isEnabled());
     QCOMPARE(m_ctl->grpM_Tape->toolTip(), QString());
     QFile::remove(file);
+}
+
+// The route folder's readings.csv and the user's own change what the engine is given, the
+// folder's winning, for the route's texts and the adjust dialog's sample alike; the fare
+// data's names stay as they are.
+void TestTapePanel::readingsChangeTheSpeech()
+{
+    const QString userFile = m_dir.filePath(u"config/readings.csv"_s);
+    const auto tidy = qScopeGuard([&] {
+        QFile::remove(userFile);
+        QFile::remove(m_dir.filePath(u"tape/readings.csv"_s));
+        mdlM_Tape::setUserReadingsPath(m_dir.filePath(u"config/none.csv"_s));
+    });
+    mdlM_Tape::setUserReadingsPath(userFile);
+    fixture(u"config/readings.csv"_s,
+            u"一番目,ヒトツメ\n二番目,ニバンメ\n市役所前,シヤクショマエ\n"_s.toUtf8());
+    fixture(u"tape/readings.csv"_s, ApiLib::toSjis(u"# 駅名\r\n一番目,イチバンメ\r\n"_s));
+    start(true);
+    resetRoute(5, 1);
+    m_ctl->cmdTapeNext->click();
+    m_ctl->cmdTapeNext->click();
+    // Each entry's synthesis is logged when it ends, in whatever order.
+    QTRY_VERIFY_WITH_TIMEOUT(spokenTexts(QDir(m_engineDir.path())).contains(u"ニバンメ"_s) &&
+                                 spokenTexts(QDir(m_engineDir.path())).contains(u"イチバンメ"_s),
+                             10000);
+    const QStringList spoken = spokenTexts(QDir(m_engineDir.path()));
+    QVERIFY(!spoken.contains(u"ヒトツメ"_s) && !spoken.contains(u"一番目"_s));
+    // Asked by the written text, as the tape knows it.
+    QTRY_VERIFY_WITH_TIMEOUT(mdlM_Tape::engine()->isReady(u"一番目"_s), 10000);
+    QCOMPARE(m_ctl->fareData().row(2).strChimei, u"停留所2"_s);
+
+    bool sampleSpoken = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<frmVoiceAdjust *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialog->cmdTest->click();
+        const QString sample =
+            QString(frmVoiceAdjust::SampleText).replace(u"市役所前"_s, u"シヤクショマエ"_s);
+        sampleSpoken = QTest::qWaitFor(
+            [&] { return spokenTexts(QDir(m_engineDir.path())).contains(sample); }, 10000);
+        dialog->cmdCancel->click();
+    });
+    m_ctl->cmdTapeSet->click();
+    QVERIFY(sampleSpoken);
 }
 
 void TestTapePanel::tapeButtonsStepFareData_data()

@@ -23,3 +23,4 @@ mirasel_test(tst_speechengine core ${CMAKE_CURRENT_LIST_DIR}/tst_speechengine.cp
 mirasel_test(tst_midicache core ${CMAKE_CURRENT_LIST_DIR}/tst_midicache.cpp)
 mirasel_test(tst_jtalkreading core ${CMAKE_CURRENT_LIST_DIR}/tst_jtalkreading.cpp)
 mirasel_test(tst_voicecachefolder core ${CMAKE_CURRENT_LIST_DIR}/tst_voicecachefolder.cpp)
+mirasel_test(tst_readings core ${CMAKE_CURRENT_LIST_DIR}/tst_readings.cpp)

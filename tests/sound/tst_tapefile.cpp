@@ -248,6 +248,11 @@ void TestTapeFile::encodings_data()
     QTest::newRow("UTF-8") << lines << true;
     QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + lines << true;
     QTest::newRow("UTF-8, LF only") << QByteArray(lines).replace("\r\n", "\n") << true;
+    // Short UTF-8 is often valid Shift-JIS as well; it is still UTF-8.
+    QTest::newRow("UTF-8 that is valid Shift-JIS too")
+        << "\"" + a.toUtf8() + "\",1,1\r\n" +
+               u"お降りの方は、お知らせください。ホンマチ"_s.toUtf8() + ",0,2\r\n"
+        << true;
     // Half-width katakana in Shift-JIS are single high bytes, never valid UTF-8.
     QTest::newRow("Shift-JIS with half-width kana")
         << line(a, 1, 1) + ApiLib::toSjis(b) + ApiLib::toSjis(u"ｵｼﾗｾ"_s) + ",0,2\r\n"
