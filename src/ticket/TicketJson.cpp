@@ -265,10 +265,9 @@ private:
                 good = false;
             } else {
                 bool keep = false;
-                if (m_skip > 0) {
-                } else if (keys.contains(m.key)) {
+                if (m_skip == 0 && keys.contains(m.key)) {
                     fail(m.keyOffset, QStringLiteral("the key \"%1\" appears twice").arg(m.key));
-                } else if (v.object.size() >= std::size_t(JsonMaxMembers)) {
+                } else if (m_skip == 0 && v.object.size() >= std::size_t(JsonMaxMembers)) {
                     if (!tooMany)
                         fail(m.keyOffset, QStringLiteral("an object holds more than %1 keys")
                                               .arg(JsonMaxMembers));
@@ -316,8 +315,7 @@ private:
         for (;;) {
             JsonValue item;
             bool keep = false;
-            if (m_skip > 0) {
-            } else if (v.array.size() >= std::size_t(JsonMaxArrayLength)) {
+            if (m_skip == 0 && v.array.size() >= std::size_t(JsonMaxArrayLength)) {
                 skipSpace();
                 if (!tooMany)
                     fail(m_pos, QStringLiteral("an array holds more than %1 values")

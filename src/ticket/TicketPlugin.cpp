@@ -464,6 +464,7 @@ public:
             else if (b) {
                 it.box = *b;
                 it.picture = printedPicture(*picture, b->size(), dither);
+                m_pictureFiles << QDir(m_folder).filePath(name.string);
             }
             break;
         }
@@ -568,11 +569,15 @@ public:
         }
     }
 
+    // The picture files read for the items.
+    QStringList pictureFiles() const { return m_pictureFiles; }
+
 private:
     QByteArrayView m_doc;
     QString m_folder;
     int m_format = 1;
     int m_images = 0;
+    QStringList m_pictureFiles;
     std::vector<JsonError> m_faults;
 };
 
@@ -759,6 +764,7 @@ PluginParse parseTicketPlugin(QByteArrayView bytes, const QString &folder)
     checker.errors(syntax);
     TicketPlugin plugin;
     checker.plugin(doc, plugin);
+    plugin.pictureFiles = checker.pictureFiles();
     if (checker.ok()) {
         std::vector<qsizetype> offsets;
         for (const TicketItem &it : plugin.items)

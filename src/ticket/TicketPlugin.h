@@ -149,6 +149,8 @@ struct TicketPlugin
     QStringList companies;
     QString notes;
     std::vector<TicketItem> items;
+    // The picture files the items show, read with the plugin: a changed one is read again.
+    QStringList pictureFiles;
 };
 
 struct PluginError

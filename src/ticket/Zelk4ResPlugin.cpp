@@ -16,7 +16,20 @@ struct CacheEntry
     qint64 size = -1;
     QDateTime modified;
     std::shared_ptr<const TicketPlugin> plugin;
+    // Size and time of each picture the plugin shows, in its order.
+    QList<std::pair<qint64, QDateTime>> pictures;
 };
+
+QList<std::pair<qint64, QDateTime>> pictureStamps(const TicketPlugin *plugin)
+{
+    QList<std::pair<qint64, QDateTime>> stamps;
+    if (plugin)
+        for (const QString &file : plugin->pictureFiles) {
+            const QFileInfo fi(file);
+            stamps.append({fi.exists() ? fi.size() : -1, fi.lastModified()});
+        }
+    return stamps;
+}
 
 // A user has one plugin at a time and perhaps tries a few; more than this many paths
 // start the cache afresh.
@@ -43,7 +56,8 @@ std::shared_ptr<const TicketPlugin> loadTicketPlugin(const QString &path)
     const QDateTime modified = fi.lastModified();
     auto &entries = cache();
     const auto found = entries.constFind(path);
-    if (found != entries.cend() && found->size == size && found->modified == modified)
+    if (found != entries.cend() && found->size == size && found->modified == modified &&
+        found->pictures == pictureStamps(found->plugin.get()))
         return found->plugin;
 
     PluginParse parse = readTicketPluginFile(path);
@@ -52,7 +66,7 @@ std::shared_ptr<const TicketPlugin> loadTicketPlugin(const QString &path)
         plugin = std::make_shared<const TicketPlugin>(std::move(*parse.plugin));
     if (entries.size() >= MaxCachedPaths && !entries.contains(path))
         entries.clear();
-    entries.insert(path, CacheEntry{size, modified, plugin});
+    entries.insert(path, CacheEntry{size, modified, plugin, pictureStamps(plugin.get())});
     return plugin;
 }
 

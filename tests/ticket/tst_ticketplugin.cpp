@@ -73,6 +73,7 @@ private Q_SLOTS:
     void filesThatAreNotPlugins_data();
     void filesThatAreNotPlugins();
     void changedFileIsReadAgain();
+    void changedPictureIsReadAgain();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -685,6 +686,41 @@ void TestTicketPlugin::changedFileIsReadAgain()
     QCOMPARE(Zk4_GetPlgInfo(path, info), 0);
     QVERIFY(QFile::remove(path));
     QCOMPARE(Zk4_GetPlgInfo(path, info), 0);
+}
+
+void TestTicketPlugin::changedPictureIsReadAgain()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("changing"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString logo = folder + QStringLiteral("/logo.png");
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QVERIFY(picture.save(logo));
+    const QString path = folder + QStringLiteral("/p.4SP");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(plugin2(R"({"image": "logo.png", "x": 0, "y": 0, "w": 4, "h": 4})"));
+    f.close();
+    const auto first = loadTicketPlugin(path);
+    QVERIFY(first);
+    QCOMPARE(first->items.at(0).picture.pixel(1, 1), qRgba(0, 0, 0, 255));
+    QCOMPARE(loadTicketPlugin(path).get(), first.get());
+
+    // The plugin file stays as it was; its picture turns white, later.
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(logo));
+    QFile l(logo);
+    QVERIFY(l.open(QIODevice::ReadWrite));
+    QVERIFY(
+        l.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    l.close();
+    const auto second = loadTicketPlugin(path);
+    QVERIFY(second && second.get() != first.get());
+    QCOMPARE(qAlpha(second->items.at(0).picture.pixel(1, 1)), 0);
+
+    // Gone: the plugin is no longer one.
+    QVERIFY(QFile::remove(logo));
+    QVERIFY(!loadTicketPlugin(path));
 }
 
 QTEST_GUILESS_MAIN(TestTicketPlugin)
