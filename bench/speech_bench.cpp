@@ -59,7 +59,7 @@ QStringList route30()
         "旭町",     "松原",       "青葉台",     "港町",         "新町",     "城北ニュータウン"};
     QStringList texts;
     for (const char *stop : stops)
-        texts << QStringLiteral("次は、%1です。お降りの方は、お知らせください。")
+        texts << QStringLiteral("次は、%1です。おおりのかたは、お知らせください。")
                      .arg(QString::fromUtf8(stop));
     return texts;
 }

@@ -1,14 +1,15 @@
 // Start-up cost of ミラセル next to the least a Japanese Qt interface costs, in one run on
-// one machine: the program (with the sample settings, from the sample folder) and a bare
-// frameless window with one Japanese label in IPAGothic, started in turn under an X server
-// of the benchmark's own. Each start is timed from exec until every window of the program
-// is mapped and drawn, then it gets SIGTERM and is reaped: wall time, CPU time and peak
-// resident memory of the child. Then the same with 3 s of idling, in which the program
-// renders the MIDI files its settings name: with no render kept (cold) and with the
-// renders the start before kept (warm), in a cache folder (XDG_CACHE_HOME) of the
-// benchmark's own. Then how quiet the program stays (wake-ups per second
-// before and after a sound), which shared libraries it maps, and, in this process, what
-// the sound output costs on the user-interface thread.
+// one machine: the program (with the sample settings, from the sample folder), a bare
+// frameless window with one Japanese label in IPAGothic, and the floor for the program's
+// own windows (the same widget classes in the same counts, one font, no style sheets; see
+// anchor.cpp), started in turn under an X server of the benchmark's own. Each start is timed from
+// exec until every window of the program is mapped and drawn, then it gets SIGTERM and is reaped:
+// wall time, CPU time and peak resident memory of the child. Then the same with 3 s of idling, in
+// which the program renders the MIDI files its settings name: with no render kept (cold) and with
+// the renders the start before kept (warm), in a cache folder (XDG_CACHE_HOME) of the benchmark's
+// own. Then how quiet the program stays (wake-ups per second before and after a sound), which
+// shared libraries it maps, and, in this process, what the sound output costs on the user-interface
+// thread.
 //
 // startup_bench [runs per program, default 15]
 // startup_bench --sound   (only the in-process sound figures)
@@ -332,7 +333,9 @@ Reaped terminateAndReap(pid_t pid)
     };
     r.cpuMs = ms(ru.ru_utime) + ms(ru.ru_stime);
     r.maxRssMiB = double(ru.ru_maxrss) / 1024.0;
-    r.ok = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    // The program ends its run cleanly on SIGTERM; a yardstick is simply killed by it.
+    r.ok = (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+           (WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return r;
 }
 
@@ -610,6 +613,7 @@ int main(int argc, char *argv[])
     const Program ours{"mirasel", {program.toStdString()}, MIRASEL_SAMPLES_DIR, 2};
     const Program label{"bare window + Japanese label", {MIRASEL_ANCHOR}, {}, 1};
     const Program plain{"bare window", {MIRASEL_ANCHOR, "--plain"}, {}, 1};
+    const Program floor{"floor: the same widgets", {MIRASEL_ANCHOR, "--floor"}, {}, 2};
     const std::string diskFile = tmp.filePath(QStringLiteral("out.raw")).toStdString();
     // The children keep their MIDI renders in a folder of the benchmark's own, never in
     // the user's.
@@ -621,17 +625,17 @@ int main(int argc, char *argv[])
                 x.display.c_str());
     std::printf("exec -> every window mapped and drawn -> SIGTERM -> reaped\n\n");
     // One start of each first, so that every program meets a warm file cache.
-    for (const Program *p : {&label, &plain, &ours})
+    for (const Program *p : {&label, &plain, &floor, &ours})
         startOnce(watch, *p, env);
 
-    Series sOurs, sLabel, sPlain;
+    Series sOurs, sLabel, sPlain, sFloor;
     StartResult firstOurs, firstLabel;
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
         // The order turns every run, so that neither program always follows the other.
         std::vector<std::pair<const Program *, Series *>> order{
-            {&label, &sLabel}, {&ours, &sOurs}, {&plain, &sPlain}};
-        std::rotate(order.begin(), order.begin() + (i % 3), order.end());
+            {&label, &sLabel}, {&ours, &sOurs}, {&plain, &sPlain}, {&floor, &sFloor}};
+        std::rotate(order.begin(), order.begin() + (i % 4), order.end());
         for (auto [p, s] : order) {
             const StartResult r = startOnce(watch, *p, env);
             if (!r.ok) {
@@ -662,6 +666,14 @@ int main(int argc, char *argv[])
                   median(sOurs.wall), "ms ");
     printRatioRow("same, CPU", median(sPlain.cpu), median(sOurs.cpu), "ms ");
     printRatioRow("peak RSS", median(sPlain.rss), median(sOurs.rss), "MiB");
+    std::printf("against the floor: the same widget classes and counts, one font, no style "
+                "sheets (n=%zu)\n",
+                sFloor.wall.size());
+    printRatioRow("exec -> mapped and drawn", median(sFloor.shown), median(sOurs.shown), "ms ");
+    printRatioRow("exec -> shown -> SIGTERM -> reaped, wall", median(sFloor.wall),
+                  median(sOurs.wall), "ms ");
+    printRatioRow("same, CPU", median(sFloor.cpu), median(sOurs.cpu), "ms ");
+    printRatioRow("peak RSS", median(sFloor.rss), median(sOurs.rss), "MiB");
 
     std::printf("\nshared libraries mapped when shown: anchor %zu, mirasel %zu\n",
                 firstLabel.libs.size(), firstOurs.libs.size());

@@ -66,30 +66,31 @@ void LoadSettings(Form1 &display)
         f.DegitFormat = r.DegitFormat;
     });
 
-    const DegitColorInfo &colours = r.DegitColor;
     display.applyDigitFormats(r.DegitFormat);
-    display.applyDigitColours(colours.DigitBackColor, colours.DigitBaseForeColor,
-                              colours.DigitForeColor);
     display.setFares(QStringLiteral(" "));
 
-    // The strip's font choice of the main text comes with the options below.
-    Form1::StripLook look = display.stripLook();
-    look.backColor = r.Chimei.ChimeiBackColor;
-    look.foreColor = r.Chimei.ChimeiForeColor;
-    look.tsugiwaMode = r.Chimei.TsugiwaMode;
-    look.tsugiwaColor = r.Chimei.TsugiwaColor;
-    look.tsugiwaBold = r.Chimei.TsugiwaBold != 0;
-    look.tsugiwaFontMode = r.Chimei.TsugiwaFontMode;
-    display.applyStripLook(look);
+    // A load that stops before SetProp still shows the file's digit colours and strip
+    // look; a whole load applies them once, in SetProp.
+    const auto stop = [&display, &r](const ErrInfo &e) {
+        const DegitColorInfo &colours = r.DegitColor;
+        display.applyDigitColours(colours.DigitBackColor, colours.DigitBaseForeColor,
+                                  colours.DigitForeColor);
+        // The strip's font choice of the main text is the one it had.
+        Form1::StripLook look = display.stripLook();
+        look.backColor = r.Chimei.ChimeiBackColor;
+        look.foreColor = r.Chimei.ChimeiForeColor;
+        look.tsugiwaMode = r.Chimei.TsugiwaMode;
+        look.tsugiwaColor = r.Chimei.TsugiwaColor;
+        look.tsugiwaBold = r.Chimei.TsugiwaBold != 0;
+        look.tsugiwaFontMode = r.Chimei.TsugiwaFontMode;
+        display.applyStripLook(look);
+        showError(display, e);
+    };
 
-    if (ErrInfo e = settings.takeOptions(r, [&display](SettingStep s) { atStep(display, s); })) {
-        showError(display, e);
-        return;
-    }
-    if (ErrInfo e = display.controlPanel()->SetCtrlDataInfo()) {
-        showError(display, e);
-        return;
-    }
+    if (ErrInfo e = settings.takeOptions(r, [&display](SettingStep s) { atStep(display, s); }))
+        return stop(e);
+    if (ErrInfo e = display.controlPanel()->SetCtrlDataInfo())
+        return stop(e);
     display.SetFormInfo(r.Form.DisplayLeft, r.Form.DisplayTop);
     mdlPanel::SetProp(display);
 }

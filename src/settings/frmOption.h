@@ -14,7 +14,6 @@ class M_Degit;
 class OptionButton;
 class OptionPushButton;
 class OptionsHost;
-class Settings;
 class VbCheckBox;
 class QComboBox;
 class QFrame;

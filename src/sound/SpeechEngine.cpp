@@ -1,6 +1,7 @@
 #include "sound/SpeechEngine.h"
 
 #include "sound/SoundOutput.h"
+#include "sound/SpeechWave.h"
 #include "sound/VoiceCacheFolder.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -19,63 +19,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcSpeech, "mirasel.speech")
-
-// The format and samples of a RIFF WAVE image: what joining the pieces of a long text
-// needs, and what tells a usable result from an empty or broken one.
-struct WavParts
-{
-    QByteArray fmt;
-    QByteArray data;
-};
-
-bool splitWav(const QByteArray &bytes, WavParts &parts)
-{
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return false;
-    qsizetype pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(pos, 4);
-        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + pos + 4);
-        const qsizetype body = pos + 8;
-        const qsizetype avail = std::min<qsizetype>(qsizetype(size), bytes.size() - body);
-        if (id == "fmt ")
-            parts.fmt = bytes.mid(body, avail);
-        else if (id == "data")
-            parts.data = bytes.mid(body, avail);
-        pos = body + avail + (avail & 1);
-    }
-    return parts.fmt.size() >= 16 && !parts.data.isEmpty();
-}
-
-QByteArray joinWav(const QByteArray &fmt, const QByteArray &data)
-{
-    QByteArray out("RIFF");
-    char b[4];
-    qToLittleEndian(quint32(4 + 8 + fmt.size() + 8 + data.size()), b);
-    out.append(b, 4);
-    out.append("WAVEfmt ");
-    qToLittleEndian(quint32(fmt.size()), b);
-    out.append(b, 4);
-    out.append(fmt);
-    out.append("data");
-    qToLittleEndian(quint32(data.size()), b);
-    out.append(b, 4);
-    out.append(data);
-    return out;
-}
-
-// The 16-bit PCM layout of a format chunk: channels and frames per second, or false for any
-// other format (left as it is).
-bool pcm16(const QByteArray &fmt, int &channels, int &rate)
-{
-    if (fmt.size() < 16)
-        return false;
-    const auto format = qFromLittleEndian<quint16>(fmt.constData());
-    channels = qFromLittleEndian<quint16>(fmt.constData() + 2);
-    rate = int(qFromLittleEndian<quint32>(fmt.constData() + 4));
-    const auto bits = qFromLittleEndian<quint16>(fmt.constData() + 14);
-    return format == 1 && bits == 16 && channels >= 1 && rate > 0;
-}
 
 QString numberArg(double v)
 {
@@ -201,7 +144,7 @@ private:
         int chunk = 0;
         QProcess *process = nullptr;
         QString partPath;
-        WavParts joined;
+        SpeechWave::Parts joined;
     };
 
     int prefetching() const
@@ -339,8 +282,8 @@ private:
         part.close();
         QFile::remove(job->partPath);
 
-        WavParts parts;
-        ok = ok && splitWav(bytes, parts);
+        SpeechWave::Parts parts;
+        ok = ok && SpeechWave::split(bytes, parts);
         if (ok && !job->joined.fmt.isEmpty() && job->joined.fmt != parts.fmt)
             ok = false;
         if (!ok) {
@@ -366,7 +309,7 @@ private:
         qint64 size = 0;
         if (ok) {
             path = QDir(m_dir).filePath(job->key + QStringLiteral(".wav"));
-            const QByteArray wav = joinWav(job->joined.fmt, job->joined.data);
+            const QByteArray wav = SpeechWave::join(job->joined.fmt, job->joined.data);
             QFile out(path);
             ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                  out.write(wav) == wav.size();
@@ -592,69 +535,12 @@ QString SpeechEngine::keyOf(const QString &text, const VoiceParams &params)
 
 void SpeechEngine::trimSilence(const QByteArray &fmt, QByteArray &data)
 {
-    int channels = 0, rate = 0;
-    if (!pcm16(fmt, channels, rate))
-        return;
-    const qsizetype frameBytes = 2 * qsizetype(channels);
-    const qsizetype frames = data.size() / frameBytes;
-    auto sample = [&](qsizetype frame, int c) {
-        return qFromLittleEndian<qint16>(data.constData() + frame * frameBytes + 2 * c);
-    };
-    // Windows of 5 ms; one is voice when its mean square is above the threshold.
-    const qsizetype window = std::max(1, rate / 200);
-    const double threshold = std::pow(32767.0 * std::pow(10.0, TrimThresholdDb / 20.0), 2);
-    auto loud = [&](qsizetype start) {
-        double sum = 0;
-        const qsizetype end = std::min(frames, start + window);
-        for (qsizetype f = start; f < end; ++f)
-            for (int c = 0; c < channels; ++c)
-                sum += double(sample(f, c)) * double(sample(f, c));
-        return sum / double((end - start) * channels) > threshold;
-    };
-    qsizetype first = -1, last = -1;
-    for (qsizetype w = 0; w < frames; w += window)
-        if (loud(w)) {
-            first = w;
-            break;
-        }
-    if (first < 0)
-        return; // nothing above the threshold: not ours to judge
-    for (qsizetype w = (frames - 1) / window * window; w >= first; w -= window)
-        if (loud(w)) {
-            last = std::min(frames, w + window);
-            break;
-        }
-    const qsizetype lead = qsizetype(rate) * LeadInMs / 1000;
-    const qsizetype tail = qsizetype(rate) * TailOutMs / 1000;
-    const qsizetype from = std::max<qsizetype>(0, first - lead);
-    const qsizetype to = std::min(frames, last + tail);
-    QByteArray out = data.mid(from * frameBytes, (to - from) * frameBytes);
-    // Fades over what was kept before and after the voice, so the cut does not click.
-    const qsizetype fadeIn = first - from;
-    const qsizetype fadeOut = to - last;
-    const qsizetype kept = to - from;
-    for (qsizetype f = 0; f < kept; ++f) {
-        double gain = 1.0;
-        if (f < fadeIn)
-            gain = 0.5 - 0.5 * std::cos(M_PI * double(f) / double(fadeIn));
-        else if (f >= kept - fadeOut)
-            gain = 0.5 - 0.5 * std::cos(M_PI * double(kept - 1 - f) / double(fadeOut));
-        if (gain >= 1.0)
-            continue;
-        for (int c = 0; c < channels; ++c) {
-            char *at = out.data() + f * frameBytes + 2 * c;
-            qToLittleEndian(qint16(std::lround(qFromLittleEndian<qint16>(at) * gain)), at);
-        }
-    }
-    data = out;
+    SpeechWave::trimSilence(fmt, data, TrimThresholdDb, LeadInMs, TailOutMs);
 }
 
 QByteArray SpeechEngine::silence(const QByteArray &fmt, int ms)
 {
-    int channels = 0, rate = 0;
-    if (!pcm16(fmt, channels, rate))
-        return {};
-    return QByteArray(qsizetype(rate) * ms / 1000 * 2 * channels, '\0');
+    return SpeechWave::silence(fmt, ms);
 }
 
 QStringList SpeechEngine::chunksOf(const QString &text)

@@ -14,7 +14,7 @@
 #include <cmath>
 
 const QString frmVoiceAdjust::SampleText =
-    QStringLiteral("次は、市役所前です。お降りの方は、お知らせください。");
+    QStringLiteral("次は、市役所前です。おおりのかたは、お知らせください。");
 
 namespace {
 

@@ -11,6 +11,7 @@ target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TapeDeck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VoiceParams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SpeechEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SpeechWave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JTalkReading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VoiceCacheFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Readings.cpp)

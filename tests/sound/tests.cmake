@@ -24,3 +24,6 @@ mirasel_test(tst_midicache core ${CMAKE_CURRENT_LIST_DIR}/tst_midicache.cpp)
 mirasel_test(tst_jtalkreading core ${CMAKE_CURRENT_LIST_DIR}/tst_jtalkreading.cpp)
 mirasel_test(tst_voicecachefolder core ${CMAKE_CURRENT_LIST_DIR}/tst_voicecachefolder.cpp)
 mirasel_test(tst_readings core ${CMAKE_CURRENT_LIST_DIR}/tst_readings.cpp)
+# Links the user-interface library for the adjust dialog's sample text.
+mirasel_test(tst_samplereadings ui ${CMAKE_CURRENT_LIST_DIR}/tst_samplereadings.cpp)
+target_compile_definitions(tst_samplereadings PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")

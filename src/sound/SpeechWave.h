@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+
+// The RIFF WAVE images the speech engine makes of its pieces: split into format and
+// samples, joined again, trimmed of the near-silence around the voice, and silence to put
+// between pieces. Only 16-bit PCM samples are touched.
+namespace SpeechWave {
+
+// The format and samples of a RIFF WAVE image: what joining the pieces of a long text
+// needs, and what tells a usable result from an empty or broken one.
+struct Parts
+{
+    QByteArray fmt;
+    QByteArray data;
+};
+
+// False for anything that is no WAVE image with a format and some samples.
+bool split(const QByteArray &bytes, Parts &parts);
+QByteArray join(const QByteArray &fmt, const QByteArray &data);
+
+// The 16-bit PCM layout of a format chunk: channels and frames per second, or false for any
+// other format (left as it is).
+bool pcm16(const QByteArray &fmt, int &channels, int &rate);
+
+// What lies outside the first and last 5 ms window above thresholdDb (RMS, of full scale)
+// is cut, keeping leadInMs before and tailOutMs after, faded in and out. Samples with
+// nothing above the threshold, or not 16-bit PCM, are left as they are.
+void trimSilence(const QByteArray &fmt, QByteArray &data, double thresholdDb, int leadInMs,
+                 int tailOutMs);
+// ms of silence in that format; empty for anything but 16-bit PCM.
+QByteArray silence(const QByteArray &fmt, int ms);
+
+} // namespace SpeechWave
