@@ -34,6 +34,8 @@ foreach(t ${MIRASEL_FUZZ_TARGETS})
   set(src ${MIRASEL_FUZZ_DIR}/fuzz_${t}.cpp)
   add_executable(replay_${t} ${src} ${MIRASEL_FUZZ_DIR}/FuzzReplay.cpp)
   target_link_libraries(replay_${t} PRIVATE mirasel_fuzz_support)
+  # Replayed as a test, a target may also run what is too slow for libFuzzer's loop.
+  target_compile_definitions(replay_${t} PRIVATE MIRASEL_FUZZ_REPLAY)
   if(NOT MIRASEL_NO_TESTS)
     add_test(NAME fuzz_replay_${t}
              COMMAND replay_${t} ${MIRASEL_FUZZ_DIR}/corpus/${t}

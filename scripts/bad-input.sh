@@ -457,7 +457,7 @@ fi
 new_case "remote-idle"
 start
 ready >/dev/null
-python3 - "$sock" >"$work/idle.log" 2>&1 <<'PY' &
+"${run_as[@]}" python3 - "$sock" >"$work/idle.log" 2>&1 <<'PY' &
 import socket, sys, time
 held = []
 for i in range(64):

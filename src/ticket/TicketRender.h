@@ -50,8 +50,9 @@ struct BarcodeModules
 };
 
 // Encodes data with zint (NW-7 = Codabar with its start and stop characters A..D, Code
-// 128, QR at error correction level M). Nothing when the symbology cannot hold the data,
-// or when zint is not installed (ZintLibrary, which opens it at the first call).
+// 128, QR at error correction level M, ITF = Interleaved 2 of 5). Nothing when the
+// symbology cannot hold the data, or when zint is not installed (ZintLibrary, which opens
+// it at the first call).
 std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &data);
 
 // The size in pixels a format-2 text item is drawn at with this text (smaller than its
@@ -59,7 +60,7 @@ std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &
 int drawnTextSize(const TicketItem &it, const QString &text);
 
 // The same, kept by data: the symbol of a data text is encoded once (null when it cannot
-// be, or without zint).
+// be, or without zint). ecc: the QR level, 1..4 = L, M, Q, H.
 std::shared_ptr<const BarcodeModules> encodedSymbol(Symbology symbology, const QString &data,
                                                     int ecc = 2);
 
