@@ -8,6 +8,7 @@
 #include "sound/Readings.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
+#include "sound/SpeechWave.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QCoreApplication>
@@ -239,16 +240,23 @@ int main(int argc, char *argv[])
         const QList<bool> joined =
             heardWindows(wavSamples(engine.cachedFile(longText), rate), rate);
         QList<double> gaps;
-        const qsizetype pause = JoinPauseMs / 10;
+        // Where each piece ends in the joined file: its samples as the engine keeps them
+        // when another piece follows, then the pause. The silent run around the middle of
+        // the pause is what is heard between the two.
+        const qsizetype windowFrames = std::max(1, rate / 100);
         qsizetype at = 0;
         for (qsizetype p = 0; p + 1 < pieces.size(); ++p) {
-            int pieceRate = rate;
-            at +=
-                heardWindows(wavSamples(engine.cachedFile(pieces[p]), pieceRate), pieceRate).size();
-            // Piece p ends at `at`; the pause follows it.
-            const qsizetype probe = std::clamp<qsizetype>(at + pause / 2, 0, joined.size() - 1);
-            qsizetype from = probe;
-            qsizetype to = probe;
+            QFile f(engine.cachedFile(pieces[p]));
+            SpeechWave::Parts parts;
+            if (!f.open(QIODevice::ReadOnly) || !SpeechWave::split(f.readAll(), parts))
+                break;
+            SpeechWave::trimSilence(parts.fmt, parts.data, -200.0,
+                                    SpeechEngine::JoinTailThresholdDb, 0, SpeechEngine::TailOutMs);
+            at += parts.data.size() / 2;
+            const qsizetype pause = qsizetype(rate) * JoinPauseMs / 1000;
+            const qsizetype probe =
+                std::clamp<qsizetype>((at + pause / 2) / windowFrames, 0, joined.size() - 1);
+            qsizetype from = probe, to = probe;
             while (from > 0 && !joined[from - 1])
                 --from;
             while (to < joined.size() && !joined[to])
