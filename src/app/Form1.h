@@ -30,8 +30,9 @@ class Settings;
 class frmCtl;
 class frmOption;
 
-// The display window: a borderless 532 × 189 board with the stop-name strip, six fare
-// cells and their ticket-number labels on a panel picture. It holds the settings model;
+// The display window: a borderless 532 × 189 board (taller by a row of cells for each further
+// row of a wide board) with the stop-name strip, six fare cells and their ticket-number
+// labels on a panel picture. It holds the settings model;
 // its start-up creates the control panel, and the options dialog is built when first
 // opened.
 class Form1 : public QWidget
