@@ -5,8 +5,10 @@
 // above -40 dBFS; SDL's disk driver, real-time paced), also after a synchronous chime and
 // with the output asleep, and the pauses where the pieces of a long text are joined.
 #include "BenchOnset.h"
+#include "sound/Readings.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
+#include "sound/SpeechWave.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QCoreApplication>
@@ -139,6 +141,39 @@ int main(int argc, char *argv[])
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(dir.filePath(QStringLiteral("out.raw"))));
     QCoreApplication app(argc, argv);
 
+    // A readings file as a route import writes one: thousands of names, applied to every
+    // entry of a 30-entry route at its reset.
+    {
+        QByteArray file;
+        for (int i = 0; i < 3000; ++i)
+            file += QStringLiteral("停留所%1号,テイリュウジョ%2ゴウ\n")
+                        .arg(i)
+                        .arg(QString(QChar(0x30A2 + i % 80)))
+                        .toUtf8();
+        for (const char *name :
+             {"城北,ジョウホク\n", "八幡神社,ハチマンジンジャ\n", "一丁目,イッチョウメ\n"})
+            file += name;
+        QElapsedTimer parse;
+        parse.start();
+        const Readings readings = Readings::parse(file, QStringLiteral("readings.csv"), nullptr);
+        const double parseMs = double(parse.nsecsElapsed()) / 1e6;
+        QList<double> perEntry;
+        const QStringList route = route30();
+        for (int run = 0; run < 20; ++run) {
+            QElapsedTimer t;
+            t.start();
+            qsizetype sum = 0;
+            for (const QString &text : route)
+                sum += readings.apply(text).size();
+            perEntry << double(t.nsecsElapsed()) / 1e3 / double(route.size());
+            if (sum == 0)
+                std::printf("?\n");
+        }
+        std::printf("readings file of %lld entries read in %.1f ms\n",
+                    static_cast<long long>(readings.size()), parseMs);
+        printStats("readings applied, per entry of a 30-entry route:", perEntry, "us");
+    }
+
     const JTalkSetup setup = JTalkSetup::find();
     std::printf("speech_bench (Open JTalk %s, voice %s)\n", qPrintable(setup.program),
                 qPrintable(setup.voices.value(0)));
@@ -205,16 +240,23 @@ int main(int argc, char *argv[])
         const QList<bool> joined =
             heardWindows(wavSamples(engine.cachedFile(longText), rate), rate);
         QList<double> gaps;
-        const qsizetype pause = JoinPauseMs / 10;
+        // Where each piece ends in the joined file: its samples as the engine keeps them
+        // when another piece follows, then the pause. The silent run around the middle of
+        // the pause is what is heard between the two.
+        const qsizetype windowFrames = std::max(1, rate / 100);
         qsizetype at = 0;
         for (qsizetype p = 0; p + 1 < pieces.size(); ++p) {
-            int pieceRate = rate;
-            at +=
-                heardWindows(wavSamples(engine.cachedFile(pieces[p]), pieceRate), pieceRate).size();
-            // Piece p ends at `at`; the pause follows it.
-            const qsizetype probe = std::clamp<qsizetype>(at + pause / 2, 0, joined.size() - 1);
-            qsizetype from = probe;
-            qsizetype to = probe;
+            QFile f(engine.cachedFile(pieces[p]));
+            SpeechWave::Parts parts;
+            if (!f.open(QIODevice::ReadOnly) || !SpeechWave::split(f.readAll(), parts))
+                break;
+            SpeechWave::trimSilence(parts.fmt, parts.data, -200.0,
+                                    SpeechEngine::JoinTailThresholdDb, 0, SpeechEngine::TailOutMs);
+            at += parts.data.size() / 2;
+            const qsizetype pause = qsizetype(rate) * JoinPauseMs / 1000;
+            const qsizetype probe =
+                std::clamp<qsizetype>((at + pause / 2) / windowFrames, 0, joined.size() - 1);
+            qsizetype from = probe, to = probe;
             while (from > 0 && !joined[from - 1])
                 --from;
             while (to < joined.size() && !joined[to])

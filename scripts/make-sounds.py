@@ -126,20 +126,22 @@ def main():
     # Route set: the two-tone "pin-pon" that tells the driver the route is in.
     write_wav("routeset.wav", chime([(0.0, "E5", 1.0), (0.38, "C5", 1.0)], 1.7))
     write_wav("keyclick.wav", key_click())
-    # Stepping: one gentle note; by column value one, two or three rising notes.
-    write_wav("step.wav", chime([(0.0, "G5", 1.0)], 1.0, peak=0.6, decay_scale=0.8))
-    write_wav("step1.wav", chime([(0.0, "C6", 1.0)], 0.9, peak=0.6, decay_scale=0.7))
+    # Stepping: one short, soft note; by column value one, two or three quick rising notes.
+    # A step that an announcement makes sounds together with the voice's first word, so
+    # these are over in a quarter of a second and stay well under the voice.
+    write_wav("step.wav", chime([(0.0, "G5", 1.0)], 0.25, peak=0.3, decay_scale=0.09))
+    write_wav("step1.wav", chime([(0.0, "C6", 1.0)], 0.22, peak=0.3, decay_scale=0.08))
     write_wav(
         "step2.wav",
-        chime([(0.0, "G5", 0.9), (0.16, "C6", 1.0)], 1.1, peak=0.6, decay_scale=0.7),
+        chime([(0.0, "G5", 0.9), (0.07, "C6", 1.0)], 0.28, peak=0.3, decay_scale=0.08),
     )
     write_wav(
         "step3.wav",
         chime(
-            [(0.0, "E5", 0.8), (0.14, "G5", 0.9), (0.28, "C6", 1.0)],
-            1.3,
-            peak=0.6,
-            decay_scale=0.7,
+            [(0.0, "E5", 0.8), (0.06, "G5", 0.9), (0.12, "C6", 1.0)],
+            0.32,
+            peak=0.3,
+            decay_scale=0.08,
         ),
     )
     # Before an announcement, chosen by the entry's flag: a rising two-note call for an

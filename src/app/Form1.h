@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
+#include <QRegion>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -30,8 +31,9 @@ class Settings;
 class frmCtl;
 class frmOption;
 
-// The display window: a borderless 532 × 189 board with the stop-name strip, six fare
-// cells and their ticket-number labels on a panel picture. It holds the settings model;
+// The display window: a borderless 532 × 189 board (taller by a row of cells for each further
+// row of a wide board) with the stop-name strip, six fare cells and their ticket-number
+// labels on a panel picture. It holds the settings model;
 // its start-up creates the control panel, and the options dialog is built when first
 // opened.
 class Form1 : public QWidget
@@ -137,6 +139,9 @@ public:
     QImage boardImage();
     // The picture of the last look at the board (taken when boardChanged was sent).
     const QImage &lastBoardImage() const { return m_lastBoard; }
+    // The board as it shows now: the last look, brought up to date by drawing again only
+    // the controls that changed since. What a recording writes, frame by frame.
+    const QImage &currentBoardImage();
 
     // The windowed board at ×1..×4, every pixel a square; kept between runs.
     void setZoom(int factor);
@@ -168,7 +173,7 @@ public:
     void boardMouseRelease(QMouseEvent *event);
     void boardDoubleClick(const QPoint &boardPos, QMouseEvent *event);
 
-    // Observers of boardChanged (a recording) ask for it to be sent at ×1 too.
+    // Observers of the board at ×1 (a recording, which asks for currentBoardImage()).
     void setBoardObserved(bool observed);
 
     // A still of the board as it shows (at its zoom factor): a PNG file in the recording
@@ -225,8 +230,13 @@ private:
     void applyRoundedRegion();
     void placeControlPanelInCorner();
     void applyBoardLayout();
-    void queueBoardRefresh();
     void refreshBoard();
+    // Brings the last look up to date; the part of the board that changed.
+    QRect lookAgain();
+    // The board within rect, from the panel picture and the controls there.
+    QImage composeBoard(const QRect &rect);
+    void markBoardChanged(const QWidget *control);
+    void watchBoardControl(QWidget *control);
     void saveBoardSettings();
     void chooseSurroundColour();
     QWidget *boardChildAt(const QPoint &boardPos) const;
@@ -255,9 +265,11 @@ private:
     QPointer<QScreen> m_fullScreenOn;
     // Where the window stands when not full screen; what the settings file keeps.
     QPoint m_normalPos;
-    bool m_refreshQueued = false;
-    QElapsedTimer m_sinceLook;
     QImage m_lastBoard;
+    // What changed on the board since the last look, and whether it all did.
+    QRegion m_boardDirty;
+    bool m_boardAllDirty = true;
+    QElapsedTimer m_sinceWholeLook;
     int m_observers = 0;
     // The child a press on the enlarged surface went to, for its move and release.
     QPointer<QWidget> m_pressTarget;

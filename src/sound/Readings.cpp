@@ -26,6 +26,17 @@ QString field(const QString &raw)
     return f;
 }
 
+// Kana the engine passes over in silence (ヮ ヵ ヶ ヷ ヸ ヹ ヺ ゎ ゕ ゖ): the first in text, or
+// none.
+QChar unspoken(const QString &text)
+{
+    static const QString silent = QStringLiteral("ヮヵヶヷヸヹヺゎゕゖ");
+    for (const QChar c : text)
+        if (silent.contains(c))
+            return c;
+    return {};
+}
+
 void logOnce(const QString &message)
 {
     static QMutex mutex;
@@ -83,6 +94,10 @@ Readings Readings::parse(QByteArrayView bytes, const QString &name, QStringList 
             problem(i, QStringLiteral("no written form"));
         } else if (!isSpokenForm(spoken)) {
             problem(i, QStringLiteral("the spoken form is not in katakana (or hiragana)"));
+        } else if (const QChar c = unspoken(spoken); !c.isNull()) {
+            problem(
+                i,
+                QStringLiteral("the spoken form holds %1, which the engine does not speak").arg(c));
         } else {
             if (r.m_spoken.contains(written) && r.m_spoken.value(written) != spoken)
                 problem(i, QStringLiteral("a second reading of %1; this one is used").arg(written));

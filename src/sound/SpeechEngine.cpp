@@ -291,8 +291,13 @@ private:
             return;
         }
         SpeechEngine::trimSilence(parts.fmt, parts.data);
-        if (!job->joined.data.isEmpty())
+        if (!job->joined.data.isEmpty()) {
+            // Where two pieces meet, the last soft breath of the first (a final devoiced
+            // す, say) would lengthen the pause heard: it ends where it can still be heard.
+            SpeechWave::trimSilence(parts.fmt, job->joined.data, -200.0,
+                                    SpeechEngine::JoinTailThresholdDb, 0, SpeechEngine::TailOutMs);
             job->joined.data += SpeechEngine::silence(parts.fmt, SpeechEngine::JoinPauseMs);
+        }
         job->joined.fmt = parts.fmt;
         job->joined.data += parts.data;
         if (++job->chunk < job->chunks.size()) {
@@ -535,7 +540,7 @@ QString SpeechEngine::keyOf(const QString &text, const VoiceParams &params)
 
 void SpeechEngine::trimSilence(const QByteArray &fmt, QByteArray &data)
 {
-    SpeechWave::trimSilence(fmt, data, TrimThresholdDb, LeadInMs, TailOutMs);
+    SpeechWave::trimSilence(fmt, data, TrimThresholdDb, TrimThresholdDb, LeadInMs, TailOutMs);
 }
 
 QByteArray SpeechEngine::silence(const QByteArray &fmt, int ms)

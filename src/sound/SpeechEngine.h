@@ -115,6 +115,8 @@ public:
     static constexpr int LeadInMs = 10;
     static constexpr int TailOutMs = 30;
     static constexpr int JoinPauseMs = 60;
+    // Where pieces meet, the first piece's end is taken at this level instead.
+    static constexpr double JoinTailThresholdDb = -40.0;
     static void trimSilence(const QByteArray &fmt, QByteArray &data);
     static QByteArray silence(const QByteArray &fmt, int ms);
     // The entries worth having ready at pos, in the order the buttons reach them: the next

@@ -54,8 +54,8 @@ bool pcm16(const QByteArray &fmt, int &channels, int &rate)
     return format == 1 && bits == 16 && channels >= 1 && rate > 0;
 }
 
-void trimSilence(const QByteArray &fmt, QByteArray &data, double thresholdDb, int leadInMs,
-                 int tailOutMs)
+void trimSilence(const QByteArray &fmt, QByteArray &data, double leadDb, double tailDb,
+                 int leadInMs, int tailOutMs)
 {
     int channels = 0, rate = 0;
     if (!pcm16(fmt, channels, rate))
@@ -67,8 +67,8 @@ void trimSilence(const QByteArray &fmt, QByteArray &data, double thresholdDb, in
     };
     // Windows of 5 ms; one is voice when its mean square is above the threshold.
     const qsizetype window = std::max(1, rate / 200);
-    const double threshold = std::pow(32767.0 * std::pow(10.0, thresholdDb / 20.0), 2);
-    auto loud = [&](qsizetype start) {
+    auto level = [](double db) { return std::pow(32767.0 * std::pow(10.0, db / 20.0), 2); };
+    auto loud = [&](qsizetype start, double threshold) {
         double sum = 0;
         const qsizetype end = std::min(frames, start + window);
         for (qsizetype f = start; f < end; ++f)
@@ -77,18 +77,37 @@ void trimSilence(const QByteArray &fmt, QByteArray &data, double thresholdDb, in
         return sum / double((end - start) * channels) > threshold;
     };
     qsizetype first = -1, last = -1;
+    // The voice starts at the first window clearly above the threshold, taken back over
+    // the soft attack before it (at most 60 ms): a lone crackle in the engine's opening
+    // silence that just crosses the threshold does not count as the start.
+    qsizetype anchor = -1;
     for (qsizetype w = 0; w < frames; w += window)
-        if (loud(w)) {
-            first = w;
+        if (loud(w, level(leadDb + 5.0))) {
+            anchor = w;
             break;
         }
+    if (anchor >= 0) {
+        first = anchor;
+        const qsizetype attack = qsizetype(rate) * 60 / 1000;
+        while (first - window >= 0 && anchor - (first - window) <= attack &&
+               loud(first - window, level(leadDb - 5.0)))
+            first -= window;
+    } else {
+        for (qsizetype w = 0; w < frames; w += window)
+            if (loud(w, level(leadDb))) {
+                first = w;
+                break;
+            }
+    }
     if (first < 0)
         return; // nothing above the threshold: not ours to judge
     for (qsizetype w = (frames - 1) / window * window; w >= first; w -= window)
-        if (loud(w)) {
+        if (loud(w, level(tailDb))) {
             last = std::min(frames, w + window);
             break;
         }
+    if (last < 0)
+        return;
     const qsizetype lead = qsizetype(rate) * leadInMs / 1000;
     const qsizetype tail = qsizetype(rate) * tailOutMs / 1000;
     const qsizetype from = std::max<qsizetype>(0, first - lead);

@@ -23,11 +23,11 @@ QByteArray join(const QByteArray &fmt, const QByteArray &data);
 // other format (left as it is).
 bool pcm16(const QByteArray &fmt, int &channels, int &rate);
 
-// What lies outside the first and last 5 ms window above thresholdDb (RMS, of full scale)
-// is cut, keeping leadInMs before and tailOutMs after, faded in and out. Samples with
-// nothing above the threshold, or not 16-bit PCM, are left as they are.
-void trimSilence(const QByteArray &fmt, QByteArray &data, double thresholdDb, int leadInMs,
-                 int tailOutMs);
+// What lies before the first 5 ms window above leadDb and after the last one above tailDb
+// (RMS, of full scale) is cut, keeping leadInMs before and tailOutMs after, faded in and
+// out. Samples with nothing above a threshold, or not 16-bit PCM, are left as they are.
+void trimSilence(const QByteArray &fmt, QByteArray &data, double leadDb, double tailDb,
+                 int leadInMs, int tailOutMs);
 // ms of silence in that format; empty for anything but 16-bit PCM.
 QByteArray silence(const QByteArray &fmt, int ms);
 

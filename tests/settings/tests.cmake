@@ -1,4 +1,5 @@
 mirasel_test(tst_settings_codec core ${CMAKE_CURRENT_LIST_DIR}/tst_settings_codec.cpp)
+mirasel_test(tst_settings_model core ${CMAKE_CURRENT_LIST_DIR}/tst_settings_model.cpp)
 mirasel_test(tst_frmoption ui ${CMAKE_CURRENT_LIST_DIR}/tst_frmoption.cpp)
 mirasel_test(tst_settings_file ui ${CMAKE_CURRENT_LIST_DIR}/tst_settings_file.cpp)
 mirasel_test(tst_settings_place ui ${CMAKE_CURRENT_LIST_DIR}/tst_settings_place.cpp)

@@ -351,8 +351,9 @@ void TestMidiCache::backgroundAndPlayBothKeepTheirRenders()
     SoundOutput &output = SoundOutput::instance();
     mdlSndAPI::SndSetCacheFolder(kept);
     mdlSndAPI::SndPrepare({ahead});
+    // The render is taken into memory first and written to disk after, on the same thread.
     QTRY_VERIFY_WITH_TIMEOUT(output.isMidiRendered(ahead), RenderBound);
-    QCOMPARE(keptFiles(kept).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(keptFiles(kept).size(), 1, RenderBound);
 
     mdlSndAPI::SndPlay(played, QStringLiteral("S3"), 0, 0);
     QVERIFY(output.channelInfo(ApiLib::ProgramBaseName() + QStringLiteral("S3")).open);

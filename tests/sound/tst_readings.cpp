@@ -44,15 +44,17 @@ void TestReadings::fileIsRead()
 void TestReadings::badLinesAreNamed()
 {
     const QByteArray bytes =
-        u"雑色,ゾウシキ\n放出ハナテン\n,ハナテン\n十三,十三\n主計町,\n雑色,ザッショク\n"_s.toUtf8();
+        u"雑色,ゾウシキ\n放出ハナテン\n,ハナテン\n十三,十三\n主計町,\n雑色,ザッショク\n霞ヶ関,カスミヶセキ\n"_s
+            .toUtf8();
     QStringList problems;
     const Readings r = Readings::parse(bytes, u"r.csv"_s, &problems);
-    QCOMPARE(problems.size(), 5);
+    QCOMPARE(problems.size(), 6);
     QVERIFY(problems[0].startsWith(u"r.csv:2: no comma"_s));
     QVERIFY(problems[1].startsWith(u"r.csv:3: no written form"_s));
     QVERIFY(problems[2].startsWith(u"r.csv:4: the spoken form is not in katakana"_s));
     QVERIFY(problems[3].startsWith(u"r.csv:5: the spoken form"_s));
     QVERIFY(problems[4].startsWith(u"r.csv:6: a second reading"_s));
+    QVERIFY(problems[5].startsWith(u"r.csv:7: the spoken form holds ヶ"_s));
     // The good lines are kept; of two readings the later.
     QCOMPARE(r.size(), 1);
     QCOMPARE(r.spokenFor(u"雑色"_s), u"ザッショク"_s);
