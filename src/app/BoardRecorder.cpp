@@ -115,8 +115,9 @@ bool BoardRecorder::start(const Options &options, QString *error)
     spec.sampleRate = m_rate;
     spec.channels = m_channels;
     spec.file = options.file;
-    const QImage first = m_board.boardImage();
-    spec.board = first.size();
+    // Frames are the board's x1 pictures, straight from its last look.
+    m_board.setBoardObserved(true);
+    spec.board = m_board.currentBoardImage().size();
 
     m_ffmpeg = new QProcess(this);
     m_ffmpeg->setProgram(program);
@@ -141,6 +142,7 @@ bool BoardRecorder::start(const Options &options, QString *error)
     ::close(audioRead);
     ::close(videoRead);
     if (!started) {
+        m_board.setBoardObserved(false);
         const QString why = m_ffmpeg->errorString();
         delete m_ffmpeg;
         m_ffmpeg = nullptr;
@@ -165,12 +167,9 @@ bool BoardRecorder::start(const Options &options, QString *error)
         });
     }
 
-    m_frame = first;
     m_videoQueue.clear();
     m_videoOffset = 0;
     m_framesDone = false;
-    m_board.setBoardObserved(true);
-    connect(&m_board, &Form1::boardChanged, this, &BoardRecorder::takeBoard);
     m_frames = 0;
     m_repeated = 0;
     m_audioFramesQueued = 0;
@@ -184,14 +183,6 @@ bool BoardRecorder::start(const Options &options, QString *error)
     return true;
 }
 
-void BoardRecorder::takeBoard()
-{
-    // The picture the board has just taken; sizes never change during a recording.
-    const QImage &board = m_board.lastBoardImage();
-    if (board.size() == m_frame.size() && board.format() == m_frame.format())
-        m_frame = board;
-}
-
 void BoardRecorder::onFrameTimer()
 {
     if (!m_recording)
@@ -203,11 +194,17 @@ void BoardRecorder::onFrameTimer()
         due = std::min(due, last);
     if (due - m_frames > 1)
         m_repeated += due - m_frames - 1;
-    while (m_frames < due) {
-        m_videoQueue.append(m_frame);
-        ++m_frames;
+    if (m_frames < due) {
+        // The board as it shows now, shared with the board's last look: written out from
+        // there in one go, it is copied once, into the pipe. Only a frame the pipe cannot
+        // take yet keeps the picture (a later look at the board then copies it).
+        const QImage &board = m_board.currentBoardImage();
+        while (m_frames < due) {
+            m_videoQueue.append(board);
+            ++m_frames;
+        }
+        flushVideo();
     }
-    flushVideo();
     if (m_videoQueue.size() > m_options.fps * MaxQueuedVideoSeconds) {
         fail(QStringLiteral("ffmpeg が録画に追いつかないため、録画を止めました。"));
         return;
@@ -334,7 +331,6 @@ void BoardRecorder::stop(bool wait)
         m_recording = false;
         m_stopping = true;
         m_timer.stop();
-        disconnect(&m_board, &Form1::boardChanged, this, &BoardRecorder::takeBoard);
         m_board.setBoardObserved(false);
         if (m_tapId) {
             SoundOutput::instance().removePostMixTap(m_tapId);

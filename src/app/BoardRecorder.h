@@ -65,7 +65,6 @@ Q_SIGNALS:
 
 private:
     void onFrameTimer();
-    void takeBoard();
     void queueAudio(qint64 targetFrames, bool exact);
     void flushAudio();
     void flushVideo();
@@ -98,7 +97,6 @@ private:
     QString m_failure;
     QTimer m_timer;
     QElapsedTimer m_clock;
-    QImage m_frame;
     qint64 m_frames = 0;
     qint64 m_repeated = 0;
     qint64 m_audioFramesQueued = 0;

@@ -38,6 +38,42 @@ void scaleNearestInto(const QImage &source, const QRect &rect, int factor, QImag
     }
 }
 
+void scaleNearestTo(const QImage &source, int factor, const QRect &area, QImage &target,
+                    const QPoint &to)
+{
+    factor = std::max(1, factor);
+    if (source.depth() != 32 || target.depth() != 32)
+        return;
+    // The area, cut to what both pictures hold.
+    QRect a = area & QRect(QPoint(), source.size() * factor);
+    const QRect landing(to + (a.topLeft() - area.topLeft()), a.size());
+    const QRect into = landing & target.rect();
+    a = QRect(a.topLeft() + (into.topLeft() - landing.topLeft()), into.size());
+    if (a.isEmpty())
+        return;
+    const QPoint shift = into.topLeft() - a.topLeft();
+    for (int y = a.top(); y <= a.bottom();) {
+        const int sy = y / factor;
+        const int rows = std::min(a.bottom() + 1, (sy + 1) * factor) - y;
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(sy));
+        auto *first =
+            reinterpret_cast<QRgb *>(target.scanLine(y + shift.y())) + a.left() + shift.x();
+        QRgb *out = first;
+        for (int x = a.left(); x <= a.right();) {
+            const int sx = x / factor;
+            const int n = std::min(a.right() + 1, (sx + 1) * factor) - x;
+            std::fill_n(out, n, in[sx]);
+            out += n;
+            x += n;
+        }
+        for (int k = 1; k < rows; ++k)
+            std::memcpy(reinterpret_cast<QRgb *>(target.scanLine(y + k + shift.y())) + a.left() +
+                            shift.x(),
+                        first, std::size_t(a.width()) * sizeof(QRgb));
+        y += rows;
+    }
+}
+
 int fitFactor(const QSize &board, const QSize &area)
 {
     if (board.isEmpty())

@@ -19,6 +19,13 @@ QImage scaleNearest(const QImage &source, int factor);
 // clipped to the source.
 void scaleNearestInto(const QImage &source, const QRect &rect, int factor, QImage &target);
 
+// Writes the part area of source enlarged by factor (area in the enlarged picture's
+// coordinates) into target with its top-left at to, each target pixel written once; what
+// falls outside either picture is left out. source and target are 32-bit (RGB32, or
+// ARGB32_Premultiplied for target).
+void scaleNearestTo(const QImage &source, int factor, const QRect &area, QImage &target,
+                    const QPoint &to);
+
 // The largest whole factor at which board fits in area; 1 when not even ×1 fits.
 int fitFactor(const QSize &board, const QSize &area);
 // Where the board at factor sits centred in area (may lie partly outside a small area).

@@ -23,11 +23,11 @@ public:
     void setPlacement(int factor, const QPoint &origin, const QColor &surround);
     int factor() const { return m_factor; }
     QPoint origin() const { return m_origin; }
-    // Takes a new ×1 picture of the board; only what changed is enlarged and repainted.
+    // Takes a new ×1 picture of the board (the display window's last look), enlarged whole.
     void setBoard(const QImage &board);
-    // The same, told what changed since the last picture.
+    // The same, told what changed since the last picture: only that is enlarged and
+    // repainted.
     void setBoard(const QImage &board, const QRect &changed);
-    const QImage &scaled() const { return m_scaled; }
 
     // A point of this widget on the ×1 board, or (-1, -1) on the surround.
     QPoint toBoard(const QPoint &p) const;
@@ -47,8 +47,9 @@ private:
     int m_factor = 1;
     QPoint m_origin;
     QColor m_surround;
-    QImage m_board;
-    QImage m_scaled;
+    // The x1 board is the display window's (its last look); only its size is kept here, so
+    // that the window may write into its picture without copying it.
+    QSize m_boardSize;
     // Where the board's rounded outline leaves the surround, in this widget.
     QRegion m_corners;
 };

@@ -127,6 +127,32 @@ Form1::Form1(QWidget *parent)
     m_pageTimer->setObjectName(QStringLiteral("PageTimer"));
     m_pageTimer->setInterval(boardSettings().pageSeconds * 1000);
     connect(m_pageTimer, &QTimer::timeout, this, &Form1::turnFarePage);
+
+    for (QWidget *control : std::initializer_list<QWidget *>{ChimeiCtl})
+        watchBoardControl(control);
+    for (M_Degit *cell : Degit)
+        watchBoardControl(cell);
+    for (M_Degit *cell : TimeDegit)
+        watchBoardControl(cell);
+    for (QLabel *label : lblSeiriNum)
+        watchBoardControl(label);
+}
+
+void Form1::watchBoardControl(QWidget *control)
+{
+    // What a control shows is drawn again for the enlarged board and a recording only
+    // when it says it changed, or its place, look or visibility did.
+    control->installEventFilter(this);
+    if (auto *cell = qobject_cast<M_Degit *>(control))
+        connect(cell, &M_Degit::pictureChanged, this, [this, cell] { markBoardChanged(cell); });
+    else if (auto *strip = qobject_cast<ChimeiCtl_DX *>(control))
+        connect(strip, &ChimeiCtl_DX::pictureChanged, this,
+                [this, strip] { markBoardChanged(strip); });
+}
+
+void Form1::markBoardChanged(const QWidget *control)
+{
+    m_boardDirty |= control->geometry();
 }
 
 Form1::~Form1()
@@ -197,6 +223,26 @@ void Form1::placeControlPanelInCorner()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (auto *control = qobject_cast<QWidget *>(watched); control && control->parent() == this) {
+        switch (event->type()) {
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::EnabledChange:
+            markBoardChanged(control);
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+            // What it leaves or covers is not known here.
+            m_boardAllDirty = true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
     if (QWindow *window = m_ctl ? m_ctl->windowHandle() : nullptr;
         window && watched == window && WindowPlace::framedOnScreen(*window, *event)) {
         watched->removeEventFilter(this);
@@ -338,6 +384,7 @@ void Form1::setPicture(const QImage &picture)
     QPainter p(&m_boardBase);
     p.drawImage(0, 0, m_picture);
     p.end();
+    m_boardAllDirty = true;
     update();
 }
 
@@ -634,6 +681,7 @@ bool Form1::setTicketCaptions(const SeirikenLabels &labels)
     for (std::size_t i = 1; i < count; ++i) {
         if (labels.caption[i])
             lblSeiriNum[i]->setText(*labels.caption[i]);
+        markBoardChanged(lblSeiriNum[i]);
     }
     font = ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), labels.label1Points, font.bold());
     first->setFont(font);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
+#include <QRegion>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -138,6 +139,9 @@ public:
     QImage boardImage();
     // The picture of the last look at the board (taken when boardChanged was sent).
     const QImage &lastBoardImage() const { return m_lastBoard; }
+    // The board as it shows now: the last look, brought up to date by drawing again only
+    // the controls that changed since. What a recording writes, frame by frame.
+    const QImage &currentBoardImage();
 
     // The windowed board at ×1..×4, every pixel a square; kept between runs.
     void setZoom(int factor);
@@ -169,7 +173,7 @@ public:
     void boardMouseRelease(QMouseEvent *event);
     void boardDoubleClick(const QPoint &boardPos, QMouseEvent *event);
 
-    // Observers of boardChanged (a recording) ask for it to be sent at ×1 too.
+    // Observers of the board at ×1 (a recording, which asks for currentBoardImage()).
     void setBoardObserved(bool observed);
 
     // A still of the board as it shows (at its zoom factor): a PNG file in the recording
@@ -229,8 +233,13 @@ private:
     void applyRoundedRegion();
     void placeControlPanelInCorner();
     void applyBoardLayout();
-    void queueBoardRefresh();
     void refreshBoard();
+    // Brings the last look up to date; the part of the board that changed.
+    QRect lookAgain();
+    // The board within rect, from the panel picture and the controls there.
+    QImage composeBoard(const QRect &rect);
+    void markBoardChanged(const QWidget *control);
+    void watchBoardControl(QWidget *control);
     void saveBoardSettings();
     void chooseSurroundColour();
     QWidget *boardChildAt(const QPoint &boardPos) const;
@@ -260,9 +269,13 @@ private:
     QPointer<QScreen> m_fullScreenOn;
     // Where the window stands when not full screen; what the settings file keeps.
     QPoint m_normalPos;
-    bool m_refreshQueued = false;
-    QElapsedTimer m_sinceLook;
     QImage m_lastBoard;
+    // What changed on the board since the last look, and whether it all did.
+    QRect m_boardDirty;
+    bool m_boardAllDirty = true;
+    // No control stands over the stop-name strip.
+    bool m_stripAlone = false;
+    QElapsedTimer m_sinceWholeLook;
     int m_observers = 0;
     // The child a press on the enlarged surface went to, for its move and release.
     QPointer<QWidget> m_pressTarget;

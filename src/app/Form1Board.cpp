@@ -6,6 +6,7 @@
 #include "app/BoardView.h"
 #include "base/ApiLib.h"
 #include "settings/mdlIniIoEx.h"
+#include "widgets/ChimeiCtl_DX.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -16,12 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace {
-
-// The enlarged board and a recording look at the board at most this often.
-constexpr qint64 LookIntervalMs = 15;
-
-} // namespace
+#include <cstring>
 
 QImage Form1::boardImage()
 {
@@ -167,53 +163,129 @@ void Form1::applyBoardLayout()
         if (auto *w = qobject_cast<QWidget *>(o); w && !w->property("boardOverlay").isNull())
             w->raise();
     // The surface may have missed changes while it was hidden.
-    m_lastBoard = boardImage();
+    m_boardAllDirty = true;
+    lookAgain();
     m_view->setBoard(m_lastBoard);
 }
 
 bool Form1::event(QEvent *event)
 {
     // Every change of a control of the board ends in a repaint request of this window;
-    // while the board is shown enlarged (or recorded) that is the moment to look again.
-    if (event->type() == QEvent::UpdateRequest &&
-        ((m_view && !m_view->isHidden()) || m_observers > 0))
-        queueBoardRefresh();
+    // while the board is shown enlarged, that is the moment to look again: what changed
+    // is then painted enlarged in the same repaint. A recording looks for itself, once a
+    // frame.
+    if (event->type() == QEvent::UpdateRequest && m_view && !m_view->isHidden())
+        refreshBoard();
     return QWidget::event(event);
 }
 
 void Form1::setBoardObserved(bool observed)
 {
     m_observers = std::max(0, m_observers + (observed ? 1 : -1));
-}
-
-void Form1::queueBoardRefresh()
-{
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    // At most one look a frame: the repaint that an enlarged picture itself asks for then
-    // falls together with the next change instead of costing a look of its own. A change
-    // after a quiet spell is looked at at once.
-    const qint64 since = m_sinceLook.isValid() ? m_sinceLook.elapsed() : LookIntervalMs;
-    QTimer::singleShot(int(std::max<qint64>(0, LookIntervalMs - since)), Qt::PreciseTimer, this,
-                       [this] {
-                           m_refreshQueued = false;
-                           m_sinceLook.start();
-                           refreshBoard();
-                       });
+    // What was marked while nobody looked is not worth trusting.
+    if (observed)
+        m_boardAllDirty = true;
 }
 
 void Form1::refreshBoard()
 {
-    const QImage board = boardImage();
-    // One comparison tells both whether anything changed and what to enlarge again.
-    const QRect changed = BoardScale::changedRect(m_lastBoard, board);
+    const QRect changed = lookAgain();
     if (changed.isEmpty())
         return;
-    m_lastBoard = board;
     if (m_view && !m_view->isHidden())
-        m_view->setBoard(board, changed);
+        m_view->setBoard(m_lastBoard, changed);
     Q_EMIT boardChanged();
+}
+
+const QImage &Form1::currentBoardImage()
+{
+    const QRect changed = lookAgain();
+    if (!changed.isEmpty() && m_view && !m_view->isHidden())
+        m_view->setBoard(m_lastBoard, changed);
+    return m_lastBoard;
+}
+
+QRect Form1::lookAgain()
+{
+    // Now and then the whole board is drawn again, so that a change no control told of
+    // shows within a second all the same.
+    constexpr qint64 WholeLookMs = 1000;
+    const QSize size = boardSize();
+    if (m_boardAllDirty || m_lastBoard.size() != size || !m_sinceWholeLook.isValid() ||
+        m_sinceWholeLook.elapsed() >= WholeLookMs) {
+        m_boardAllDirty = false;
+        m_boardDirty = QRect();
+        m_sinceWholeLook.start();
+        // The scrolling strip, the change of every frame, may be taken straight from its
+        // retained picture (it paints every pixel of its own) while no other control
+        // stands over it; that holds until a control moves, shows or hides, which makes
+        // the next look a whole one.
+        const QRect strip = ChimeiCtl->geometry();
+        m_stripAlone = !ChimeiCtl->isHidden();
+        for (QObject *o : children()) {
+            auto *child = qobject_cast<QWidget *>(o);
+            if (m_stripAlone && child && child != ChimeiCtl && child != m_view &&
+                !child->isHidden() && !child->isWindow() &&
+                child->property("boardOverlay").isNull() && child->geometry().intersects(strip))
+                m_stripAlone = false;
+        }
+        const QImage board = boardImage();
+        const QRect changed = BoardScale::changedRect(m_lastBoard, board);
+        m_lastBoard = board;
+        return changed;
+    }
+    const QRect rect = m_boardDirty & QRect(QPoint(), size);
+    m_boardDirty = QRect();
+    if (rect.isEmpty())
+        return {};
+    const QRect strip = ChimeiCtl->geometry();
+    const bool stripAlone = m_stripAlone && strip.contains(rect);
+    const QImage part = stripAlone ? QImage() : composeBoard(rect);
+    const QImage &from = stripAlone ? ChimeiCtl->viewPicture() : part;
+    const QPoint origin = stripAlone ? rect.topLeft() - strip.topLeft() : QPoint();
+    // Only the rows that differ are written into the last look: a picture still shared
+    // (a frame on its way to a recording) is copied once, not the board each time.
+    const qsizetype rowBytes = qsizetype(rect.width()) * qsizetype(sizeof(QRgb));
+    QRect changed;
+    for (int y = 0; y < rect.height(); ++y) {
+        const auto *fresh =
+            reinterpret_cast<const QRgb *>(from.constScanLine(origin.y() + y)) + origin.x();
+        const auto *old =
+            reinterpret_cast<const QRgb *>(m_lastBoard.constScanLine(rect.top() + y)) + rect.left();
+        if (std::memcmp(fresh, old, std::size_t(rowBytes)) == 0)
+            continue;
+        int l = 0;
+        while (fresh[l] == old[l])
+            ++l;
+        int r = rect.width() - 1;
+        while (fresh[r] == old[r])
+            --r;
+        changed |= QRect(rect.left() + l, rect.top() + y, r - l + 1, 1);
+        std::memcpy(reinterpret_cast<QRgb *>(m_lastBoard.scanLine(rect.top() + y)) + rect.left(),
+                    fresh, std::size_t(rowBytes));
+    }
+    return changed;
+}
+
+QImage Form1::composeBoard(const QRect &rect)
+{
+    // As boardImage() draws the board, within rect only; the strip, which changes every
+    // frame while it scrolls, straight from its retained picture.
+    QImage part(rect.size(), QImage::Format_RGB32);
+    QPainter p(&part);
+    p.drawImage(QPoint(), m_boardBase, rect);
+    for (QObject *o : children()) {
+        auto *child = qobject_cast<QWidget *>(o);
+        if (!child || child == m_view || child->isHidden() || child->isWindow() ||
+            !child->property("boardOverlay").isNull() || !child->geometry().intersects(rect))
+            continue;
+        const QPoint at = child->pos() - rect.topLeft();
+        if (child == ChimeiCtl)
+            p.drawImage(at, ChimeiCtl->viewPicture());
+        else
+            child->render(&p, at, QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return part;
 }
 
 void Form1::saveBoardSettings()

@@ -107,7 +107,7 @@ void ChimeiCtl_DX::setBackColor(quint32 color)
 {
     m_backColor = color;
     clearStrip(m_stripWidth);
-    update();
+    showChange();
     changed(&ChimeiCtl_DX::m_backColor);
 }
 
@@ -119,7 +119,7 @@ void ChimeiCtl_DX::setForeColor(quint32 color)
 
 void ChimeiCtl_DX::Refresh()
 {
-    update();
+    showChange();
 }
 
 void ChimeiCtl_DX::setSpeed(qint16 speed)
@@ -151,7 +151,7 @@ void ChimeiCtl_DX::setAppearance(qint16 appearance)
 {
     m_appearance = appearance;
     m_viewDirty = true;
-    update();
+    showChange();
     changed(&ChimeiCtl_DX::m_appearance);
 }
 
@@ -251,7 +251,7 @@ void ChimeiCtl_DX::DrawDot54(qint32 X, qint32 Y, const QString &strText)
     addSampleCell(X, Y,
                   sampleIndex({text, int(m_sample.face()), m_sample.bold(), m_sample.pixelSize()}),
                   rgbOf(m_foreColor));
-    update();
+    showChange();
 }
 
 QImage ChimeiCtl_DX::stripImage() const
@@ -292,7 +292,7 @@ void ChimeiCtl_DX::DrawTsugiwa()
     m_sample.setPixelSize(SamplePixelSize);
     m_sample.setTextTop(0);
     m_sample.setBold(false);
-    update();
+    showChange();
 }
 
 void ChimeiCtl_DX::SetChimei(const QString &strText)
@@ -301,7 +301,7 @@ void ChimeiCtl_DX::SetChimei(const QString &strText)
     // at 0. Nothing here lets other events run, so a later request can never be drawn
     // over by an earlier one.
     stopScroll();
-    update();
+    showChange();
     if (strText.isEmpty()) {
         clearStrip(m_stripWidth);
         return;
@@ -379,7 +379,7 @@ void ChimeiCtl_DX::stopScroll()
         m_scroll.stop();
         m_x = 0;
         m_viewDirty = true;
-        update();
+        showChange();
     }
 }
 
@@ -413,6 +413,7 @@ void ChimeiCtl_DX::applyScroll()
         return;
     m_x = x;
     m_viewDirty = true;
+    Q_EMIT pictureChanged();
     repaint();
 }
 
@@ -492,12 +493,17 @@ void ChimeiCtl_DX::renderView()
     m_viewDirty = false;
 }
 
-void ChimeiCtl_DX::paintEvent(QPaintEvent *)
+const QImage &ChimeiCtl_DX::viewPicture()
 {
     if (m_viewDirty || m_view.size() != size())
         renderView();
+    return m_view;
+}
+
+void ChimeiCtl_DX::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
-    painter.drawImage(0, 0, m_view);
+    painter.drawImage(0, 0, viewPicture());
 }
 
 void ChimeiCtl_DX::ReadProperties(const PropertyBag &bag)
@@ -505,10 +511,17 @@ void ChimeiCtl_DX::ReadProperties(const PropertyBag &bag)
     PersistedProperties::read(*this, bag, persisted());
     m_sample.setBold(m_fontBold);
     clearStrip(m_stripWidth);
-    update();
+    showChange();
 }
 
 void ChimeiCtl_DX::WriteProperties(PropertyBag &bag) const
 {
     PersistedProperties::write(*this, bag, persisted());
+}
+
+void ChimeiCtl_DX::showChange()
+{
+    // Told first: a repaint may look at the picture at once.
+    Q_EMIT pictureChanged();
+    update();
 }

@@ -82,9 +82,14 @@ public:
 
     QSize sizeHint() const override;
 
+    // What the strip shows now, exactly as it paints it: its retained picture.
+    const QImage &viewPicture();
+
 Q_SIGNALS:
     // A persisted property differs now; name is its persisted name.
     void propertyChanged(const QString &name);
+    // What the strip shows may have changed (a repaint is on its way).
+    void pictureChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -113,6 +118,8 @@ private:
     void addCell(qint64 x, qint64 y, const ChimeiDots::DotMatrix &dots, QRgb rgb);
     void addSampleCell(qint64 x, qint64 y, int sample, QRgb rgb);
     void renderView();
+    // A repaint, told to whoever keeps a copy of the strip's picture.
+    void showChange();
     void startScroll(int stripWidth);
     void stopScroll();
     void onFrame();

@@ -252,7 +252,7 @@ void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litCo
     draw.lit = ApiLib::OleColor(litColor);
     const QString shown = draw.text.trimmed();
     m_pending = std::move(draw);
-    update();
+    showChange();
     setShown(shown);
 }
 
@@ -307,7 +307,7 @@ void M_Degit::clearSurface()
     m_pending.reset();
     fitSurface();
     m_surface.fill(ApiLib::OleColor(m_backColor));
-    update();
+    showChange();
     setShown(QString());
 }
 
@@ -332,4 +332,11 @@ void M_Degit::fitSurface()
 template <typename T> void M_Degit::markChanged(T M_Degit::*member)
 {
     Q_EMIT propertyChanged(PersistedProperties::nameOf(member, persisted()));
+}
+
+void M_Degit::showChange()
+{
+    // Told first: a repaint may look at the picture at once.
+    Q_EMIT pictureChanged();
+    update();
 }

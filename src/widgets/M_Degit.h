@@ -75,6 +75,8 @@ Q_SIGNALS:
     void DblClick();
     // A persisted property was set through its setter.
     void propertyChanged(const QString &name);
+    // What the cells show may have changed (a repaint is on its way).
+    void pictureChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -82,6 +84,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // A repaint, told to whoever keeps a copy of the cells' picture.
+    void showChange();
     void DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litColor);
     void drawPending();
     void repaintValue();

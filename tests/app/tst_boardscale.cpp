@@ -2,6 +2,7 @@
 #include "settings/BoardSettings.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void everyDotBecomesASquare_data();
     void everyDotBecomesASquare();
     void partialScaleMatchesWhole();
+    void scaleStraightIntoAPicture_data();
+    void scaleStraightIntoAPicture();
     void fitAndCentre_data();
     void fitAndCentre();
     void outlineCornersGrow_data();
@@ -73,6 +76,43 @@ void TestBoardScale::partialScaleMatchesWhole()
     QCOMPARE(changed, QRect(QPoint(5, 3), QPoint(30, 17)));
     scaleNearestInto(after, changed, 3, scaled);
     QCOMPARE(scaled, scaleNearest(after, 3));
+}
+
+void TestBoardScale::scaleStraightIntoAPicture_data()
+{
+    // An area of the enlarged picture (as a repaint asks for it) written into a picture
+    // at a place of its own; it matches the whole enlargement cut to the same area.
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("whole, x3") << 3 << QRect(0, 0, 60, 30) << QPoint(5, 7);
+    QTest::newRow("dots cut at every side, x4") << 4 << QRect(5, 3, 21, 14) << QPoint(0, 0);
+    QTest::newRow("one pixel, x2") << 2 << QRect(7, 9, 1, 1) << QPoint(40, 40);
+    QTest::newRow("past the source") << 2 << QRect(30, 10, 40, 40) << QPoint(1, 1);
+    QTest::newRow("past the target") << 3 << QRect(0, 0, 60, 30) << QPoint(70, 60);
+    QTest::newRow("above the target") << 3 << QRect(0, 0, 60, 30) << QPoint(-10, -4);
+}
+
+void TestBoardScale::scaleStraightIntoAPicture()
+{
+    QFETCH(int, factor);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, to);
+    QImage source(20, 10, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgb(x * 12, y * 25, (x * y) % 256));
+    QImage target(100, 80, QImage::Format_ARGB32_Premultiplied);
+    target.fill(0xFF123456);
+    QImage expected = target;
+    const QImage whole = BoardScale::scaleNearest(source, factor);
+    const QRect part = area & whole.rect();
+    {
+        QPainter p(&expected);
+        p.drawImage(to + (part.topLeft() - area.topLeft()), whole, part);
+    }
+    BoardScale::scaleNearestTo(source, factor, area, target, to);
+    QCOMPARE(target, expected);
 }
 
 void TestBoardScale::fitAndCentre_data()

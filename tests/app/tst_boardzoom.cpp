@@ -346,12 +346,21 @@ void TestBoardZoom::cornersShowTheSurround()
                                QPoint(c.x(), top ? c.y() + f : c.y() - 1)})
             QCOMPARE(shown.pixel(q), expected.pixel(q - board.topLeft()));
     }
-    // A step repaints the board but leaves the corners as they are.
+    // A step repaints the board but leaves the corners as they are, in the window's own
+    // picture (written straight into its backing store) as in a grab of it.
     QVERIFY(m_form->controlPanel()->pressControl(frmCtl::Control::DataNext));
     QTRY_VERIFY_WITH_TIMEOUT(
         m_form->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(board) ==
             onSurround(m_form->boardImage(), f, surround),
         3000);
+    const auto onScreen = [this, board] {
+        return m_form->screen()
+            ->grabWindow(m_form->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(board);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(), onSurround(m_form->boardImage(), f, surround), 3000);
 }
 
 void TestBoardZoom::fullScreenKeepsTheWindowPlaceForTheSettingsFile()
