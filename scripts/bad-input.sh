@@ -457,7 +457,9 @@ fi
 new_case "remote-idle"
 start
 ready >/dev/null
-"${run_as[@]}" python3 - "$sock" >"$work/idle.log" 2>&1 <<'PY' &
+# The system's python, which the program's user can run (a user's own shim may not be).
+syspy=$([[ -x /usr/bin/python3 ]] && echo /usr/bin/python3 || command -v python3)
+"${run_as[@]}" "$syspy" - "$sock" >"$work/idle.log" 2>&1 <<'PY' &
 import socket, sys, time
 held = []
 for i in range(64):

@@ -152,7 +152,7 @@ void Form1::watchBoardControl(QWidget *control)
 
 void Form1::markBoardChanged(const QWidget *control)
 {
-    m_boardDirty += control->geometry();
+    m_boardDirty |= control->geometry();
 }
 
 Form1::~Form1()
@@ -223,17 +223,17 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (auto *control = qobject_cast<QWidget *>(watched); control && control->parent() == this) {
         switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Hide:
         case QEvent::StyleChange:
         case QEvent::FontChange:
         case QEvent::PaletteChange:
         case QEvent::EnabledChange:
             markBoardChanged(control);
             break;
+        case QEvent::Show:
+        case QEvent::Hide:
         case QEvent::Move:
         case QEvent::Resize:
-            // Where it stood before is not known here.
+            // What it leaves or covers is not known here.
             m_boardAllDirty = true;
             break;
         default:

@@ -267,8 +267,10 @@ private:
     QPoint m_normalPos;
     QImage m_lastBoard;
     // What changed on the board since the last look, and whether it all did.
-    QRegion m_boardDirty;
+    QRect m_boardDirty;
     bool m_boardAllDirty = true;
+    // No control stands over the stop-name strip.
+    bool m_stripAlone = false;
     QElapsedTimer m_sinceWholeLook;
     int m_observers = 0;
     // The child a press on the enlarged surface went to, for its move and release.

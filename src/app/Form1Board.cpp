@@ -212,28 +212,32 @@ QRect Form1::lookAgain()
     if (m_boardAllDirty || m_lastBoard.size() != size || !m_sinceWholeLook.isValid() ||
         m_sinceWholeLook.elapsed() >= WholeLookMs) {
         m_boardAllDirty = false;
-        m_boardDirty = QRegion();
+        m_boardDirty = QRect();
         m_sinceWholeLook.start();
+        // The scrolling strip, the change of every frame, may be taken straight from its
+        // retained picture (it paints every pixel of its own) while no other control
+        // stands over it; that holds until a control moves, shows or hides, which makes
+        // the next look a whole one.
+        const QRect strip = ChimeiCtl->geometry();
+        m_stripAlone = !ChimeiCtl->isHidden();
+        for (QObject *o : children()) {
+            auto *child = qobject_cast<QWidget *>(o);
+            if (m_stripAlone && child && child != ChimeiCtl && child != m_view &&
+                !child->isHidden() && !child->isWindow() &&
+                child->property("boardOverlay").isNull() && child->geometry().intersects(strip))
+                m_stripAlone = false;
+        }
         const QImage board = boardImage();
         const QRect changed = BoardScale::changedRect(m_lastBoard, board);
         m_lastBoard = board;
         return changed;
     }
-    const QRect rect = m_boardDirty.boundingRect() & QRect(QPoint(), size);
-    m_boardDirty = QRegion();
+    const QRect rect = m_boardDirty & QRect(QPoint(), size);
+    m_boardDirty = QRect();
     if (rect.isEmpty())
         return {};
-    // The scrolling strip alone, the change of every frame, is taken straight from its
-    // retained picture (it paints every pixel of its own); anything else is drawn again.
     const QRect strip = ChimeiCtl->geometry();
-    bool stripAlone = !ChimeiCtl->isHidden() && strip.contains(rect);
-    for (QObject *o : children()) {
-        auto *child = qobject_cast<QWidget *>(o);
-        if (stripAlone && child && child != ChimeiCtl && child != m_view && !child->isHidden() &&
-            !child->isWindow() && child->property("boardOverlay").isNull() &&
-            child->geometry().intersects(strip))
-            stripAlone = false;
-    }
+    const bool stripAlone = m_stripAlone && strip.contains(rect);
     const QImage part = stripAlone ? QImage() : composeBoard(rect);
     const QImage &from = stripAlone ? ChimeiCtl->viewPicture() : part;
     const QPoint origin = stripAlone ? rect.topLeft() - strip.topLeft() : QPoint();

@@ -77,11 +77,28 @@ void trimSilence(const QByteArray &fmt, QByteArray &data, double leadDb, double 
         return sum / double((end - start) * channels) > threshold;
     };
     qsizetype first = -1, last = -1;
+    // The voice starts at the first window clearly above the threshold, taken back over
+    // the soft attack before it (at most 60 ms): a lone crackle in the engine's opening
+    // silence that just crosses the threshold does not count as the start.
+    qsizetype anchor = -1;
     for (qsizetype w = 0; w < frames; w += window)
-        if (loud(w, level(leadDb))) {
-            first = w;
+        if (loud(w, level(leadDb + 5.0))) {
+            anchor = w;
             break;
         }
+    if (anchor >= 0) {
+        first = anchor;
+        const qsizetype attack = qsizetype(rate) * 60 / 1000;
+        while (first - window >= 0 && anchor - (first - window) <= attack &&
+               loud(first - window, level(leadDb - 5.0)))
+            first -= window;
+    } else {
+        for (qsizetype w = 0; w < frames; w += window)
+            if (loud(w, level(leadDb))) {
+                first = w;
+                break;
+            }
+    }
     if (first < 0)
         return; // nothing above the threshold: not ours to judge
     for (qsizetype w = (frames - 1) / window * window; w >= first; w -= window)

@@ -472,6 +472,9 @@ void TestSpeechEngine::silenceTrimmed_data()
     QTest::newRow("voice to the last sample")
         << 300 << 400 << 0 << 1 << 400 + SpeechEngine::LeadInMs;
     QTest::newRow("silence only: left alone") << 500 << 0 << 0 << 1 << 500;
+    // A 5 ms crackle just above the threshold in the opening silence is not where the voice
+    // starts.
+    QTest::newRow("crackle before the voice") << -380 << 600 << 540 << 1 << 600 + around;
 }
 
 void TestSpeechEngine::silenceTrimmed()
@@ -501,7 +504,14 @@ void TestSpeechEngine::silenceTrimmed()
                 appendLe16(data, quint16(qint16(v)));
             }
     };
-    frames(leadMs, hiss);
+    if (leadMs < 0) {
+        leadMs = -leadMs;
+        frames(100, hiss);
+        frames(5, 330); // about -43 dBFS RMS
+        frames(leadMs - 105, hiss);
+    } else {
+        frames(leadMs, hiss);
+    }
     frames(voiceMs, 12000);
     frames(tailMs, hiss);
     SpeechEngine::trimSilence(fmt, data);
