@@ -6,12 +6,14 @@
 #include "app/RecordingPlan.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "base/StaleTemporaries.h"
 
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -64,8 +66,12 @@ QString Form1::saveStill(QString *error)
     if (!Recording::folderUsable(folder, error))
         return {};
     QDir().mkpath(folder);
+    // Written through a temporary and renamed, so a run killed while saving leaves no half
+    // picture; the temporary it leaves instead goes at a later still.
+    StaleTemporaries::removeOlder(folder, ApiLib::ProgramBaseName() + QStringLiteral("-*.png"), 60);
     const QString path = stampedName(folder, QStringLiteral("png"));
-    if (!still.save(path, "PNG")) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !still.save(&file, "PNG") || !file.commit()) {
         if (error)
             *error = QStringLiteral("静止画を保存できません：") + path;
         return {};
