@@ -6,10 +6,10 @@
 // usage: degit_dump [<out folder for PNGs of the board>]
 
 #include "BenchRoute.h"
-#include "app/BoardSettings.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "panel/frmCtl.h"
+#include "settings/BoardSettings.h"
 #include "settings/frmOption.h"
 #include "widgets/DegitFace.h"
 #include "widgets/M_Degit.h"

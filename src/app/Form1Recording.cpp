@@ -19,8 +19,8 @@
 
 QString Form1::recordingFolder(bool forVideo) const
 {
-    if (!m_board.recordFolder.isEmpty())
-        return m_board.recordFolder;
+    if (!boardSettings().recordFolder.isEmpty())
+        return boardSettings().recordFolder;
     QString dir = QStandardPaths::writableLocation(forVideo ? QStandardPaths::MoviesLocation
                                                             : QStandardPaths::PicturesLocation);
     return dir.isEmpty() ? QDir::homePath() : dir;
@@ -28,14 +28,16 @@ QString Form1::recordingFolder(bool forVideo) const
 
 void Form1::setRecordingChoice(int fps, const QString &format)
 {
-    m_board.recordFps = fps == 60 ? 60 : 30;
-    m_board.recordFormat = format == u"webm" ? QStringLiteral("webm") : QStringLiteral("mp4");
+    m_settings->changeBoard([fps, &format](BoardSettings &b) {
+        b.recordFps = fps == 60 ? 60 : 30;
+        b.recordFormat = format == u"webm" ? QStringLiteral("webm") : QStringLiteral("mp4");
+    });
     saveBoardSettings();
 }
 
 void Form1::setRecordingFolder(const QString &folder)
 {
-    m_board.recordFolder = folder;
+    m_settings->changeBoard([&folder](BoardSettings &b) { b.recordFolder = folder; });
     saveBoardSettings();
 }
 
@@ -100,10 +102,11 @@ bool Form1::startRecording(QString *error, int durationMs)
         connect(m_recorder.get(), &BoardRecorder::finished, this, &Form1::onRecordingFinished);
     }
     BoardRecorder::Options o;
-    o.format = m_board.recordFormat == u"webm" ? Recording::Format::WebM : Recording::Format::Mp4;
-    o.fps = m_board.recordFps;
+    o.format =
+        boardSettings().recordFormat == u"webm" ? Recording::Format::WebM : Recording::Format::Mp4;
+    o.fps = boardSettings().recordFps;
     o.factor = boardFactor();
-    o.pad = m_board.surround;
+    o.pad = boardSettings().surround;
     o.ffmpeg = m_ffmpegProgram;
     o.durationMs = durationMs;
     const QString folder = recordingFolder(true);
