@@ -3,10 +3,10 @@
 // wakes for.
 #include "BenchRoute.h"
 #include "BenchStats.h"
-#include "app/BoardSettings.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "panel/frmCtl.h"
+#include "settings/BoardSettings.h"
 #include "settings/frmOption.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Every screen the program draws, into PNG files, for comparing two builds pixel by pixel:
 // the board, the control panel and each page of the options dialog, after a start with
-// the given settings file (or none). It prints one line per screen: its name, its size and
-// a hash of its pixels.
+// the given settings file (or none) and board file. It prints one line per screen: its name, its
+// size and a hash of its pixels.
 //
-// usage: screens_dump <out folder> [<settings.in4>]
+// usage: screens_dump <out folder> [<settings.in4> [<board.ini>]]
 
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: screens_dump <out folder> [<settings.in4>]\n");
+        std::fprintf(stderr, "usage: screens_dump <out folder> [<settings.in4> [<board.ini>]]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -54,8 +54,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "message: %s\n", qPrintable(call.prompt));
         return int(ApiLib::vbOK);
     });
-    if (argc > 2 &&
+    if (argc > 2 && argv[2][0] != 0 &&
         !QFile::copy(QString::fromLocal8Bit(argv[2]), dir.filePath(QStringLiteral("mirasel.in4"))))
+        return 1;
+    if (argc > 3 && !QFile::copy(QString::fromLocal8Bit(argv[3]),
+                                 dir.filePath(QStringLiteral("mirasel.board.ini"))))
         return 1;
 
     Form1 form;
@@ -77,6 +80,10 @@ int main(int argc, char *argv[])
             return 1;
         button->click();
         dump(options, out, QStringLiteral("options-%1").arg(page));
+    }
+    if (auto *board = options.findChild<QAbstractButton *>(QStringLiteral("cmdBoardPage"))) {
+        board->click();
+        dump(options, out, QStringLiteral("options-board"));
     }
     options.hide();
     return 0;

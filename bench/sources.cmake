@@ -75,3 +75,8 @@ target_link_libraries(screens_dump PRIVATE mirasel_ui)
 # wake-ups.
 add_executable(bench_board ${CMAKE_CURRENT_LIST_DIR}/bench_board.cpp)
 target_link_libraries(bench_board PRIVATE mirasel_ui)
+
+# degit_dump: a hash of every picture the digit cells draw (rows in each face and size,
+# the control through its setters, boards after data steps), for comparing two builds.
+add_executable(degit_dump ${CMAKE_CURRENT_LIST_DIR}/degit_dump.cpp)
+target_link_libraries(degit_dump PRIVATE mirasel_ui)

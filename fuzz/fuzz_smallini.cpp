@@ -3,8 +3,8 @@
 // same. Nothing may crash, recurse without bound or take long.
 
 #include "FuzzSupport.h"
-#include "app/BoardSettings.h"
 #include "base/SmallIni.h"
+#include "settings/BoardSettings.h"
 #include "sound/VoiceParams.h"
 
 #include <QFile>

@@ -125,7 +125,7 @@ Form1::Form1(QWidget *parent)
 
     m_pageTimer = new QTimer(this);
     m_pageTimer->setObjectName(QStringLiteral("PageTimer"));
-    m_pageTimer->setInterval(m_board.pageSeconds * 1000);
+    m_pageTimer->setInterval(boardSettings().pageSeconds * 1000);
     connect(m_pageTimer, &QTimer::timeout, this, &Form1::turnFarePage);
 
     for (QWidget *control : std::initializer_list<QWidget *>{ChimeiCtl})
@@ -166,9 +166,11 @@ void Form1::startUp()
     m_ctl = std::make_unique<frmCtl>(this);
 
     // The board's own settings first: its shape decides the cells everything else fills.
-    m_board = BoardSettings::load(boardSettingsPath());
+    m_settings->loadBoard(boardSettingsPath());
     applyBoardShape();
     setFixedSize(boardSize());
+    // From here on the board follows its shape wherever it is changed in the model.
+    connect(m_settings.get(), &Settings::changed, this, &Form1::settingsChanged);
 
     mdlPanel::ClearFare(*this);
     mdlPanel::InitPanel(*this);
@@ -192,10 +194,10 @@ void Form1::startUp()
     mdlIniIoEx::LoadSettings(*this);
 
     // Full screen and zoom after the window has its saved place.
-    if (m_board.fullScreen) {
+    if (boardSettings().fullScreen) {
         QScreen *on = nullptr;
         for (QScreen *s : QGuiApplication::screens())
-            if (s->name() == m_board.screen)
+            if (s->name() == boardSettings().screen)
                 on = s;
         showBoardFullScreen(on ? on : QGuiApplication::primaryScreen());
     } else {
@@ -264,7 +266,7 @@ void Form1::applyRoundedRegion()
     // A rounded rectangle over the client area with a 3 × 3 corner ellipse: at this size
     // the ellipse takes exactly the corner pixel off each corner. Enlarged, each pixel of
     // that outline grows with the board.
-    setMask(BoardScale::roundedOutline(boardSize(), m_fullScreen ? 1 : m_board.zoom));
+    setMask(BoardScale::roundedOutline(boardSize(), m_fullScreen ? 1 : boardSettings().zoom));
 }
 
 void Form1::DeleteRgn() {}
@@ -300,29 +302,34 @@ QStringList Form1::ticketTexts() const
 
 QSize Form1::boardSize() const
 {
-    return {twipsToPx(kWidth), twipsToPx(Form1Layout::heightForRows(m_board.rows))};
+    return {twipsToPx(kWidth), twipsToPx(Form1Layout::heightForRows(boardSettings().rows))};
 }
+
+static_assert(BoardSettings::MinFareColumns == DataIo::MinFareColumns &&
+              BoardSettings::MaxFareColumns == DataIo::MaxFareColumns &&
+              BoardSettings::MaxRows == Form1Layout::MaxRows);
 
 void Form1::setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows)
 {
-    BoardSettings shaped = m_board;
-    shaped.fareColumns = std::clamp(fareColumns, DataIo::MinFareColumns, DataIo::MaxFareColumns);
-    shaped.pageSeconds = std::clamp(pageSeconds, 1, 10);
-    shaped.fareDigits = fareDigits == 4 ? 4 : 3;
-    shaped.rows = std::clamp(rows, 1, Form1Layout::MaxRows);
-    if (shaped.fareColumns == m_board.fareColumns && shaped.pageSeconds == m_board.pageSeconds &&
-        shaped.fareDigits == m_board.fareDigits && shaped.rows == m_board.rows)
+    m_settings->setBoardShape(fareColumns, pageSeconds, fareDigits, rows);
+}
+
+void Form1::settingsChanged(Settings::Parts parts)
+{
+    // The board lays itself out again only for a shape it does not show yet; its zoom,
+    // full screen and surround are applied where they are chosen.
+    if (!parts.testFlag(Settings::Board) || boardSettings().sameShape(m_shaped))
         return;
-    m_board = shaped;
     applyBoardShape();
     applyBoardLayout();
     saveBoardSettings();
+    Q_EMIT reshaped();
 }
 
 void Form1::applyBoardShape()
 {
     const int shown = cells();
-    const bool narrow = m_board.fareDigits == 4;
+    const bool narrow = boardSettings().fareDigits == 4;
     const qint16 keta = narrow ? 4 : 3;
     for (int k = 1; k <= MaxCells; ++k) {
         M_Degit *d = Degit[std::size_t(k)];
@@ -349,7 +356,7 @@ void Form1::applyBoardShape()
 
     // The built-in pictures follow the size; a user's picture stays.
     const QImage old = imgRes[0];
-    const QImage picture = PanelPicture::builtIn(m_board.rows, m_board.fareDigits);
+    const QImage picture = PanelPicture::builtIn(boardSettings().rows, boardSettings().fareDigits);
     for (QImage &slot : imgRes)
         if (slot.isNull() || slot == old)
             slot = picture;
@@ -358,10 +365,11 @@ void Form1::applyBoardShape()
     else
         setPicture(m_picture);
 
-    m_fares = DataIo::FarePages(m_board.fareColumns, shown);
+    m_fares = DataIo::FarePages(boardSettings().fareColumns, shown);
     m_pageTimer->stop();
-    m_pageTimer->setInterval(m_board.pageSeconds * 1000);
+    m_pageTimer->setInterval(boardSettings().pageSeconds * 1000);
     m_labelsFrom = 0; // the labels are written again
+    m_shaped = boardSettings();
     showFarePage();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/BoardSettings.h"
 #include "app/Form1Layout.h"
 #include "app/SeirikenNumbering.h"
 #include "fare/FarePages.h"
+#include "settings/BoardSettings.h"
+#include "settings/Settings.h"
 #include "settings/SettingsRecords.h"
 
 #include <QElapsedTimer>
@@ -27,7 +28,6 @@ class QLabel;
 class QMenu;
 class QScreen;
 class QTimer;
-class Settings;
 class frmCtl;
 class frmOption;
 
@@ -75,7 +75,7 @@ public:
     // Changing it lays the board out again, with the built-in pictures of that size, and
     // keeps it in the board's settings file.
     void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
-    int cells() const { return Form1Layout::CellsPerRow * m_board.rows; }
+    int cells() const { return Form1Layout::CellsPerRow * boardSettings().rows; }
 
     // What the other windows and modules ask of the board. The board's controls are its
     // own; each carries its designed name as object name ("Degit(3)", "ChimeiCtl").
@@ -145,18 +145,18 @@ public:
 
     // The windowed board at ×1..×4, every pixel a square; kept between runs.
     void setZoom(int factor);
-    int zoom() const { return m_board.zoom; }
+    int zoom() const { return boardSettings().zoom; }
     // Full screen on screen (the window's own when null): the board at the largest whole
     // factor that fits, centred on the surround colour. Kept between runs.
     void showBoardFullScreen(QScreen *screen);
     void leaveBoardFullScreen();
     bool isBoardFullScreen() const { return m_fullScreen; }
     void setSurroundColour(const QColor &colour);
-    QColor surroundColour() const { return m_board.surround; }
+    QColor surroundColour() const { return boardSettings().surround; }
     // The factor and place of the board in the window now.
     int boardFactor() const;
     QRect boardRect() const;
-    const BoardSettings &boardSettings() const { return m_board; }
+    const BoardSettings &boardSettings() const { return m_settings->board(); }
     // Where the board's own settings file is (beside the settings file).
     static QString boardSettingsPath();
 
@@ -200,6 +200,8 @@ public:
 Q_SIGNALS:
     // The board's picture may have changed (while enlarged, full screen or observed).
     void boardChanged();
+    // The board took another shape from the model (its cells, size and pages).
+    void reshaped();
     // The fares turned to another page by themselves.
     void pageTurned();
 
@@ -223,6 +225,7 @@ private:
     QTimer *Timer1 = nullptr;
 
     void Timer1_Timer();
+    void settingsChanged(Settings::Parts parts);
     void applyBoardShape();
     void showFarePage();
     void turnFarePage();
@@ -260,7 +263,8 @@ private:
     QPoint m_dragOffset;
 
     BoardView *m_view = nullptr;
-    BoardSettings m_board;
+    // The shape the board was last laid out for.
+    BoardSettings m_shaped;
     bool m_fullScreen = false;
     QPointer<QScreen> m_fullScreenOn;
     // Where the window stands when not full screen; what the settings file keeps.

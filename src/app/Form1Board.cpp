@@ -62,7 +62,7 @@ void Form1::setZoom(int factor)
 {
     factor = std::clamp(factor, BoardScale::MinZoom, BoardScale::MaxZoom);
     const bool wasFullScreen = m_fullScreen;
-    m_board.zoom = factor;
+    m_settings->changeBoard([factor](BoardSettings &b) { b.zoom = factor; });
     if (wasFullScreen)
         leaveBoardFullScreen(); // lays out and saves
     else
@@ -92,8 +92,10 @@ void Form1::showBoardFullScreen(QScreen *screen)
         if (m_fullScreen)
             leaveBoardFullScreen();
     });
-    m_board.fullScreen = true;
-    m_board.screen = screen->name();
+    m_settings->changeBoard([screen](BoardSettings &b) {
+        b.fullScreen = true;
+        b.screen = screen->name();
+    });
     if (QWindow *w = windowHandle())
         w->setScreen(screen);
     applyBoardLayout();
@@ -109,7 +111,7 @@ void Form1::leaveBoardFullScreen()
     if (!m_fullScreen)
         return;
     m_fullScreen = false;
-    m_board.fullScreen = false;
+    m_settings->changeBoard([](BoardSettings &b) { b.fullScreen = false; });
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     applyBoardLayout();
     move(m_normalPos);
@@ -120,7 +122,7 @@ void Form1::setSurroundColour(const QColor &colour)
 {
     if (!colour.isValid())
         return;
-    m_board.surround = colour;
+    m_settings->changeBoard([&colour](BoardSettings &b) { b.surround = colour; });
     if (m_view)
         m_view->setPlacement(m_view->factor(), m_view->origin(), colour);
     saveBoardSettings();
@@ -129,7 +131,7 @@ void Form1::setSurroundColour(const QColor &colour)
 void Form1::applyBoardLayout()
 {
     const QSize board = boardSize();
-    if (!m_fullScreen && m_board.zoom <= 1) {
+    if (!m_fullScreen && boardSettings().zoom <= 1) {
         if (m_view)
             m_view->hide();
         setFixedSize(board);
@@ -148,12 +150,12 @@ void Form1::applyBoardLayout()
         m_view->setGeometry(QRect(QPoint(), area.size()));
         m_view->setPlacement(
             factor, BoardScale::centred(board, factor, QRect(QPoint(), area.size())).topLeft(),
-            m_board.surround);
+            boardSettings().surround);
     } else {
-        setFixedSize(board * m_board.zoom);
+        setFixedSize(board * boardSettings().zoom);
         applyRoundedRegion();
         m_view->setGeometry(rect());
-        m_view->setPlacement(m_board.zoom, QPoint(), m_board.surround);
+        m_view->setPlacement(boardSettings().zoom, QPoint(), boardSettings().surround);
     }
     m_view->show();
     m_view->raise();
@@ -289,7 +291,7 @@ QImage Form1::composeBoard(const QRect &rect)
 void Form1::saveBoardSettings()
 {
     // Best effort: a folder that cannot be written keeps the choice for this run only.
-    m_board.save(boardSettingsPath());
+    m_settings->saveBoard(boardSettingsPath());
 }
 
 QWidget *Form1::boardChildAt(const QPoint &boardPos) const

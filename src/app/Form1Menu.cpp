@@ -28,7 +28,7 @@ void Form1::fillBoardMenu(QMenu *menu)
         QAction *a = zoomMenu->addAction(QStringLiteral("×%1").arg(f));
         a->setObjectName(QStringLiteral("zoom%1").arg(f));
         a->setCheckable(true);
-        a->setChecked(!m_fullScreen && m_board.zoom == f);
+        a->setChecked(!m_fullScreen && boardSettings().zoom == f);
         zoomGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, f] { setZoom(f); });
     }
@@ -67,7 +67,7 @@ void Form1::fillBoardMenu(QMenu *menu)
     for (const auto &[name, colour] : presets) {
         QAction *a = surround->addAction(name);
         a->setCheckable(true);
-        a->setChecked(m_board.surround == colour);
+        a->setChecked(boardSettings().surround == colour);
         const QColor c = colour;
         connect(a, &QAction::triggered, this, [this, c] { setSurroundColour(c); });
     }
@@ -98,11 +98,11 @@ void Form1::fillBoardMenu(QMenu *menu)
         QAction *a = how->addAction(name);
         a->setObjectName(QStringLiteral("format_") + key);
         a->setCheckable(true);
-        a->setChecked(m_board.recordFormat == key);
+        a->setChecked(boardSettings().recordFormat == key);
         formats->addAction(a);
         const QString k = key;
         connect(a, &QAction::triggered, this,
-                [this, k] { setRecordingChoice(m_board.recordFps, k); });
+                [this, k] { setRecordingChoice(boardSettings().recordFps, k); });
     }
     how->addSeparator();
     auto *rates = new QActionGroup(how);
@@ -110,10 +110,10 @@ void Form1::fillBoardMenu(QMenu *menu)
         QAction *a = how->addAction(QStringLiteral("%1 fps").arg(fps));
         a->setObjectName(QStringLiteral("fps%1").arg(fps));
         a->setCheckable(true);
-        a->setChecked(m_board.recordFps == fps);
+        a->setChecked(boardSettings().recordFps == fps);
         rates->addAction(a);
         connect(a, &QAction::triggered, this,
-                [this, fps] { setRecordingChoice(fps, m_board.recordFormat); });
+                [this, fps] { setRecordingChoice(fps, boardSettings().recordFormat); });
     }
     how->addSeparator();
     QAction *folder = how->addAction(QStringLiteral("保存先フォルダ..."));
@@ -127,7 +127,7 @@ void Form1::fillBoardMenu(QMenu *menu)
 
 void Form1::chooseSurroundColour()
 {
-    quint32 colour = ApiLib::ToOleColor(m_board.surround);
+    quint32 colour = ApiLib::ToOleColor(boardSettings().surround);
     if (Zelk4Res::Zk3ChooseColor(this, colour, m_settings->custColors()) != 0)
         setSurroundColour(ApiLib::OleColor(colour));
 }

@@ -6,19 +6,21 @@
 #include "app/RecordingPlan.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "base/StaleTemporaries.h"
 
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
 QString Form1::recordingFolder(bool forVideo) const
 {
-    if (!m_board.recordFolder.isEmpty())
-        return m_board.recordFolder;
+    if (!boardSettings().recordFolder.isEmpty())
+        return boardSettings().recordFolder;
     QString dir = QStandardPaths::writableLocation(forVideo ? QStandardPaths::MoviesLocation
                                                             : QStandardPaths::PicturesLocation);
     return dir.isEmpty() ? QDir::homePath() : dir;
@@ -26,14 +28,16 @@ QString Form1::recordingFolder(bool forVideo) const
 
 void Form1::setRecordingChoice(int fps, const QString &format)
 {
-    m_board.recordFps = fps == 60 ? 60 : 30;
-    m_board.recordFormat = format == u"webm" ? QStringLiteral("webm") : QStringLiteral("mp4");
+    m_settings->changeBoard([fps, &format](BoardSettings &b) {
+        b.recordFps = fps == 60 ? 60 : 30;
+        b.recordFormat = format == u"webm" ? QStringLiteral("webm") : QStringLiteral("mp4");
+    });
     saveBoardSettings();
 }
 
 void Form1::setRecordingFolder(const QString &folder)
 {
-    m_board.recordFolder = folder;
+    m_settings->changeBoard([&folder](BoardSettings &b) { b.recordFolder = folder; });
     saveBoardSettings();
 }
 
@@ -64,8 +68,12 @@ QString Form1::saveStill(QString *error)
     if (!Recording::folderUsable(folder, error))
         return {};
     QDir().mkpath(folder);
+    // Written through a temporary and renamed, so a run killed while saving leaves no half
+    // picture; the temporary it leaves instead goes at a later still.
+    StaleTemporaries::removeOlder(folder, ApiLib::ProgramBaseName() + QStringLiteral("-*.png"), 60);
     const QString path = stampedName(folder, QStringLiteral("png"));
-    if (!still.save(path, "PNG")) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !still.save(&file, "PNG") || !file.commit()) {
         if (error)
             *error = QStringLiteral("静止画を保存できません：") + path;
         return {};
@@ -94,10 +102,11 @@ bool Form1::startRecording(QString *error, int durationMs)
         connect(m_recorder.get(), &BoardRecorder::finished, this, &Form1::onRecordingFinished);
     }
     BoardRecorder::Options o;
-    o.format = m_board.recordFormat == u"webm" ? Recording::Format::WebM : Recording::Format::Mp4;
-    o.fps = m_board.recordFps;
+    o.format =
+        boardSettings().recordFormat == u"webm" ? Recording::Format::WebM : Recording::Format::Mp4;
+    o.fps = boardSettings().recordFps;
     o.factor = boardFactor();
-    o.pad = m_board.surround;
+    o.pad = boardSettings().surround;
     o.ffmpeg = m_ffmpegProgram;
     o.durationMs = durationMs;
     const QString folder = recordingFolder(true);

@@ -1,6 +1,5 @@
 target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BoardScale.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BoardSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuitSignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordingPlan.cpp

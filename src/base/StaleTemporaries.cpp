@@ -1,5 +1,6 @@
 #include "base/StaleTemporaries.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,6 +17,14 @@ bool removable(const QFileInfo &info)
     return info.isFile() && !info.isSymLink() && info.ownerId() == ::getuid();
 }
 
+// QSaveFile's six letters and digits after the file's own name and a dot.
+bool temporaryTail(QStringView tail)
+{
+    return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](QChar c) {
+               return c.isLetterOrNumber() && c.unicode() < 0x80;
+           });
+}
+
 } // namespace
 
 void remove(const QString &path, const QStringList &alsoNames)
@@ -26,16 +35,27 @@ void remove(const QString &path, const QStringList &alsoNames)
     const QStringList names =
         folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
     for (const QString &name : names) {
-        const QString tail = name.mid(prefix.size());
-        const bool ourForm = std::all_of(tail.begin(), tail.end(), [](QChar c) {
-            return c.isLetterOrNumber() && c.unicode() < 0x80;
-        });
-        if (ourForm && removable(QFileInfo(folder.filePath(name))))
+        if (temporaryTail(QStringView(name).mid(prefix.size())) &&
+            removable(QFileInfo(folder.filePath(name))))
             folder.remove(name);
     }
     for (const QString &name : alsoNames) {
         if (removable(QFileInfo(folder.filePath(name))))
             folder.remove(name);
+    }
+}
+
+void removeOlder(const QString &folder, const QString &pattern, int minAgeSeconds)
+{
+    QDir dir(folder);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-minAgeSeconds);
+    const QStringList names =
+        dir.entryList({pattern + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QFileInfo info(dir.filePath(name));
+        if (temporaryTail(QStringView(name).right(6)) && removable(info) &&
+            info.lastModified() < before)
+            dir.remove(name);
     }
 }
 

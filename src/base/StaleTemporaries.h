@@ -12,4 +12,9 @@ namespace StaleTemporaries {
 
 void remove(const QString &path, const QStringList &alsoNames = {});
 
+// The same for files that get a new name at every save (the board's stills): the
+// temporaries of every file of the folder whose name matches the wildcard pattern, once they
+// are older than the given age, since a younger one may belong to a save still running.
+void removeOlder(const QString &folder, const QString &pattern, int minAgeSeconds);
+
 } // namespace StaleTemporaries

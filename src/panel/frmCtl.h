@@ -138,8 +138,6 @@ public:
     // The options dialog's view of this panel.
     void seirikenPluginChosen(const QString &file, const Zelk4Res::PlgInfo &info) override;
     void applySettings() override;
-    BoardShape boardShape() const override;
-    void setBoardShape(const BoardShape &shape) override;
     const QImage &seirikenPicture() const;
     // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
     qint16 backlightState() const;
@@ -251,6 +249,7 @@ public:
 private:
     QPointer<frmGtfsImport> m_gtfsImport;
     void connectSettingsHandlers();
+    void boardReshaped();
     // The settings button: the options dialog, modal, with both windows disabled.
     void Command4_Click();
     void buildEntryFrames();

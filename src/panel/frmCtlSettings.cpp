@@ -39,6 +39,7 @@ void frmCtl::connectSettingsHandlers()
         connect(Option4[k], &QPushButton::clicked, this, [this, k] { Option4_Click(qint16(k)); });
     }
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
+    connect(m_display, &Form1::reshaped, this, &frmCtl::boardReshaped);
     connect(Check2, &QCheckBox::stateChanged, this, &frmCtl::displayChanged);
 }
 
@@ -168,17 +169,8 @@ void frmCtl::applySettings()
     mdlPanel::SetProp(*m_display);
 }
 
-BoardShape frmCtl::boardShape() const
+void frmCtl::boardReshaped()
 {
-    const BoardSettings &b = m_display->boardSettings();
-    return {b.fareColumns, b.pageSeconds, b.fareDigits, b.rows};
-}
-
-void frmCtl::setBoardShape(const BoardShape &shape)
-{
-    if (shape == boardShape())
-        return;
-    m_display->setBoardShape(shape.fareColumns, shape.pageSeconds, shape.fareDigits, shape.rows);
     // The stop on the board fills the cells of the new shape; a cleared board stays dark.
     if (Check1->isEnabled() && !Check1->isChecked())
         DispData(qint16(m_fare.nDataPos + 1));

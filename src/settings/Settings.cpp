@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 using namespace mdlIniIoEx;
 
 namespace {
@@ -87,6 +89,37 @@ void Settings::change(const std::function<void(SettingsFile &)> &edit)
     SettingsFile edited = m_file;
     edit(edited);
     setFile(edited);
+}
+
+void Settings::setBoard(const BoardSettings &board)
+{
+    if (board == m_board)
+        return;
+    m_board = board;
+    Q_EMIT changed(Board);
+}
+
+void Settings::changeBoard(const std::function<void(BoardSettings &)> &edit)
+{
+    BoardSettings edited = m_board;
+    edit(edited);
+    setBoard(edited);
+}
+
+void Settings::loadBoard(const QString &path)
+{
+    setBoard(BoardSettings::load(path));
+}
+
+void Settings::setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows)
+{
+    changeBoard([=](BoardSettings &b) {
+        b.fareColumns =
+            std::clamp(fareColumns, BoardSettings::MinFareColumns, BoardSettings::MaxFareColumns);
+        b.pageSeconds = std::clamp(pageSeconds, 1, BoardSettings::MaxPageSeconds);
+        b.fareDigits = fareDigits == 4 ? 4 : 3;
+        b.rows = std::clamp(rows, 1, BoardSettings::MaxRows);
+    });
 }
 
 ErrInfo Settings::takeRow(const SettingRow &row, const SettingsFile &from, SettingsFile &into)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ErrInfo.h"
+#include "settings/BoardSettings.h"
 #include "settings/SettingsRecords.h"
 #include "settings/SettingsTable.h"
 
@@ -11,8 +12,9 @@
 
 // The program's settings: one whole settings file of records (the options dialog's
 // settings, the control panel's saved state, the window places, the digit formats and the
-// colour pickers' custom colours). Every reader of a setting reads it here; the options
-// dialog is a view over it. A change says which parts changed.
+// colour pickers' custom colours), and the board's own file beside it (zoom, full screen,
+// surround, recording choices and the board's shape). Every reader of a setting reads it here; the
+// options dialog is a view over it. A change says which parts changed.
 class Settings : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,7 @@ public:
         Form = 1u << 7,
         DigitFormats = 1u << 8,
         CustColours = 1u << 9,
+        Board = 1u << 10,
     };
     Q_DECLARE_FLAGS(Parts, Part)
 
@@ -66,6 +69,30 @@ public:
     {
         change([&v](mdlIniIoEx::SettingsFile &f) { mdlIniIoEx::field<Member, Index>(f) = v; });
     }
+
+    // The board's file: read (values out of range corrected, damaged ones at their
+    // defaults) and written (atomically; false when it failed) as plain files. A load
+    // says Board when it changed anything.
+    const BoardSettings &board() const { return m_board; }
+    void setBoard(const BoardSettings &board);
+    void changeBoard(const std::function<void(BoardSettings &)> &edit);
+    void loadBoard(const QString &path);
+    bool saveBoard(const QString &path) const { return m_board.save(path); }
+    // The board's shape as a window or the options dialog asks for it: fare columns and
+    // rows taken to the nearest end, seconds likewise, four digits or else three.
+    void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
+
+    int Zoom() const { return m_board.zoom; }
+    bool FullScreen() const { return m_board.fullScreen; }
+    QString Screen() const { return m_board.screen; }
+    QColor Surround() const { return m_board.surround; }
+    int RecordFps() const { return m_board.recordFps; }
+    QString RecordFormat() const { return m_board.recordFormat; }
+    QString RecordFolder() const { return m_board.recordFolder; }
+    int FareColumns() const { return m_board.fareColumns; }
+    int PageSeconds() const { return m_board.pageSeconds; }
+    int FareDigits() const { return m_board.fareDigits; }
+    int Rows() const { return m_board.rows; }
 
     // Takes the dialog's settings of a loaded file in transfer order, each coerced as its
     // control takes it (a line cut at its limit, option buttons deselecting each other). A
@@ -169,6 +196,7 @@ private:
     static Parts differences(const mdlIniIoEx::SettingsFile &a, const mdlIniIoEx::SettingsFile &b);
 
     mdlIniIoEx::SettingsFile m_file;
+    BoardSettings m_board;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Settings::Parts)

@@ -4,7 +4,6 @@
 
 #include "settings/OptionButton.h"
 #include "settings/OptionPushButton.h"
-#include "settings/OptionsHost.h"
 #include "settings/frmOptionParts.h"
 
 #include <QComboBox>
@@ -80,21 +79,16 @@ void frmOption::buildBoardPage()
 
 void frmOption::showBoardShape()
 {
-    const BoardShape shape = m_host ? m_host->boardShape() : BoardShape{};
-    spnFareColumns->setValue(shape.fareColumns);
-    spnPageSeconds->setValue(shape.pageSeconds);
-    optFareDigits[shape.fareDigits == 4 ? 1 : 0]->setChecked(true);
-    cboRows->setCurrentIndex(std::clamp(shape.rows, 1, 3) - 1);
+    const Settings &shape = m_settings;
+    spnFareColumns->setValue(shape.FareColumns());
+    spnPageSeconds->setValue(shape.PageSeconds());
+    optFareDigits[shape.FareDigits() == 4 ? 1 : 0]->setChecked(true);
+    cboRows->setCurrentIndex(std::clamp(shape.Rows(), 1, BoardSettings::MaxRows) - 1);
 }
 
 void frmOption::applyBoardShape()
 {
-    if (!m_host)
-        return;
-    BoardShape shape;
-    shape.fareColumns = spnFareColumns->value();
-    shape.pageSeconds = spnPageSeconds->value();
-    shape.fareDigits = optFareDigits[1]->isChecked() ? 4 : 3;
-    shape.rows = cboRows->currentIndex() + 1;
-    m_host->setBoardShape(shape);
+    // The board follows the model's change notice.
+    m_settings.setBoardShape(spnFareColumns->value(), spnPageSeconds->value(),
+                             optFareDigits[1]->isChecked() ? 4 : 3, cboRows->currentIndex() + 1);
 }

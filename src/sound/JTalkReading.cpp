@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,9 +19,15 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcReading, "mirasel.speech.reading")
 
-// Runs at a time, and how long one may take (it voices its line, quickly and coarsely).
-constexpr int MaxRunning = 4;
+// Runs at a time (at least two, however few the cores: a run spends part of its time
+// loading), and how long one may take (it voices its line, quickly and coarsely).
+constexpr int MaxRunning = 8;
 constexpr int RunTimeoutMs = 30000;
+
+int runningAtOnce()
+{
+    return std::clamp(QThread::idealThreadCount(), 2, MaxRunning);
+}
 
 bool isKatakana(QChar c)
 {
@@ -27,12 +36,13 @@ bool isKatakana(QChar c)
 }
 
 // One engine run over one piece of a text, just as the piece is voiced: the analysis
-// reads a word by its neighbours, so pieces joined on one line would read differently
-// from what is heard (a few names in a hundred).
+// reads a word by its neighbours and by the start and end of its line, so pieces joined
+// on one line, whatever stands between them, read differently from what is heard
+// (東町 after "。" reads ヒガシマチ, alone アズママチ).
 struct Run
 {
-    int text = 0; // index into the texts
     QString line;
+    QString inputPath;
     QString tracePath;
     std::unique_ptr<QProcess> process;
     QString reading;
@@ -41,7 +51,14 @@ struct Run
 
 void startRun(Run &run, const JTalkSetup &setup, const QString &dir, int number)
 {
+    // The line goes in a file, not down a pipe: a pipe is only fed while this thread waits
+    // on that very process, which would keep the runs from overlapping.
+    run.inputPath = QDir(dir).filePath(QStringLiteral("line-%1.txt").arg(number));
     run.tracePath = QDir(dir).filePath(QStringLiteral("trace-%1.txt").arg(number));
+    QFile input(run.inputPath);
+    if (!input.open(QIODevice::WriteOnly) || input.write(run.line.toUtf8() + '\n') < 0)
+        return;
+    input.close();
     run.process = std::make_unique<QProcess>();
     QProcess &p = *run.process;
     p.setProgram(setup.program);
@@ -51,35 +68,51 @@ void startRun(Run &run, const JTalkSetup &setup, const QString &dir, int number)
                     setup.voices.value(0), QStringLiteral("-r"), QStringLiteral("10"),
                     QStringLiteral("-s"), QStringLiteral("8000"), QStringLiteral("-p"),
                     QStringLiteral("40"), QStringLiteral("-ot"), run.tracePath,
-                    QStringLiteral("-ow"), QProcess::nullDevice()});
+                    QStringLiteral("-ow"), QProcess::nullDevice(), run.inputPath});
     p.setWorkingDirectory(dir);
+    p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start();
-    if (p.waitForStarted()) {
-        p.write(run.line.toUtf8() + '\n');
-        p.closeWriteChannel();
-    }
 }
 
 void endRun(Run &run)
 {
-    QProcess &p = *run.process;
-    if (p.state() != QProcess::NotRunning && !p.waitForFinished(RunTimeoutMs)) {
-        qCWarning(lcReading) << "speech engine gave no analysis in" << RunTimeoutMs << "ms";
-        p.kill();
-        p.waitForFinished(1000);
-    } else if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
-        QFile trace(run.tracePath);
-        if (trace.open(QIODevice::ReadOnly)) {
-            // Alone on its line, a piece's separators are only symbols.
-            const QStringList readings = JTalkReading::readingsOfTrace(trace.readAll(), {});
-            run.ok = !readings.isEmpty();
-            run.reading = readings.join(QString());
+    if (run.process) {
+        QProcess &p = *run.process;
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(RunTimeoutMs)) {
+            qCWarning(lcReading) << "speech engine gave no analysis in" << RunTimeoutMs << "ms";
+            p.kill();
+            p.waitForFinished(1000);
+        } else if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
+            QFile trace(run.tracePath);
+            if (trace.open(QIODevice::ReadOnly)) {
+                // Alone on its line, a piece's separators are only symbols.
+                const QStringList readings = JTalkReading::readingsOfTrace(trace.readAll(), {});
+                run.ok = !readings.isEmpty();
+                run.reading = readings.join(QString());
+            }
         }
     }
+    QFile::remove(run.inputPath);
     QFile::remove(run.tracePath);
     run.process.reset();
+}
+
+// Every run, a few at a time: a new one starts as soon as the oldest has ended (runs of
+// pieces of names take about as long as each other), so the engine is kept busy without
+// an event loop turning under the caller.
+void runAll(std::vector<Run> &runs, const JTalkSetup &setup, const QString &dir)
+{
+    const size_t slots = size_t(runningAtOnce());
+    size_t started = 0;
+    for (size_t ended = 0; ended < runs.size(); ++ended) {
+        while (started < runs.size() && started < ended + slots) {
+            startRun(runs[started], setup, dir, int(started));
+            ++started;
+        }
+        endRun(runs[ended]);
+    }
 }
 
 } // namespace
@@ -112,33 +145,36 @@ QStringList readingsOf(const QStringList &texts, const JTalkSetup &setup)
     if (!dir.isValid())
         return out;
 
-    // The engine's own pieces of every text (a line it can read); an empty text has none
-    // and reads as empty. The engine must never be given an empty line: it then reads
-    // whatever its buffer held.
+    // The engine's own pieces of every text (a line it can read), each distinct piece run
+    // once: a piece reads the same wherever it comes from. An empty text has none and
+    // reads as empty. The engine must never be given an empty line: it then reads whatever
+    // its buffer held.
     std::vector<Run> runs;
+    QHash<QString, int> runOf;
+    std::vector<QList<int>> piecesOf(size_t(texts.size()));
     for (qsizetype t = 0; t < texts.size(); ++t)
         for (const QString &chunk : SpeechEngine::chunksOf(texts[t])) {
-            Run run;
-            run.text = int(t);
-            run.line = chunk;
-            runs.push_back(std::move(run));
+            auto found = runOf.constFind(chunk);
+            if (found == runOf.constEnd()) {
+                found = runOf.insert(chunk, int(runs.size()));
+                Run run;
+                run.line = chunk;
+                runs.push_back(std::move(run));
+            }
+            piecesOf[size_t(t)] << found.value();
         }
-    for (size_t start = 0; start < runs.size(); start += MaxRunning) {
-        const size_t end = std::min(runs.size(), start + MaxRunning);
-        for (size_t i = start; i < end; ++i)
-            startRun(runs[i], setup, dir.path(), int(i));
-        for (size_t i = start; i < end; ++i)
-            endRun(runs[i]);
-    }
+    runAll(runs, setup, dir.path());
 
-    QList<bool> failed(texts.size(), false);
-    for (const Run &run : runs) {
-        failed[run.text] = failed[run.text] || !run.ok;
-        out[run.text] += run.reading;
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        QString reading;
+        bool ok = true;
+        for (const int r : piecesOf[size_t(t)]) {
+            ok = ok && runs[size_t(r)].ok;
+            reading += runs[size_t(r)].reading;
+        }
+        if (ok)
+            out[t] = reading;
     }
-    for (qsizetype t = 0; t < texts.size(); ++t)
-        if (failed[t])
-            out[t].clear();
     return out;
 }
 

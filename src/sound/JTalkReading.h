@@ -18,9 +18,11 @@ bool available(const JTalkSetup &setup);
 // The reading of each text, in katakana without punctuation, in the order given: what the
 // voice says for it. Every piece the engine would voice is analysed by a run of its own
 // (the engine reads one line a run, and a word's reading leans on its neighbours, so
-// texts joined on a line would read otherwise than they sound), a few runs at a time, each
-// a few tens of milliseconds; this waits for them. A text the engine could not be run for,
-// or every text when it is not installed, reads as an empty string.
+// texts joined on a line would read otherwise than they sound, whatever separates them),
+// each distinct piece once, as many runs at a time as there are cores (up to eight), each
+// some tens of milliseconds; this waits for them without turning an event loop. A text the
+// engine could not be run for, or every text when it is not installed, reads as an empty
+// string.
 QStringList readingsOf(const QStringList &texts);
 QStringList readingsOf(const QStringList &texts, const JTalkSetup &setup);
 

@@ -2,12 +2,14 @@
 
 #include "base/ApiLib.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -272,9 +274,108 @@ void DegitFace::drawText(QPainter &painter, const Look &look, QPointF topLeft, c
     }
 }
 
+namespace {
+
+// One cell of a row as drawn: the background, the unlit 8 when the cell has one, the lit
+// character over it. A cell's figure stays inside its advance (the side margins are at
+// least a pixel), so a row is its cells side by side, and a cell drawn once is the same
+// pixels wherever it lands on the pixel grid.
+struct CellKey
+{
+    int face;
+    int sizeClass;
+    bool bold;
+    int width;
+    int height;
+    QColor back;
+    bool unlitEight;
+    QColor unlit;
+    char16_t lit;
+    QColor litColor;
+    bool operator==(const CellKey &) const = default;
+};
+
+size_t qHash(const CellKey &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.face, k.sizeClass, k.bold, k.width, k.height, k.back.rgba(),
+                      k.unlitEight, k.unlit.rgba(), k.lit, k.litColor.rgba());
+}
+
+// A board has a few looks and a dozen characters; the bound only matters to a program that
+// keeps changing colours.
+constexpr qsizetype MaxCachedCells = 1024;
+
+void drawCell(QImage &cell, const DegitFace::Look &look, const CellKey &key)
+{
+    DegitFace::Look unspaced = look;
+    unspaced.charExtra = 0;
+    cell.fill(key.back);
+    QPainter painter(&cell);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    if (key.unlitEight)
+        DegitFace::drawText(painter, unspaced, QPointF(0, -1), QStringLiteral("8"), key.unlit);
+    if (key.lit)
+        DegitFace::drawText(painter, unspaced, QPointF(0, -1), QString(QChar(key.lit)),
+                            key.litColor);
+}
+
+const QImage &cachedCell(const DegitFace::Look &look, const CellKey &key)
+{
+    static QHash<CellKey, QImage> cells;
+    const auto found = cells.constFind(key);
+    if (found != cells.constEnd())
+        return *found;
+    if (cells.size() >= MaxCachedCells)
+        cells.clear();
+    QImage cell(key.width, key.height, QImage::Format_RGB32);
+    drawCell(cell, look, key);
+    return *cells.insert(key, cell);
+}
+
+qsizetype floorDiv(qsizetype a, qsizetype b)
+{
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+// The row from cached cells; false when the lit text does not sit on the cells' grid (an
+// owner-made width that is not whole cells from the right) or the surface is not one the
+// cells can be copied into; the full drawing handles those.
+bool drawFromCells(QImage &surface, const DegitFace::Look &look, const QString &s, int keta,
+                   const QColor &back, const QColor &unlit, const QColor &lit)
+{
+    const int step = DegitFace::advance(look.sizeClass) + look.charExtra;
+    const qsizetype litLeft = surface.width() - DegitFace::textWidth(s, look);
+    if (surface.format() != QImage::Format_RGB32 || step <= 0 || litLeft % step != 0)
+        return false;
+    const qsizetype firstLit = floorDiv(litLeft, step);
+    const qsizetype cells = (surface.width() + step - 1) / step;
+    CellKey key{int(look.face), look.sizeClass, look.bold, step, surface.height(),
+                back,           false,          unlit,     0,    lit};
+    surface.fill(back);
+    for (qsizetype i = 0; i < cells; ++i) {
+        key.unlitEight = i < keta;
+        const qsizetype k = i - firstLit;
+        const QChar c = k >= 0 && k < s.size() ? s[k] : QChar();
+        key.lit = segmentsFor(c) ? c.unicode() : 0;
+        if (!key.unlitEight && !key.lit)
+            continue;
+        const QImage &cell = cachedCell(look, key);
+        const qsizetype x = i * step;
+        const auto bytes = std::size_t(std::min<qsizetype>(step, surface.width() - x)) * 4;
+        for (int y = 0; y < surface.height(); ++y)
+            std::memcpy(surface.scanLine(y) + x * 4, cell.constScanLine(y), bytes);
+    }
+    return true;
+}
+
+} // namespace
+
 void DegitFace::drawDegit(QImage &surface, const Look &look, const QString &s, int keta,
                           const QColor &back, const QColor &unlit, const QColor &lit)
 {
+    if (drawFromCells(surface, look, s, keta, back, unlit, lit))
+        return;
     surface.fill(back);
     QPainter painter(&surface);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,5 @@
 #include "app/BoardScale.h"
-#include "app/BoardSettings.h"
+#include "settings/BoardSettings.h"
 
 #include <QFile>
 #include <QPainter>

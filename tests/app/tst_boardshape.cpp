@@ -84,6 +84,8 @@ private Q_SLOTS:
     void overflowShowsDashes();
     void remoteStateHasEveryFare();
     void optionsPageShapesTheBoard();
+    void theModelsShapeReachesTheBoard();
+    void optionsPageRoundTripsThroughTheModel();
 
 private:
     void start(const QByteArray &boardIni);
@@ -405,6 +407,63 @@ void TestBoardShape::optionsPageShapesTheBoard()
     QCOMPARE(m_form->size(), QSize(532, 189));
     QCOMPARE(shown(1, 6), (QStringList{"91", "92", "93", "94", "95", "96"}));
     QCOMPARE(m_form->picture(), PanelPicture::builtIn());
+}
+
+void TestBoardShape::theModelsShapeReachesTheBoard()
+{
+    // Whoever changes the shape in the model, the board follows it and keeps it; a stop
+    // shown fills the new cells.
+    start(QByteArray());
+    resetRoute(QStringLiteral("12"));
+    step(1, 8); // stop 9
+    Settings &settings = m_form->settings();
+    settings.setBoardShape(12, 5, 4, 2);
+    QCOMPARE(m_form->size(), QSize(532, 248));
+    QCOMPARE(m_form->cells(), 12);
+    QCOMPARE(cell(1)->Keta(), qint16(4));
+    QCOMPARE(shown(1, 12),
+             (QStringList{"91", "92", "93", "94", "95", "96", "97", "98", "99", "", "", ""}));
+    QCOMPARE(BoardSettings::load(Form1::boardSettingsPath()).rows, 2);
+
+    // The zoom is the board's own choice: it is in the model, the shape stays as laid out.
+    m_form->setZoom(2);
+    QCOMPARE(settings.Zoom(), 2);
+    QCOMPARE(m_form->size(), QSize(1064, 496));
+    QCOMPARE(BoardSettings::load(Form1::boardSettingsPath()).zoom, 2);
+    m_form->setZoom(1);
+}
+
+void TestBoardShape::optionsPageRoundTripsThroughTheModel()
+{
+    start(QByteArray("[Board]\nFareColumns=30\nPageSeconds=7\nFareDigits=4\nRows=3\n"));
+    frmOption &o = *m_form->options();
+    auto *columns = control<QSpinBox>(o, "spnFareColumns");
+    auto *seconds = control<QSpinBox>(o, "spnPageSeconds");
+    auto *rows = control<QComboBox>(o, "cboRows");
+    o.showSettings();
+    QCOMPARE(columns->value(), 30);
+    QCOMPARE(seconds->value(), 7);
+    QVERIFY(control<OptionButton>(o, "optFareDigits", 1)->isChecked());
+    QCOMPARE(rows->currentIndex(), 2);
+
+    // The model changed while the dialog was closed: the next opening shows it.
+    m_form->settings().setBoardShape(40, 2, 3, 1);
+    o.showSettings();
+    QCOMPARE(columns->value(), 40);
+    QCOMPARE(seconds->value(), 2);
+    QVERIFY(control<OptionButton>(o, "optFareDigits", 0)->isChecked());
+    QCOMPARE(rows->currentIndex(), 0);
+
+    // OK writes the page into the model; OK without an edit changes nothing.
+    QSignalSpy changes(&m_form->settings(), &Settings::changed);
+    control<QPushButton>(o, "Command4")->click();
+    QCOMPARE(changes.size(), 0);
+    o.showSettings();
+    columns->setValue(41);
+    control<QPushButton>(o, "Command4")->click();
+    QCOMPARE(m_form->settings().FareColumns(), 41);
+    QCOMPARE(m_form->settings().PageSeconds(), 2);
+    QCOMPARE(BoardSettings::load(Form1::boardSettingsPath()).fareColumns, 41);
 }
 
 QTEST_MAIN(TestBoardShape)

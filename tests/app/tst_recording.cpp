@@ -142,6 +142,7 @@ private Q_SLOTS:
     void cutOffRecordingStaysPlayable();
     void missingFfmpegIsSaidPlainly();
     void stillGoesToFileAndClipboard();
+    void stillSweepsTheTemporariesOfKilledSaves();
     void handEditedFolderIsRefused_data();
     void handEditedFolderIsRefused();
 
@@ -339,6 +340,44 @@ void TestRecording::stillGoesToFileAndClipboard()
     m_form->setRecordingFolder(QStringLiteral("/proc/no-such-folder"));
     QVERIFY(m_form->saveStill(&why).isEmpty());
     QVERIFY(why.contains(u"/proc/no-such-folder"));
+}
+
+void TestRecording::stillSweepsTheTemporariesOfKilledSaves()
+{
+    // What a run killed in the middle of saving a still leaves: the temporary of the
+    // picture, never the picture itself.
+    const QDir out(m_dir.filePath(QStringLiteral("out")));
+    QVERIFY(out.mkpath(QStringLiteral(".")));
+    const QString base = ApiLib::ProgramBaseName();
+    const auto leave = [&out](const QString &name, int ageSeconds) {
+        QFile f(out.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write("\x89PNG half") < 0 || !f.flush())
+            return false;
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-ageSeconds);
+        return f.setFileTime(when, QFileDevice::FileModificationTime);
+    };
+    const QString killed = base + QStringLiteral("-20200101-000000.png.Ab12Cd");
+    const QString writing = base + QStringLiteral("-20200101-000001.png.Xy34Zw");
+    const QString foreign = QStringLiteral("holiday.png.Ab12Cd");
+    const QString notOurs = base + QStringLiteral("-20200101-000002.png.toolong");
+    QVERIFY(leave(killed, 7200));
+    QVERIFY(leave(writing, 0));
+    QVERIFY(leave(foreign, 7200));
+    QVERIFY(leave(notOurs, 7200));
+
+    QString why;
+    const QString path = m_form->saveStill(&why);
+    QVERIFY2(!path.isEmpty(), qPrintable(why));
+    QVERIFY(!QImage(path).isNull());
+    QVERIFY(!out.exists(killed));
+    // A younger one may be another run's still being written.
+    QVERIFY(out.exists(writing));
+    QVERIFY(out.exists(foreign));
+    QVERIFY(out.exists(notOurs));
+    // The still itself left nothing beside it.
+    const QStringList left = out.entryList({QFileInfo(path).fileName() + QStringLiteral(".*")},
+                                           QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
 }
 
 void TestRecording::handEditedFolderIsRefused_data()

@@ -1,7 +1,7 @@
 // The small files beside the settings file (board and voice): what the program and QSettings
 // wrote reads back the same, and a hostile or damaged file reads as the defaults, quickly.
-#include "app/BoardSettings.h"
 #include "base/SmallIni.h"
+#include "settings/BoardSettings.h"
 #include "sound/VoiceParams.h"
 
 #include <QDir>

@@ -10,11 +10,11 @@
 // With "voice" or "board" after the mode, the same for the voice file (mirasel-voice.ini;
 // a.ini, b.ini) or the board file (mirasel.board.ini), saved as the program saves them.
 
-#include "app/BoardSettings.h"
 #include "app/Form1.h"
 #include "app/SettingsLoad.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "settings/BoardSettings.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
 #include "sound/VoiceParams.h"

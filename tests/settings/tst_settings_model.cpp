@@ -3,6 +3,7 @@
 #include "settings/SettingsCodec.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -18,6 +19,11 @@ private Q_SLOTS:
     void theSameValueIsNoChange();
     void defaultsHoldTodayAsTheFixedDate();
     void takeStopsAtTheRefusalWithTheStepsBeforeIt();
+    void boardFileRoundTrip_data();
+    void boardFileRoundTrip();
+    void boardShapeTakesTheNearestEnd_data();
+    void boardShapeTakesTheNearestEnd();
+    void boardChangesSayBoard();
 };
 
 void TestSettingsModel::changesNameTheirParts_data()
@@ -98,4 +104,122 @@ void TestSettingsModel::takeStopsAtTheRefusalWithTheStepsBeforeIt()
 }
 
 QTEST_GUILESS_MAIN(TestSettingsModel)
+namespace {
+
+// What a save writes for the board of the given values, key by key.
+QByteArray boardBytes(const QString &zoom, const QString &fullScreen, const QString &screen,
+                      const QString &surround, const QString &shape, const QString &recording)
+{
+    return QStringLiteral("[Board]\nZoom=%1\nFullScreen=%2\nScreen=%3\nSurround=\"%4\"\n%5"
+                          "[Recording]\n%6")
+        .arg(zoom, fullScreen, screen, surround, shape, recording)
+        .toUtf8();
+}
+
+QString shapeLines(int columns, int seconds, int digits, int rows)
+{
+    return QStringLiteral("FareColumns=%1\nPageSeconds=%2\nFareDigits=%3\nRows=%4\n\n")
+        .arg(columns)
+        .arg(seconds)
+        .arg(digits)
+        .arg(rows);
+}
+
+QString recordingLines(int fps, const QString &format, const QString &folder)
+{
+    return QStringLiteral("Fps=%1\nFormat=%2\nFolder=%3\n").arg(fps).arg(format, folder);
+}
+
+} // namespace
+
+void TestSettingsModel::boardFileRoundTrip_data()
+{
+    // The file as it stands, and what a save of what the model took from it writes.
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("surround");
+    const QString unitShape = shapeLines(6, 3, 3, 1);
+    const QString unitRecording = recordingLines(30, "mp4", "");
+    const QByteArray wide = boardBytes("3", "true", "HDMI-1", "#102030", shapeLines(30, 5, 4, 2),
+                                       recordingLines(60, "webm", "/tmp/映像"));
+    QTest::newRow("a saved board is saved as it was") << wide << wide << 2 << "#102030";
+    QTest::newRow("no file: the unit's board")
+        << QByteArray() << boardBytes("1", "false", "", "#00b140", unitShape, unitRecording) << 1
+        << "#00b140";
+    QTest::newRow("numbers out of range take the nearest end")
+        << QByteArray("[Board]\nZoom=9\nFareColumns=500\nPageSeconds=0\nFareDigits=7\n"
+                      "Rows=-2\n[Recording]\nFps=45\nFormat=avi\n")
+        << boardBytes("4", "false", "", "#00b140", shapeLines(140, 1, 4, 1), unitRecording) << 1
+        << "#00b140";
+    QTest::newRow("damaged values keep their defaults")
+        << QByteArray("[Board]\nZoom=zwei\nSurround=not a colour\nFareColumns=@Variant(1)\n"
+                      "Rows=\"3\nFullScreen=perhaps\n[Recording]\nFormat=WEBM\n")
+        << boardBytes("1", "false", "", "#00b140", unitShape, recordingLines(30, "webm", "")) << 1
+        << "#00b140";
+}
+
+void TestSettingsModel::boardFileRoundTrip()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, saved);
+    QFETCH(int, rows);
+    QFETCH(QString, surround);
+    QTemporaryDir dir;
+    const QString path = BoardSettings::pathBeside(dir.filePath(QStringLiteral("fare.in4")));
+    QCOMPARE(path, dir.filePath(QStringLiteral("fare.board.ini")));
+    if (!stored.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    Settings s;
+    s.loadBoard(path);
+    QCOMPARE(s.Rows(), rows);
+    QCOMPARE(s.Surround(), QColor(surround));
+    QVERIFY(s.saveBoard(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
+
+    // What was saved reads back as the same board, without a change.
+    QSignalSpy changes(&s, &Settings::changed);
+    s.loadBoard(path);
+    QCOMPARE(changes.size(), 0);
+}
+
+void TestSettingsModel::boardShapeTakesTheNearestEnd_data()
+{
+    QTest::addColumn<QList<int>>("asked");
+    QTest::addColumn<QList<int>>("taken");
+    QTest::newRow("in range") << QList<int>{25, 10, 4, 2} << QList<int>{25, 10, 4, 2};
+    QTest::newRow("too small") << QList<int>{2, 0, 1, 0} << QList<int>{6, 1, 3, 1};
+    QTest::newRow("too large") << QList<int>{141, 11, 5, 4} << QList<int>{140, 10, 3, 3};
+}
+
+void TestSettingsModel::boardShapeTakesTheNearestEnd()
+{
+    QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, taken);
+    Settings s;
+    s.setBoardShape(asked[0], asked[1], asked[2], asked[3]);
+    QCOMPARE((QList<int>{s.FareColumns(), s.PageSeconds(), s.FareDigits(), s.Rows()}), taken);
+}
+
+void TestSettingsModel::boardChangesSayBoard()
+{
+    Settings s;
+    QSignalSpy changes(&s, &Settings::changed);
+    s.setBoardShape(6, 3, 3, 1);
+    s.changeBoard([](BoardSettings &b) { b.zoom = 1; });
+    QCOMPARE(changes.size(), 0);
+    s.changeBoard([](BoardSettings &b) { b.surround = Qt::blue; });
+    s.setBoardShape(12, 3, 3, 2);
+    QCOMPARE(changes.size(), 2);
+    for (const QList<QVariant> &change : changes)
+        QCOMPARE(int(change[0].value<Settings::Parts>()), int(Settings::Board));
+    // The settings file's records are not the board's.
+    QCOMPARE(s.file(), Settings().file());
+}
+
 #include "tst_settings_model.moc"

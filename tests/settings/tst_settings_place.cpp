@@ -1,11 +1,11 @@
 // Where the settings file is read and written: beside the program for a copy run from a
 // build tree, in the user's configuration folder for an installed copy, whoever runs it.
 #include "Controls.h"
-#include "app/BoardSettings.h"
 #include "app/Form1.h"
 #include "app/SettingsLoad.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "settings/BoardSettings.h"
 #include "settings/Settings.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"

@@ -44,6 +44,23 @@ JTalkSetup scriptEngine(const QDir &dir, const QByteArray &body)
     return setup;
 }
 
+// The stop names of a feed's stops.txt (a plain one: no quoted fields), each once.
+QStringList stopNames(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(u'\n');
+    const qsizetype column = lines.takeFirst().trimmed().split(u',').indexOf(u"stop_name"_s);
+    QStringList names;
+    for (const QString &line : std::as_const(lines)) {
+        const QStringList fields = line.trimmed().split(u',');
+        if (column >= 0 && column < fields.size() && !names.contains(fields[column]))
+            names << fields[column];
+    }
+    return names;
+}
+
 } // namespace
 
 class TestJTalkReading : public QObject
@@ -56,6 +73,7 @@ private Q_SLOTS:
     void readsLikeTheEngine_data();
     void readsLikeTheEngine();
     void manyTextsKeepTheirPlaces();
+    void namesReadTogetherAsAlone();
     void missingEngineReadsEmpty();
     void failingEngineReadsEmpty();
 };
@@ -136,6 +154,59 @@ void TestJTalkReading::manyTextsKeepTheirPlaces()
     const QStringList got = JTalkReading::readingsOf(texts);
     QCOMPARE(got.size(), texts.size());
     QCOMPARE(got, expected);
+}
+
+void TestJTalkReading::namesReadTogetherAsAlone()
+{
+    REQUIRE_ENGINE();
+    // Names whose reading leans on what stands beside them on a line (東町 alone アズママチ,
+    // after "。" ヒガシマチ; 本町, 西富岸, 私市 likewise), irregular ones, digits, ヶ, ・,
+    // brackets, half-width letters, symbols alone, a long name, the same name twice; then
+    // every stop of the fixture feed, and of a real feed when one is named.
+    QStringList names{u"雑色"_s,
+                      u"放出"_s,
+                      u"十三"_s,
+                      u"主計町"_s,
+                      u"東町"_s,
+                      u"東町ターミナル"_s,
+                      u"西富岸"_s,
+                      u"本町"_s,
+                      u"本町1丁目"_s,
+                      u"私市"_s,
+                      u"通船前"_s,
+                      u"清滝不動尊前"_s,
+                      u"一丁目"_s,
+                      u"２丁目"_s,
+                      u"3丁目"_s,
+                      u"市ヶ谷"_s,
+                      u"霞ケ関"_s,
+                      u"ひばりヶ丘"_s,
+                      u"県庁・市役所前"_s,
+                      u"駅前（東口）"_s,
+                      u"市役所前(十和田)"_s,
+                      u"JR駅前"_s,
+                      u"ＮＴＴ前"_s,
+                      u"ｿﾞｳｼｷ"_s,
+                      u"ー"_s,
+                      u"・"_s,
+                      u"〓"_s,
+                      u"東町"_s,
+                      u"市立病院・総合福祉センター・市民会館前（南口）方面行きのりば"_s};
+    names << stopNames(QStringLiteral(DONAN_FEED "/stops.txt"));
+    QVERIFY(names.size() > 60);
+    const QString real = qEnvironmentVariable("MIRASEL_GTFS_FEED");
+    if (!real.isEmpty())
+        names << stopNames(real + u"/stops.txt"_s);
+
+    const QStringList together = JTalkReading::readingsOf(names);
+    QCOMPARE(together.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QStringList alone = JTalkReading::readingsOf({names[i]});
+        QVERIFY2(together[i] == alone.value(0),
+                 qPrintable(names[i] + u": "_s + together[i] + u" together, "_s + alone.value(0) +
+                            u" alone"_s));
+    }
+    QCOMPARE(together[names.indexOf(u"東町"_s)], u"アズママチ"_s);
 }
 
 void TestJTalkReading::missingEngineReadsEmpty()

@@ -66,6 +66,21 @@ QString segmentLetters(quint8 mask)
     return letters;
 }
 
+// A row painted stroke by stroke onto one surface, as drawDegit defines it.
+QImage paintedRow(QSize size, const DegitFace::Look &look, const QString &s, int keta,
+                  const QColor &back, const QColor &unlit, const QColor &lit)
+{
+    QImage row(size, QImage::Format_RGB32);
+    row.fill(back);
+    QPainter painter(&row);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    DegitFace::drawText(painter, look, QPointF(0, -1), QString(keta, QLatin1Char('8')), unlit);
+    DegitFace::drawText(painter, look, QPointF(size.width() - DegitFace::textWidth(s, look), -1), s,
+                        lit);
+    return row;
+}
+
 } // namespace
 
 class TestDegitFace : public QObject
@@ -89,6 +104,8 @@ private Q_SLOTS:
     void advanceIsTheCellWidth();
     void facesLookDifferent();
     void rowOfEightsAndRightAlignedValueMeet();
+    void rowIsTheSameAfterOtherLooks_data();
+    void rowIsTheSameAfterOtherLooks();
 
 private:
     static void addGlyphRows();
@@ -319,4 +336,65 @@ void TestDegitFace::rowOfEightsAndRightAlignedValueMeet()
 }
 
 QTEST_GUILESS_MAIN(TestDegitFace)
+void TestDegitFace::rowIsTheSameAfterOtherLooks_data()
+{
+    QTest::addColumn<int>("face");
+    QTest::addColumn<int>("sizeClass");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("charExtra");
+    QTest::addColumn<int>("widthChange");
+    QTest::addColumn<int>("heightChange");
+    QTest::newRow("A 0") << 0 << 0 << true << 0 << 0 << 0;
+    QTest::newRow("B 2") << 1 << 2 << true << 0 << 0 << 0;
+    QTest::newRow("C 3 thin") << 2 << 3 << false << 0 << 0 << 0;
+    QTest::newRow("B 1 spaced") << 1 << 1 << true << 1 << 0 << 0;
+    QTest::newRow("A narrow 4") << 0 << 4 << true << 0 << 0 << 0;
+    QTest::newRow("C narrow 7") << 2 << 7 << true << 0 << 0 << 0;
+    QTest::newRow("B 2 one cell wider") << 1 << 2 << true << 0 << 19 << 0;
+    QTest::newRow("B 2 a part cell wider") << 1 << 2 << true << 0 << 5 << 0;
+    QTest::newRow("A 0 taller") << 0 << 0 << true << 0 << 0 << 4;
+    QTest::newRow("A 0 shorter") << 0 << 0 << true << 0 << 0 << -3;
+}
+
+void TestDegitFace::rowIsTheSameAfterOtherLooks()
+{
+    // Each row is drawn after rows in every other face, size, weight and colour scheme, and
+    // must be what painting its strokes gives: nothing drawn for another look shows.
+    QFETCH(int, face);
+    QFETCH(int, sizeClass);
+    QFETCH(bool, bold);
+    QFETCH(int, charExtra);
+    QFETCH(int, widthChange);
+    QFETCH(int, heightChange);
+    const DegitFace::Look look{DegitFace::Face(face), sizeClass, bold, charExtra};
+    const QString texts[] = {QStringLiteral("-12"), QStringLiteral("8 0"), QStringLiteral("345"),
+                             QStringLiteral("6789")};
+    const QColor schemes[][3] = {{QColor(0x808080), QColor(0x969696), QColor(0xF8D272)},
+                                 {QColor(0x808080), QColor(0x969696), QColor(0x0000FF)},
+                                 {QColor(0x808080), QColor(0x202020), QColor(0xF8D272)},
+                                 {QColor(0x00FF00), QColor(0x969696), QColor(0xF8D272)}};
+    const QSize size(4 * (DegitFace::advance(sizeClass) + charExtra) + widthChange,
+                     DegitFace::cellHeight(sizeClass) + heightChange);
+    for (const auto &scheme : schemes) {
+        for (const QString &text : texts) {
+            for (int otherFace = 0; otherFace < 3; ++otherFace) {
+                for (int otherSize = 0; otherSize < 8; ++otherSize) {
+                    const DegitFace::Look other{DegitFace::Face(otherFace), otherSize, !bold,
+                                                charExtra};
+                    QImage elsewhere(4 * DegitFace::advance(otherSize),
+                                     DegitFace::cellHeight(otherSize), QImage::Format_RGB32);
+                    for (const auto &otherScheme : schemes)
+                        DegitFace::drawDegit(elsewhere, other, text, 4, otherScheme[0],
+                                             otherScheme[1], otherScheme[2]);
+                    DegitFace::drawDegit(elsewhere, DegitFace::Look{other.face, otherSize, bold},
+                                         text, 4, scheme[0], scheme[1], scheme[2]);
+                }
+            }
+            QImage row(size, QImage::Format_RGB32);
+            DegitFace::drawDegit(row, look, text, 4, scheme[0], scheme[1], scheme[2]);
+            QCOMPARE(row, paintedRow(size, look, text, 4, scheme[0], scheme[1], scheme[2]));
+        }
+    }
+}
+
 #include "tst_degitface.moc"

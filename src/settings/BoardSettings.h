@@ -23,6 +23,16 @@ struct BoardSettings
     int fareDigits = 3;
     int rows = 1;
 
+    // The ends of the board's shape.
+    static constexpr int MinFareColumns = 6;
+    static constexpr int MaxFareColumns = 140;
+    static constexpr int MaxPageSeconds = 10;
+    static constexpr int MaxRows = 3;
+
+    bool operator==(const BoardSettings &) const = default;
+    // The same shape (fare columns, page seconds, fare digits, rows).
+    bool sameShape(const BoardSettings &other) const;
+
     // The file beside settingsFile (the .in4): same folder, same base name.
     static QString pathBeside(const QString &settingsFile);
     // Missing or unreadable values keep their defaults; values out of range are corrected.

@@ -1,4 +1,4 @@
-#include "app/BoardSettings.h"
+#include "settings/BoardSettings.h"
 
 #include "base/SmallIni.h"
 
@@ -11,6 +11,12 @@ QString BoardSettings::pathBeside(const QString &settingsFile)
 {
     const QFileInfo in4(settingsFile);
     return in4.dir().filePath(in4.completeBaseName() + QStringLiteral(".board.ini"));
+}
+
+bool BoardSettings::sameShape(const BoardSettings &other) const
+{
+    return fareColumns == other.fareColumns && pageSeconds == other.pageSeconds &&
+           fareDigits == other.fareDigits && rows == other.rows;
 }
 
 BoardSettings BoardSettings::load(const QString &path)
@@ -27,10 +33,10 @@ BoardSettings BoardSettings::load(const QString &path)
     const auto number = [&s](const char *key, int fallback, int low, int high) {
         return std::clamp(s.integer(QLatin1String(key), fallback), low, high);
     };
-    b.fareColumns = number("Board/FareColumns", b.fareColumns, 6, 140);
-    b.pageSeconds = number("Board/PageSeconds", b.pageSeconds, 1, 10);
+    b.fareColumns = number("Board/FareColumns", b.fareColumns, MinFareColumns, MaxFareColumns);
+    b.pageSeconds = number("Board/PageSeconds", b.pageSeconds, 1, MaxPageSeconds);
     b.fareDigits = number("Board/FareDigits", b.fareDigits, 3, 4);
-    b.rows = number("Board/Rows", b.rows, 1, 3);
+    b.rows = number("Board/Rows", b.rows, 1, MaxRows);
     const int fps = s.integer(QStringLiteral("Recording/Fps"), b.recordFps);
     b.recordFps = fps == 60 ? 60 : 30;
     const QString format = s.text(QStringLiteral("Recording/Format")).toLower();
