@@ -43,6 +43,26 @@ template <> QRgb *spreadWhole<2>(const QRgb *in, int count, QRgb *out)
     }
     return out;
 }
+
+// ×3: four source pixels are twelve target pixels, three stores of four.
+template <> QRgb *spreadWhole<3>(const QRgb *in, int count, QRgb *out)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi32(v, 0x40));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), _mm_shuffle_epi32(v, 0xA5));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_shuffle_epi32(v, 0xFE));
+        out += 12;
+    }
+    for (; i < count; ++i) {
+        out[0] = in[i];
+        out[1] = in[i];
+        out[2] = in[i];
+        out += 3;
+    }
+    return out;
+}
 #endif
 
 // Pixels [from, to) of one enlarged row, made from the source row in, into out.
