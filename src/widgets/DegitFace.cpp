@@ -353,6 +353,8 @@ bool drawFromCells(QImage &surface, const DegitFace::Look &look, const QString &
     CellKey key{int(look.face), look.sizeClass, look.bold, step, surface.height(),
                 back,           false,          unlit,     0,    lit};
     surface.fill(back);
+    uchar *const bits = surface.bits();
+    const qsizetype stride = surface.bytesPerLine();
     for (qsizetype i = 0; i < cells; ++i) {
         key.unlitEight = i < keta;
         const qsizetype k = i - firstLit;
@@ -363,8 +365,10 @@ bool drawFromCells(QImage &surface, const DegitFace::Look &look, const QString &
         const QImage &cell = cachedCell(look, key);
         const qsizetype x = i * step;
         const auto bytes = std::size_t(std::min<qsizetype>(step, surface.width() - x)) * 4;
-        for (int y = 0; y < surface.height(); ++y)
-            std::memcpy(surface.scanLine(y) + x * 4, cell.constScanLine(y), bytes);
+        const uchar *from = cell.constBits();
+        uchar *to = bits + x * 4;
+        for (int y = 0; y < surface.height(); ++y, from += cell.bytesPerLine(), to += stride)
+            std::memcpy(to, from, bytes);
     }
     return true;
 }

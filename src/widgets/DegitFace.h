@@ -26,6 +26,7 @@ public:
         int sizeClass = 0;
         bool bold = false;
         int charExtra = 0;
+        bool operator==(const Look &) const = default;
     };
 
     // DegitStyle 1 is "M_DegitB", 2 is "M_DegitC", anything else "M_DegitA".

@@ -237,8 +237,6 @@ void M_Degit::mouseDoubleClickEvent(QMouseEvent *event)
 
 void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litColor)
 {
-    // Drawing covers the whole surface: an earlier drawing still waiting would be lost.
-    m_pending.reset();
     fitSurface();
     PendingDraw draw;
     draw.text = DegitText(value, m_zeroMode, m_fillZero, m_shift, m_keta);
@@ -250,6 +248,9 @@ void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litCo
     draw.back = ApiLib::OleColor(m_backColor);
     draw.unlit = ApiLib::OleColor(unlitColor);
     draw.lit = ApiLib::OleColor(litColor);
+    if (!m_pending && draw == m_drawn)
+        return;
+    // Drawing covers the whole surface: an earlier drawing still waiting is replaced.
     const QString shown = draw.text.trimmed();
     m_pending = std::move(draw);
     showChange();
@@ -271,6 +272,7 @@ void M_Degit::drawPending()
     const PendingDraw draw = *std::exchange(m_pending, std::nullopt);
     DegitFace::drawDegit(m_surface, draw.look, draw.text, draw.keta, draw.back, draw.unlit,
                          draw.lit);
+    m_drawn = draw;
     ++m_draws;
 }
 
@@ -307,6 +309,7 @@ void M_Degit::clearSurface()
     m_pending.reset();
     fitSurface();
     m_surface.fill(ApiLib::OleColor(m_backColor));
+    m_drawn.reset();
     showChange();
     setShown(QString());
 }
@@ -327,6 +330,7 @@ void M_Degit::fitSurface()
         painter.drawImage(0, 0, m_surface);
     }
     m_surface = grown;
+    m_drawn.reset();
 }
 
 template <typename T> void M_Degit::markChanged(T M_Degit::*member)

@@ -126,7 +126,11 @@ private:
         DegitFace::Look look;
         int keta = 0;
         QColor back, unlit, lit;
+        bool operator==(const PendingDraw &) const = default;
     };
     std::optional<PendingDraw> m_pending;
+    // What the surface shows, while it is exactly one drawing at the surface's size: asking
+    // for the same drawing again changes no pixel, so it is not drawn or repainted.
+    std::optional<PendingDraw> m_drawn;
     int m_draws = 0;
 };

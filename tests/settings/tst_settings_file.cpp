@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -239,6 +240,10 @@ void TestSettingsFile::roundTripKeepsEveryByte()
     QVERIFY(ctl.Check4->isChecked());
     QCOMPARE(ctl.Check4->text(), QStringLiteral("<<"));
     QCOMPARE(ctl.nEntryPanel, qint16(1));
+    // The list frame comes forward with its digit lists made and shown.
+    const auto lists = ctl.Label5->parentWidget()->findChildren<QListWidget *>();
+    QCOMPARE(lists.size(), 8);
+    QVERIFY(lists.front()->isVisibleTo(&ctl));
     QCOMPARE(f.settings().custColors()[16], 17u);
 
     SaveSettings(f);

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void resetDegit();
     void drawsOnceWhateverRanBeforeThePaint();
     void ownerResizeBeforeThePaintKeepsThePicture();
+    void sameDrawingAgain_data();
+    void sameDrawingAgain();
     void storedValueIsNotTouchedByTheRules();
     void readProperties();
     void missingPropertiesAreDefaults();
@@ -387,6 +389,49 @@ void TestM_Degit::resetDegit()
     QCOMPARE(shot(d), fareCellPicture(QString()));
     QCOMPARE(d.Value(), QVariant(QString()));
     QCOMPARE(d.Shift(), qint16(1));
+}
+
+void TestM_Degit::sameDrawingAgain_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<int>("draws");
+    QTest::newRow("nothing") << QString() << 1;
+    QTest::newRow("a cleared surface") << QStringLiteral("clear") << 2;
+    QTest::newRow("a wider surface") << QStringLiteral("wider") << 2;
+    QTest::newRow("another value waiting") << QStringLiteral("waiting") << 2;
+}
+
+void TestM_Degit::sameDrawingAgain()
+{
+    // Asking again for the picture the surface holds draws nothing; whatever changed the
+    // surface since makes the same value drawn again, as a new control draws it.
+    QFETCH(QString, between);
+    const int wider = between == QLatin1String("wider") ? DegitFace::advance(2) : 0;
+    M_Degit d;
+    makeFareCell(d);
+    d.setValue(i16(7));
+    shot(d);
+    if (between == QLatin1String("clear")) {
+        PropertyBag bag;
+        d.WriteProperties(bag);
+        d.ReadProperties(bag);
+        QVERIFY(allOneColour(shot(d), Back));
+    } else if (wider) {
+        d.resize(d.width() + wider, d.height());
+        shot(d);
+    } else if (between == QLatin1String("waiting")) {
+        d.setValue(i16(25));
+    }
+    d.setValue(i16(7));
+    const QImage picture = shot(d);
+    QTEST(d.drawCount(), "draws");
+
+    M_Degit fresh;
+    makeFareCell(fresh);
+    fresh.resize(fresh.width() + wider, fresh.height());
+    fresh.setValue(i16(7));
+    QCOMPARE(picture, shot(fresh));
+    QCOMPARE(d.shownText(), QStringLiteral("7"));
 }
 
 void TestM_Degit::storedValueIsNotTouchedByTheRules()
