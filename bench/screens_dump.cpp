@@ -65,6 +65,11 @@ int main(int argc, char *argv[])
     form.startUp();
     dump(form, out, QStringLiteral("board"));
     dump(*form.controlPanel(), out, QStringLiteral("panel"));
+    // The digit lists, as a double-click on the keypad frame's background brings them
+    // forward, then the keypad in front again for the pages below.
+    form.controlPanel()->Frame1_DblClick(1);
+    dump(*form.controlPanel(), out, QStringLiteral("panel-lists"));
+    form.controlPanel()->Frame1_DblClick(0);
 
     frmOption &options = *form.options();
     options.show();

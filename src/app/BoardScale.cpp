@@ -3,7 +3,88 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace BoardScale {
+
+namespace {
+
+// count source pixels from in, each written factor times to out; a factor known when
+// compiled keeps the loop free of divisions and lets it be vectorised.
+template <int Factor> QRgb *spreadWhole(const QRgb *in, int count, QRgb *out)
+{
+    for (int i = 0; i < count; ++i) {
+        const QRgb v = in[i];
+        for (int k = 0; k < Factor; ++k)
+            out[k] = v;
+        out += Factor;
+    }
+    return out;
+}
+
+#if defined(__SSE2__)
+// ×2, the most common enlargement, four source pixels at a time: each 128-bit load
+// interleaved with itself is eight target pixels.
+template <> QRgb *spreadWhole<2>(const QRgb *in, int count, QRgb *out)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), _mm_unpackhi_epi32(v, v));
+        out += 8;
+    }
+    for (; i < count; ++i) {
+        out[0] = in[i];
+        out[1] = in[i];
+        out += 2;
+    }
+    return out;
+}
+#endif
+
+// Pixels [from, to) of one enlarged row, made from the source row in, into out.
+void spreadRow(const QRgb *in, int factor, int from, int to, QRgb *out)
+{
+    int x = from;
+    int sx = x / factor;
+    // A first source pixel cut by the area's left edge.
+    if (x % factor != 0) {
+        const int n = std::min(to, (sx + 1) * factor) - x;
+        out = std::fill_n(out, n, in[sx]);
+        x += n;
+        ++sx;
+    }
+    const int whole = std::max(0, (to - x) / factor);
+    switch (factor) {
+    case 1:
+        std::memcpy(out, in + sx, std::size_t(whole) * sizeof(QRgb));
+        out += whole;
+        break;
+    case 2:
+        out = spreadWhole<2>(in + sx, whole, out);
+        break;
+    case 3:
+        out = spreadWhole<3>(in + sx, whole, out);
+        break;
+    case 4:
+        out = spreadWhole<4>(in + sx, whole, out);
+        break;
+    default:
+        for (int i = 0; i < whole; ++i)
+            out = std::fill_n(out, factor, in[sx + i]);
+        break;
+    }
+    x += whole * factor;
+    sx += whole;
+    // And one cut by its right edge.
+    if (x < to)
+        std::fill_n(out, to - x, in[sx]);
+}
+
+} // namespace
 
 QImage scaleNearest(const QImage &source, int factor)
 {
@@ -58,14 +139,7 @@ void scaleNearestTo(const QImage &source, int factor, const QRect &area, QImage 
         const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(sy));
         auto *first =
             reinterpret_cast<QRgb *>(target.scanLine(y + shift.y())) + a.left() + shift.x();
-        QRgb *out = first;
-        for (int x = a.left(); x <= a.right();) {
-            const int sx = x / factor;
-            const int n = std::min(a.right() + 1, (sx + 1) * factor) - x;
-            std::fill_n(out, n, in[sx]);
-            out += n;
-            x += n;
-        }
+        spreadRow(in, factor, a.left(), a.right() + 1, first);
         for (int k = 1; k < rows; ++k)
             std::memcpy(reinterpret_cast<QRgb *>(target.scanLine(y + k + shift.y())) + a.left() +
                             shift.x(),

@@ -130,7 +130,7 @@ void frmCtl::buildEntryFrames()
         connect(Frame1[i], &EntryFrame::doubleClicked, this, &frmCtl::frameDoubleClicked);
     }
 
-    // Frame 0: digit lists.
+    // Frame 0: digit lists, which are made when first wanted (buildDigitLists).
     QWidget *f = Frame1[0];
     Label5 = label(f, QStringLiteral("系統設定"), "whiteOnBlack");
     Label5->setFont(face("ＭＳ Ｐゴシック", 14.25));
@@ -142,30 +142,9 @@ void frmCtl::buildEntryFrames()
     Label7 = label(f, QStringLiteral("区間"), "whiteOnBlack");
     place(Label7, 1425, 705, 360, 240);
 
-    const auto makeList = [f](int x, int width) {
-        auto *list = new QListWidget(f);
-        for (int d = 0; d <= 9; ++d)
-            list->addItem(QString::number(d));
-        list->setFont(face("ＭＳ ゴシック", 12.75));
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setCurrentRow(-1);
-        list->clearSelection();
-        setLook(list, "digits");
-        place(list, x, 915, width, 315);
-        return list;
-    };
-    // Each route list overlaps the next one to its right, which is drawn over it.
-    constexpr std::array<int, 5> routeX{90, 285, 480, 675, 870};
-    for (int i = 0; i < 5; ++i)
-        List2[i] = makeList(routeX[i], 465);
     Picture1 = new QFrame(f);
     setLook(Picture1, "black");
     place(Picture1, 1065, 825, 165, 465);
-    constexpr std::array<int, 3> sectionX{1230, 1470, 1710};
-    for (int i = 0; i < 3; ++i)
-        List3[i] = makeList(sectionX[i], 225);
     Command1[0] = new QPushButton(QStringLiteral("リセット"), f);
     place(Command1[0], 105, 1455, 1845, 315);
 
@@ -216,6 +195,43 @@ void frmCtl::buildEntryFrames()
     }
     Command1[1] = new QPushButton(QStringLiteral("リセット"), f);
     place(Command1[1], 330, 2250, 1380, 315);
+}
+
+void frmCtl::buildDigitLists()
+{
+    if (m_digitListsBuilt)
+        return;
+    m_digitListsBuilt = true;
+    QWidget *f = Frame1[0];
+    const auto makeList = [f](int x, int width, QWidget *under) {
+        auto *list = new QListWidget(f);
+        for (int d = 0; d <= 9; ++d)
+            list->addItem(QString::number(d));
+        list->setFont(face("ＭＳ ゴシック", 12.75));
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setCurrentRow(-1);
+        list->clearSelection();
+        setLook(list, "digits");
+        place(list, x, 915, width, 315);
+        // In the frame's stacking as if made with it: over the captions, under the
+        // separator (route lists) and the reset button (section lists).
+        list->stackUnder(under);
+        handDownThePanelFont(list);
+        if (f->isVisible())
+            list->show();
+        return list;
+    };
+    // Each route list overlaps the next one to its right, which is drawn over it.
+    constexpr std::array<int, 5> routeX{90, 285, 480, 675, 870};
+    for (std::size_t i = 0; i < 5; ++i)
+        List2.m_lists[i] = makeList(routeX[i], 465, Picture1);
+    constexpr std::array<int, 3> sectionX{1230, 1470, 1710};
+    for (std::size_t i = 0; i < 3; ++i)
+        List3.m_lists[i] = makeList(sectionX[i], 225, Command1[0]);
+    connectDigitLists();
+    digitListKeys();
 }
 
 void frmCtl::buildControls()

@@ -33,6 +33,39 @@ class QMenu;
 class QPushButton;
 class QScrollBar;
 class QShortcut;
+class frmCtl;
+
+// The list frame's digit lists, made the first time anything asks for one: nobody sees
+// them before the list frame is brought forward, and making them is a good part of the
+// panel's start. Reading one, or walking them, makes them all.
+template <std::size_t N> class DigitLists
+{
+public:
+    explicit DigitLists(frmCtl *panel)
+        : m_panel(panel)
+    {}
+    QListWidget *operator[](std::size_t i) const
+    {
+        make();
+        return m_lists[i];
+    }
+    auto begin() const
+    {
+        make();
+        return m_lists.cbegin();
+    }
+    auto end() const
+    {
+        make();
+        return m_lists.cend();
+    }
+
+private:
+    friend class frmCtl;
+    void make() const;
+    frmCtl *m_panel;
+    std::array<QListWidget *, N> m_lists{};
+};
 
 // The control panel "集中操作盤": route entry, reset and data steps, backlight, display
 // clear, scroll sliders, late-night fares, the announcement tape, settings, version and
@@ -108,15 +141,16 @@ public:
     const QImage &seirikenPicture() const;
     // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
     qint16 backlightState() const;
-    // The panel's part of the settings file: collected into a record, and taken from the
-    // model's. Taking stops at the first value a control refuses and returns it.
+    // The panel's part of the settings file: the model's, with the panel's place now, and
+    // taken from the model's. Taking stops at the first value a control refuses and
+    // returns it.
     void GetCtrlDataInfo(mdlIniIoEx::CtrlData &c) const;
     ErrInfo SetCtrlDataInfo();
 
     // Route entry with digit lists (0) and with the keypad (1), in the same place.
     std::array<EntryFrame *, 2> Frame1{};
-    std::array<QListWidget *, 5> List2{};
-    std::array<QListWidget *, 3> List3{};
+    DigitLists<5> List2{this};
+    DigitLists<3> List3{this};
     QLabel *Label5 = nullptr;
     QLabel *Label6 = nullptr;
     QLabel *Label7 = nullptr;
@@ -216,10 +250,19 @@ public:
 private:
     QPointer<frmGtfsImport> m_gtfsImport;
     void connectSettingsHandlers();
+    // The panel's saved state (the sliders, 深夜料金, the preview toggle, the entry frame)
+    // into the model, as the controls show it.
+    void keepCtrlData();
     void boardReshaped();
     // The settings button: the options dialog, modal, with both windows disabled.
     void Command4_Click();
     void buildEntryFrames();
+    // The digit lists with their handlers, names, keys and place in the Tab order; once.
+    template <std::size_t N> friend class DigitLists;
+    void buildDigitLists();
+    void connectDigitLists();
+    void digitListKeys();
+    bool m_digitListsBuilt = false;
     void buildControls();
     void connectFareHandlers();
     void connectTapeHandlers();
@@ -243,3 +286,8 @@ private:
     // Where the settings put the panel (its frame's top-left corner).
     QPoint m_restoredPlace;
 };
+
+template <std::size_t N> void DigitLists<N>::make() const
+{
+    m_panel->buildDigitLists();
+}

@@ -160,10 +160,6 @@ void frmCtl::connectFareHandlers()
     for (int k = 0; k < 12; ++k)
         connect(CommandButton1[k], &QPushButton::clicked, this,
                 [this, k] { CommandButton1_Click(k); });
-    for (int i = 0; i < 5; ++i)
-        connectListClick(List2[i], this, [this, i] { List2_Click(i); });
-    for (int i = 0; i < 3; ++i)
-        connectListClick(List3[i], this, [this, i] { List3_Click(i); });
     connect(this, &frmCtl::frameDoubleClicked, this, &frmCtl::Frame1_DblClick);
     connect(Check1, &QPushButton::clicked, this, &frmCtl::Check1_Click);
     connect(Check4, &QPushButton::clicked, this, &frmCtl::Check4_Click);
@@ -172,6 +168,14 @@ void frmCtl::connectFareHandlers()
             [this](const QPoint &globalPos) { MnuHide->popup(globalPos); });
     connect(MnuHideCopy, &QAction::triggered, this, &frmCtl::MnuHideCopy_Click);
     connect(Combo1, &QComboBox::activated, this, &frmCtl::Combo1_Click);
+}
+
+void frmCtl::connectDigitLists()
+{
+    for (int i = 0; i < 5; ++i)
+        connectListClick(List2.m_lists[std::size_t(i)], this, [this, i] { List2_Click(i); });
+    for (int i = 0; i < 3; ++i)
+        connectListClick(List3.m_lists[std::size_t(i)], this, [this, i] { List3_Click(i); });
 }
 
 void frmCtl::MakeKeyShapes()
@@ -367,9 +371,13 @@ void frmCtl::Frame1_DblClick(int index)
 {
     if (index != 0 && index != 1)
         return;
+    // The list frame comes forward with its lists made.
+    if (index == 1)
+        buildDigitLists();
     nEntryPanel = qint16(index);
     Frame1[index]->lower();
     applyEntryFrameKeys();
+    keepCtrlData();
 }
 
 void frmCtl::Check1_Click()
@@ -435,6 +443,7 @@ void frmCtl::HScroll1_Change(int index)
         return;
     Label1[index]->setText(QString::number(HScroll1[index]->value()));
     m_display->setStripScroll(qint16(HScroll1[0]->value()), HScroll1[1]->value());
+    keepCtrlData();
 }
 
 void frmCtl::MnuHideCopy_Click()

@@ -214,10 +214,6 @@ void frmCtl::connectKeyboard()
     press(cmdTapeSet, {key(Qt::Key_F8)}, false, nullptr);
 
     // Names a screen reader says where the caption alone does not tell.
-    for (int i = 0; i < 5; ++i)
-        List2[i]->setAccessibleName(QStringLiteral("系統 %1桁目").arg(i + 1));
-    for (int i = 0; i < 3; ++i)
-        List3[i]->setAccessibleName(QStringLiteral("区間 %1桁目").arg(i + 1));
     Label2[0]->setAccessibleName(QStringLiteral("系統"));
     Label2[2]->setAccessibleName(QStringLiteral("区間"));
     cmdTapeBack->setAccessibleName(QStringLiteral("テープ戻し"));
@@ -230,18 +226,10 @@ void frmCtl::connectKeyboard()
     HScroll1[0]->setAccessibleName(Label3[0]->text());
     HScroll1[1]->setAccessibleName(Label3[1]->text());
 
-    for (QListWidget *list : List2)
-        new WheelSelectsDigit(list);
-    for (QListWidget *list : List3)
-        new WheelSelectsDigit(list);
-
-    // Tab follows the panel as it is read: the entry frame (lists left to right, or the
-    // keypad row by row), then the middle column top to bottom, then the right column.
+    // Tab follows the panel as it is read: the entry frame (lists left to right, which
+    // digitListKeys puts before the list frame's reset, or the keypad row by row), then
+    // the middle column top to bottom, then the right column.
     QList<QWidget *> order;
-    for (QListWidget *l : List2)
-        order << l;
-    for (QListWidget *l : List3)
-        order << l;
     order << Command1[0];
     for (int k : {7, 8, 9, 4, 5, 6, 1, 2, 3, 0, 10, 11})
         order << CommandButton1[k];
@@ -252,6 +240,25 @@ void frmCtl::connectKeyboard()
         setTabOrder(order[i - 1], order[i]);
 
     applyEntryFrameKeys();
+}
+
+void frmCtl::digitListKeys()
+{
+    std::vector<QListWidget *> lists(List2.m_lists.begin(), List2.m_lists.end());
+    lists.insert(lists.end(), List3.m_lists.begin(), List3.m_lists.end());
+    // Tab reaches them left to right, just before the list frame's reset button.
+    QWidget *before = Command1[0]->previousInFocusChain();
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        QListWidget *list = lists[i];
+        list->setAccessibleName(i < 5 ? QStringLiteral("系統 %1桁目").arg(i + 1)
+                                      : QStringLiteral("区間 %1桁目").arg(i - 4));
+        new WheelSelectsDigit(list);
+        setTabOrder(before, list);
+        before = list;
+        // The list frame's controls take focus only while it is in front.
+        list->setFocusPolicy(nEntryPanel == 1 ? Qt::StrongFocus : Qt::NoFocus);
+    }
+    setTabOrder(before, Command1[0]);
 }
 
 void frmCtl::applyEntryFrameKeys()

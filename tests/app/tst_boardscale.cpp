@@ -88,6 +88,11 @@ void TestBoardScale::scaleStraightIntoAPicture_data()
     QTest::newRow("whole, x3") << 3 << QRect(0, 0, 60, 30) << QPoint(5, 7);
     QTest::newRow("dots cut at every side, x4") << 4 << QRect(5, 3, 21, 14) << QPoint(0, 0);
     QTest::newRow("one pixel, x2") << 2 << QRect(7, 9, 1, 1) << QPoint(40, 40);
+    QTest::newRow("dots cut at both ends, x2") << 2 << QRect(3, 1, 30, 7) << QPoint(2, 3);
+    QTest::newRow("dots cut at both ends, x3") << 3 << QRect(4, 2, 44, 9) << QPoint(0, 0);
+    QTest::newRow("inside one dot, x3") << 3 << QRect(4, 4, 1, 2) << QPoint(9, 9);
+    QTest::newRow("x1") << 1 << QRect(3, 2, 11, 5) << QPoint(6, 1);
+    QTest::newRow("dots cut at both ends, x5") << 5 << QRect(7, 3, 61, 22) << QPoint(1, 2);
     QTest::newRow("past the source") << 2 << QRect(30, 10, 40, 40) << QPoint(1, 1);
     QTest::newRow("past the target") << 3 << QRect(0, 0, 60, 30) << QPoint(70, 60);
     QTest::newRow("above the target") << 3 << QRect(0, 0, 60, 30) << QPoint(-10, -4);

@@ -95,6 +95,9 @@ private Q_SLOTS:
     void digitsBelongToTheFrameInFront();
     void wheelChoosesTheDigitTheResetReads();
     void tabFollowsThePanel();
+    void digitListsAreMadeWhenFirstWanted_data();
+    void digitListsAreMadeWhenFirstWanted();
+    void tabFollowsTheListsInFront();
     void focusMarkOnEveryKey_data();
     void focusMarkOnEveryKey();
     void nightFareShowsATick();
@@ -414,6 +417,74 @@ void TestPanelKeys::tabFollowsThePanel()
                                     m_ctl->CommandButton1[10], m_ctl->CommandButton1[11],
                                     m_ctl->Command1[1],        m_ctl->Check1,
                                     m_ctl->Command2[0],        m_ctl->Command2[1]};
+    QCOMPARE(seen, expected);
+}
+
+void TestPanelKeys::digitListsAreMadeWhenFirstWanted_data()
+{
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<bool>("inFront");
+    QTest::newRow("keypad background double-clicked") << true << true;
+    QTest::newRow("a list read while the keypad is in front") << false << false;
+}
+
+// The digit lists wait until the list frame comes forward or something reads one; then
+// all eight stand as if made with the panel: in the frame's stacking (the separator over
+// the last route list), shown, empty-handed, named, taking focus only in front.
+void TestPanelKeys::digitListsAreMadeWhenFirstWanted()
+{
+    QFETCH(bool, doubleClick);
+    QFETCH(bool, inFront);
+    QWidget *listFrame = m_ctl->Frame1[0];
+    QVERIFY(listFrame->findChildren<QListWidget *>().isEmpty());
+    if (doubleClick)
+        QTest::mouseDClick(m_ctl->Frame1[1], Qt::LeftButton, {}, QPoint(3, 3));
+    else
+        QCOMPARE(m_ctl->List3[2]->count(), 10);
+    QCOMPARE(listFrame->findChildren<QListWidget *>().size(), 8);
+    QCOMPARE(m_ctl->nEntryPanel, qint16(inFront ? 1 : 0));
+
+    const QObjectList stacking = listFrame->children();
+    const auto at = [&stacking](const QObject *o) { return stacking.indexOf(o); };
+    QList<QListWidget *> lists;
+    for (QListWidget *l : m_ctl->List2)
+        lists << l;
+    for (QListWidget *l : m_ctl->List3)
+        lists << l;
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        QListWidget *l = lists[i];
+        QVERIFY(l->isVisible());
+        QCOMPARE(l->count(), 10);
+        QVERIFY(l->selectedItems().isEmpty());
+        QCOMPARE(l->focusPolicy(), inFront ? Qt::StrongFocus : Qt::NoFocus);
+        QVERIFY(at(l) > at(m_ctl->Label7));
+        if (i > 0)
+            QVERIFY(at(l) > at(lists[i - 1]));
+        QVERIFY(i < 5 ? at(l) < at(m_ctl->Picture1) : at(l) > at(m_ctl->Picture1));
+        QVERIFY(at(l) < at(m_ctl->Command1[0]));
+    }
+    QCOMPARE(m_ctl->List2[4]->accessibleName(), QStringLiteral("系統 5桁目"));
+    QCOMPARE(m_ctl->List3[0]->accessibleName(), QStringLiteral("区間 1桁目"));
+    // Asking again makes nothing new.
+    QCOMPARE(m_ctl->List2[0], lists[0]);
+    QCOMPARE(listFrame->findChildren<QListWidget *>().size(), 8);
+}
+
+void TestPanelKeys::tabFollowsTheListsInFront()
+{
+    m_ctl->Frame1_DblClick(1);
+    m_ctl->List2[0]->setFocus();
+    QList<QWidget *> seen{m_ctl->focusWidget()};
+    for (int i = 0; i < 8; ++i) {
+        press(QKeySequence(Qt::Key_Tab));
+        seen << m_ctl->focusWidget();
+    }
+    QList<QWidget *> expected;
+    for (QListWidget *l : m_ctl->List2)
+        expected << l;
+    for (QListWidget *l : m_ctl->List3)
+        expected << l;
+    expected << m_ctl->Command1[0];
     QCOMPARE(seen, expected);
 }
 
