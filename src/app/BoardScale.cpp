@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace BoardScale {
 
 namespace {
@@ -19,6 +23,27 @@ template <int Factor> QRgb *spreadWhole(const QRgb *in, int count, QRgb *out)
     }
     return out;
 }
+
+#if defined(__SSE2__)
+// ×2, the most common enlargement, four source pixels at a time: each 128-bit load
+// interleaved with itself is eight target pixels.
+template <> QRgb *spreadWhole<2>(const QRgb *in, int count, QRgb *out)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 4), _mm_unpackhi_epi32(v, v));
+        out += 8;
+    }
+    for (; i < count; ++i) {
+        out[0] = in[i];
+        out[1] = in[i];
+        out += 2;
+    }
+    return out;
+}
+#endif
 
 // Pixels [from, to) of one enlarged row, made from the source row in, into out.
 void spreadRow(const QRgb *in, int factor, int from, int to, QRgb *out)

@@ -141,8 +141,9 @@ public:
     const QImage &seirikenPicture() const;
     // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
     qint16 backlightState() const;
-    // The panel's part of the settings file: collected into a record, and taken from the
-    // model's. Taking stops at the first value a control refuses and returns it.
+    // The panel's part of the settings file: the model's, with the panel's place now, and
+    // taken from the model's. Taking stops at the first value a control refuses and
+    // returns it.
     void GetCtrlDataInfo(mdlIniIoEx::CtrlData &c) const;
     ErrInfo SetCtrlDataInfo();
 
@@ -249,6 +250,9 @@ public:
 private:
     QPointer<frmGtfsImport> m_gtfsImport;
     void connectSettingsHandlers();
+    // The panel's saved state (the sliders, 深夜料金, the preview toggle, the entry frame)
+    // into the model, as the controls show it.
+    void keepCtrlData();
     void boardReshaped();
     // The settings button: the options dialog, modal, with both windows disabled.
     void Command4_Click();

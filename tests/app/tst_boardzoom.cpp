@@ -79,6 +79,8 @@ private Q_SLOTS:
     void zoomIsTheBoardScaledByAWholeFactor_data();
     void zoomIsTheBoardScaledByAWholeFactor();
     void zoomedBoardFollowsEveryStep();
+    void scrollingNameOnScreenIsTheBoardEnlarged_data();
+    void scrollingNameOnScreenIsTheBoardEnlarged();
     void idleZoomedBoardDoesNoWork();
     void zoomedDoubleClickCopiesFormat();
     void zoomedDragMovesOnlyFromTheSurface_data();
@@ -195,6 +197,38 @@ void TestBoardZoom::zoomedBoardFollowsEveryStep()
     m_form->setZoom(1);
     QCOMPARE(m_form->size(), QSize(532, 189));
     QCOMPARE(shown(m_form.get()), outlined(m_form->boardImage(), m_form->mask()));
+}
+
+void TestBoardZoom::scrollingNameOnScreenIsTheBoardEnlarged_data()
+{
+    QTest::addColumn<int>("factor");
+    for (int f = 2; f <= 4; ++f)
+        QTest::newRow(qPrintable(QStringLiteral("×%1").arg(f))) << f;
+}
+
+void TestBoardZoom::scrollingNameOnScreenIsTheBoardEnlarged()
+{
+    // What reaches the window's surface, frame by frame while a name scrolls (only the
+    // strip's changed part enlarged each time), is the whole board enlarged at once.
+    QFETCH(int, factor);
+    m_form->setStripScroll(200, 0);
+    m_form->showStopName(QStringLiteral("市立総合医療センター前・県庁北口"));
+    m_form->setZoom(factor);
+    auto *strip = m_form->findChild<ChimeiCtl_DX *>();
+    QVERIFY(strip && strip->isScrolling());
+    QScreen *screen = m_form->screen();
+    QVERIFY(screen);
+    QSet<int> seenAt;
+    const auto matches = [&] {
+        const QImage onScreen =
+            screen->grabWindow(m_form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = BoardScale::scaleNearest(m_form->boardImage(), factor);
+        if (outlined(onScreen, m_form->mask()) != outlined(expected, m_form->mask()))
+            return false;
+        seenAt.insert(strip->stripX());
+        return seenAt.size() >= 3;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(matches(), 10000);
 }
 
 void TestBoardZoom::idleZoomedBoardDoesNoWork()
