@@ -126,6 +126,8 @@ public:
     void enableTapeButtons() override;
     mdlM_Tape::PreAnnounceSettings preAnnounceSettings() const override;
     QWidget *tapeDialogOwner() override { return this; }
+    VoiceParams storedVoice() override;
+    void keepVoice(const VoiceParams &params) override;
 
     // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
     // state and the ticket-number colour.
