@@ -262,6 +262,7 @@ private:
     // The digit lists with their handlers, names, keys and place in the Tab order; once.
     template <std::size_t N> friend class DigitLists;
     void buildDigitLists();
+    void showListFrame();
     void connectDigitLists();
     void digitListKeys();
     bool m_digitListsBuilt = false;

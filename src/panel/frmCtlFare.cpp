@@ -373,7 +373,7 @@ void frmCtl::Frame1_DblClick(int index)
         return;
     // The list frame comes forward with its lists made.
     if (index == 1)
-        buildDigitLists();
+        showListFrame();
     nEntryPanel = qint16(index);
     Frame1[index]->lower();
     applyEntryFrameKeys();
