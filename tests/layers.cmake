@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Every folder includes only what is below it, so no two folders include each other except
 # the two windows' folders (app and panel), which know each other: run as
 # "cmake -DSRC=<src folder> -P layers.cmake". Each rule names a folder and the folders its
-# files may include besides their own. The settings include no window; sound and remote
+# files may include besides their own. The settings include no window (the voice's values
+# they hold are sound's); sound and remote
 # include no settings and no window, and declare what they need of the panel as an
 # interface it implements (TapePanel, RemoteBoard).
 set(rules
@@ -10,7 +11,7 @@ set(rules
   "fare:base"
   "ticket:base"
   "widgets:base,ticket"
-  "settings:base,ticket,widgets"
+  "settings:base,sound,ticket,widgets"
   "sound:base,ticket"
   "import:base,fare,sound"
   "remote:base"

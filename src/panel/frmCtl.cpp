@@ -125,7 +125,12 @@ void frmCtl::buildEntryFrames()
 {
     for (int i = 0; i < 2; ++i) {
         Frame1[i] = new EntryFrame(i, this);
-        Frame1[i]->setStyleSheet(kEntryFrameLooks);
+        // The list frame starts behind the keypad, which covers it whole: it takes its
+        // looks and is shown when it first comes forward (showListFrame).
+        if (i == 1)
+            Frame1[i]->setStyleSheet(kEntryFrameLooks);
+        else
+            Frame1[i]->hide();
         place(Frame1[i], 30, -60, 1995, 2625);
         connect(Frame1[i], &EntryFrame::doubleClicked, this, &frmCtl::frameDoubleClicked);
     }
@@ -195,6 +200,16 @@ void frmCtl::buildEntryFrames()
     }
     Command1[1] = new QPushButton(QStringLiteral("リセット"), f);
     place(Command1[1], 330, 2250, 1380, 315);
+}
+
+void frmCtl::showListFrame()
+{
+    buildDigitLists();
+    if (!Frame1[0]->isHidden())
+        return;
+    Frame1[0]->setStyleSheet(kEntryFrameLooks);
+    handDownThePanelFont(Frame1[0]);
+    Frame1[0]->show();
 }
 
 void frmCtl::buildDigitLists()

@@ -126,6 +126,8 @@ public:
     void enableTapeButtons() override;
     mdlM_Tape::PreAnnounceSettings preAnnounceSettings() const override;
     QWidget *tapeDialogOwner() override { return this; }
+    VoiceParams storedVoice() override;
+    void keepVoice(const VoiceParams &params) override;
 
     // Backlight state index (0 OFF, 1 ON1, 2 ON2): the panel picture chosen for that
     // state and the ticket-number colour.
@@ -141,8 +143,9 @@ public:
     const QImage &seirikenPicture() const;
     // The backlight state selected now: 0 OFF, 1 ON1, 2 ON2.
     qint16 backlightState() const;
-    // The panel's part of the settings file: collected into a record, and taken from the
-    // model's. Taking stops at the first value a control refuses and returns it.
+    // The panel's part of the settings file: the model's, with the panel's place now, and
+    // taken from the model's. Taking stops at the first value a control refuses and
+    // returns it.
     void GetCtrlDataInfo(mdlIniIoEx::CtrlData &c) const;
     ErrInfo SetCtrlDataInfo();
 
@@ -249,6 +252,9 @@ public:
 private:
     QPointer<frmGtfsImport> m_gtfsImport;
     void connectSettingsHandlers();
+    // The panel's saved state (the sliders, 深夜料金, the preview toggle, the entry frame)
+    // into the model, as the controls show it.
+    void keepCtrlData();
     void boardReshaped();
     // The settings button: the options dialog, modal, with both windows disabled.
     void Command4_Click();
@@ -256,6 +262,7 @@ private:
     // The digit lists with their handlers, names, keys and place in the Tab order; once.
     template <std::size_t N> friend class DigitLists;
     void buildDigitLists();
+    void showListFrame();
     void connectDigitLists();
     void digitListKeys();
     bool m_digitListsBuilt = false;

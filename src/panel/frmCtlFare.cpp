@@ -373,10 +373,11 @@ void frmCtl::Frame1_DblClick(int index)
         return;
     // The list frame comes forward with its lists made.
     if (index == 1)
-        buildDigitLists();
+        showListFrame();
     nEntryPanel = qint16(index);
     Frame1[index]->lower();
     applyEntryFrameKeys();
+    keepCtrlData();
 }
 
 void frmCtl::Check1_Click()
@@ -442,6 +443,7 @@ void frmCtl::HScroll1_Change(int index)
         return;
     Label1[index]->setText(QString::number(HScroll1[index]->value()));
     m_display->setStripScroll(qint16(HScroll1[0]->value()), HScroll1[1]->value());
+    keepCtrlData();
 }
 
 void frmCtl::MnuHideCopy_Click()

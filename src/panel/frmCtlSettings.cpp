@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -41,6 +42,10 @@ void frmCtl::connectSettingsHandlers()
     connect(Command4, &QPushButton::clicked, this, &frmCtl::Command4_Click);
     connect(m_display, &Form1::reshaped, this, &frmCtl::boardReshaped);
     connect(Check2, &QCheckBox::stateChanged, this, &frmCtl::displayChanged);
+    // The model holds what the panel's controls show, from every change.
+    connect(Check2, &QCheckBox::stateChanged, this, &frmCtl::keepCtrlData);
+    connect(Check4, &QAbstractButton::toggled, this, &frmCtl::keepCtrlData);
+    keepCtrlData();
 }
 
 void frmCtl::Option4_Click(qint16 index)
@@ -79,20 +84,32 @@ qint16 frmCtl::backlightState() const
     return Option4[1]->isChecked() ? 1 : 2;
 }
 
+void frmCtl::keepCtrlData()
+{
+    m_settings.change([this](mdlIniIoEx::SettingsFile &f) {
+        mdlIniIoEx::CtrlData &c = f.Ctrl;
+        c.nEntryPanel = nEntryPanel;
+        c.ScrollSpeed = HScroll1[0]->value();
+        c.ScrollInterval = HScroll1[1]->value();
+        c.NightFare =
+            Check2->checkState() == Qt::PartiallyChecked ? 2 : (Check2->isChecked() ? 1 : 0);
+        c.SeiriPreviewOpen = Check4->isChecked() ? 1 : 0;
+    });
+}
+
 void frmCtl::GetCtrlDataInfo(mdlIniIoEx::CtrlData &c) const
 {
-    c.nEntryPanel = nEntryPanel;
-    c.ScrollSpeed = HScroll1[0]->value();
-    c.ScrollInterval = HScroll1[1]->value();
-    c.NightFare = Check2->checkState() == Qt::PartiallyChecked ? 2 : (Check2->isChecked() ? 1 : 0);
-    c.SeiriPreviewOpen = Check4->isChecked() ? 1 : 0;
+    c = m_settings.file().Ctrl;
     c.ControlPanelLeft = ApiLib::pxToTwips(x());
     c.ControlPanelTop = ApiLib::pxToTwips(y());
 }
 
 ErrInfo frmCtl::SetCtrlDataInfo()
 {
-    const mdlIniIoEx::CtrlData &c = m_settings.file().Ctrl;
+    // A copy: the model follows the controls as they take the values, and a take that
+    // stops leaves in it what the controls hold.
+    const mdlIniIoEx::CtrlData c = m_settings.file().Ctrl;
+    const auto kept = qScopeGuard([this] { keepCtrlData(); });
     // The stored place is the frame's, as it was taken. A place that would leave the panel
     // mostly off the screens is brought onto one.
     const QPoint stored(ApiLib::twipsToPxRounded(c.ControlPanelLeft),

@@ -62,6 +62,19 @@ void frmCtl::enableTapeButtons()
         b->setEnabled(true);
 }
 
+VoiceParams frmCtl::storedVoice()
+{
+    // The file is read at each start of the engine, as the engine has always taken it.
+    m_settings.loadVoice(mdlM_Tape::voiceSettingsPath());
+    return m_settings.voice();
+}
+
+void frmCtl::keepVoice(const VoiceParams &params)
+{
+    m_settings.setVoice(params);
+    m_settings.saveVoice(mdlM_Tape::voiceSettingsPath());
+}
+
 mdlM_Tape::PreAnnounceSettings frmCtl::preAnnounceSettings() const
 {
     const Settings &opt = m_settings;

@@ -111,6 +111,14 @@ void Settings::loadBoard(const QString &path)
     setBoard(BoardSettings::load(path));
 }
 
+void Settings::setVoice(const VoiceParams &voice)
+{
+    if (voice == m_voice)
+        return;
+    m_voice = voice;
+    Q_EMIT changed(Voice);
+}
+
 void Settings::setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows)
 {
     changeBoard([=](BoardSettings &b) {

@@ -4,6 +4,7 @@
 #include "settings/BoardSettings.h"
 #include "settings/SettingsRecords.h"
 #include "settings/SettingsTable.h"
+#include "sound/VoiceParams.h"
 
 #include <QObject>
 #include <QString>
@@ -13,8 +14,8 @@
 // The program's settings: one whole settings file of records (the options dialog's
 // settings, the control panel's saved state, the window places, the digit formats and the
 // colour pickers' custom colours), and the board's own file beside it (zoom, full screen,
-// surround, recording choices and the board's shape). Every reader of a setting reads it here; the
-// options dialog is a view over it. A change says which parts changed.
+// surround, recording choices and the board's shape) and the voice's file. Every reader of a
+// setting reads it here; the options dialog is a view over it. A change says which parts changed.
 class Settings : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ public:
         DigitFormats = 1u << 8,
         CustColours = 1u << 9,
         Board = 1u << 10,
+        Voice = 1u << 11,
     };
     Q_DECLARE_FLAGS(Parts, Part)
 
@@ -93,6 +95,13 @@ public:
     int PageSeconds() const { return m_board.pageSeconds; }
     int FareDigits() const { return m_board.fareDigits; }
     int Rows() const { return m_board.rows; }
+
+    // The voice of the announcements, in its own file beside the settings file: read with
+    // every value brought into range, written atomically (false when it failed).
+    const VoiceParams &voice() const { return m_voice; }
+    void setVoice(const VoiceParams &voice);
+    void loadVoice(const QString &path) { setVoice(VoiceParams::load(path)); }
+    bool saveVoice(const QString &path) const { return m_voice.save(path); }
 
     // Takes the dialog's settings of a loaded file in transfer order, each coerced as its
     // control takes it (a line cut at its limit, option buttons deselecting each other). A
@@ -197,6 +206,7 @@ private:
 
     mdlIniIoEx::SettingsFile m_file;
     BoardSettings m_board;
+    VoiceParams m_voice;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Settings::Parts)

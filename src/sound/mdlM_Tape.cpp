@@ -188,7 +188,8 @@ void TapeInit()
             Q_UNUSED(releaseAtExit);
             m.objVoice = std::make_unique<SpeechEngine>(setup);
             m.objVoice->setAlias(ApiLib::ProgramBaseName() + VoiceSuffix);
-            m.objVoice->setParams(VoiceParams::load(voiceSettingsPath()));
+            m.objVoice->setParams(m.panel ? m.panel->storedVoice()
+                                          : VoiceParams::load(voiceSettingsPath()));
             applyReadings(QString());
             created = true;
         }
@@ -281,7 +282,10 @@ void TapeAdjust()
         return;
     const VoiceParams chosen = dialog.chosenParams();
     m.objVoice->setParams(chosen);
-    chosen.save(voiceSettingsPath());
+    if (m.panel)
+        m.panel->keepVoice(chosen);
+    else
+        chosen.save(voiceSettingsPath());
 }
 
 void TapeRelease()

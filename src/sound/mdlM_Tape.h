@@ -28,6 +28,10 @@ public:
     virtual PreAnnounceSettings preAnnounceSettings() const = 0;
     // The window that owns the adjust dialog.
     virtual QWidget *tapeDialogOwner() = 0;
+    // The voice kept between runs, read from the voice file as the engine starts, and the
+    // one the adjust dialog's OK chose, kept in it.
+    virtual VoiceParams storedVoice() = 0;
+    virtual void keepVoice(const VoiceParams &params) = 0;
 };
 
 // The panel the module works on; set before TapeInit.

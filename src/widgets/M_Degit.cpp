@@ -237,6 +237,9 @@ void M_Degit::mouseDoubleClickEvent(QMouseEvent *event)
 
 void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litColor)
 {
+    // Drawing covers the whole surface: an earlier drawing still waiting would be lost.
+    const bool replacing = m_pending.has_value();
+    m_pending.reset();
     fitSurface();
     PendingDraw draw;
     draw.text = DegitText(value, m_zeroMode, m_fillZero, m_shift, m_keta);
@@ -248,9 +251,8 @@ void M_Degit::DrawDegit(const QVariant &value, quint32 unlitColor, quint32 litCo
     draw.back = ApiLib::OleColor(m_backColor);
     draw.unlit = ApiLib::OleColor(unlitColor);
     draw.lit = ApiLib::OleColor(litColor);
-    if (!m_pending && draw == m_drawn)
+    if (!replacing && draw == m_drawn)
         return;
-    // Drawing covers the whole surface: an earlier drawing still waiting is replaced.
     const QString shown = draw.text.trimmed();
     m_pending = std::move(draw);
     showChange();

@@ -453,7 +453,7 @@ void TestPanelKeys::digitListsAreMadeWhenFirstWanted()
         lists << l;
     for (qsizetype i = 0; i < lists.size(); ++i) {
         QListWidget *l = lists[i];
-        QVERIFY(l->isVisible());
+        QVERIFY(!l->isHidden());
         QCOMPARE(l->count(), 10);
         QVERIFY(l->selectedItems().isEmpty());
         QCOMPARE(l->focusPolicy(), inFront ? Qt::StrongFocus : Qt::NoFocus);
@@ -544,6 +544,9 @@ void TestPanelKeys::everyControlHasItsLook()
     QFETCH(QColor, background);
     QFETCH(QColor, text);
     frmCtl &c = *m_ctl;
+    // The list frame takes its looks when it first comes forward; the keypad behind it
+    // keeps its own.
+    c.Frame1_DblClick(1);
     const QHash<QString, QWidget *> parts = {
         {QStringLiteral("key 5"), c.CommandButton1[5]},
         {QStringLiteral("key 10"), c.CommandButton1[10]},

@@ -535,6 +535,7 @@ void TestTapePanel::adjustDialogKeepsTheChoice()
     const VoiceParams now = engine->params();
     if (!ok) {
         QCOMPARE(now, engine->resolved(VoiceParams{}));
+        QCOMPARE(m_form->settings().voice(), VoiceParams{});
         QVERIFY(!QFile::exists(voiceFile()));
         for (const char16_t *text : {u"一番目", u"二番目", u"三番目"})
             QVERIFY(engine->isReady(QString::fromUtf16(text)));
@@ -555,7 +556,8 @@ void TestTapePanel::adjustDialogKeepsTheChoice()
                         call.arguments.contains(QStringLiteral(" -r 1.30 -fm -2.00 -g 5.00 ")) &&
                         call.arguments.contains(QStringLiteral(" -m ") + now.voicePath + u' '));
     QVERIFY(newVoiceUsed);
-    // Kept for the next start.
+    // Kept for the next start, in the settings and in their file.
+    QCOMPARE(m_form->settings().voice(), now);
     QCOMPARE(VoiceParams::load(voiceFile()), now);
     mdlM_Tape::TapeInit();
     QCOMPARE(mdlM_Tape::engine()->params(), now);

@@ -98,6 +98,8 @@ private Q_SLOTS:
     void changesSurviveTheNextStart();
     void damagedFileStopsWhereItFails_data();
     void damagedFileStopsWhereItFails();
+    void panelStateIsInTheModel_data();
+    void panelStateIsInTheModel();
     void failedWriteKeepsThePreviousFile();
     void staleTemporaryFilesGoAtTheNextSave();
     void placesOffTheScreenComeBack_data();
@@ -323,6 +325,41 @@ void TestSettingsFile::damagedFileStopsWhereItFails()
     m_shown.clear();
     start();
     QVERIFY(m_shown.isEmpty());
+}
+
+void TestSettingsFile::panelStateIsInTheModel_data()
+{
+    // A change of a control of the panel's saved state, and the record as the model holds
+    // it at once, before any save.
+    using Change = std::function<void(frmCtl &)>;
+    using Expect = std::function<bool(const CtrlData &)>;
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<Expect>("held");
+    QTest::newRow("speed slider") << Change([](frmCtl &c) { c.HScroll1[0]->setValue(700); })
+                                  << Expect([](const CtrlData &d) { return d.ScrollSpeed == 700; });
+    QTest::newRow("interval slider")
+        << Change([](frmCtl &c) { c.HScroll1[1]->setValue(2500); })
+        << Expect([](const CtrlData &d) { return d.ScrollInterval == 2500; });
+    QTest::newRow("night fare") << Change([](frmCtl &c) { c.Check2->click(); })
+                                << Expect([](const CtrlData &d) { return d.NightFare == 1; });
+    QTest::newRow("preview toggle")
+        << Change([](frmCtl &c) { c.Check4->click(); })
+        << Expect([](const CtrlData &d) { return d.SeiriPreviewOpen == 1; });
+}
+
+void TestSettingsFile::panelStateIsInTheModel()
+{
+    using Change = std::function<void(frmCtl &)>;
+    using Expect = std::function<bool(const CtrlData &)>;
+    QFETCH(Change, change);
+    QFETCH(Expect, held);
+    start();
+    QVERIFY(!held(m_form->settings().file().Ctrl));
+    change(*m_form->controlPanel());
+    QVERIFY(held(m_form->settings().file().Ctrl));
+    // What the exit writes is what the model held.
+    SaveSettings(*m_form);
+    QVERIFY(held(ReadSettingsFile().file.Ctrl));
 }
 
 void TestSettingsFile::failedWriteKeepsThePreviousFile()

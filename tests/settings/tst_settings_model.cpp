@@ -24,6 +24,8 @@ private Q_SLOTS:
     void boardShapeTakesTheNearestEnd_data();
     void boardShapeTakesTheNearestEnd();
     void boardChangesSayBoard();
+    void voiceFileRoundTrip_data();
+    void voiceFileRoundTrip();
 };
 
 void TestSettingsModel::changesNameTheirParts_data()
@@ -220,6 +222,46 @@ void TestSettingsModel::boardChangesSayBoard()
         QCOMPARE(int(change[0].value<Settings::Parts>()), int(Settings::Board));
     // The settings file's records are not the board's.
     QCOMPARE(s.file(), Settings().file());
+}
+
+void TestSettingsModel::voiceFileRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<bool>("changes");
+    const QByteArray chosen("[Voice]\nFile=/v/mei.htsvoice\nSpeed=1.3\nHalfTones=-2\n"
+                            "VolumeDb=5\n");
+    QTest::newRow("a chosen voice is saved as it was") << chosen << chosen << true;
+    QTest::newRow("no file: the defaults, no change")
+        << QByteArray() << QByteArray("[Voice]\nFile=\nSpeed=1\nHalfTones=0\nVolumeDb=0\n")
+        << false;
+    QTest::newRow("out of range and damaged")
+        << QByteArray("[Voice]\nSpeed=9\nHalfTones=nan\nVolumeDb=-99\n")
+        << QByteArray("[Voice]\nFile=\nSpeed=2\nHalfTones=0\nVolumeDb=-20\n") << true;
+}
+
+void TestSettingsModel::voiceFileRoundTrip()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, saved);
+    QFETCH(bool, changes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mirasel-voice.ini"));
+    if (!stored.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    Settings s;
+    QSignalSpy notices(&s, &Settings::changed);
+    s.loadVoice(path);
+    QCOMPARE(notices.size(), changes ? 1 : 0);
+    if (changes)
+        QCOMPARE(int(notices[0][0].value<Settings::Parts>()), int(Settings::Voice));
+    QVERIFY(s.saveVoice(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), saved);
 }
 
 #include "tst_settings_model.moc"
