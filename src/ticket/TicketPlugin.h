@@ -189,4 +189,8 @@ std::optional<TicketText> parseTicketText(const QString &text, QString &reason, 
 std::optional<QImage> readPluginPicture(const QString &folder, const QString &name,
                                         QString &reason);
 
+// A picture as a ticket printer prints it: scaled to its box, then black or not by a
+// threshold at mid grey or by Floyd-Steinberg dithering. Clear parts count as paper.
+QImage printedPicture(const QImage &source, const QSize &box, bool dither);
+
 } // namespace Zelk4Res

@@ -2,6 +2,7 @@ target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Zelk4Res.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TicketJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TicketPlugin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TicketPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TicketRender.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TicketCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZintLibrary.cpp
