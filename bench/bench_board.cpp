@@ -1,4 +1,4 @@
-// bench_board: boards for long routes. A data step on boards of 6, 12 and 18 cells (the
+// bench_board: boards for long routes. A data step on boards of 6, 12, 18 and 30 cells (the
 // fares applied, then the window painted as the user sees it), and what an idle paged board
 // wakes for.
 #include "BenchRoute.h"
@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
     for (const Shape &s :
          {Shape{"6 cells (the unit)", 6, 1, 3}, Shape{"6 cells, 38 paged", 38, 1, 3},
           Shape{"12 cells", 12, 2, 3}, Shape{"18 cells", 18, 3, 3},
-          Shape{"18 cells of four digits", 18, 3, 4}}) {
+          Shape{"30 cells of four digits", 30, 3, 4}}) {
         writeShape(s.fareColumns, s.rows, s.digits, 3);
         Form1 form;
         form.startUp();

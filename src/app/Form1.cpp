@@ -29,25 +29,43 @@ namespace {
 
 using ApiLib::twipsRect;
 using ApiLib::twipsToPx;
-using Form1Layout::CellsPerRow;
+using Form1Layout::kCellPitch;
 using Form1Layout::kRowPitch;
-using Form1Layout::kWidth;
 using Form1Layout::MaxCells;
 
 // The designed layout of the board, in twips; the cells of a further row sit one row pitch
-// lower each.
+// lower each, and the cells past the sixth of a row one cell pitch further right each.
 constexpr std::array<int, 7> kDegitX{2100, 1995, 2925, 3870, 4830, 5775, 6720};
 constexpr std::array<int, 7> kLabelX{1185, 2040, 2955, 3915, 4860, 5805, 6765};
 constexpr int kDegitY = 1935;
 constexpr int kLabelY = 1620;
+constexpr QRect kStrip(1050, 285, 6480, 840);
 
-int columnInRow(int cell)
+// Where cell 1..MaxCells stands on a board of perRow cells a row: its column's left edge
+// and its row's offset below the first.
+int columnX(const std::array<int, 7> &x, int cell, int perRow)
 {
-    return (cell - 1) % CellsPerRow + 1;
+    const int column = (cell - 1) % perRow + 1;
+    return column < int(x.size()) ? x[std::size_t(column)]
+                                  : x.back() + (column + 1 - int(x.size())) * kCellPitch;
 }
-int rowOffset(int cell)
+int rowOffset(int cell, int perRow)
 {
-    return (cell - 1) / CellsPerRow * kRowPitch;
+    return (cell - 1) / perRow * kRowPitch;
+}
+// The boxes of cell 1..MaxCells and of its ticket-number label, in pixels.
+QRect cellBox(int cell, int perRow)
+{
+    return twipsRect(columnX(kDegitX, cell, perRow), kDegitY + rowOffset(cell, perRow), 855, 435);
+}
+QRect labelBox(int cell, int perRow)
+{
+    return twipsRect(columnX(kLabelX, cell, perRow), kLabelY + rowOffset(cell, perRow), 780, 240);
+}
+// The unit's cell (1..6) whose format a further cell takes.
+int unitCell(int cell)
+{
+    return (cell - 1) % Form1Layout::CellsPerRow + 1;
 }
 
 } // namespace
@@ -62,7 +80,7 @@ Form1::Form1(QWidget *parent)
 
     ChimeiCtl = new ChimeiCtl_DX(this);
     ChimeiCtl->setObjectName(QStringLiteral("ChimeiCtl"));
-    ChimeiCtl->setGeometry(twipsRect(1050, 285, 6480, 840));
+    ChimeiCtl->setGeometry(twipsRect(kStrip.x(), kStrip.y(), kStrip.width(), kStrip.height()));
     PropertyBag strip;
     strip.set(QStringLiteral("BackColor"), 0x404040u);
     strip.set(QStringLiteral("ForeColor"), 0x80C0FFu);
@@ -80,12 +98,11 @@ Form1::Form1(QWidget *parent)
             Degit[i]->setGeometry(twipsRect(kDegitX[i], 30, 780, 300));
             Degit[i]->hide();
         } else {
-            Degit[i]->setGeometry(
-                twipsRect(kDegitX[std::size_t(columnInRow(i))], kDegitY + rowOffset(i), 855, 435));
+            Degit[i]->setGeometry(cellBox(i, Form1Layout::CellsPerRow));
             Degit[i]->ReadProperties(fareCell);
             Degit[i]->setAccessibleName(QStringLiteral("運賃 %1").arg(i));
             // The cells of the further rows wait for a wide board.
-            if (i > CellsPerRow)
+            if (i > Form1Layout::CellsPerRow)
                 Degit[i]->hide();
         }
         connect(Degit[i], &M_Degit::DblClick, this, [this, i] { Degit_DblClick(i); });
@@ -109,9 +126,8 @@ Form1::Form1(QWidget *parent)
         label->setFont(labelFont);
         label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
         label->setGeometry(i == 0 ? twipsRect(kLabelX[0], 45, 780, 240)
-                                  : twipsRect(kLabelX[std::size_t(columnInRow(i))],
-                                              kLabelY + rowOffset(i), 780, 240));
-        if (i == 0 || i > CellsPerRow)
+                                  : labelBox(i, Form1Layout::CellsPerRow));
+        if (i == 0 || i > Form1Layout::CellsPerRow)
             label->hide();
         lblSeiriNum[std::size_t(i)] = label;
     }
@@ -302,7 +318,8 @@ QStringList Form1::ticketTexts() const
 
 QSize Form1::boardSize() const
 {
-    return {twipsToPx(kWidth), twipsToPx(Form1Layout::heightForRows(boardSettings().rows))};
+    return {twipsToPx(Form1Layout::widthForCells(boardSettings().cellsPerRow())),
+            twipsToPx(Form1Layout::heightForRows(boardSettings().rows))};
 }
 
 static_assert(BoardSettings::MinFareColumns == DataIo::MinFareColumns &&
@@ -329,26 +346,30 @@ void Form1::settingsChanged(Settings::Parts parts)
 void Form1::applyBoardShape()
 {
     const int shown = cells();
+    const int perRow = boardSettings().cellsPerRow();
     const bool narrow = boardSettings().fareDigits == 4;
     const qint16 keta = narrow ? 4 : 3;
+    const int dx = Form1Layout::topShift(perRow);
+    ChimeiCtl->setGeometry(twipsRect(kStrip.x() + dx, kStrip.y(), kStrip.width(), kStrip.height()));
     for (int k = 1; k <= MaxCells; ++k) {
         M_Degit *d = Degit[std::size_t(k)];
         if (d->Keta() != keta)
             d->setKeta(keta);
         d->setNarrow(narrow);
         // Four narrow figures end where three wide ones do.
-        const QRect box =
-            twipsRect(kDegitX[std::size_t(columnInRow(k))], kDegitY + rowOffset(k), 855, 435);
+        const QRect box = cellBox(k, perRow);
         const QSize cell = d->sizeHint();
         d->setGeometry(QRect(QPoint(box.right() + 1 - cell.width(), box.top()), cell));
         d->setVisible(k <= shown);
-        if (QLabel *label = lblSeiriNum[std::size_t(k)])
+        if (QLabel *label = lblSeiriNum[std::size_t(k)]) {
+            label->setGeometry(labelBox(k, perRow));
             label->setVisible(k <= shown && m_ticketsShown);
+        }
     }
     // New cells start where the others are: the same format, colours and face.
-    for (int k = CellsPerRow + 1; k <= MaxCells; ++k) {
+    for (int k = Form1Layout::CellsPerRow + 1; k <= MaxCells; ++k) {
         M_Degit *d = Degit[std::size_t(k)];
-        const M_Degit *first = Degit[std::size_t(columnInRow(k))];
+        const M_Degit *first = Degit[std::size_t(unitCell(k))];
         d->setShift(first->Shift());
         d->setFillZero(first->FillZero());
         d->setZeroMode(first->ZeroMode());
@@ -507,12 +528,13 @@ std::array<mdlIniIoEx::DegitFormatEntry, 6> Form1::digitFormats() const
 
 void Form1::applyDigitFormats(const std::array<mdlIniIoEx::DegitFormatEntry, 6> &formats)
 {
-    // The cells of further rows take the format of the cell above them.
-    for (std::size_t i = 1; i <= MaxCells; ++i) {
-        const auto &f = formats[(i - 1) % CellsPerRow];
-        Degit[i]->setZeroMode(f.ZeroMode);
-        Degit[i]->setShift(f.Shift);
-        Degit[i]->setFillZero(f.FillZero);
+    // The cells past the unit's six take the formats of the six in turn (on a board of six
+    // a row, the format of the cell above them).
+    for (int i = 1; i <= MaxCells; ++i) {
+        const auto &f = formats[std::size_t(unitCell(i) - 1)];
+        Degit[std::size_t(i)]->setZeroMode(f.ZeroMode);
+        Degit[std::size_t(i)]->setShift(f.Shift);
+        Degit[std::size_t(i)]->setFillZero(f.FillZero);
     }
 }
 

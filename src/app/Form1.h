@@ -32,10 +32,10 @@ class frmCtl;
 class frmOption;
 
 // The display window: a borderless 532 × 189 board (taller by a row of cells for each further
-// row of a wide board) with the stop-name strip, six fare cells and their ticket-number
-// labels on a panel picture. It holds the settings model;
-// its start-up creates the control panel, and the options dialog is built when first
-// opened.
+// row of a wide board, wider by four cells for a wide board of four digits) with the
+// stop-name strip, six fare cells and their ticket-number labels on a panel picture. It holds
+// the settings model; its start-up creates the control panel, and the options dialog is
+// built when first opened.
 class Form1 : public QWidget
 {
     Q_OBJECT
@@ -70,12 +70,13 @@ public:
     // The page of fares on the cells, from 1; 1 when the route's tickets fit the board.
     int farePage() const { return m_fares.page() + 1; }
 
-    // The board's size follows its shape: rows of six fare cells (1..3) of three or four
-    // digits, and the fare columns N the cells page through (6..140) every pageSeconds.
+    // The board's size follows its shape: rows of fare cells (1..3) of three or four digits,
+    // six a row (ten on a wide board of four digits), and the fare columns N the cells page
+    // through (6..140) every pageSeconds.
     // Changing it lays the board out again, with the built-in pictures of that size, and
     // keeps it in the board's settings file.
     void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
-    int cells() const { return Form1Layout::CellsPerRow * boardSettings().rows; }
+    int cells() const { return boardSettings().cells(); }
 
     // What the other windows and modules ask of the board. The board's controls are its
     // own; each carries its designed name as object name ("Degit(3)", "ChimeiCtl").

@@ -1,6 +1,7 @@
 #include "app/PanelPicture.h"
 
 #include "base/ApiLib.h"
+#include "settings/BoardSettings.h"
 #include "widgets/DegitFace.h"
 
 #include <QPainter>
@@ -32,7 +33,24 @@ struct Shape
     int rows = 1;
     int fareDigits = 3;
     int height() const { return heightForRows(rows); }
+    int width() const { return widthFor(rows, fareDigits); }
+    int cellsPerRow() const { return BoardSettings::cellsPerRow(rows, fareDigits); }
+    // The arrow and the strip keep their size at the middle of a wider top.
+    int topShift() const { return (width() - Width) / 2; }
 };
+
+// Cell c (0-based) of a row, and the separator line left of it (c == cells: the last line).
+int cellX(int c)
+{
+    return c < int(kCellX.size()) ? kCellX[std::size_t(c)]
+                                  : kCellX.back() + (c + 1 - int(kCellX.size())) * CellPitch;
+}
+int columnLine(int c)
+{
+    return c < int(kColumnLine.size())
+               ? kColumnLine[std::size_t(c)]
+               : kColumnLine.back() + (c + 1 - int(kColumnLine.size())) * CellPitch;
+}
 
 const QColor kBezel(0xC4, 0xC4, 0xC4);
 const QColor kBezelLight(0xE8, 0xE8, 0xE8);
@@ -43,23 +61,24 @@ const QColor kUnlit(0x38, 0x38, 0x38);
 void drawBezel(QPainter &p, const Shape &shape)
 {
     const int height = shape.height();
-    p.fillRect(0, 0, Width, height, kBezel);
+    const int width = shape.width();
+    p.fillRect(0, 0, width, height, kBezel);
     p.setPen(kBezelLight);
-    p.drawLine(0, 0, Width - 1, 0);
+    p.drawLine(0, 0, width - 1, 0);
     p.drawLine(0, 0, 0, height - 1);
     p.setPen(kBezelDark);
-    p.drawLine(0, height - 1, Width - 1, height - 1);
-    p.drawLine(Width - 1, 0, Width - 1, height - 1);
+    p.drawLine(0, height - 1, width - 1, height - 1);
+    p.drawLine(width - 1, 0, width - 1, height - 1);
     p.setPen(kBezelDark);
     p.setBrush(Qt::black);
-    const QRect board = kBoard.adjusted(0, 0, 0, (shape.rows - 1) * RowPitch);
+    const QRect board = kBoard.adjusted(0, 0, width - Width, (shape.rows - 1) * RowPitch);
     p.drawRoundedRect(QRectF(board).adjusted(-0.5, -0.5, 0.5, 0.5), 4, 4);
 }
 
-void drawArrow(QPainter &p)
+void drawArrow(QPainter &p, int dx)
 {
     QPainterPath arrow;
-    const QRectF r(kArrow);
+    const QRectF r(kArrow.translated(dx, 0));
     arrow.moveTo(r.left(), r.top());
     arrow.lineTo(r.right() - 16, r.top());
     arrow.lineTo(r.right(), r.center().y());
@@ -76,11 +95,11 @@ void drawArrow(QPainter &p)
                QStringLiteral("次は"));
 }
 
-void drawStripArea(QPainter &p)
+void drawStripArea(QPainter &p, int dx)
 {
     p.setPen(QColor(0x30, 0x30, 0x30));
     p.setBrush(kStripGrey);
-    p.drawRect(QRectF(kStripArea).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.drawRect(QRectF(kStripArea.translated(dx, 0)).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void drawCaptions(QPainter &p, int dy)
@@ -97,47 +116,55 @@ void drawCaptions(QPainter &p, int dy)
                Qt::AlignCenter, QStringLiteral("運賃"));
 }
 
-void drawTable(QPainter &p, int dy)
+void drawTable(QPainter &p, int dy, int cells)
 {
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawLine(kColumnLine.front(), dy + kTableTop, kColumnLine.back(), dy + kTableTop);
-    p.drawLine(kColumnLine.front(), dy + kTableMiddle, kColumnLine.back(), dy + kTableMiddle);
-    p.drawLine(kColumnLine.front(), dy + kTableBottom, kColumnLine.back(), dy + kTableBottom);
-    for (int x : kColumnLine)
-        p.drawLine(x, dy + kTableTop, x, dy + kTableBottom);
+    const int left = columnLine(0);
+    const int right = columnLine(cells);
+    p.drawLine(left, dy + kTableTop, right, dy + kTableTop);
+    p.drawLine(left, dy + kTableMiddle, right, dy + kTableMiddle);
+    p.drawLine(left, dy + kTableBottom, right, dy + kTableBottom);
+    for (int c = 0; c <= cells; ++c)
+        p.drawLine(columnLine(c), dy + kTableTop, columnLine(c), dy + kTableBottom);
 }
 
 // Printed unlit "888" under each fare cell, in the fare cells' own face; four narrow
 // figures for four-digit cells, ending where the three wide ones do.
-void drawUnlitCells(QPainter &p, int dy, int fareDigits)
+void drawUnlitCells(QPainter &p, int dy, int fareDigits, int cells)
 {
     const int sizeClass = fareDigits == 4 ? DegitFace::narrowClass(2) : 2;
     const DegitFace::Look look{DegitFace::FaceB, sizeClass, true, 0};
     const QString eights(fareDigits == 4 ? 4 : 3, QLatin1Char('8'));
     const int width = DegitFace::textWidth(eights, look);
-    for (int x : kCellX) {
-        const QPointF topLeft(x + kCell.width() - width, dy + kCellY - 1);
+    for (int c = 0; c < cells; ++c) {
+        const QPointF topLeft(cellX(c) + kCell.width() - width, dy + kCellY - 1);
         DegitFace::drawText(p, look, topLeft, eights, kUnlit);
     }
 }
 
 } // namespace
 
+int widthFor(int rows, int fareDigits)
+{
+    const int cells = BoardSettings::cellsPerRow(std::clamp(rows, 1, 3), fareDigits);
+    return Width + (cells - BoardSettings::CellsPerRow) * CellPitch;
+}
+
 QImage draw(int rows, int fareDigits)
 {
     const Shape shape{std::clamp(rows, 1, 3), fareDigits == 4 ? 4 : 3};
-    QImage image(Width, shape.height(), QImage::Format_RGB32);
+    QImage image(shape.width(), shape.height(), QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     drawBezel(p, shape);
-    drawArrow(p);
-    drawStripArea(p);
+    drawArrow(p, shape.topShift());
+    drawStripArea(p, shape.topShift());
     for (int r = 0; r < shape.rows; ++r) {
         drawCaptions(p, r * RowPitch);
-        drawTable(p, r * RowPitch);
-        drawUnlitCells(p, r * RowPitch, shape.fareDigits);
+        drawTable(p, r * RowPitch, shape.cellsPerRow());
+        drawUnlitCells(p, r * RowPitch, shape.fareDigits, shape.cellsPerRow());
     }
     p.end();
     return image;
@@ -166,11 +193,12 @@ QImage builtIn(int rows, int fareDigits)
     fareDigits = fareDigits == 4 ? 4 : 3;
     const QResource stored{resourcePath(rows, fareDigits)};
     const int height = heightForRows(rows);
-    const qint64 size = qint64(Width) * height * 4;
+    const int width = widthFor(rows, fareDigits);
+    const qint64 size = qint64(width) * height * 4;
     // Stored uncompressed, so the pixels are read where they lie.
     if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression &&
         stored.size() == size) {
-        const QImage view(stored.data(), Width, height, Width * 4, QImage::Format_RGB32);
+        const QImage view(stored.data(), width, height, width * 4, QImage::Format_RGB32);
         return view.copy();
     }
     return draw(rows, fareDigits);

@@ -17,7 +17,7 @@ struct BoardSettings
     QString recordFolder;                         // where stills and recordings go; empty = default
     // The board as built for a route: how many fare columns the route's tickets use (6..140;
     // more than the board's cells page through them), seconds a page stays (1..10), digits
-    // per fare cell (3 or 4) and rows of six cells (1..3).
+    // per fare cell (3 or 4) and rows of cells (1..3).
     int fareColumns = 6;
     int pageSeconds = 3;
     int fareDigits = 3;
@@ -28,6 +28,18 @@ struct BoardSettings
     static constexpr int MaxFareColumns = 140;
     static constexpr int MaxPageSeconds = 10;
     static constexpr int MaxRows = 3;
+    // A row holds the unit's six cells; a wide board of four-digit cells grows by four whole
+    // cells a row, so that three rows show 30 tickets at once.
+    static constexpr int CellsPerRow = 6;
+    static constexpr int WideCellsPerRow = 10;
+    static constexpr int MaxCells = WideCellsPerRow * MaxRows;
+    static constexpr int cellsPerRow(int rows, int fareDigits)
+    {
+        return rows > 1 && fareDigits == 4 ? WideCellsPerRow : CellsPerRow;
+    }
+    int cellsPerRow() const { return cellsPerRow(rows, fareDigits); }
+    // The fare cells on the board at once.
+    int cells() const { return cellsPerRow() * rows; }
 
     bool operator==(const BoardSettings &) const = default;
     // The same shape (fare columns, page seconds, fare digits, rows).

@@ -2,6 +2,7 @@
 // cells, and for fares of four digits.
 #include "settings/frmOption.h"
 
+#include "settings/BoardSettings.h"
 #include "settings/OptionButton.h"
 #include "settings/OptionPushButton.h"
 #include "settings/frmOptionParts.h"
@@ -16,6 +17,14 @@
 namespace {
 
 using namespace frmOptionParts;
+
+// "2段（12枠）": the rows and the cells they hold with fares of so many digits.
+QString rowsItem(int rows, int fareDigits)
+{
+    return QStringLiteral("%1段（%2枠）")
+        .arg(rows)
+        .arg(rows * BoardSettings::cellsPerRow(rows, fareDigits));
+}
 
 } // namespace
 
@@ -62,8 +71,13 @@ void frmOption::buildBoardPage()
     label(page, QStringLiteral("運賃の段数："), 16, 142, 260);
     cboRows = list(page, 280, 138, 130);
     cboRows->setObjectName(QStringLiteral("cboRows"));
-    cboRows->addItems({QStringLiteral("1段（6枠）"), QStringLiteral("2段（12枠）"),
-                       QStringLiteral("3段（18枠）")});
+    for (int rows = 1; rows <= BoardSettings::MaxRows; ++rows)
+        cboRows->addItem(rowsItem(rows, 3));
+    // A wide board of four-digit cells holds ten a row.
+    connect(optFareDigits[1], &QAbstractButton::toggled, this, [this](bool four) {
+        for (int rows = 1; rows <= BoardSettings::MaxRows; ++rows)
+            cboRows->setItemText(rows - 1, rowsItem(rows, four ? 4 : 3));
+    });
 
     QLabel *note =
         label(page,

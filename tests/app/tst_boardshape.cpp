@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResource>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,20 +34,15 @@ using namespace Hy3Fixture;
 
 namespace {
 
-// Twelve stops, stop e issuing ticket e. At stop e the tickets 1..e are held and ticket c
-// pays 10 * e + c; the tickets not issued yet pay 0 (a blank cell).
-QByteArray twelveTickets()
+// n stops, stop e issuing ticket e. At stop e the tickets 1..e are held and ticket c
+// pays base + 10 * e + c; the tickets not issued yet pay 0 (a blank cell).
+QByteArray ticketPerStop(int n, int base = 0)
 {
-    QByteArray f = le16(12);
-    for (int e = 1; e <= 12; ++e) {
-        std::vector<int> cols(12);
-        for (int c = 1; c <= e; ++c)
-            cols[std::size_t(c - 1)] = 10 * e + c;
+    QByteArray f = le16(n);
+    for (int e = 1; e <= n; ++e) {
         QByteArray r = le16(2) + QByteArray("S") + QByteArray::number(e % 10) + le16(e);
-        for (int v : cols)
-            r += le16(v);
-        for (int k = 12; k < 150; ++k)
-            r += le16(0);
+        for (int c = 1; c <= 150; ++c)
+            r += le16(c <= e ? base + 10 * e + c : 0);
         f += r;
     }
     return f;
@@ -75,6 +71,8 @@ private Q_SLOTS:
     void cleanup();
 
     void defaultsAreTheUnit();
+    void everyShapeHasItsStoredPicture_data();
+    void everyShapeHasItsStoredPicture();
     void pagedSixCells();
     void pageTurnsByItself();
     void twoRows();
@@ -109,7 +107,8 @@ void TestBoardShape::initTestCase()
     ApiLib::InstallFontSubstitutes();
     ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &) { return int(ApiLib::vbOK); });
     ApiLib::setSleepHook([](int) {});
-    for (const auto &[name, bytes] : {std::pair(QStringLiteral("12.hy3"), twelveTickets()),
+    for (const auto &[name, bytes] : {std::pair(QStringLiteral("12.hy3"), ticketPerStop(12)),
+                                      std::pair(QStringLiteral("32.hy3"), ticketPerStop(32, 1000)),
                                       std::pair(QStringLiteral("7.hy3"), highFares())}) {
         QFile f(m_dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -196,7 +195,7 @@ void TestBoardShape::defaultsAreTheUnit()
     start(QByteArray());
     QCOMPARE(m_form->size(), QSize(532, 189));
     QCOMPARE(m_form->boardImage().size(), QSize(532, 189));
-    for (int k = 1; k <= 18; ++k) {
+    for (int k = 1; k <= 30; ++k) {
         QCOMPARE(cell(k)->isHidden(), k > 6);
         QCOMPARE(cell(k)->Keta(), qint16(3));
     }
@@ -207,6 +206,34 @@ void TestBoardShape::defaultsAreTheUnit()
     QCOMPARE(m_form->farePage(), 1);
     QCOMPARE(m_form->fareTexts().size(), 6);
     QVERIFY(!m_form->findChild<QTimer *>(QStringLiteral("PageTimer"))->isActive());
+}
+
+void TestBoardShape::everyShapeHasItsStoredPicture_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1 row, 3 digits") << 1 << 3 << QSize(532, 189);
+    QTest::newRow("1 row, 4 digits") << 1 << 4 << QSize(532, 189);
+    QTest::newRow("2 rows, 3 digits") << 2 << 3 << QSize(532, 248);
+    QTest::newRow("2 rows, 4 digits") << 2 << 4 << QSize(784, 248);
+    QTest::newRow("3 rows, 3 digits") << 3 << 3 << QSize(532, 307);
+    QTest::newRow("3 rows, 4 digits") << 3 << 4 << QSize(784, 307);
+}
+
+void TestBoardShape::everyShapeHasItsStoredPicture()
+{
+    // Each shape starts from the picture the build drew for it; a stored picture of a stale
+    // size would be drawn again at every start.
+    QFETCH(int, rows);
+    QFETCH(int, digits);
+    QFETCH(QSize, size);
+    const QResource stored(PanelPicture::resourcePath(rows, digits));
+    QVERIFY(stored.isValid());
+    QCOMPARE(stored.size(), qint64(size.width()) * size.height() * 4);
+    const QImage picture = PanelPicture::builtIn(rows, digits);
+    QCOMPARE(picture.size(), size);
+    QCOMPARE(picture, PanelPicture::draw(rows, digits));
 }
 
 void TestBoardShape::pagedSixCells()
@@ -275,7 +302,7 @@ void TestBoardShape::twoRows()
     // The rounded outline takes the corner pixels of the taller window.
     QVERIFY(!m_form->mask().contains(QPoint(0, 247)));
     QVERIFY(m_form->mask().contains(QPoint(1, 247)));
-    for (int k = 1; k <= 18; ++k)
+    for (int k = 1; k <= 30; ++k)
         QCOMPARE(cell(k)->isHidden(), k > 12);
     QCOMPARE(cell(7)->geometry(), QRect(133, 188, 57, 29));
     resetRoute(QStringLiteral("12"));
@@ -295,19 +322,67 @@ void TestBoardShape::twoRows()
 
 void TestBoardShape::threeRowsOfFourDigits()
 {
-    start("[Board]\nFareColumns=38\nRows=3\nFareDigits=4\nPageSeconds=2\n");
-    QCOMPARE(m_form->size(), QSize(532, 307));
+    // Three rows of four-digit cells: ten a row, the board four whole cells wider, the
+    // strip at the middle of its top.
+    start("[Board]\nFareColumns=32\nRows=3\nFareDigits=4\nPageSeconds=2\n");
+    QCOMPARE(m_form->cells(), 30);
+    QCOMPARE(m_form->size(), QSize(784, 307));
+    QCOMPARE(m_form->boardImage().size(), QSize(784, 307));
     QCOMPARE(m_form->picture(), PanelPicture::draw(3, 4));
-    QCOMPARE(cell(18)->Keta(), qint16(4));
-    // Four narrow figures end where the three wide ones did.
-    QCOMPARE(cell(18)->geometry(), QRect(449, 247, 56, 29));
-    QVERIFY(!cell(18)->isHidden());
-    resetRoute(QStringLiteral("12"));
-    step(1, 11); // stop 12: twelve tickets of 38 on 18 cells, one page
+    QCOMPARE(m_form->picture().size(), QSize(784, 307));
+    QVERIFY(!m_form->mask().contains(QPoint(783, 306)));
+    QVERIFY(m_form->mask().contains(QPoint(782, 306)));
+    QCOMPARE(control<QWidget>(*m_form, "ChimeiCtl")->geometry(), QRect(196, 19, 432, 56));
+    for (int k = 1; k <= 30; ++k) {
+        QVERIFY(!cell(k)->isHidden());
+        QCOMPARE(cell(k)->Keta(), qint16(4));
+    }
+    // Four narrow figures end where three wide ones would; a row starts below the first.
+    QCOMPARE(cell(10)->geometry(), QRect(701, 129, 56, 29));
+    QCOMPARE(cell(11)->geometry(), QRect(134, 188, 56, 29));
+    QCOMPARE(cell(30)->geometry(), QRect(701, 247, 56, 29));
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 10)->geometry().x(), 703);
+
+    resetRoute(QStringLiteral("32"));
+    step(1, 29); // stop 30: thirty tickets, every one on the board at once
     QCOMPARE(m_form->farePage(), 1);
-    QCOMPARE(m_form->fareTexts().size(), 38);
-    QCOMPARE(texts(m_form->fareTexts(), 10, 3), (QStringList{"131", "132", ""}));
-    verifyCellPixels(12, QStringLiteral("132"));
+    QCOMPARE(shown(9, 11), (QStringList{"1309", "1310", "1311"}));
+    QCOMPARE(shown(29, 30), (QStringList{"1329", "1330"}));
+    QCOMPARE(labels(29, 30), (QStringList{"２９", "３０"}));
+    verifyCellPixels(10, QStringLiteral("1310"));
+    verifyCellPixels(30, QStringLiteral("1330"));
+    auto *pageTimer = m_form->findChild<QTimer *>(QStringLiteral("PageTimer"));
+    QVERIFY(!pageTimer->isActive());
+
+    // Stop 31 issues ticket 31: the second page of thirty first, and the turning starts.
+    step(1);
+    QCOMPARE(m_form->farePage(), 2);
+    QCOMPARE(shown(1, 3), (QStringList{"1341", "", ""}));
+    QCOMPARE(labels(1, 3), (QStringList{"３１", "３２", ""}));
+    verifyCellPixels(1, QStringLiteral("1341"));
+    QVERIFY(pageTimer->isActive());
+    QCOMPARE(m_form->fareTexts().size(), 32);
+    QCOMPARE(texts(m_form->fareTexts(), 28, 4), (QStringList{"1339", "1340", "1341", ""}));
+
+    // Two rows of four digits hold twenty; zoomed, the wide board grows whole.
+    m_form->settings().setBoardShape(32, 2, 4, 2);
+    QCOMPARE(m_form->cells(), 20);
+    QCOMPARE(m_form->size(), QSize(784, 248));
+    QCOMPARE(m_form->picture(), PanelPicture::draw(2, 4));
+    QVERIFY(cell(21)->isHidden());
+    QCOMPARE(cell(20)->geometry(), QRect(701, 188, 56, 29));
+    m_form->setZoom(2);
+    QCOMPARE(m_form->size(), QSize(1568, 496));
+    QCOMPARE(m_form->boardRect(), QRect(0, 0, 1568, 496));
+    m_form->setZoom(1);
+
+    // Back to three digits: six a row again, the strip at the unit's place.
+    m_form->settings().setBoardShape(32, 2, 3, 3);
+    QCOMPARE(m_form->cells(), 18);
+    QCOMPARE(m_form->size(), QSize(532, 307));
+    QCOMPARE(control<QWidget>(*m_form, "ChimeiCtl")->geometry(), QRect(70, 19, 432, 56));
+    QCOMPARE(cell(7)->geometry(), QRect(133, 188, 57, 29));
+    QVERIFY(cell(19)->isHidden());
 }
 
 void TestBoardShape::fourDigitFareAtNight()
@@ -385,12 +460,18 @@ void TestBoardShape::optionsPageShapesTheBoard()
     columns->setValue(12);
     seconds->setValue(5);
     rows->setCurrentIndex(1);
+    QCOMPARE(rows->itemText(2), QStringLiteral("3段（18枠）"));
     QTest::mouseClick(control<OptionButton>(o, "optFareDigits", 1), Qt::LeftButton);
+    // Four digits make the wide boards ten cells a row.
+    QCOMPARE(rows->itemText(0), QStringLiteral("1段（6枠）"));
+    QCOMPARE(rows->itemText(1), QStringLiteral("2段（20枠）"));
+    QCOMPARE(rows->itemText(2), QStringLiteral("3段（30枠）"));
     control<QPushButton>(o, "Command4")->click();
-    QCOMPARE(m_form->size(), QSize(532, 248));
+    QCOMPARE(m_form->size(), QSize(784, 248));
     QCOMPARE(cell(1)->Keta(), qint16(4));
     QCOMPARE(shown(1, 12),
              (QStringList{"91", "92", "93", "94", "95", "96", "97", "98", "99", "", "", ""}));
+    QCOMPARE(rows->itemText(1), QStringLiteral("2段（20枠）"));
     const BoardSettings saved = BoardSettings::load(Form1::boardSettingsPath());
     QCOMPARE(saved.fareColumns, 12);
     QCOMPARE(saved.pageSeconds, 5);
@@ -403,6 +484,7 @@ void TestBoardShape::optionsPageShapesTheBoard()
     columns->setValue(6);
     rows->setCurrentIndex(0);
     QTest::mouseClick(control<OptionButton>(o, "optFareDigits", 0), Qt::LeftButton);
+    QCOMPARE(rows->itemText(1), QStringLiteral("2段（12枠）"));
     control<QPushButton>(o, "Command4")->click();
     QCOMPARE(m_form->size(), QSize(532, 189));
     QCOMPARE(shown(1, 6), (QStringList{"91", "92", "93", "94", "95", "96"}));
@@ -417,10 +499,10 @@ void TestBoardShape::theModelsShapeReachesTheBoard()
     resetRoute(QStringLiteral("12"));
     step(1, 8); // stop 9
     Settings &settings = m_form->settings();
-    settings.setBoardShape(12, 5, 4, 2);
+    settings.setBoardShape(12, 5, 3, 2);
     QCOMPARE(m_form->size(), QSize(532, 248));
     QCOMPARE(m_form->cells(), 12);
-    QCOMPARE(cell(1)->Keta(), qint16(4));
+    QCOMPARE(cell(1)->Keta(), qint16(3));
     QCOMPARE(shown(1, 12),
              (QStringList{"91", "92", "93", "94", "95", "96", "97", "98", "99", "", "", ""}));
     QCOMPARE(BoardSettings::load(Form1::boardSettingsPath()).rows, 2);
