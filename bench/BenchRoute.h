@@ -35,6 +35,25 @@ inline QByteArray fullRoute()
     return f;
 }
 
+// Sixty stops with names short enough not to scroll, stop e issuing ticket e; every ticket
+// issued pays 180 + 10 per stop ridden, thirteen times that at every stop a multiple of
+// bigEvery (none when 0), so that some fares outgrow their cells.
+inline QByteArray shortNamesRoute(int bigEvery = 0)
+{
+    QByteArray f;
+    put16(f, 60);
+    for (int e = 1; e <= 60; ++e) {
+        const QByteArray name = ApiLib::toSjis(QStringLiteral("駅%1").arg(e));
+        put16(f, int(name.size()));
+        f += name;
+        put16(f, e);
+        const int times = bigEvery > 0 && e % bigEvery == 0 ? 13 : 1;
+        for (int k = 1; k <= 150; ++k)
+            put16(f, k <= e ? 180 + 10 * (e - k) * times : 0);
+    }
+    return f;
+}
+
 // The program as a benchmark runs it: its files in dir, the font names mapped, pauses
 // skipped, messages printed instead of shown, and the full route as 1.hy3 there.
 inline bool prepareBenchProgram(const QTemporaryDir &dir)

@@ -21,23 +21,6 @@
 
 namespace {
 
-// Sixty stops with names short enough not to scroll, stop e issuing ticket e; every ticket
-// issued pays 180 + 10 per stop ridden.
-QByteArray shortNames()
-{
-    QByteArray f;
-    put16(f, 60);
-    for (int e = 1; e <= 60; ++e) {
-        const QByteArray name = ApiLib::toSjis(QStringLiteral("駅%1").arg(e));
-        put16(f, int(name.size()));
-        f += name;
-        put16(f, e);
-        for (int k = 1; k <= 150; ++k)
-            put16(f, k <= e ? 180 + 10 * (e - k) : 0);
-    }
-    return f;
-}
-
 void writeShape(int fareColumns, int rows, int digits, int pageSeconds)
 {
     BoardSettings b;
@@ -88,7 +71,7 @@ int main(int argc, char *argv[])
         return 1;
     {
         QFile f(dir.filePath(QStringLiteral("2.hy3")));
-        if (!f.open(QIODevice::WriteOnly) || f.write(shortNames()) <= 0)
+        if (!f.open(QIODevice::WriteOnly) || f.write(shortNamesRoute()) <= 0)
             return 1;
     }
 

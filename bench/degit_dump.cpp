@@ -135,21 +135,6 @@ void control()
             }
 }
 
-QByteArray shortNames()
-{
-    QByteArray f;
-    put16(f, 60);
-    for (int e = 1; e <= 60; ++e) {
-        const QByteArray name = ApiLib::toSjis(QStringLiteral("駅%1").arg(e));
-        put16(f, int(name.size()));
-        f += name;
-        put16(f, e);
-        for (int k = 1; k <= 150; ++k)
-            put16(f, k <= e ? 180 + 10 * (e - k) * (e % 7 == 0 ? 13 : 1) : 0);
-    }
-    return f;
-}
-
 void board(const QString &out)
 {
     QTemporaryDir dir;
@@ -157,7 +142,7 @@ void board(const QString &out)
         return;
     {
         QFile f(dir.filePath(QStringLiteral("2.hy3")));
-        if (!f.open(QIODevice::WriteOnly) || f.write(shortNames()) <= 0)
+        if (!f.open(QIODevice::WriteOnly) || f.write(shortNamesRoute(7)) <= 0)
             return;
     }
     struct Shape
