@@ -39,31 +39,13 @@ QString symbologyName(Symbology s)
     return {};
 }
 
-// The widest line and the height of the text as drawn at size.
+// Whether the text as drawn at size shows whole: one line is cut only where its glyphs reach.
 bool textFits(const TicketItem &it, const QString &text, int size)
 {
-    const QStringList lines = text.split(QLatin1Char('\n'));
     const bool across = it.rotate == 90 || it.rotate == 270;
-    const QSize box = across ? it.box.size().transposed() : it.box.size();
-    QFont font(ticketFontFamily(it.font));
-    font.setPixelSize(size);
-    font.setBold(it.bold);
-    const QFontMetricsF fm(font);
-    const qsizetype n = lines.size();
-    if (it.vertical) {
-        qsizetype longest = 0;
-        for (const QString &l : lines)
-            longest = std::max(longest, l.toUcs4().size());
-        return double(n) * size + double(n - 1) * it.lineSpacing <= box.width() &&
-               double(longest) * size <= box.height();
-    }
-    double widest = 0;
-    for (const QString &l : lines)
-        widest = std::max(widest, fm.horizontalAdvance(l));
-    // One line is cut only where its glyphs reach; more stand a line's height apart.
-    const double height = n == 1 ? fm.tightBoundingRect(lines.front()).height()
-                                 : double(n) * fm.height() + double(n - 1) * it.lineSpacing;
-    return widest <= box.width() && height <= box.height();
+    return textFitsBox(it, text.split(QLatin1Char('\n')),
+                       across ? it.box.size().transposed() : it.box.size(), size,
+                       TextHeight::Glyphs);
 }
 
 } // namespace

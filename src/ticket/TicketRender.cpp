@@ -396,22 +396,7 @@ QFont itemFont(const TicketItem &it, int size)
 // The size a format-2 text is drawn at: its own, or shrunk until it fits its box.
 int fittedSize(const TicketItem &it, const QStringList &lines, const QSize &box)
 {
-    auto fits = [&](int size) {
-        const QFontMetricsF fm(itemFont(it, size));
-        const qsizetype n = lines.size();
-        if (it.vertical) {
-            qsizetype longest = 0;
-            for (const QString &l : lines)
-                longest = std::max(longest, l.toUcs4().size());
-            return double(n) * size + double(n - 1) * it.lineSpacing <= box.width() &&
-                   double(longest) * size <= box.height();
-        }
-        double widest = 0;
-        for (const QString &l : lines)
-            widest = std::max(widest, fm.horizontalAdvance(l));
-        return widest <= box.width() &&
-               double(n) * fm.height() + double(n - 1) * it.lineSpacing <= box.height();
-    };
+    auto fits = [&](int size) { return textFitsBox(it, lines, box, size, TextHeight::Lines); };
     if (!it.shrink || fits(it.size))
         return it.size;
     int low = it.minSize, high = it.size;
@@ -490,6 +475,27 @@ void drawText2(QPainter &p, const TicketItem &it, const QString &text)
 }
 
 } // namespace
+
+bool textFitsBox(const TicketItem &it, const QStringList &lines, const QSize &box, int size,
+                 TextHeight height)
+{
+    const qsizetype n = lines.size();
+    if (it.vertical) {
+        qsizetype longest = 0;
+        for (const QString &l : lines)
+            longest = std::max(longest, l.toUcs4().size());
+        return double(n) * size + double(n - 1) * it.lineSpacing <= box.width() &&
+               double(longest) * size <= box.height();
+    }
+    const QFontMetricsF fm(itemFont(it, size));
+    double widest = 0;
+    for (const QString &l : lines)
+        widest = std::max(widest, fm.horizontalAdvance(l));
+    const double tall = height == TextHeight::Glyphs && n == 1
+                            ? fm.tightBoundingRect(lines.front()).height()
+                            : double(n) * fm.height() + double(n - 1) * it.lineSpacing;
+    return widest <= box.width() && tall <= box.height();
+}
 
 int drawnTextSize(const TicketItem &it, const QString &text)
 {

@@ -55,6 +55,14 @@ struct BarcodeModules
 // it at the first call).
 std::optional<BarcodeModules> encodeBarcode(Symbology symbology, const QString &data);
 
+// Whether lines of a text item at size fit box (the item's box, turned for a rotation across):
+// every line as wide as the box at most, and the lines as tall, counted a line's height
+// apart (Lines: what shrinking keeps inside), or for a single line by its glyphs alone
+// (Glyphs: what would be cut).
+enum class TextHeight { Lines, Glyphs };
+bool textFitsBox(const TicketItem &it, const QStringList &lines, const QSize &box, int size,
+                 TextHeight height);
+
 // The size in pixels a format-2 text item is drawn at with this text (smaller than its
 // size when it shrinks to fit).
 int drawnTextSize(const TicketItem &it, const QString &text);
