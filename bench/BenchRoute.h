@@ -55,8 +55,8 @@ inline QByteArray shortNamesRoute(int bigEvery = 0)
 }
 
 // The program as a benchmark runs it: its files in dir, the font names mapped, pauses
-// skipped, messages printed instead of shown, and the full route as 1.hy3 there.
-inline bool prepareBenchProgram(const QTemporaryDir &dir)
+// skipped, messages printed instead of shown.
+inline void prepareBenchHooks(const QTemporaryDir &dir)
 {
     ApiLib::setProgramFilePath(dir.filePath(QStringLiteral("mirasel")));
     ApiLib::InstallFontSubstitutes();
@@ -65,6 +65,12 @@ inline bool prepareBenchProgram(const QTemporaryDir &dir)
         std::fprintf(stderr, "message: %s\n", qPrintable(call.prompt));
         return int(ApiLib::vbOK);
     });
+}
+
+// The same, and the full route as 1.hy3 there.
+inline bool prepareBenchProgram(const QTemporaryDir &dir)
+{
+    prepareBenchHooks(dir);
     QFile f(dir.filePath(QStringLiteral("1.hy3")));
     return f.open(QIODevice::WriteOnly) && f.write(fullRoute()) > 0;
 }

@@ -5,9 +5,8 @@
 //
 // usage: screens_dump <out folder> [<settings.in4> [<board.ini>]]
 
+#include "BenchRoute.h"
 #include "app/Form1.h"
-#include "base/ApiLib.h"
-#include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 
@@ -47,13 +46,7 @@ int main(int argc, char *argv[])
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
     QTemporaryDir dir;
-    ApiLib::setProgramFilePath(dir.filePath(QStringLiteral("mirasel")));
-    ApiLib::InstallFontSubstitutes();
-    ApiLib::setSleepHook([](int) {});
-    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &call) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(call.prompt));
-        return int(ApiLib::vbOK);
-    });
+    prepareBenchHooks(dir);
     if (argc > 2 && argv[2][0] != 0 &&
         !QFile::copy(QString::fromLocal8Bit(argv[2]), dir.filePath(QStringLiteral("mirasel.in4"))))
         return 1;

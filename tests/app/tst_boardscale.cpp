@@ -44,6 +44,19 @@ QImage tinyBoard()
     return img;
 }
 
+// The board's settings as read from a file holding text (no file for an empty text).
+void loadBoardText(const QByteArray &text, BoardSettings &b)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.board.ini"));
+    if (!text.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    b = BoardSettings::load(path);
+}
+
 } // namespace
 
 void TestBoardScale::everyDotBecomesASquare_data()
@@ -253,14 +266,10 @@ void TestBoardScale::settingsCorrectedOnLoad_data()
 void TestBoardScale::settingsCorrectedOnLoad()
 {
     QFETCH(QByteArray, text);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("m.board.ini"));
-    if (!text.isEmpty()) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    const BoardSettings b = BoardSettings::load(path);
+    BoardSettings b;
+    loadBoardText(text, b);
+    if (QTest::currentTestFailed())
+        return;
     QTEST(b.zoom, "zoom");
     QTEST(b.surround, "surround");
     QTEST(b.recordFps, "fps");
@@ -292,14 +301,10 @@ void TestBoardScale::boardShapeCorrectedOnLoad_data()
 void TestBoardScale::boardShapeCorrectedOnLoad()
 {
     QFETCH(QByteArray, text);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("m.board.ini"));
-    if (!text.isEmpty()) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    const BoardSettings b = BoardSettings::load(path);
+    BoardSettings b;
+    loadBoardText(text, b);
+    if (QTest::currentTestFailed())
+        return;
     QTEST(b.fareColumns, "fareColumns");
     QTEST(b.pageSeconds, "pageSeconds");
     QTEST(b.fareDigits, "fareDigits");
