@@ -323,23 +323,20 @@ QSize Form1::boardSize() const
 }
 
 static_assert(BoardSettings::MinFareColumns == DataIo::MinFareColumns &&
-              BoardSettings::MaxFareColumns == DataIo::MaxFareColumns &&
-              BoardSettings::MaxRows == Form1Layout::MaxRows);
-
-void Form1::setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows)
-{
-    m_settings->setBoardShape(fareColumns, pageSeconds, fareDigits, rows);
-}
+              BoardSettings::MaxFareColumns == DataIo::MaxFareColumns);
 
 void Form1::settingsChanged(Settings::Parts parts)
 {
+    if (!parts.testFlag(Settings::Board))
+        return;
+    // Every change of the board's choices is kept at once, whoever made it.
+    saveBoardSettings();
     // The board lays itself out again only for a shape it does not show yet; its zoom,
     // full screen and surround are applied where they are chosen.
-    if (!parts.testFlag(Settings::Board) || boardSettings().sameShape(m_shaped))
+    if (boardSettings().sameShape(m_shaped))
         return;
     applyBoardShape();
     applyBoardLayout();
-    saveBoardSettings();
     Q_EMIT reshaped();
 }
 

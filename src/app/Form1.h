@@ -70,12 +70,10 @@ public:
     // The page of fares on the cells, from 1; 1 when the route's tickets fit the board.
     int farePage() const { return m_fares.page() + 1; }
 
-    // The board's size follows its shape: rows of fare cells (1..3) of three or four digits,
-    // six a row (ten on a wide board of four digits), and the fare columns N the cells page
-    // through (6..140) every pageSeconds.
-    // Changing it lays the board out again, with the built-in pictures of that size, and
-    // keeps it in the board's settings file.
-    void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
+    // The board's size follows its shape in the model: rows of fare cells (1..3) of three or
+    // four digits, six a row (ten on a wide board of four digits), and the fare columns N the
+    // cells page through (6..140) every pageSeconds. A change of it lays the board out again,
+    // with the built-in pictures of that size.
     int cells() const { return boardSettings().cells(); }
 
     // What the other windows and modules ask of the board. The board's controls are its

@@ -64,10 +64,9 @@ void Form1::setZoom(int factor)
     const bool wasFullScreen = m_fullScreen;
     m_settings->changeBoard([factor](BoardSettings &b) { b.zoom = factor; });
     if (wasFullScreen)
-        leaveBoardFullScreen(); // lays out and saves
+        leaveBoardFullScreen(); // lays out
     else
         applyBoardLayout();
-    saveBoardSettings();
 }
 
 void Form1::showBoardFullScreen(QScreen *screen)
@@ -103,7 +102,6 @@ void Form1::showBoardFullScreen(QScreen *screen)
     show();
     raise();
     activateWindow();
-    saveBoardSettings();
 }
 
 void Form1::leaveBoardFullScreen()
@@ -115,7 +113,6 @@ void Form1::leaveBoardFullScreen()
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     applyBoardLayout();
     move(m_normalPos);
-    saveBoardSettings();
 }
 
 void Form1::setSurroundColour(const QColor &colour)
@@ -125,7 +122,6 @@ void Form1::setSurroundColour(const QColor &colour)
     m_settings->changeBoard([&colour](BoardSettings &b) { b.surround = colour; });
     if (m_view)
         m_view->setPlacement(m_view->factor(), m_view->origin(), colour);
-    saveBoardSettings();
 }
 
 void Form1::applyBoardLayout()

@@ -32,13 +32,11 @@ void Form1::setRecordingChoice(int fps, const QString &format)
         b.recordFps = fps == 60 ? 60 : 30;
         b.recordFormat = format == u"webm" ? QStringLiteral("webm") : QStringLiteral("mp4");
     });
-    saveBoardSettings();
 }
 
 void Form1::setRecordingFolder(const QString &folder)
 {
     m_settings->changeBoard([&folder](BoardSettings &b) { b.recordFolder = folder; });
-    saveBoardSettings();
 }
 
 namespace {

@@ -47,7 +47,6 @@ void atStep(Form1 &display, SettingStep step)
 void LoadSettings(Form1 &display)
 {
     Settings &settings = display.settings();
-    settings.change([](SettingsFile &f) { f.DegitFormat = {}; });
 
     const ReadResult read = ReadSettingsFile();
     // No file (or a name that is no file): the defaults stay, without a word.

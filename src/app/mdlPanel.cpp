@@ -6,7 +6,6 @@
 #include "base/MsgBox.h"
 #include "panel/Backlight.h"
 #include "panel/frmCtl.h"
-#include "settings/DefaultColours.h"
 #include "settings/Settings.h"
 #include "sound/mdlSndAPI.h"
 
@@ -19,11 +18,6 @@ void ClearFare(Form1 &form)
 
 void InitPanel(Form1 &form)
 {
-    // Ticket numbers shown automatically, in their designed colours.
-    form.settings().change([](mdlIniIoEx::SettingsFile &f) {
-        f.Panel.SeiriNumAuto = 1;
-        f.Panel.SeiriNumColor = DefaultColours::SeiriNum;
-    });
     form.setPicture(form.builtInPicture(0));
     form.setBuiltInPicture(1, form.builtInPicture(0));
     form.setBuiltInPicture(2, form.builtInPicture(0));

@@ -84,13 +84,6 @@ public:
     // rows taken to the nearest end, seconds likewise, four digits or else three.
     void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
 
-    int Zoom() const { return m_board.zoom; }
-    bool FullScreen() const { return m_board.fullScreen; }
-    QString Screen() const { return m_board.screen; }
-    QColor Surround() const { return m_board.surround; }
-    int RecordFps() const { return m_board.recordFps; }
-    QString RecordFormat() const { return m_board.recordFormat; }
-    QString RecordFolder() const { return m_board.recordFolder; }
     int FareColumns() const { return m_board.fareColumns; }
     int PageSeconds() const { return m_board.pageSeconds; }
     int FareDigits() const { return m_board.fareDigits; }

@@ -41,15 +41,6 @@ public:
 
     Settings &settings() const { return m_settings; }
 
-    // The value of one setting: value<&PanelInfo::SeiriNumAuto>(). It is the model's.
-    template <auto Member, int Index = -1> auto value() const
-    {
-        return mdlIniIoEx::field<Member, Index>(m_settings.file());
-    }
-    template <auto Member> auto value(int index) const
-    {
-        return mdlIniIoEx::field<Member>(m_settings.file()).at(std::size_t(index));
-    }
     // Puts one value into its control, running the control's change handling; a control
     // may refuse it, and then the model keeps its value.
     template <auto Member, int Index = -1, typename T> ErrInfo setValue(const T &v)

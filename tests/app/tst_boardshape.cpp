@@ -509,7 +509,7 @@ void TestBoardShape::theModelsShapeReachesTheBoard()
 
     // The zoom is the board's own choice: it is in the model, the shape stays as laid out.
     m_form->setZoom(2);
-    QCOMPARE(settings.Zoom(), 2);
+    QCOMPARE(settings.board().zoom, 2);
     QCOMPARE(m_form->size(), QSize(1064, 496));
     QCOMPARE(BoardSettings::load(Form1::boardSettingsPath()).zoom, 2);
     m_form->setZoom(1);

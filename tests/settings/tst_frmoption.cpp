@@ -528,8 +528,8 @@ void TestFrmOption::typedValueGoesThroughItsControl()
     // Array fields by element, at compile time or at run time.
     QCOMPARE((o.setValue<&PanelInfo::SeiriNumColor, 2>(0x0000FFu)).Number, 0);
     QCOMPARE(control<ColorButton>(o, "Command5", 2)->BackColor(), 0x0000FFu);
-    QCOMPARE(o.value<&PanelInfo::SeiriNumColor>(2), 0x0000FFu);
-    QCOMPARE(o.value<&PanelInfo::SeiriNumColor>(1), 0xC0FFC0u);
+    QCOMPARE(o.settings().value<&PanelInfo::SeiriNumColor>(2), 0x0000FFu);
+    QCOMPARE(o.settings().value<&PanelInfo::SeiriNumColor>(1), 0xC0FFC0u);
 
     // An option group: the user-panel button of ON1 (Option3(2)), stored -1 for selected.
     using Pair = std::array<qint16, 2>;

@@ -178,7 +178,7 @@ void TestSettingsModel::boardFileRoundTrip()
     Settings s;
     s.loadBoard(path);
     QCOMPARE(s.Rows(), rows);
-    QCOMPARE(s.Surround(), QColor(surround));
+    QCOMPARE(s.board().surround, QColor(surround));
     QVERIFY(s.saveBoard(path));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
