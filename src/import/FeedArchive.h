@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <map>
 
@@ -28,7 +27,6 @@ public:
 
     // The feed as the user named it (for messages).
     QString path() const { return m_path; }
-    bool isZip() const { return m_zip; }
 
 private:
     struct Entry

@@ -44,7 +44,6 @@ public:
     bool forEach(const std::function<bool(const Record &)> &visit);
 
     QString error;
-    QString fileName() const { return m_file; }
     // How far the reading is, 0..100.
     int percentRead() const
     {

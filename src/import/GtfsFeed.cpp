@@ -192,7 +192,6 @@ bool Loader::routes()
         int id = 0;
         if (!r.need(QStringLiteral("route_id"), id))
             return false;
-        const int agency = r.column(QStringLiteral("agency_id"));
         const int shortName = r.column(QStringLiteral("route_short_name"));
         const int longName = r.column(QStringLiteral("route_long_name"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
@@ -202,7 +201,6 @@ bool Loader::routes()
                 return fail(r, rec.line, QStringLiteral("route_id is empty"));
             if (m_feed.routeIndex.contains(route.id))
                 return fail(r, rec.line, QStringLiteral("route_id %1 appears twice").arg(route.id));
-            route.agency = rec.field(agency).trimmed();
             route.shortName = rec.field(shortName).trimmed();
             route.longName = rec.field(longName).trimmed();
             m_feed.routeIndex.insert(route.id, int(m_feed.routes.size()));
@@ -218,16 +216,12 @@ bool Loader::routesJp()
         int id = 0;
         if (!r.need(QStringLiteral("route_id"), id))
             return false;
-        const int origin = r.column(QStringLiteral("origin_stop"));
-        const int via = r.column(QStringLiteral("via_stop"));
         const int destination = r.column(QStringLiteral("destination_stop"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
             const auto it = m_feed.routeIndex.constFind(rec.field(id).trimmed());
             if (it == m_feed.routeIndex.cend())
                 return true; // a route the feed no longer runs
             Route &route = m_feed.routes[std::size_t(*it)];
-            route.jpOrigin = rec.field(origin).trimmed();
-            route.jpVia = rec.field(via).trimmed();
             route.jpDestination = rec.field(destination).trimmed();
             return true;
         });
@@ -310,9 +304,9 @@ bool Loader::stopTimes()
             if (!p.isEmpty() && !wholeNumber(p, 3, st.pickupType))
                 return fail(r, rec.line, QStringLiteral("pickup_type \"%1\" is not 0..3").arg(p));
             const QString d = rec.field(dropOff).trimmed();
-            if (!d.isEmpty() && !wholeNumber(d, 3, st.dropOffType))
+            int dropOffType = 0;
+            if (!d.isEmpty() && !wholeNumber(d, 3, dropOffType))
                 return fail(r, rec.line, QStringLiteral("drop_off_type \"%1\" is not 0..3").arg(d));
-            st.line = rec.line;
             m_feed.trips[std::size_t(lastIndex)].stops.push_back(st);
             return true;
         });
@@ -433,8 +427,6 @@ bool Loader::translations()
 {
     return table(QStringLiteral("translations.txt"), false, [&](GtfsCsv::Reader &r) {
         const bool older = r.column(QStringLiteral("trans_id")) >= 0;
-        m_feed.translationsLayout =
-            older ? QStringLiteral("trans_id") : QStringLiteral("table_name");
         if (older) {
             int key = 0, lang = 0, text = 0;
             if (!r.need(QStringLiteral("lang"), lang) ||

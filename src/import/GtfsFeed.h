@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -26,12 +25,9 @@ struct Stop
 struct Route
 {
     QString id;
-    QString agency;
     QString shortName;
     QString longName;
-    // From routes_jp.txt: the destination the bus shows, and where it starts and runs.
-    QString jpOrigin;
-    QString jpVia;
+    // From routes_jp.txt: the destination the bus shows.
     QString jpDestination;
 };
 
@@ -40,8 +36,6 @@ struct StopTime
     int stop = -1; // index into stops
     int sequence = 0;
     int pickupType = 0;
-    int dropOffType = 0;
-    int line = 0;
 };
 
 struct Trip
@@ -103,13 +97,10 @@ struct Feed
     // (the older trans_id layout, or field_value).
     QHash<QString, Reading> readingById;
     QHash<QString, Reading> readingByText;
-    QString translationsLayout; // "trans_id" or "table_name", empty without the file
     QString agencyName;
     QString feedPublisher;
     QString feedVersion;
     QString licence;
-    // Notes on what was read but not used (one line each).
-    QStringList notes;
 
     // The reading of a stop's name: by its id, its parent's id, then its text.
     const Reading *readingOf(int stop) const;

@@ -5,7 +5,6 @@
 #include "mirasel-hy3/Hy3Csv.h"
 #include "sound/JTalkReading.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -477,7 +476,6 @@ Result build(const Feed &feed, const Options &options)
     };
 
     // Names and readings.
-    const bool prefix = true;
     for (int j = 0; j < n; ++j) {
         const GtfsFeed::Stop &s = stopOf(j);
         StopName name;
@@ -485,7 +483,7 @@ Result build(const Feed &feed, const Options &options)
         name.strip = StopNames::stripForm(s.name, options.dropParen);
         if (name.strip != s.name)
             name.flags << QStringLiteral("folded");
-        if (StopNames::scrolls(name.strip, prefix)) {
+        if (StopNames::scrolls(name.strip, /*prefix=*/true)) {
             name.flags << QStringLiteral("scrolls");
             warn(QStringLiteral("stops.txt"), s.line,
                  QStringLiteral(
@@ -605,14 +603,14 @@ Result build(const Feed &feed, const Options &options)
     result.hy3 = Hy3Csv::encodeHy3(parsed.rows);
 
     // Announcements.
-    result.destination = route.jpDestination;
-    if (result.destination.isEmpty())
-        result.destination = trip.headsign;
-    if (result.destination.isEmpty() || options.from > 0 || options.to > 0)
-        result.destination = stopOf(n - 1).name;
-    QString destinationSpoken = StopNames::stripForm(result.destination, options.dropParen);
+    QString destination = route.jpDestination;
+    if (destination.isEmpty())
+        destination = trip.headsign;
+    if (destination.isEmpty() || options.from > 0 || options.to > 0)
+        destination = stopOf(n - 1).name;
+    QString destinationSpoken = StopNames::stripForm(destination, options.dropParen);
     for (const StopName &name : result.names)
-        if (name.name == result.destination)
+        if (name.name == destination)
             destinationSpoken = name.spoken;
     result.tape +=
         tapeLine(QStringLiteral("毎度ご乗車ありがとうございます。このバスは、%1行きです。")

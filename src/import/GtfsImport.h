@@ -98,7 +98,6 @@ struct Result
     std::vector<DataIo::FareRow> rows;
     int tickets = 0;
     bool merged = false;
-    QString destination;
     QByteArray csv, hy3, tape, review;
     std::vector<Warning> warnings;
     // Which settings make the board use what was written.
