@@ -80,19 +80,15 @@ private:
         step(from + (to - from) * r.percentRead() / 100, stage);
         return !cancelled();
     }
-    // Reads a file and walks it; a missing optional file is no error.
+    // Reads a file and walks it; a missing optional file is no error (the archive names a
+    // missing required one).
     bool table(const QString &name, bool required,
                const std::function<bool(GtfsCsv::Reader &)> &body)
     {
         if (cancelled())
             return false;
-        if (!m_archive.has(name)) {
-            if (required) {
-                m_error = QStringLiteral("%1: the feed has no %2").arg(m_archive.path(), name);
-                return false;
-            }
+        if (!required && !m_archive.has(name))
             return true;
-        }
         QByteArray bytes;
         if (!m_archive.read(name, bytes, m_error))
             return false;
