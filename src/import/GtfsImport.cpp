@@ -31,16 +31,17 @@ QString key(const QString &route, const QString &origin, const QString &destinat
 struct Prices
 {
     std::vector<int> prices; // distinct, ascending
-    std::vector<int> lines;  // fare_rules.txt lines that gave them
+    int line = 0;            // the fare_rules.txt line of the first price; 0 without one
 };
 
 void addPrice(Prices &p, int price, int line)
 {
+    if (p.prices.empty())
+        p.line = line;
     if (std::find(p.prices.begin(), p.prices.end(), price) == p.prices.end()) {
         p.prices.push_back(price);
         std::sort(p.prices.begin(), p.prices.end());
     }
-    p.lines.push_back(line);
 }
 
 // The feed's rules, indexed for the lookup order.
@@ -87,7 +88,7 @@ public:
                 for (const QString &d : ds)
                     if (const auto it = m_pairs.constFind(key(r, o, d)); it != m_pairs.cend()) {
                         for (int price : it->prices)
-                            addPrice(p, price, it->lines.front());
+                            addPrice(p, price, it->line);
                     }
             if (!p.prices.empty())
                 return p;
@@ -389,7 +390,7 @@ Result build(const Feed &feed, const Options &options)
                     price = candidate;
                     break;
                 }
-            const int line = p.lines.empty() ? 0 : p.lines.front();
+            const int line = p.line;
             if (p.prices.size() > 1) {
                 const bool loop = zoneTwice.count(index.zoneOf(result.stops[std::size_t(i)])) ||
                                   zoneTwice.count(index.zoneOf(result.stops[std::size_t(j)]));
