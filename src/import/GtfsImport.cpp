@@ -661,9 +661,10 @@ Result build(const Feed &feed, const Options &options)
 
 std::function<QStringList(const QStringList &)> openJTalkReadings()
 {
-    if (!JTalkReading::available())
+    const JTalkSetup setup = JTalkSetup::find();
+    if (!JTalkReading::available(setup))
         return {};
-    return [](const QStringList &texts) { return JTalkReading::readingsOf(texts); };
+    return [setup](const QStringList &texts) { return JTalkReading::readingsOf(texts, setup); };
 }
 
 bool write(const Result &result, const QString &dir, QString &error)
