@@ -4,6 +4,7 @@
 #include "import/StopNames.h"
 #include "mirasel-hy3/Hy3Csv.h"
 #include "sound/JTalkReading.h"
+#include "sound/TapeFile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -681,7 +682,7 @@ bool write(const Result &result, const QString &fareDir, const QString &tapeDir,
     const std::pair<QString, const QByteArray *> files[] = {
         {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".csv")), &result.csv},
         {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".hy3")), &result.hy3},
-        {ApiLib::JoinPath(tapeDir, result.baseName + QStringLiteral("tp.csv")), &result.tape},
+        {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), &result.tape},
         {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")),
          &result.review},
     };

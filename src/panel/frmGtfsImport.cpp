@@ -2,6 +2,7 @@
 
 #include "base/ApiLib.h"
 #include "settings/Settings.h"
+#include "sound/TapeFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -413,12 +414,11 @@ void frmGtfsImport::import()
             m_preview = result;
             showPreview(*result);
             reportProgress(
-                100,
-                QStringLiteral("系統 %1 を取り込みました: %2、%3。キーパッドで系統 %1 "
-                               "を入れてリセットしてください。")
-                    .arg(o.keito,
-                         ApiLib::JoinPath(fareDir, result->baseName + QStringLiteral(".hy3")),
-                         ApiLib::JoinPath(tapeDir, result->baseName + QStringLiteral("tp.csv"))));
+                100, QStringLiteral("系統 %1 を取り込みました: %2、%3。キーパッドで系統 %1 "
+                                    "を入れてリセットしてください。")
+                         .arg(o.keito,
+                              ApiLib::JoinPath(fareDir, result->baseName + QStringLiteral(".hy3")),
+                              mdlM_Tape::TapeFilePath(tapeDir, result->baseName)));
             Q_EMIT imported(o.keito);
         });
 }
