@@ -202,6 +202,12 @@ QString routeNumber(const GtfsFeed::Route &route)
     return route.shortName.isEmpty() ? route.id : route.shortName;
 }
 
+bool fitsKeypad(const QString &number)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    return digits.match(number).hasMatch();
+}
+
 std::vector<Pattern> patterns(const Feed &feed, int date)
 {
     std::vector<Pattern> out;
@@ -271,9 +277,7 @@ Result build(const Feed &feed, const Options &options)
         return result;
     };
 
-    // The route number the board takes: up to five digits.
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-    if (!digits.match(options.keito).hasMatch())
+    if (!fitsKeypad(options.keito))
         return fail(QStringLiteral("the route number (系統) \"%1\" must be 1 to 5 digits")
                         .arg(options.keito));
     result.baseName = QString::number(options.keito.toInt());

@@ -39,6 +39,8 @@ std::vector<Pattern> patterns(const GtfsFeed::Feed &feed, int date = 0);
 QString describe(const GtfsFeed::Feed &feed, const Pattern &pattern);
 // The route's number as the operator shows it: the short name, or the id.
 QString routeNumber(const GtfsFeed::Route &route);
+// True when the board's keypad takes the number as a route (系統): one to five digits.
+bool fitsKeypad(const QString &number);
 
 enum class Merge { Auto, On, Off };
 enum class Speech { Hybrid, Kana, Kanji };

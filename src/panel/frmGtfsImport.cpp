@@ -136,8 +136,7 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
         // The operator's number when it fits the keypad; otherwise the user picks one.
         const QString number = GtfsImport::routeNumber(
             m_feed->routes[std::size_t(m_patterns[std::size_t(row)].route)]);
-        static const QRegularExpression fits(QStringLiteral("^[0-9]{1,5}$"));
-        keitoEdit->setText(fits.match(number).hasMatch() ? number : QString());
+        keitoEdit->setText(GtfsImport::fitsKeypad(number) ? number : QString());
         m_preview.reset();
         reviewTable->setRowCount(0);
         warningsText->clear();
