@@ -296,7 +296,7 @@ private:
             // す, say) would lengthen the pause heard: it ends where it can still be heard.
             SpeechWave::trimSilence(parts.fmt, job->joined.data, -200.0,
                                     SpeechEngine::JoinTailThresholdDb, 0, SpeechEngine::TailOutMs);
-            job->joined.data += SpeechEngine::silence(parts.fmt, SpeechEngine::JoinPauseMs);
+            job->joined.data += SpeechWave::silence(parts.fmt, SpeechEngine::JoinPauseMs);
         }
         job->joined.fmt = parts.fmt;
         job->joined.data += parts.data;
@@ -541,11 +541,6 @@ QString SpeechEngine::keyOf(const QString &text, const VoiceParams &params)
 void SpeechEngine::trimSilence(const QByteArray &fmt, QByteArray &data)
 {
     SpeechWave::trimSilence(fmt, data, TrimThresholdDb, TrimThresholdDb, LeadInMs, TailOutMs);
-}
-
-QByteArray SpeechEngine::silence(const QByteArray &fmt, int ms)
-{
-    return SpeechWave::silence(fmt, ms);
 }
 
 QStringList SpeechEngine::chunksOf(const QString &text)

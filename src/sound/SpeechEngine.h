@@ -118,7 +118,6 @@ public:
     // Where pieces meet, the first piece's end is taken at this level instead.
     static constexpr double JoinTailThresholdDb = -40.0;
     static void trimSilence(const QByteArray &fmt, QByteArray &data);
-    static QByteArray silence(const QByteArray &fmt, int ms);
     // The entries worth having ready at pos, in the order the buttons reach them: the next
     // one, the one behind (the back button), then onwards up to lookahead entries ahead.
     static QList<int> reachOrder(int pos, int count, int lookahead);
