@@ -476,12 +476,13 @@ void SpeechEngine::setParams(const VoiceParams &params)
     toWorker([p, keys, g = m_generation](SynthWorker &w) { w.setParams(p, keys, g); });
 }
 
-void SpeechEngine::setReadings(const Readings &readings)
+void SpeechEngine::setReadings(const Readings &readings, bool replan)
 {
     if (readings == m_readings)
         return;
     m_readings = readings;
-    setPlan(m_written, m_planPos);
+    if (replan)
+        setPlan(m_written, m_planPos);
 }
 
 void SpeechEngine::setPlan(const QStringList &written, int pos)

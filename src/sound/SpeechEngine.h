@@ -54,8 +54,9 @@ public:
 
     // The readings every text goes through before it is synthesised (the texts given here
     // stay as they are: plan, speak, isReady and cachedFile all take the written text).
-    // New readings re-plan the route.
-    void setReadings(const Readings &readings);
+    // New readings re-plan the route, unless replan is false because a new plan follows at
+    // once (the worker would only start on texts about to be dropped).
+    void setReadings(const Readings &readings, bool replan = true);
     const Readings &readings() const { return m_readings; }
     QString spokenText(const QString &text) const { return m_readings.apply(text); }
 
