@@ -108,19 +108,27 @@ private:
     bool m_afterComma = false;
 };
 
-// The 1-based line of a byte offset.
-qint32 lineAt(QByteArrayView bytes, qsizetype offset)
+// The line ends in the bytes: CR, LF and CR LF each end one line.
+qint64 countLineEnds(QByteArrayView bytes)
 {
-    qint64 line = 1;
-    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
+    qint64 ends = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r') {
-            ++line;
+            ++ends;
             if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
                 ++i;
         } else if (bytes[i] == '\n') {
-            ++line;
+            ++ends;
         }
     }
+    return ends;
+}
+
+// The 1-based line of a byte offset.
+qint32 lineAt(QByteArrayView bytes, qsizetype offset)
+{
+    const qint64 line =
+        1 + countLineEnds(bytes.first(std::clamp<qsizetype>(offset, 0, bytes.size())));
     return static_cast<qint32>(std::min<qint64>(line, std::numeric_limits<qint32>::max()));
 }
 
@@ -181,16 +189,7 @@ QString TapeFilePath(const QString &strDir, const QString &strRoute)
 qint32 countTapeLines(QByteArrayView bytes)
 {
     bytes = bytes.first(usefulLength(bytes));
-    qint64 lines = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            ++lines;
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else if (bytes[i] == '\n') {
-            ++lines;
-        }
-    }
+    qint64 lines = countLineEnds(bytes);
     // The last line needs no line end of its own.
     if (!bytes.isEmpty() && !isLineEnd(bytes.back()))
         ++lines;
