@@ -141,6 +141,20 @@ bool validUtf8(QByteArrayView bytes)
     return !decoder.hasError();
 }
 
+// Settles how the bytes are read and drops the byte order mark of UTF-8 text: true for UTF-8.
+bool takeEncoding(QByteArrayView &bytes)
+{
+    const bool utf8 = isUtf8TapeText(bytes);
+    if (utf8 && bytes.startsWith(Utf8Bom))
+        bytes = bytes.sliced(Utf8Bom.size());
+    return utf8;
+}
+
+QString decoded(const QByteArray &bytes, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(bytes) : ApiLib::fromSjis(bytes);
+}
+
 // A whole decimal number with an optional sign; the value saturates while it is read so
 // that a long run of digits still reads as out of range.
 TapeReadError readNumber(const QByteArray &field, qint16 &value)
@@ -208,6 +222,12 @@ bool isUtf8TapeText(QByteArrayView bytes)
     return beyondAscii && validUtf8(bytes);
 }
 
+QString tapeText(QByteArrayView bytes)
+{
+    const bool utf8 = takeEncoding(bytes);
+    return decoded(bytes.toByteArray(), utf8);
+}
+
 QString tapeErrorReason(const TapeFileContent &content)
 {
     if (content.emptyLine)
@@ -257,9 +277,7 @@ QString tapeErrorReasonJa(const TapeFileContent &content)
 TapeFileContent parseTapeFile(QByteArrayView bytes)
 {
     TapeFileContent content;
-    content.utf8 = isUtf8TapeText(bytes);
-    if (content.utf8 && bytes.startsWith(Utf8Bom))
-        bytes = bytes.sliced(Utf8Bom.size());
+    content.utf8 = takeEncoding(bytes);
     bytes = bytes.first(usefulLength(bytes));
     content.lineCount = countTapeLines(bytes);
     if (content.lineCount == 0) {
@@ -314,7 +332,7 @@ TapeFileContent parseTapeFile(QByteArrayView bytes)
             content.failedLine = lineAt(bytes, emptyLine ? recordStart : at);
             return content;
         }
-        rec.strTapeText = content.utf8 ? QString::fromUtf8(text) : ApiLib::fromSjis(text);
+        rec.strTapeText = decoded(text, content.utf8);
         content.entries.push_back(std::move(rec));
     }
     return content;
