@@ -111,32 +111,8 @@ QImage scaleNearest(const QImage &source, int factor)
     factor = std::max(1, factor);
     const QImage src = source.convertToFormat(QImage::Format_RGB32);
     QImage out(src.width() * factor, src.height() * factor, QImage::Format_RGB32);
-    scaleNearestInto(src, src.rect(), factor, out);
+    scaleNearestTo(src, factor, out.rect(), out, QPoint());
     return out;
-}
-
-void scaleNearestInto(const QImage &source, const QRect &rect, int factor, QImage &target)
-{
-    factor = std::max(1, factor);
-    const QImage src = source.format() == QImage::Format_RGB32
-                           ? source
-                           : source.convertToFormat(QImage::Format_RGB32);
-    const QRect r = rect & src.rect();
-    if (r.isEmpty() || target.format() != QImage::Format_RGB32 ||
-        target.width() < src.width() * factor || target.height() < src.height() * factor)
-        return;
-    const int outWidth = r.width() * factor;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(src.constScanLine(y)) + r.left();
-        auto *first = reinterpret_cast<QRgb *>(target.scanLine(y * factor)) + r.left() * factor;
-        for (int x = 0; x < r.width(); ++x)
-            std::fill_n(first + x * factor, factor, in[x]);
-        for (int k = 1; k < factor; ++k) {
-            auto *row =
-                reinterpret_cast<QRgb *>(target.scanLine(y * factor + k)) + r.left() * factor;
-            std::memcpy(row, first, std::size_t(outWidth) * sizeof(QRgb));
-        }
-    }
 }
 
 void scaleNearestTo(const QImage &source, int factor, const QRect &area, QImage &target,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/BoardSettings.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
@@ -10,15 +12,11 @@
 // factor × factor pixels of the same colour, so segments and strip dots stay sharp.
 namespace BoardScale {
 
-constexpr int MinZoom = 1;
-constexpr int MaxZoom = 4;
+constexpr int MinZoom = BoardSettings::MinZoom;
+constexpr int MaxZoom = BoardSettings::MaxZoom;
 
 // The picture enlarged by factor (≥ 1), nearest neighbour, as a 32-bit RGB image.
 QImage scaleNearest(const QImage &source, int factor);
-// Enlarges only rect of source into target, which already holds source at factor; rect is
-// clipped to the source.
-void scaleNearestInto(const QImage &source, const QRect &rect, int factor, QImage &target);
-
 // Writes the part area of source enlarged by factor (area in the enlarged picture's
 // coordinates) into target with its top-left at to, each target pixel written once; what
 // falls outside either picture is left out. source and target are 32-bit (RGB32, or

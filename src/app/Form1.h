@@ -242,6 +242,7 @@ private:
     void saveBoardSettings();
     void chooseSurroundColour();
     QWidget *boardChildAt(const QPoint &boardPos) const;
+    QWidget *boardControl(QObject *o) const;
     void forwardMouse(QWidget *child, const QPoint &boardPos, QMouseEvent *event);
     void startDrag(QMouseEvent *event);
     void menuStartRecording();

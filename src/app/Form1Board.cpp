@@ -30,9 +30,8 @@ QImage Form1::boardImage()
     QImage image = m_boardBase;
     QPainter p(&image);
     for (QObject *o : children()) {
-        auto *child = qobject_cast<QWidget *>(o);
-        if (!child || child == m_view || child->isHidden() || child->isWindow() ||
-            !child->property("boardOverlay").isNull())
+        auto *child = boardControl(o);
+        if (!child)
             continue;
         child->render(&p, child->pos(), QRegion(),
                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
@@ -219,10 +218,8 @@ QRect Form1::lookAgain()
         const QRect strip = ChimeiCtl->geometry();
         m_stripAlone = !ChimeiCtl->isHidden();
         for (QObject *o : children()) {
-            auto *child = qobject_cast<QWidget *>(o);
-            if (m_stripAlone && child && child != ChimeiCtl && child != m_view &&
-                !child->isHidden() && !child->isWindow() &&
-                child->property("boardOverlay").isNull() && child->geometry().intersects(strip))
+            const QWidget *child = boardControl(o);
+            if (m_stripAlone && child && child != ChimeiCtl && child->geometry().intersects(strip))
                 m_stripAlone = false;
         }
         const QImage board = boardImage();
@@ -271,9 +268,8 @@ QImage Form1::composeBoard(const QRect &rect)
     QPainter p(&part);
     p.drawImage(QPoint(), m_boardBase, rect);
     for (QObject *o : children()) {
-        auto *child = qobject_cast<QWidget *>(o);
-        if (!child || child == m_view || child->isHidden() || child->isWindow() ||
-            !child->property("boardOverlay").isNull() || !child->geometry().intersects(rect))
+        QWidget *child = boardControl(o);
+        if (!child || !child->geometry().intersects(rect))
             continue;
         const QPoint at = child->pos() - rect.topLeft();
         if (child == ChimeiCtl)
@@ -290,15 +286,25 @@ void Form1::saveBoardSettings()
     m_settings->saveBoard(boardSettingsPath());
 }
 
+QWidget *Form1::boardControl(QObject *o) const
+{
+    // A shown control of the board itself: not the enlarged view, a window of its own or a
+    // mark laid over the board (such as the recording's).
+    auto *child = qobject_cast<QWidget *>(o);
+    if (!child || child == m_view || child->isHidden() || child->isWindow() ||
+        !child->property("boardOverlay").isNull())
+        return nullptr;
+    return child;
+}
+
 QWidget *Form1::boardChildAt(const QPoint &boardPos) const
 {
     if (boardPos.x() < 0)
         return nullptr;
     const QObjectList &kids = children();
     for (auto it = kids.crbegin(); it != kids.crend(); ++it) {
-        auto *child = qobject_cast<QWidget *>(*it);
-        if (!child || child == m_view || child->isHidden() || child->isWindow() ||
-            !child->property("boardOverlay").isNull())
+        QWidget *child = boardControl(*it);
+        if (!child)
             continue;
         if (child->geometry().contains(boardPos)) {
             QWidget *inner = child->childAt(boardPos - child->pos());

@@ -1,7 +1,6 @@
 #include "app/PanelPicture.h"
 
 #include "base/ApiLib.h"
-#include "settings/BoardSettings.h"
 #include "widgets/DegitFace.h"
 
 #include <QPainter>
@@ -36,7 +35,7 @@ struct Shape
     int width() const { return widthFor(rows, fareDigits); }
     int cellsPerRow() const { return BoardSettings::cellsPerRow(rows, fareDigits); }
     // The arrow and the strip keep their size at the middle of a wider top.
-    int topShift() const { return (width() - Width) / 2; }
+    int topShift() const { return ApiLib::twipsToPx(Form1Layout::topShift(cellsPerRow())); }
 };
 
 // Cell c (0-based) of a row, and the separator line left of it (c == cells: the last line).
@@ -145,15 +144,9 @@ void drawUnlitCells(QPainter &p, int dy, int fareDigits, int cells)
 
 } // namespace
 
-int widthFor(int rows, int fareDigits)
-{
-    const int cells = BoardSettings::cellsPerRow(std::clamp(rows, 1, 3), fareDigits);
-    return Width + (cells - BoardSettings::CellsPerRow) * CellPitch;
-}
-
 QImage draw(int rows, int fareDigits)
 {
-    const Shape shape{std::clamp(rows, 1, 3), fareDigits == 4 ? 4 : 3};
+    const Shape shape{std::clamp(rows, 1, BoardSettings::MaxRows), fareDigits == 4 ? 4 : 3};
     QImage image(shape.width(), shape.height(), QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -189,7 +182,7 @@ QByteArray storedBytes(const QImage &picture)
 
 QImage builtIn(int rows, int fareDigits)
 {
-    rows = std::clamp(rows, 1, 3);
+    rows = std::clamp(rows, 1, BoardSettings::MaxRows);
     fareDigits = fareDigits == 4 ? 4 : 3;
     const QResource stored{resourcePath(rows, fareDigits)};
     const int height = heightForRows(rows);

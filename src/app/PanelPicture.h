@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/Form1Layout.h"
+#include "base/ApiLib.h"
+
 #include <QImage>
 #include <QString>
 
@@ -8,18 +11,23 @@
 // digits).
 namespace PanelPicture {
 
-constexpr int Width = 532;
-constexpr int Height = 189;
-// Each further row of cells adds this many pixels below.
-constexpr int RowPitch = 59;
-// Each cell of a row past the unit's six adds this many pixels to the right.
-constexpr int CellPitch = 63;
+// The board's designed layout in pixels: the unit's size, a further row of cells below, a
+// further cell of a row to the right.
+constexpr int Width = ApiLib::twipsToPx(Form1Layout::kWidth);
+constexpr int Height = ApiLib::twipsToPx(Form1Layout::kHeight);
+constexpr int RowPitch = ApiLib::twipsToPx(Form1Layout::kRowPitch);
+constexpr int CellPitch = ApiLib::twipsToPx(Form1Layout::kCellPitch);
+static_assert(Width == 532 && Height == 189 && RowPitch == 59 && CellPitch == 63);
 
 constexpr int heightForRows(int rows)
 {
-    return Height + (rows - 1) * RowPitch;
+    return ApiLib::twipsToPx(Form1Layout::heightForRows(rows));
 }
-int widthFor(int rows, int fareDigits);
+constexpr int widthFor(int rows, int fareDigits)
+{
+    return ApiLib::twipsToPx(Form1Layout::widthForCells(
+        BoardSettings::cellsPerRow(std::clamp(rows, 1, BoardSettings::MaxRows), fareDigits)));
+}
 
 // Light grey bezel around a black board: the white outlined "次は" arrow, the grey
 // stop-name area, and for each row of cells the 整理券番号 / 運賃 caption block and the

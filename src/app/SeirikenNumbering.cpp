@@ -21,7 +21,8 @@ QString labelNumber(int n, qint16 nZeroPad)
     return toFullWidthDigits(digits);
 }
 
-// The number over fare column c (2 and up), or none for a style that numbers nothing.
+// The number over fare column c (from 2 for the styles whose label 1 is a word), or none
+// for a style that numbers nothing.
 std::optional<int> columnNumber(qint16 nStyle, int c)
 {
     if (nStyle < 0 || nStyle > 11)
@@ -61,17 +62,9 @@ SeirikenLabels seirikenLabels(qint16 nStyle, qint16 nZeroPad)
     if (nStyle >= 2)
         result.caption[1] = word;
 
-    const auto number = [nZeroPad](int n) { return labelNumber(n, nZeroPad); };
-    if (nStyle == 0) {
-        for (int i = 1; i <= 6; ++i)
-            result.caption[i] = number(i);
-    } else if (nStyle == 1) {
-        for (int i = 1; i <= 6; ++i)
-            result.caption[i] = number(i - 1);
-    } else if (nStyle >= 2 && nStyle <= 11) {
-        const int first = nStyle % 2 == 0 ? 1 : 2;
-        for (int i = 2; i <= 6; ++i)
-            result.caption[i] = number(first + i - 2);
+    for (int i = nStyle >= 2 ? 2 : 1; i <= 6; ++i) {
+        if (const std::optional<int> n = columnNumber(nStyle, i))
+            result.caption[std::size_t(i)] = labelNumber(*n, nZeroPad);
     }
 
     result.label1Points = (nStyle >= 2 && nStyle <= 9) ? 12 : 14;

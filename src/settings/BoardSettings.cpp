@@ -23,7 +23,7 @@ BoardSettings BoardSettings::load(const QString &path)
 {
     BoardSettings b;
     const SmallIni s = SmallIni::read(path);
-    b.zoom = std::clamp(s.integer(QStringLiteral("Board/Zoom"), b.zoom), 1, 4);
+    b.zoom = std::clamp(s.integer(QStringLiteral("Board/Zoom"), b.zoom), MinZoom, MaxZoom);
     b.fullScreen = s.flag(QStringLiteral("Board/FullScreen"), false);
     b.screen = s.text(QStringLiteral("Board/Screen"));
     const QColor surround(s.text(QStringLiteral("Board/Surround")));

@@ -23,6 +23,9 @@ struct BoardSettings
     int fareDigits = 3;
     int rows = 1;
 
+    // The enlargements the board takes, by whole factors.
+    static constexpr int MinZoom = 1;
+    static constexpr int MaxZoom = 4;
     // The ends of the board's shape.
     static constexpr int MinFareColumns = 6;
     static constexpr int MaxFareColumns = 140;

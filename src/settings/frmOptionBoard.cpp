@@ -52,13 +52,13 @@ void frmOption::buildBoardPage()
     label(page, QStringLiteral("運賃の列数（整理券番号の数）："), 16, 34, 260);
     spnFareColumns = put(new QSpinBox(page), 280, 30, 70, 22);
     spnFareColumns->setObjectName(QStringLiteral("spnFareColumns"));
-    spnFareColumns->setRange(6, 140);
+    spnFareColumns->setRange(BoardSettings::MinFareColumns, BoardSettings::MaxFareColumns);
     label(page, QStringLiteral("列（6〜140）"), 356, 34, 200);
 
     label(page, QStringLiteral("ページの切り替え："), 16, 70, 260);
     spnPageSeconds = put(new QSpinBox(page), 280, 66, 70, 22);
     spnPageSeconds->setObjectName(QStringLiteral("spnPageSeconds"));
-    spnPageSeconds->setRange(1, 10);
+    spnPageSeconds->setRange(1, BoardSettings::MaxPageSeconds);
     label(page, QStringLiteral("秒ごと（1〜10）"), 356, 70, 200);
 
     label(page, QStringLiteral("運賃の桁数："), 16, 106, 260);

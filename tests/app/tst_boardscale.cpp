@@ -87,7 +87,8 @@ void TestBoardScale::partialScaleMatchesWhole()
     QImage scaled = scaleNearest(before, 3);
     const QRect changed = BoardScale::changedRect(before, after);
     QCOMPARE(changed, QRect(QPoint(5, 3), QPoint(30, 17)));
-    scaleNearestInto(after, changed, 3, scaled);
+    const QRect enlarged(changed.topLeft() * 3, changed.size() * 3);
+    BoardScale::scaleNearestTo(after, 3, enlarged, scaled, enlarged.topLeft());
     QCOMPARE(scaled, scaleNearest(after, 3));
 }
 
