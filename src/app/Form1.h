@@ -51,6 +51,8 @@ public:
     Settings &settings() const { return *m_settings; }
     // The options dialog, built at the first call (its first opening).
     frmOption *options();
+    // Whether the options dialog has been built (it copies the settings in as it is).
+    bool hasOptions() const { return m_option != nullptr; }
 
     // Background picture, drawn unscaled from the top-left corner.
     void setPicture(const QImage &picture);

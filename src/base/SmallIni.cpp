@@ -201,17 +201,13 @@ SmallIni SmallIni::read(const QString &path)
                 break;
             got += n;
         }
+        // A file that grew since fstat is refused by the parse, as too large.
         bytes.truncate(got);
-        if (got > MaxBytes) { // grew since fstat
-            ini.m_whollyIgnored = true;
-            ini.m_why = QStringLiteral("is larger than %1 bytes").arg(MaxBytes);
-        }
     }
     ::close(fd);
     if (ini.m_whollyIgnored)
         return ini;
-    SmallIni parsed = parse(bytes, ini.m_name);
-    return parsed;
+    return parse(bytes, ini.m_name);
 }
 
 SmallIni SmallIni::parse(const QByteArray &bytes, const QString &name)

@@ -28,12 +28,27 @@ bool isCellPosition(int position)
 std::vector<CellWrite> fareCellWrites(const FareRow &row, int n, int nKukan,
                                       const QString &strKeito, bool night, const InfoSettings &info)
 {
+    std::vector<CellWrite> writes = fareWrites(row, nKukan, night, 6);
+    const std::vector<CellWrite> numbers = infoWrites(row, n, strKeito, info);
+    writes.insert(writes.end(), numbers.begin(), numbers.end());
+    return writes;
+}
+
+std::vector<CellWrite> fareWrites(const FareRow &row, int nKukan, bool night, int lastColumn)
+{
     std::vector<CellWrite> writes;
-    writes.reserve(10);
-    for (int i = std::max(nKukan, 1); i <= 6; ++i) {
+    writes.reserve(std::size_t(std::max(lastColumn, 0)));
+    for (int i = std::max(nKukan, 1); i <= lastColumn; ++i) {
         const qint16 v = night ? nightFare(row.nCol(i)) : row.nCol(i);
         writes.push_back({i, QVariant(int(v))});
     }
+    return writes;
+}
+
+std::vector<CellWrite> infoWrites(const FareRow &row, int n, const QString &strKeito,
+                                  const InfoSettings &info)
+{
+    std::vector<CellWrite> writes;
     if (info.stopOrder == 1 && isCellPosition(info.stopOrderCell))
         writes.push_back({info.stopOrderCell + 1, QVariant(info.countFromZero == 1 ? n - 1 : n)});
     if (info.seiriNum == 1 && isCellPosition(info.seiriNumCell))

@@ -50,6 +50,10 @@ qint16 nightFare(qint16 fare);
 std::vector<CellWrite> fareCellWrites(const FareRow &row, int n, int nKukan,
                                       const QString &strKeito, bool night,
                                       const InfoSettings &info);
+// Its two halves: the fares of columns nKukan..lastColumn, and the information numbers.
+std::vector<CellWrite> fareWrites(const FareRow &row, int nKukan, bool night, int lastColumn);
+std::vector<CellWrite> infoWrites(const FareRow &row, int n, const QString &strKeito,
+                                  const InfoSettings &info);
 
 // What the six cells hold after the writes, given what they held before (index 0 unused).
 std::array<QVariant, 7> applyWrites(std::array<QVariant, 7> cells,

@@ -9,15 +9,8 @@ RowWrites rowWrites(const FareRow &row, int n, int nKukan, const QString &strKei
 {
     fareColumns = std::clamp(fareColumns, MinFareColumns, MaxFareColumns);
     RowWrites out;
-    // The six-column writes already carry the information numbers after the fares.
-    std::vector<CellWrite> six = fareCellWrites(row, n, nKukan, strKeito, night, info);
-    const std::size_t fares = std::size_t(std::max(0, 6 - std::max(nKukan, 1) + 1));
-    out.fares.assign(six.begin(), six.begin() + qsizetype(fares));
-    out.info.assign(six.begin() + qsizetype(fares), six.end());
-    for (int c = std::max(nKukan, 7); c <= fareColumns; ++c) {
-        const qint16 v = night ? nightFare(row.nCol(c)) : row.nCol(c);
-        out.fares.push_back({c, QVariant(int(v))});
-    }
+    out.fares = fareWrites(row, nKukan, night, fareColumns);
+    out.info = infoWrites(row, n, strKeito, info);
     return out;
 }
 

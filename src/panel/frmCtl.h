@@ -211,20 +211,6 @@ public:
     void whenBoardChanges(std::function<void()> changed) override;
     bool waitingForUser() const override;
 
-    // What the panel holds for the board now.
-    struct PanelState
-    {
-        QString route;
-        int section = 0;
-        int row = 0; // the row on the display; 0 before the first reset
-        QString stop;
-        bool night = false;
-        bool clear = false;
-        int backlight = 0;
-        bool ready = false;
-    };
-    PanelState panelState() const;
-
 Q_SIGNALS:
     // Something the board shows or the panel state may have changed: a row shown, display
     // clear, the backlight, the late-night switch, a reset.

@@ -43,11 +43,6 @@ namespace {
 
 // The lamp test keeps every segment lit this long.
 constexpr int LampTestMs = 3000;
-// Window widths with the ticket preview open and closed, in twips, frame included; the
-// frame adds this much to the client width.
-constexpr int PreviewOpenWidth = SeirikenPreviewArea::PanelOpenWidth;
-constexpr int PreviewClosedWidth = SeirikenPreviewArea::PanelClosedWidth;
-constexpr int FrameWidth = SeirikenPreviewArea::PanelFrameWidth;
 // The keypad keys' inner shape, in the key's pixels: left, top, right, bottom (exclusive)
 // and the corner size.
 constexpr int KeyLeft = 2, KeyTop = 2, KeyRight = 28, KeyBottom = 25;
@@ -406,7 +401,10 @@ void frmCtl::Check4_Click()
     const QScreen *screen = this->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
     const bool wasOnScreen = area.contains(frameGeometry());
-    setFixedWidth(ApiLib::twipsToPx((open ? PreviewOpenWidth : PreviewClosedWidth) - FrameWidth));
+    // The window's widths with the preview open and closed are frame included.
+    setFixedWidth(ApiLib::twipsToPx(
+        (open ? SeirikenPreviewArea::PanelOpenWidth : SeirikenPreviewArea::PanelClosedWidth) -
+        SeirikenPreviewArea::PanelFrameWidth));
     // The panel starts at the screen's right edge, so the preview would open off the screen:
     // a panel that was wholly on the screen moves left just enough to keep the preview in
     // view. One placed elsewhere on purpose (a saved position off the screen) stays put.

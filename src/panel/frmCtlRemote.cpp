@@ -90,25 +90,6 @@ bool frmCtl::selectBacklight(int index)
     return true;
 }
 
-frmCtl::PanelState frmCtl::panelState() const
-{
-    PanelState s;
-    s.route = m_fare.strKeito;
-    s.section = m_fare.nKukan;
-    // Display clear is enabled by the first successful reset and stays so.
-    s.ready = Check1->isEnabled();
-    if (s.ready) {
-        s.row = m_fare.nDataPos + 1;
-        s.stop = m_fare.row(qint16(s.row)).strChimei;
-    }
-    s.night = Check2->checkState() == Qt::Checked;
-    s.clear = Check1->isChecked();
-    for (int i = 0; i < 3; ++i)
-        if (Option4[std::size_t(i)]->isChecked())
-            s.backlight = i;
-    return s;
-}
-
 void frmCtl::contextMenuEvent(QContextMenuEvent *event)
 {
     // The ticket preview has its own menu (コピー), popped up by its press.
@@ -140,16 +121,20 @@ frmGtfsImport *frmCtl::openGtfsImport()
 
 RemoteProtocol::BoardState frmCtl::boardState() const
 {
-    const PanelState p = panelState();
     RemoteProtocol::BoardState s;
-    s.route = p.route;
-    s.section = p.section;
-    s.row = p.row;
-    s.stop = p.stop;
-    s.night = p.night;
-    s.clear = p.clear;
-    s.backlight = p.backlight;
-    s.ready = p.ready;
+    s.route = m_fare.strKeito;
+    s.section = m_fare.nKukan;
+    // Display clear is enabled by the first successful reset and stays so.
+    s.ready = Check1->isEnabled();
+    if (s.ready) {
+        s.row = m_fare.nDataPos + 1;
+        s.stop = m_fare.row(qint16(s.row)).strChimei;
+    }
+    s.night = Check2->checkState() == Qt::Checked;
+    s.clear = Check1->isChecked();
+    for (int i = 0; i < 3; ++i)
+        if (Option4[std::size_t(i)]->isChecked())
+            s.backlight = i;
     s.fares = m_display->fareTexts();
     s.tickets = m_display->ticketTexts();
     s.page = m_display->farePage();

@@ -160,8 +160,12 @@ void frmCtl::Command4_Click()
 {
     m_display->setEnabled(false);
     setEnabled(false);
+    // A dialog built now has just copied the settings in; one built before copies them
+    // again, for what changed since it was last shown.
+    const bool built = m_display->hasOptions();
     frmOption &options = *m_display->options();
-    options.showSettings();
+    if (built)
+        options.showSettings();
     // Kept off the task bar and above the panel while it is shown.
     options.winId();
     if (QWindow *w = options.windowHandle())

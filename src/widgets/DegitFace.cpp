@@ -333,11 +333,6 @@ const QImage &cachedCell(const DegitFace::Look &look, const CellKey &key)
     return *cells.insert(key, cell);
 }
 
-qsizetype floorDiv(qsizetype a, qsizetype b)
-{
-    return a / b - (a % b < 0 ? 1 : 0);
-}
-
 // The row from cached cells; false when the lit text does not sit on the cells' grid (an
 // owner-made width that is not whole cells from the right) or the surface is not one the
 // cells can be copied into; the full drawing handles those.
@@ -348,7 +343,7 @@ bool drawFromCells(QImage &surface, const DegitFace::Look &look, const QString &
     const qsizetype litLeft = surface.width() - DegitFace::textWidth(s, look);
     if (surface.format() != QImage::Format_RGB32 || step <= 0 || litLeft % step != 0)
         return false;
-    const qsizetype firstLit = floorDiv(litLeft, step);
+    const qsizetype firstLit = litLeft / step; // whole cells, as checked above
     const qsizetype cells = (surface.width() + step - 1) / step;
     CellKey key{int(look.face), look.sizeClass, look.bold, step, surface.height(),
                 back,           false,          unlit,     0,    lit};
