@@ -1,6 +1,7 @@
 // bench_board: boards for long routes. A data step on boards of 6, 12, 18 and 30 cells (the
 // fares applied, then the window painted as the user sees it), and what an idle paged board
 // wakes for.
+#include "BenchBoard.h"
 #include "BenchRoute.h"
 #include "BenchStats.h"
 #include "app/Form1.h"
@@ -20,25 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-void writeShape(int fareColumns, int rows, int digits, int pageSeconds)
-{
-    BoardSettings b;
-    b.fareColumns = fareColumns;
-    b.rows = rows;
-    b.fareDigits = digits;
-    b.pageSeconds = pageSeconds;
-    b.save(Form1::boardSettingsPath());
-}
-
-void loadRoute(Form1 &form, const QString &dir, const QString &route)
-{
-    frmCtl &ctl = *form.controlPanel();
-    form.options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(dir);
-    ctl.Label2[0]->setText(route);
-    ctl.Label2[2]->setText(QStringLiteral("1"));
-    ctl.Command1_Click(1);
-}
 
 // Counts the timer events the whole program receives, by the class of their receiver.
 class TimerCount : public QObject
@@ -84,10 +66,10 @@ int main(int argc, char *argv[])
          {Shape{"6 cells (the unit)", 6, 1, 3}, Shape{"6 cells, 38 paged", 38, 1, 3},
           Shape{"12 cells", 12, 2, 3}, Shape{"18 cells", 18, 3, 3},
           Shape{"30 cells of four digits", 30, 3, 4}}) {
-        writeShape(s.fareColumns, s.rows, s.digits, 3);
+        writeBoardShape(s.fareColumns, s.rows, s.digits, 3);
         Form1 form;
         form.startUp();
-        loadRoute(form, dir.path(), QStringLiteral("2"));
+        loadBenchRoute(form, dir.path(), QStringLiteral("2"));
         frmCtl &ctl = *form.controlPanel();
         int n = 0;
         std::printf("%s\n", s.name);
@@ -100,10 +82,10 @@ int main(int argc, char *argv[])
     }
 
     // Idle: 38 tickets on six cells, the last stop shown, a page every second.
-    writeShape(38, 1, 3, 1);
+    writeBoardShape(38, 1, 3, 1);
     Form1 form;
     form.startUp();
-    loadRoute(form, dir.path(), QStringLiteral("2"));
+    loadBenchRoute(form, dir.path(), QStringLiteral("2"));
     form.controlPanel()->DispData(60);
     int turns = 0;
     QObject::connect(&form, &Form1::pageTurned, [&turns] { ++turns; });

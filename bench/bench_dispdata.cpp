@@ -1,3 +1,4 @@
+#include "BenchBoard.h"
 #include "BenchRoute.h"
 #include "BenchStats.h"
 #include "app/Form1.h"
@@ -24,11 +25,8 @@ int main(int argc, char *argv[])
 
     Form1 form;
     form.startUp();
+    loadBenchRoute(form, dir.path(), QStringLiteral("1"));
     frmCtl &ctl = *form.controlPanel();
-    form.options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(dir.path());
-    ctl.Label2[0]->setText(QStringLiteral("1"));
-    ctl.Label2[2]->setText(QStringLiteral("1"));
-    ctl.Command1_Click(1);
     if (ctl.fareData().nRowsHeld != 301)
         return 1;
 

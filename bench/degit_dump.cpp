@@ -5,6 +5,7 @@
 //
 // usage: degit_dump [<out folder for PNGs of the board>]
 
+#include "BenchBoard.h"
 #include "BenchRoute.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -150,19 +151,11 @@ void board(const QString &out)
         int fareColumns, rows, digits;
     };
     for (const Shape &s : {Shape{6, 1, 3}, Shape{18, 3, 3}, Shape{18, 3, 4}}) {
-        BoardSettings b;
-        b.fareColumns = s.fareColumns;
-        b.rows = s.rows;
-        b.fareDigits = s.digits;
-        b.pageSeconds = 3;
-        b.save(Form1::boardSettingsPath());
+        writeBoardShape(s.fareColumns, s.rows, s.digits, 3);
         Form1 form;
         form.startUp();
+        loadBenchRoute(form, dir.path(), QStringLiteral("2"));
         frmCtl &ctl = *form.controlPanel();
-        form.options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(dir.path());
-        ctl.Label2[0]->setText(QStringLiteral("2"));
-        ctl.Label2[2]->setText(QStringLiteral("1"));
-        ctl.Command1_Click(1);
         for (int row = 1; row <= 60; ++row) {
             ctl.DispData(qint16(row));
             QCoreApplication::processEvents();
