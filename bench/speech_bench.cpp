@@ -71,19 +71,13 @@ QList<qint16> wavSamples(const QString &path, int &rate)
 {
     QList<qint16> out;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    SpeechWave::Parts parts;
+    int channels = 0;
+    if (!f.open(QIODevice::ReadOnly) || !SpeechWave::split(f.readAll(), parts) ||
+        !SpeechWave::pcm16(parts.fmt, channels, rate))
         return out;
-    const QByteArray bytes = f.readAll();
-    if (bytes.size() < 44)
-        return out;
-    rate = int(qFromLittleEndian<quint32>(bytes.constData() + 24));
-    const qsizetype data = bytes.indexOf("data");
-    if (data < 0)
-        return out;
-    const auto size = qsizetype(qFromLittleEndian<quint32>(bytes.constData() + data + 4));
-    const qsizetype end = std::min(bytes.size(), data + 8 + size);
-    for (qsizetype i = data + 8; i + 1 < end; i += 2)
-        out << qFromLittleEndian<qint16>(bytes.constData() + i);
+    for (qsizetype i = 0; i + 1 < parts.data.size(); i += 2)
+        out << qFromLittleEndian<qint16>(parts.data.constData() + i);
     return out;
 }
 
@@ -112,20 +106,15 @@ QString writeTone(const QString &path)
         qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 880.0 * i / rate)), b);
         data.append(b, 2);
     }
-    QByteArray wav("RIFF");
+    // Mono 16-bit PCM at that rate.
+    QByteArray fmt;
     char b[4];
-    qToLittleEndian(quint32(36 + data.size()), b);
-    wav.append(b, 4);
-    wav.append("WAVEfmt ");
-    const quint32 fmt[] = {16, 0x00010001, quint32(rate), quint32(rate * 2), 0x00100002};
-    for (quint32 v : fmt) {
+    const quint32 fields[] = {0x00010001, quint32(rate), quint32(rate * 2), 0x00100002};
+    for (quint32 v : fields) {
         qToLittleEndian(v, b);
-        wav.append(b, 4);
+        fmt.append(b, 4);
     }
-    wav.append("data");
-    qToLittleEndian(quint32(data.size()), b);
-    wav.append(b, 4);
-    wav.append(data);
+    const QByteArray wav = SpeechWave::join(fmt, data);
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(wav);

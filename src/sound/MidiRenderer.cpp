@@ -3,6 +3,8 @@
 
 #include "sound/AudioLibraries.h"
 
+#include "base/StaleTemporaries.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -121,22 +123,6 @@ bool writeAll(int fd, const QByteArray &bytes)
         done += n;
     }
     return true;
-}
-
-// A run killed while writing a render leaves its temporary (<key>.pcm.XXXXXX). Those of this
-// user older than a minute go; a younger one may be another run's, writing right now.
-void removeStaleRenderTemporaries(const QString &folder)
-{
-    QDir dir(folder);
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
-    const QFileInfoList found =
-        dir.entryInfoList({QStringLiteral("*") + DiskSuffix + QStringLiteral(".??????")},
-                          QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &info : found) {
-        if (!info.isSymLink() && info.isFile() && info.ownerId() == ::getuid() &&
-            info.lastModified() < before)
-            dir.remove(info.fileName());
-    }
 }
 
 void appendLe(QByteArray &out, quint32 v)
@@ -597,7 +583,9 @@ void MidiRenderer::toDisk(const QByteArray &diskKey, const QByteArray &pcm)
     qToLittleEndian(quint64(pcm.size()), count);
     header.append(count, 8);
     header.append(diskKey);
-    removeStaleRenderTemporaries(folder);
+    // A run killed while writing a render leaves its temporary (<key>.pcm.XXXXXX). Those of
+    // this user older than a minute go; a younger one may be another run's, writing right now.
+    StaleTemporaries::removeOlder(folder, QStringLiteral("*") + DiskSuffix, 60);
     // Written whole to a new file of its own beside it, then renamed over whatever is at the
     // render's place: a link there is replaced, never followed to what it points at.
     QByteArray temp = QFile::encodeName(path) + ".XXXXXX";

@@ -1,6 +1,5 @@
 #include "sound/Readings.h"
 
-#include "base/ApiLib.h"
 #include "sound/TapeFile.h"
 
 #include <QFile>
@@ -14,8 +13,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcReadings, "mirasel.tape")
-
-const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
 // One field: trimmed, out of its double quotes when it has them.
 QString field(const QString &raw)
@@ -68,10 +65,7 @@ bool Readings::isSpokenForm(const QString &text)
 Readings Readings::parse(QByteArrayView bytes, const QString &name, QStringList *problems)
 {
     Readings r;
-    const bool utf8 = mdlM_Tape::isUtf8TapeText(bytes);
-    if (utf8 && bytes.startsWith(Utf8Bom))
-        bytes = bytes.sliced(Utf8Bom.size());
-    const QString text = utf8 ? QString::fromUtf8(bytes) : ApiLib::fromSjis(bytes.toByteArray());
+    const QString text = mdlM_Tape::tapeText(bytes);
     const QStringList lines = text.split(QLatin1Char('\n'));
     auto problem = [&](qsizetype line, const QString &reason) {
         if (problems)

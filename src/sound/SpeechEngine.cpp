@@ -296,7 +296,7 @@ private:
             // す, say) would lengthen the pause heard: it ends where it can still be heard.
             SpeechWave::trimSilence(parts.fmt, job->joined.data, -200.0,
                                     SpeechEngine::JoinTailThresholdDb, 0, SpeechEngine::TailOutMs);
-            job->joined.data += SpeechEngine::silence(parts.fmt, SpeechEngine::JoinPauseMs);
+            job->joined.data += SpeechWave::silence(parts.fmt, SpeechEngine::JoinPauseMs);
         }
         job->joined.fmt = parts.fmt;
         job->joined.data += parts.data;
@@ -476,12 +476,13 @@ void SpeechEngine::setParams(const VoiceParams &params)
     toWorker([p, keys, g = m_generation](SynthWorker &w) { w.setParams(p, keys, g); });
 }
 
-void SpeechEngine::setReadings(const Readings &readings)
+void SpeechEngine::setReadings(const Readings &readings, bool replan)
 {
     if (readings == m_readings)
         return;
     m_readings = readings;
-    setPlan(m_written, m_planPos);
+    if (replan)
+        setPlan(m_written, m_planPos);
 }
 
 void SpeechEngine::setPlan(const QStringList &written, int pos)
@@ -541,11 +542,6 @@ QString SpeechEngine::keyOf(const QString &text, const VoiceParams &params)
 void SpeechEngine::trimSilence(const QByteArray &fmt, QByteArray &data)
 {
     SpeechWave::trimSilence(fmt, data, TrimThresholdDb, TrimThresholdDb, LeadInMs, TailOutMs);
-}
-
-QByteArray SpeechEngine::silence(const QByteArray &fmt, int ms)
-{
-    return SpeechWave::silence(fmt, ms);
 }
 
 QStringList SpeechEngine::chunksOf(const QString &text)

@@ -54,8 +54,9 @@ public:
 
     // The readings every text goes through before it is synthesised (the texts given here
     // stay as they are: plan, speak, isReady and cachedFile all take the written text).
-    // New readings re-plan the route.
-    void setReadings(const Readings &readings);
+    // New readings re-plan the route, unless replan is false because a new plan follows at
+    // once (the worker would only start on texts about to be dropped).
+    void setReadings(const Readings &readings, bool replan = true);
     const Readings &readings() const { return m_readings; }
     QString spokenText(const QString &text) const { return m_readings.apply(text); }
 
@@ -118,7 +119,6 @@ public:
     // Where pieces meet, the first piece's end is taken at this level instead.
     static constexpr double JoinTailThresholdDb = -40.0;
     static void trimSilence(const QByteArray &fmt, QByteArray &data);
-    static QByteArray silence(const QByteArray &fmt, int ms);
     // The entries worth having ready at pos, in the order the buttons reach them: the next
     // one, the one behind (the back button), then onwards up to lookahead entries ahead.
     static QList<int> reachOrder(int pos, int count, int lookahead);

@@ -1,25 +1,26 @@
 #include "sound/TapeDeck.h"
 
+#include <utility>
+
 namespace mdlM_Tape {
 
 bool TapeDeck::load(const std::optional<QByteArray> &bytes)
 {
-    m_count = 0;
     m_lastRead = {};
     if (!bytes)
         return false;
     TapeFileContent content = parseTapeFile(*bytes);
-    m_lastRead = content;
+    std::vector<TapeRec> entries = std::move(content.entries);
+    m_lastRead = std::move(content);
     m_lastRead.entries.clear();
-    m_count = content.lineCount;
-    if (content.error == TapeReadError::NoLines)
+    if (m_lastRead.error == TapeReadError::NoLines)
         return false;
-    m_data.assign(size_t(m_count), TapeRec{});
+    m_data.assign(size_t(count()), TapeRec{});
     m_pos = 0;
-    for (size_t i = 0; i < content.entries.size(); ++i)
-        m_data[i] = std::move(content.entries[i]);
-    if (content.error != TapeReadError::None) {
-        m_pos = content.failedRecord;
+    for (size_t i = 0; i < entries.size(); ++i)
+        m_data[i] = std::move(entries[i]);
+    if (m_lastRead.error != TapeReadError::None) {
+        m_pos = m_lastRead.failedRecord;
         return false;
     }
     m_pos = 0;
@@ -28,7 +29,7 @@ bool TapeDeck::load(const std::optional<QByteArray> &bytes)
 
 const TapeRec *TapeDeck::entry(qint32 n) const
 {
-    if (n < 1 || n > m_count || size_t(n) > m_data.size())
+    if (n < 1 || n > count() || size_t(n) > m_data.size())
         return nullptr;
     return &m_data[size_t(n - 1)];
 }
@@ -69,8 +70,8 @@ TapeStep TapeDeck::next(const PreAnnounceSettings &settings)
 {
     TapeStep s;
     // A position left past the end by a failed load comes back to the last entry.
-    if (m_pos >= m_count) {
-        m_pos = m_count;
+    if (m_pos >= count()) {
+        m_pos = count();
         s.pos = m_pos;
         return s;
     }

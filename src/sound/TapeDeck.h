@@ -42,14 +42,14 @@ public:
     // position on it.
     bool load(const std::optional<QByteArray> &bytes);
 
-    // How the last load went: its error, line and encoding (no entries).
+    // How the last load went: its line count, error, line and encoding (no entries).
     const TapeFileContent &lastRead() const { return m_lastRead; }
 
     TapeStep next(const PreAnnounceSettings &settings);
     TapeStep back(const PreAnnounceSettings &settings);
 
     qint32 pos() const { return m_pos; }
-    qint32 count() const { return m_count; }
+    qint32 count() const { return m_lastRead.lineCount; }
     // nStep, nSnd and the text of entry n; 0 (or empty) outside 1..TapeCount.
     qint16 step(qint32 n) const;
     qint16 snd(qint32 n) const;
@@ -60,7 +60,6 @@ private:
     static QString flagSound(const PreAnnounceSettings &settings, qint16 nSnd);
 
     std::vector<TapeRec> m_data; // entry n at n - 1
-    qint32 m_count = 0;
     qint32 m_pos = 0;
     TapeFileContent m_lastRead;
 };

@@ -108,19 +108,27 @@ private:
     bool m_afterComma = false;
 };
 
-// The 1-based line of a byte offset.
-qint32 lineAt(QByteArrayView bytes, qsizetype offset)
+// The line ends in the bytes: CR, LF and CR LF each end one line.
+qint64 countLineEnds(QByteArrayView bytes)
 {
-    qint64 line = 1;
-    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
+    qint64 ends = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r') {
-            ++line;
+            ++ends;
             if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
                 ++i;
         } else if (bytes[i] == '\n') {
-            ++line;
+            ++ends;
         }
     }
+    return ends;
+}
+
+// The 1-based line of a byte offset.
+qint32 lineAt(QByteArrayView bytes, qsizetype offset)
+{
+    const qint64 line =
+        1 + countLineEnds(bytes.first(std::clamp<qsizetype>(offset, 0, bytes.size())));
     return static_cast<qint32>(std::min<qint64>(line, std::numeric_limits<qint32>::max()));
 }
 
@@ -131,6 +139,20 @@ bool validUtf8(QByteArrayView bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     return !decoder.hasError();
+}
+
+// Settles how the bytes are read and drops the byte order mark of UTF-8 text: true for UTF-8.
+bool takeEncoding(QByteArrayView &bytes)
+{
+    const bool utf8 = isUtf8TapeText(bytes);
+    if (utf8 && bytes.startsWith(Utf8Bom))
+        bytes = bytes.sliced(Utf8Bom.size());
+    return utf8;
+}
+
+QString decoded(const QByteArray &bytes, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(bytes) : ApiLib::fromSjis(bytes);
 }
 
 // A whole decimal number with an optional sign; the value saturates while it is read so
@@ -181,16 +203,7 @@ QString TapeFilePath(const QString &strDir, const QString &strRoute)
 qint32 countTapeLines(QByteArrayView bytes)
 {
     bytes = bytes.first(usefulLength(bytes));
-    qint64 lines = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            ++lines;
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else if (bytes[i] == '\n') {
-            ++lines;
-        }
-    }
+    qint64 lines = countLineEnds(bytes);
     // The last line needs no line end of its own.
     if (!bytes.isEmpty() && !isLineEnd(bytes.back()))
         ++lines;
@@ -207,6 +220,12 @@ bool isUtf8TapeText(QByteArrayView bytes)
     const bool beyondAscii =
         std::any_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) != 0; });
     return beyondAscii && validUtf8(bytes);
+}
+
+QString tapeText(QByteArrayView bytes)
+{
+    const bool utf8 = takeEncoding(bytes);
+    return decoded(bytes.toByteArray(), utf8);
 }
 
 QString tapeErrorReason(const TapeFileContent &content)
@@ -258,9 +277,7 @@ QString tapeErrorReasonJa(const TapeFileContent &content)
 TapeFileContent parseTapeFile(QByteArrayView bytes)
 {
     TapeFileContent content;
-    content.utf8 = isUtf8TapeText(bytes);
-    if (content.utf8 && bytes.startsWith(Utf8Bom))
-        bytes = bytes.sliced(Utf8Bom.size());
+    content.utf8 = takeEncoding(bytes);
     bytes = bytes.first(usefulLength(bytes));
     content.lineCount = countTapeLines(bytes);
     if (content.lineCount == 0) {
@@ -315,7 +332,7 @@ TapeFileContent parseTapeFile(QByteArrayView bytes)
             content.failedLine = lineAt(bytes, emptyLine ? recordStart : at);
             return content;
         }
-        rec.strTapeText = content.utf8 ? QString::fromUtf8(text) : ApiLib::fromSjis(text);
+        rec.strTapeText = decoded(text, content.utf8);
         content.entries.push_back(std::move(rec));
     }
     return content;

@@ -67,6 +67,7 @@ QString tapeErrorReasonJa(const TapeFileContent &content);
 
 // Whether the bytes are read as UTF-8 (see above), and the text of such bytes.
 bool isUtf8TapeText(QByteArrayView bytes);
+QString tapeText(QByteArrayView bytes);
 
 // The file of a route: strDir, with a separator added when it is not empty and ends in
 // none, then the route number without leading zeros ("012" reads 12tp.csv), "tp.csv".

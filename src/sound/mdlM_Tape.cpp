@@ -82,8 +82,9 @@ void reportOnce(const QString &message)
 }
 
 // The user's readings, with the folder's over them: a folder's data knows its own places
-// (本町 is ホンマチ in one town and ホンチョウ in the next).
-void applyReadings(const QString &folder)
+// (本町 is ホンマチ in one town and ホンチョウ in the next). Without replan the route's plan is
+// left to the caller, which plans a new one right after.
+void applyReadings(const QString &folder, bool replan = true)
 {
     Module &m = module();
     if (!m.objVoice)
@@ -91,7 +92,7 @@ void applyReadings(const QString &folder)
     Readings readings = Readings::load(userReadingsPath());
     if (!folder.isNull())
         readings.merge(Readings::load(ApiLib::JoinPath(folder, ReadingsFileName)));
-    m.objVoice->setReadings(readings);
+    m.objVoice->setReadings(readings, replan);
 }
 
 void planRoute()
@@ -211,7 +212,7 @@ void TapeLoad(const QString &strDir, const QString &strRoute)
     const QString path = TapeFilePath(strDir, strRoute);
     const std::optional<QByteArray> bytes = readTapeFile(path);
     const bool loaded = m.deck.load(bytes);
-    applyReadings(strDir);
+    applyReadings(strDir, false);
     // Whatever the load left is what the buttons step through; its texts are the plan.
     planRoute();
     if (!loaded) {

@@ -561,11 +561,6 @@ std::vector<TextPosition> textPositions(QByteArrayView document,
     return out;
 }
 
-TextPosition textPosition(QByteArrayView document, qsizetype offset)
-{
-    return textPositions(document, {offset}).front();
-}
-
 qsizetype jsonTextCharOffset(QByteArrayView document, qsizetype stringOffset, qsizetype index)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(document.data());

@@ -73,7 +73,6 @@ struct TextPosition
     int line = 1;
     int column = 1;
 };
-TextPosition textPosition(QByteArrayView document, qsizetype offset);
 
 // The positions of many offsets, given in increasing order, in one pass.
 std::vector<TextPosition> textPositions(QByteArrayView document,
