@@ -265,7 +265,68 @@ QString describe(const Feed &feed, const Pattern &p)
         .arg(name);
 }
 
+namespace {
+
+QString keitoError(const QString &keito)
+{
+    return QStringLiteral("the route number (系統) \"%1\" must be 1 to 5 digits").arg(keito);
+}
+
+} // namespace
+
 Result build(const Feed &feed, const Options &options)
+{
+    Result result;
+    auto fail = [&result](const QString &text) {
+        result.ok = false;
+        result.error = text;
+        return result;
+    };
+
+    if (!fitsKeypad(options.keito))
+        return fail(keitoError(options.keito));
+    result.baseName = QString::number(options.keito.toInt());
+
+    // The pattern: a trip's own stops, or one pattern of a route.
+    Pattern pattern;
+    const std::vector<Pattern> all = patterns(feed, options.date);
+    if (!options.trip.isEmpty()) {
+        const auto t = feed.tripIndex.constFind(options.trip);
+        if (t == feed.tripIndex.cend())
+            return fail(QStringLiteral("no trip %1 in trips.txt").arg(options.trip));
+        const GtfsFeed::Trip &trip = feed.trips[std::size_t(*t)];
+        if (trip.stops.size() < 2)
+            return fail(QStringLiteral("trip %1 has fewer than two stops").arg(options.trip));
+        pattern.route = trip.route;
+        pattern.direction = trip.direction;
+        pattern.trip = *t;
+        pattern.trips = 1;
+        for (const GtfsFeed::StopTime &st : trip.stops)
+            pattern.stops.push_back(st.stop);
+        for (const Pattern &p : all)
+            if (p.route == trip.route && p.stops == pattern.stops)
+                pattern.number = p.number;
+    } else {
+        const auto r = feed.routeIndex.constFind(options.route);
+        if (r == feed.routeIndex.cend())
+            return fail(QStringLiteral("no route %1 in routes.txt").arg(options.route));
+        bool found = false;
+        for (const Pattern &p : all)
+            if (p.route == *r && p.number == options.pattern) {
+                pattern = p;
+                found = true;
+            }
+        if (!found)
+            return fail(
+                QStringLiteral("route %1 has no pattern %2%3")
+                    .arg(options.route)
+                    .arg(options.pattern)
+                    .arg(options.date ? QStringLiteral(" on %1").arg(options.date) : QString()));
+    }
+    return build(feed, pattern, options);
+}
+
+Result build(const Feed &feed, const Pattern &chosen, const Options &options)
 {
     Result result;
     auto warn = [&result](const QString &file, int line, const QString &text) {
@@ -278,45 +339,9 @@ Result build(const Feed &feed, const Options &options)
     };
 
     if (!fitsKeypad(options.keito))
-        return fail(QStringLiteral("the route number (系統) \"%1\" must be 1 to 5 digits")
-                        .arg(options.keito));
+        return fail(keitoError(options.keito));
     result.baseName = QString::number(options.keito.toInt());
-
-    // The pattern: a trip's own stops, or one pattern of a route.
-    const std::vector<Pattern> all = patterns(feed, options.date);
-    if (!options.trip.isEmpty()) {
-        const auto t = feed.tripIndex.constFind(options.trip);
-        if (t == feed.tripIndex.cend())
-            return fail(QStringLiteral("no trip %1 in trips.txt").arg(options.trip));
-        const GtfsFeed::Trip &trip = feed.trips[std::size_t(*t)];
-        if (trip.stops.size() < 2)
-            return fail(QStringLiteral("trip %1 has fewer than two stops").arg(options.trip));
-        result.pattern.route = trip.route;
-        result.pattern.direction = trip.direction;
-        result.pattern.trip = *t;
-        result.pattern.trips = 1;
-        for (const GtfsFeed::StopTime &st : trip.stops)
-            result.pattern.stops.push_back(st.stop);
-        for (const Pattern &p : all)
-            if (p.route == trip.route && p.stops == result.pattern.stops)
-                result.pattern.number = p.number;
-    } else {
-        const auto r = feed.routeIndex.constFind(options.route);
-        if (r == feed.routeIndex.cend())
-            return fail(QStringLiteral("no route %1 in routes.txt").arg(options.route));
-        bool found = false;
-        for (const Pattern &p : all)
-            if (p.route == *r && p.number == options.pattern) {
-                result.pattern = p;
-                found = true;
-            }
-        if (!found)
-            return fail(
-                QStringLiteral("route %1 has no pattern %2%3")
-                    .arg(options.route)
-                    .arg(options.pattern)
-                    .arg(options.date ? QStringLiteral(" on %1").arg(options.date) : QString()));
-    }
+    result.pattern = chosen;
     const Pattern &pattern = result.pattern;
     const GtfsFeed::Route &route = feed.routes[std::size_t(pattern.route)];
     const GtfsFeed::Trip &trip = feed.trips[std::size_t(pattern.trip)];

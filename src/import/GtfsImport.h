@@ -111,6 +111,10 @@ constexpr int StopCodeColumn = 149;
 constexpr int StepSoundColumn = 150;
 
 Result build(const GtfsFeed::Feed &feed, const Options &options);
+// The same for a pattern the caller already holds, one of patterns(feed, options.date):
+// options.route, pattern and trip do not pick it (a trip given is still named in the
+// comment of the fare data).
+Result build(const GtfsFeed::Feed &feed, const Pattern &pattern, const Options &options);
 
 // Open JTalk's reading of texts for Options::machineReadings; empty when the engine, its
 // dictionary or a voice is not installed.

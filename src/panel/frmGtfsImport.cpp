@@ -274,14 +274,28 @@ void frmGtfsImport::loadFeed(const QString &path)
         });
 }
 
+std::optional<GtfsImport::Pattern> frmGtfsImport::chosenPattern() const
+{
+    const int row = patternList->currentRow();
+    if (m_feed && row >= 0 && row < int(m_patterns.size()))
+        return m_patterns[std::size_t(row)];
+    return std::nullopt;
+}
+
+GtfsImport::Result frmGtfsImport::build(const GtfsFeed::Feed &feed,
+                                        const std::optional<GtfsImport::Pattern> &pattern,
+                                        const GtfsImport::Options &options)
+{
+    // The list holds the feed's patterns already: no need to work them out again.
+    return pattern ? GtfsImport::build(feed, *pattern, options) : GtfsImport::build(feed, options);
+}
+
 GtfsImport::Options frmGtfsImport::options() const
 {
     GtfsImport::Options o;
-    const int row = patternList->currentRow();
-    if (m_feed && row >= 0 && row < int(m_patterns.size())) {
-        const GtfsImport::Pattern &p = m_patterns[std::size_t(row)];
-        o.route = m_feed->routes[std::size_t(p.route)].id;
-        o.pattern = p.number;
+    if (const std::optional<GtfsImport::Pattern> p = chosenPattern()) {
+        o.route = m_feed->routes[std::size_t(p->route)].id;
+        o.pattern = p->number;
     }
     o.keito = keitoEdit->text();
     o.merge = mergeCombo->currentIndex() == 1   ? GtfsImport::Merge::On
@@ -307,10 +321,11 @@ void frmGtfsImport::preview()
     if (o.speech == GtfsImport::Speech::Hybrid)
         o.machineReadings = GtfsImport::openJTalkReadings();
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
+    const std::optional<GtfsImport::Pattern> pattern = chosenPattern();
     auto result = std::make_shared<GtfsImport::Result>();
     reportProgress(-1, o.machineReadings ? QStringLiteral("Open JTalk で読みを確かめています...")
                                          : QStringLiteral("運賃を組み立てています..."));
-    runInBackground([=] { *result = GtfsImport::build(*feed, o); },
+    runInBackground([=] { *result = build(*feed, pattern, o); },
                     [=, this] {
                         if (!result->ok) {
                             reportProgress(0,
@@ -396,13 +411,14 @@ void frmGtfsImport::import()
     const QString fareDir = m_settings.FareDataDir();
     const QString tapeDir = m_settings.TapeDataDir();
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
+    const std::optional<GtfsImport::Pattern> pattern = chosenPattern();
     auto result = std::make_shared<GtfsImport::Result>();
     auto error = std::make_shared<QString>();
     auto written = std::make_shared<bool>(false);
     reportProgress(-1, QStringLiteral("書き込んでいます..."));
     runInBackground(
         [=] {
-            *result = GtfsImport::build(*feed, o);
+            *result = build(*feed, pattern, o);
             *written = GtfsImport::write(*result, fareDir, tapeDir, *error);
         },
         [=, this] {

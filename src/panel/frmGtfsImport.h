@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Settings;
 class QComboBox;
@@ -70,6 +71,12 @@ private:
     void import();
     void showPreview(const GtfsImport::Result &result);
     GtfsImport::Options options() const;
+    // The pattern picked in the list, when there is one.
+    std::optional<GtfsImport::Pattern> chosenPattern() const;
+    // A build of the picked pattern, or by the options' route and pattern without one.
+    static GtfsImport::Result build(const GtfsFeed::Feed &feed,
+                                    const std::optional<GtfsImport::Pattern> &pattern,
+                                    const GtfsImport::Options &options);
     QStringList settingsNotes(const GtfsImport::Result &result) const;
     void setBusy(bool on);
     // Runs work on a thread of its own; done runs on this dialog's thread afterwards.

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void damagedZips_data();
     void damagedZips();
     void patternsAndSections();
+    void aPatternHeldBuildsAsItsRouteAndNumber();
     void progressAndCancel();
     void commandLine();
     void realFeedExtract();
@@ -715,6 +716,43 @@ void TestGtfsImport::patternsAndSections()
     o = {};
     o.keito = "123456";
     QCOMPARE(importFiles(f, o).result.error,
+             QStringLiteral("the route number (系統) \"123456\" must be 1 to 5 digits"));
+}
+
+void TestGtfsImport::aPatternHeldBuildsAsItsRouteAndNumber()
+{
+    // The dialog builds the pattern it lists; the command line names it by route and number.
+    Files f = baseFeed();
+    f["trips.txt"] += "R1,S,T3,中央,0\nR1,S,T4,駅前,1\n";
+    f["stop_times.txt"] += "T3,,,P1,1,0\nT3,,,P2,2,0\nT3,,,P3,3,0\n"
+                           "T4,,,P3,1,0\nT4,,,P2,2,0\nT4,,,P1,3,0\n";
+    QTemporaryDir dir;
+    QVERIFY(writeFolder(dir.path(), f));
+    GtfsFeed::Feed feed;
+    QString error;
+    QVERIFY2(GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, error), qPrintable(error));
+    const std::vector<GtfsImport::Pattern> all = GtfsImport::patterns(feed);
+    QCOMPARE(all.size(), std::size_t(3));
+    for (const GtfsImport::Pattern &p : all) {
+        GtfsImport::Options o;
+        o.keito = QStringLiteral("12");
+        o.route = feed.routes[std::size_t(p.route)].id;
+        o.pattern = p.number;
+        const GtfsImport::Result searched = GtfsImport::build(feed, o);
+        const GtfsImport::Result held = GtfsImport::build(feed, p, o);
+        QVERIFY2(searched.ok, qPrintable(searched.error));
+        QVERIFY2(held.ok, qPrintable(held.error));
+        QCOMPARE(held.pattern.stops, searched.pattern.stops);
+        QCOMPARE(held.pattern.number, searched.pattern.number);
+        QCOMPARE(held.csv, searched.csv);
+        QCOMPARE(held.hy3, searched.hy3);
+        QCOMPARE(held.tape, searched.tape);
+        QCOMPARE(held.review, searched.review);
+        QCOMPARE(held.warnings.size(), searched.warnings.size());
+    }
+    GtfsImport::Options bad;
+    bad.keito = QStringLiteral("123456");
+    QCOMPARE(GtfsImport::build(feed, all.front(), bad).error,
              QStringLiteral("the route number (系統) \"123456\" must be 1 to 5 digits"));
 }
 
