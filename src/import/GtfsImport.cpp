@@ -267,9 +267,17 @@ QString describe(const Feed &feed, const Pattern &p)
 
 namespace {
 
-QString keitoError(const QString &keito)
+// Names the files after the options' route number; false with the reason when the
+// keypad cannot take it.
+bool nameFiles(Result &result, const Options &options)
 {
-    return QStringLiteral("the route number (系統) \"%1\" must be 1 to 5 digits").arg(keito);
+    if (!fitsKeypad(options.keito)) {
+        result.error = QStringLiteral("the route number (系統) \"%1\" must be 1 to 5 digits")
+                           .arg(options.keito);
+        return false;
+    }
+    result.baseName = QString::number(options.keito.toInt());
+    return true;
 }
 
 } // namespace
@@ -283,9 +291,8 @@ Result build(const Feed &feed, const Options &options)
         return result;
     };
 
-    if (!fitsKeypad(options.keito))
-        return fail(keitoError(options.keito));
-    result.baseName = QString::number(options.keito.toInt());
+    if (!nameFiles(result, options))
+        return result;
 
     // The pattern: a trip's own stops, or one pattern of a route.
     Pattern pattern;
@@ -338,9 +345,8 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         return result;
     };
 
-    if (!fitsKeypad(options.keito))
-        return fail(keitoError(options.keito));
-    result.baseName = QString::number(options.keito.toInt());
+    if (!nameFiles(result, options))
+        return result;
     result.pattern = chosen;
     const Pattern &pattern = result.pattern;
     const GtfsFeed::Route &route = feed.routes[std::size_t(pattern.route)];

@@ -670,14 +670,25 @@ void TestGtfsImport::damagedZips()
     QVERIFY2(why.contains(error), qPrintable(why));
 }
 
-void TestGtfsImport::patternsAndSections()
+namespace {
+
+// The base feed with a short working on weekends only and a trip of the other direction:
+// three patterns of R1.
+Files threePatterns()
 {
     Files f = baseFeed();
-    // A short working on weekends only, and a trip of the other direction.
     f["trips.txt"] += "R1,W,T3,中央,0\nR1,S,T4,駅前,1\n";
     f["calendar.txt"] += "W,0,0,0,0,0,1,1,20240101,20251231\n";
     f["stop_times.txt"] += "T3,,,P1,1,0\nT3,,,P2,2,0\nT3,,,P3,3,0\n"
                            "T4,,,P3,1,0\nT4,,,P2,2,0\nT4,,,P1,3,0\n";
+    return f;
+}
+
+} // namespace
+
+void TestGtfsImport::patternsAndSections()
+{
+    const Files f = threePatterns();
     QTemporaryDir dir;
     QVERIFY(writeFolder(dir.path(), f));
     GtfsFeed::Feed feed;
@@ -722,12 +733,8 @@ void TestGtfsImport::patternsAndSections()
 void TestGtfsImport::aPatternHeldBuildsAsItsRouteAndNumber()
 {
     // The dialog builds the pattern it lists; the command line names it by route and number.
-    Files f = baseFeed();
-    f["trips.txt"] += "R1,S,T3,中央,0\nR1,S,T4,駅前,1\n";
-    f["stop_times.txt"] += "T3,,,P1,1,0\nT3,,,P2,2,0\nT3,,,P3,3,0\n"
-                           "T4,,,P3,1,0\nT4,,,P2,2,0\nT4,,,P1,3,0\n";
     QTemporaryDir dir;
-    QVERIFY(writeFolder(dir.path(), f));
+    QVERIFY(writeFolder(dir.path(), threePatterns()));
     GtfsFeed::Feed feed;
     QString error;
     QVERIFY2(GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, error), qPrintable(error));
