@@ -1,6 +1,7 @@
 #include "import/GtfsImport.h"
 
 #include "base/ApiLib.h"
+#include "fare/FarePages.h"
 #include "import/StopNames.h"
 #include "mirasel-hy3/Hy3Csv.h"
 #include "sound/JTalkReading.h"
@@ -195,6 +196,13 @@ QString Warning::format() const
         where =
             line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ");
     return where + QStringLiteral("warning: ") + text;
+}
+
+Numbering numberingFor(int seiriNumStyle)
+{
+    if (DataIo::ticketColumn(1, seiriNumStyle) == 1)
+        return Numbering::One;
+    return seiriNumStyle == 1 ? Numbering::Zero : Numbering::None;
 }
 
 QString routeNumber(const GtfsFeed::Route &route)

@@ -46,6 +46,10 @@ enum class Merge { Auto, On, Off };
 enum class Speech { Hybrid, Kana, Kanji };
 // The number of the first ticket: 1, 0, or none (printed "なし", then 1, 2, …).
 enum class Numbering { One, Zero, None };
+// The numbering that puts ticket 1's fare in column 1 under the board's numbering style
+// (SeiriNumStyle): the styles counting column 1 as ticket 0 (0,1,2… and なし,1,2…) take Zero
+// or None, the others (1,2,3… and なし,2,3…) One.
+Numbering numberingFor(int seiriNumStyle);
 
 struct Options
 {

@@ -26,19 +26,6 @@ namespace {
 
 enum ReviewColumn { NameCol, StripCol, ReadingCol, MachineCol, SpokenCol, FlagsCol, ColCount };
 
-// The numbering style's first ticket number (the styles "なし" first count on from 1).
-GtfsImport::Numbering numberingOf(int seiriNumStyle)
-{
-    switch (seiriNumStyle) {
-    case 0:
-        return GtfsImport::Numbering::One;
-    case 1:
-        return GtfsImport::Numbering::Zero;
-    default:
-        return GtfsImport::Numbering::None;
-    }
-}
-
 } // namespace
 
 frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
@@ -304,7 +291,7 @@ GtfsImport::Options frmGtfsImport::options() const
     o.speech = speechCombo->currentIndex() == 1   ? GtfsImport::Speech::Kana
                : speechCombo->currentIndex() == 2 ? GtfsImport::Speech::Kanji
                                                   : GtfsImport::Speech::Hybrid;
-    o.numbering = numberingOf(m_settings.SeiriNumStyle());
+    o.numbering = GtfsImport::numberingFor(m_settings.SeiriNumStyle());
     o.dropParen = dropParenCheck->isChecked();
     return o;
 }
@@ -340,9 +327,13 @@ void frmGtfsImport::preview()
 QStringList frmGtfsImport::settingsNotes(const GtfsImport::Result &result) const
 {
     QStringList notes;
+    // The board shows the fare columns of its own shape (表示盤), six unless set otherwise.
+    const int shown = m_settings.FareColumns();
     notes << QStringLiteral("整理券番号 %1 枚: 運賃は列1〜列%1%2")
                  .arg(result.tickets)
-                 .arg(result.tickets > 6 ? QStringLiteral("（盤に出るのは列1〜列6）") : QString());
+                 .arg(result.tickets > shown
+                          ? QStringLiteral("（盤に出るのは列1〜列%1）").arg(shown)
+                          : QString());
     const bool info = m_settings.InfoColumn() == 1 &&
                       m_settings.InfoColumnIndex() == GtfsImport::StopCodeColumn - 1;
     notes << (info ? QStringLiteral(

@@ -1,6 +1,7 @@
 #include "FeedFixture.h"
 #include "Words.h"
 #include "base/ApiLib.h"
+#include "fare/FarePages.h"
 #include "fare/Hy3Reader.h"
 #include "import/FeedArchive.h"
 #include "import/GtfsFeed.h"
@@ -117,6 +118,8 @@ private Q_SLOTS:
     void fares();
     void tickets_data();
     void tickets();
+    void numberingFollowsTheBoardsStyle_data();
+    void numberingFollowsTheBoardsStyle();
     void warnings_data();
     void warnings();
     void names_data();
@@ -287,6 +290,27 @@ void TestGtfsImport::tickets()
     QCOMPARE(rows[2].nCol(GtfsImport::StopCodeColumn), 3);
     QCOMPARE(rows[6].nCol(GtfsImport::StepSoundColumn), 1);
     QCOMPARE(rows[7].nCol(GtfsImport::StepSoundColumn), 2);
+}
+
+void TestGtfsImport::numberingFollowsTheBoardsStyle_data()
+{
+    QTest::addColumn<int>("style");
+    for (int style = 0; style <= 11; ++style)
+        QTest::newRow(qPrintable(QStringLiteral("style %1").arg(style))) << style;
+}
+
+void TestGtfsImport::numberingFollowsTheBoardsStyle()
+{
+    // Whatever the board's numbering style, the first ticket's number points the board at
+    // column 1 (its fare) and the last ticket's at the last fare column.
+    QFETCH(int, style);
+    GtfsImport::Options o;
+    o.numbering = GtfsImport::numberingFor(style);
+    const Imported i = importFiles(sectionFeed(0), o);
+    QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
+    const auto rows = DataIo::readHy3(i.result.hy3).rows;
+    QCOMPARE(DataIo::ticketColumn(rows.front().nSeiriNum, style), 1);
+    QCOMPARE(DataIo::ticketColumn(rows.back().nSeiriNum, style), i.result.tickets);
 }
 
 void TestGtfsImport::warnings_data()

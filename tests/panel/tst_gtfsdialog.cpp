@@ -137,6 +137,16 @@ void TestGtfsDialog::importedRouteRunsOnTheBoard()
     QVERIFY2(warnings.contains("route number 104300 is longer than five digits"),
              qPrintable(warnings));
     QVERIFY(warnings.contains("列149に停留所コード"));
+    // The unit's board shows six of the 31 fare columns; a board of 40 columns all of them.
+    QVERIFY2(warnings.contains("整理券番号 31 枚: 運賃は列1〜列31（盤に出るのは列1〜列6）"),
+             qPrintable(warnings));
+    m_form->settings().setBoardShape(40, 3, 3, 1);
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        d->warningsText->toPlainText().contains("整理券番号 31 枚: 運賃は列1〜列31\n"),
+        qPrintable(d->warningsText->toPlainText()), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(d->importButton->isEnabled(), 30000);
+    m_form->settings().setBoardShape(6, 3, 3, 1);
     // The user changes what the voice says for one name.
     d->reviewTable->item(1, 4)->setText("コトブキチョウ、サンチョウメ");
     QTest::mouseClick(d->importButton, Qt::LeftButton);
