@@ -24,6 +24,8 @@ namespace {
 
 constexpr int MaxTickets = DataIo::ColumnCount - 2;
 constexpr int BoardCells = 6;
+// The largest fare a cell holds (a signed 16-bit column).
+constexpr int CellMax = 32767;
 
 QString key(const QString &route, const QString &origin, const QString &destination)
 {
@@ -189,15 +191,6 @@ QByteArray tapeLine(const QString &text, int step, int sound)
 
 } // namespace
 
-QString Warning::format() const
-{
-    QString where;
-    if (!file.isEmpty())
-        where =
-            line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ");
-    return where + QStringLiteral("warning: ") + text;
-}
-
 Numbering numberingFor(int seiriNumStyle)
 {
     if (DataIo::ticketColumn(1, seiriNumStyle) == 1)
@@ -344,17 +337,24 @@ Result build(const Feed &feed, const Options &options)
 Result build(const Feed &feed, const Pattern &chosen, const Options &options)
 {
     Result result;
-    auto warn = [&result](const QString &file, int line, const QString &text) {
-        result.warnings.push_back({file, line, text});
+    auto warn = [&result](WarningKind kind, const QString &file, int line,
+                          const QStringList &args) {
+        result.warnings.push_back({kind, file, line, args});
     };
-    auto fail = [&result](const QString &text) {
+    auto fail = [&result](const QString &text, const QString &japanese = QString()) {
         result.ok = false;
         result.error = text;
+        result.errorJa = japanese.isEmpty() ? text : japanese;
         return result;
     };
 
     if (!nameFiles(result, options))
         return result;
+    for (const GtfsFeed::Skipped &skipped : feed.skipped)
+        warn(WarningKind::FileSkipped, skipped.file, skipped.line,
+             {skipped.reason, skipped.file == QLatin1String("translations.txt")
+                                  ? QStringLiteral("the names are spoken without readings")
+                                  : QStringLiteral("the greeting names the trip's headsign")});
     result.pattern = chosen;
     const Pattern &pattern = result.pattern;
     const GtfsFeed::Route &route = feed.routes[std::size_t(pattern.route)];
@@ -387,15 +387,14 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     const QString number = routeNumber(route);
     static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
     if (allDigits.match(number).hasMatch() && number.size() > 5)
-        warn(QStringLiteral("routes.txt"), 0,
-             QStringLiteral("route number %1 is longer than five digits; it is imported as 系統 %2")
-                 .arg(number, options.keito));
+        warn(WarningKind::LongRouteNumber, QStringLiteral("routes.txt"), 0,
+             {number, options.keito});
 
     // Fares of every pair, for every stop that can be boarded.
     const FareIndex index(feed);
     if (index.containsRules > 0)
-        warn(QStringLiteral("fare_rules.txt"), 0,
-             QStringLiteral("%1 rules by contains_id are not used").arg(index.containsRules));
+        warn(WarningKind::ContainsRules, QStringLiteral("fare_rules.txt"), 0,
+             {QString::number(index.containsRules)});
     std::set<QString> zoneSeen, zoneTwice;
     for (int j = 0; j < n; ++j) {
         const QString z = index.zoneOf(result.stops[std::size_t(j)]);
@@ -411,7 +410,8 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
 
     // fare[b][j] for boarding stop b (index into boarding) and j > its stop.
     std::vector<std::vector<int>> fare(boarding.size(), std::vector<int>(std::size_t(n), 0));
-    int missing = 0;
+    std::vector<Warning> missing;
+    int priced = 0;
     for (std::size_t b = 0; b < boarding.size(); ++b) {
         const int i = boarding[b];
         int previous = 0;
@@ -423,11 +423,11 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
                     .arg(stopOf(i).name, index.zoneOf(result.stops[std::size_t(i)]), stopOf(j).name,
                          index.zoneOf(result.stops[std::size_t(j)]));
             if (p.prices.empty()) {
-                if (++missing <= 20)
-                    warn(QStringLiteral("fare_rules.txt"), 0,
-                         QStringLiteral("no fare for %1; written as 0").arg(pair));
+                missing.push_back(
+                    {WarningKind::NoFare, QStringLiteral("fare_rules.txt"), 0, {pair}});
                 continue;
             }
+            ++priced;
             int price = p.prices.back();
             for (int candidate : p.prices)
                 if (candidate >= previous) {
@@ -442,39 +442,49 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
                     QStringList list;
                     for (int v : p.prices)
                         list << QString::number(v);
-                    warn(QStringLiteral("fare_rules.txt"), line,
-                         QStringLiteral("%1 prices (%2) for %3; %4 taken")
-                             .arg(p.prices.size())
-                             .arg(list.join(u'/'), pair)
-                             .arg(price));
+                    warn(WarningKind::SeveralPrices, QStringLiteral("fare_rules.txt"), line,
+                         {QString::number(p.prices.size()), list.join(u'/'), pair,
+                          QString::number(price)});
                 }
             }
+            const QString file = QStringLiteral("fare_rules.txt");
             if (price < previous)
-                warn(QStringLiteral("fare_rules.txt"), line,
-                     QStringLiteral("the fare falls from %1 to %2 at %3")
-                         .arg(previous)
-                         .arg(price)
-                         .arg(pair));
-            if (price > 999)
-                warn(QStringLiteral("fare_rules.txt"), line,
-                     QStringLiteral("fare %1 for %2 has more than the board's three digits")
-                         .arg(price)
-                         .arg(pair));
-            else if (price > 499)
-                warn(
-                    QStringLiteral("fare_rules.txt"), line,
-                    QStringLiteral("fare %1 for %2 overflows three digits when 深夜料金 doubles it")
-                        .arg(price)
-                        .arg(pair));
-            if (price > 32767)
-                price = 32767;
-            fare[b][std::size_t(j)] = price;
+                warn(WarningKind::FareFalls, file, line,
+                     {QString::number(previous), QString::number(price), pair});
+            // The fare as the feed gives it stays the one the next stop is compared with,
+            // so that a clamped cell does not make a later fare look as if it fell.
             previous = price;
+            if (price > CellMax) {
+                warn(WarningKind::FareClamped, file, line, {QString::number(price), pair});
+                price = CellMax;
+            } else if (price > 999) {
+                warn(WarningKind::OverThreeDigits, file, line, {QString::number(price), pair});
+            } else if (price > 499) {
+                warn(WarningKind::Over499, file, line, {QString::number(price), pair});
+            }
+            fare[b][std::size_t(j)] = price;
+            result.highestFare = std::max(result.highestFare, price);
         }
     }
-    if (missing > 20)
-        warn(QStringLiteral("fare_rules.txt"), 0,
-             QStringLiteral("%1 pairs in all have no fare").arg(missing));
+    // A route without a single fare would show blank cells from the first stop to the
+    // last: that is no fare data, unless only the names and announcements are wanted.
+    if (priced == 0 && !options.noFares)
+        return fail(
+            QStringLiteral("no pair of stops of route %1 has a fare (%2); nothing is "
+                           "written (--no-fares imports the names and announcements "
+                           "with every fare 0)")
+                .arg(route.id, feed.fares.empty()
+                                   ? QStringLiteral("the feed has no fare_attributes.txt")
+                                   : QStringLiteral("no rule of fare_rules.txt applies to it")),
+            QStringLiteral("この系統（%1）には運賃がひとつもありません（%2）。取り込むと"
+                           "運賃がすべて空欄になります。停留所名と放送だけを取り込むときは"
+                           "「運賃なしで取り込む」を選んでください。")
+                .arg(route.id,
+                     feed.fares.empty()
+                         ? QStringLiteral("fare_attributes.txt がありません")
+                         : QStringLiteral("fare_rules.txt にこの系統の運賃がありません")));
+    if (priced > 0)
+        result.warnings.insert(result.warnings.end(), missing.begin(), missing.end());
 
     // Tickets: one per boarding stop, or runs of boarding stops whose fares to every later
     // stop are equal.
@@ -492,9 +502,10 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         }
         merged.push_back({b});
     }
+    // Without fares every stop "has the same fares": auto does not merge then.
     const bool merge = options.merge == Merge::On ||
-                       (options.merge == Merge::Auto && boarding.size() > BoardCells &&
-                        merged.size() <= std::size_t(BoardCells));
+                       (options.merge == Merge::Auto && priced > 0 &&
+                        boarding.size() > BoardCells && merged.size() <= std::size_t(BoardCells));
     std::vector<std::vector<std::size_t>> tickets;
     if (merge) {
         tickets = merged;
@@ -504,17 +515,42 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     }
     result.merged = merge && merged.size() < boarding.size();
     result.tickets = int(tickets.size());
-    if (result.tickets > MaxTickets)
+    if (result.tickets > MaxTickets) {
+        // What would bring it within a row: merging, or the longest section from the
+        // same first stop, which ends where the first ticket that does not fit is issued.
+        const int sectionTo = from + boarding[tickets[std::size_t(MaxTickets)].front()];
+        const bool mergeFits = merged.size() <= std::size_t(MaxTickets);
+        const QString mergeEn =
+            merge ? QString()
+                  : QStringLiteral("--merge-zones on gives %1 ticket numbers%2; ")
+                        .arg(merged.size())
+                        .arg(mergeFits ? QString() : QStringLiteral(", still too many"));
+        const QString mergeJa = merge ? QString()
+                                      : QStringLiteral("運賃の同じ停留所をまとめると %1 枚%2。")
+                                            .arg(merged.size())
+                                            .arg(mergeFits ? QStringLiteral("になります")
+                                                           : QStringLiteral("で、まだ多すぎます"));
         return fail(QStringLiteral("%1 ticket numbers: a row holds at most %2 besides the stop "
-                                   "code and the step sound")
+                                   "code and the step sound; %3a section --from %4 --to %5 "
+                                   "holds %2")
                         .arg(result.tickets)
-                        .arg(MaxTickets));
+                        .arg(MaxTickets)
+                        .arg(mergeEn)
+                        .arg(from)
+                        .arg(sectionTo),
+                    QStringLiteral("整理券番号が %1 枚になり、運賃データの %2 列に入りません。%3"
+                                   "区間を停留所 %4〜%5 にすると %2 枚に収まります。")
+                        .arg(result.tickets)
+                        .arg(MaxTickets)
+                        .arg(mergeJa)
+                        .arg(from)
+                        .arg(sectionTo));
+    }
     if (result.tickets > BoardCells)
-        warn(QString(), 0,
-             QStringLiteral("%1 ticket numbers: the board shows six; fares are in columns 1..%1%2")
-                 .arg(result.tickets)
-                 .arg(options.merge == Merge::Off ? QStringLiteral(" (try --merge-zones auto)")
-                                                  : QString()));
+        warn(WarningKind::ManyTickets, QString(), 0,
+             {QString::number(result.tickets), options.merge == Merge::Off
+                                                   ? QStringLiteral(" (try --merge-zones auto)")
+                                                   : QString()});
 
     auto ticketNumber = [&](std::size_t k) {
         return options.numbering == Numbering::One ? int(k) + 1 : int(k);
@@ -525,18 +561,25 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         const GtfsFeed::Stop &s = stopOf(j);
         StopName name;
         name.name = s.name;
-        name.strip = StopNames::stripForm(s.name, options.dropParen);
-        if (name.strip != s.name)
+        std::vector<StopNames::Replacement> replaced;
+        const QString folded = StopNames::stripForm(s.name, options.dropParen);
+        name.strip = StopNames::sjisForm(folded, &replaced);
+        if (folded != s.name)
             name.flags << QStringLiteral("folded");
+        for (const StopNames::Replacement &r : replaced) {
+            name.flags << QStringLiteral("replaced %1→%2").arg(r.from, r.to);
+            warn(WarningKind::NotSjis, QStringLiteral("stops.txt"), s.line,
+                 {s.name, r.from,
+                  QStringLiteral("U+%1").arg(
+                      QString::number(r.from.toUcs4().value(0), 16).toUpper(), 4, u'0'),
+                  r.to});
+        }
         if (StopNames::scrolls(name.strip, /*prefix=*/true)) {
             name.flags << QStringLiteral("scrolls");
-            warn(QStringLiteral("stops.txt"), s.line,
-                 QStringLiteral(
-                     "%1 scrolls on the strip (%2 characters; %3 fit after 次は, %4 alone)")
-                     .arg(name.strip)
-                     .arg(ApiLib::toSjis(name.strip).size() / 2)
-                     .arg(StopNames::StripCells - StopNames::PrefixCells)
-                     .arg(StopNames::StripCells));
+            warn(WarningKind::Scrolls, QStringLiteral("stops.txt"), s.line,
+                 {name.strip, QString::number(ApiLib::toSjis(name.strip).size() / 2),
+                  QString::number(StopNames::StripCells - StopNames::PrefixCells),
+                  QString::number(StopNames::StripCells)});
         }
         if (const GtfsFeed::Reading *r = feed.readingOf(result.stops[std::size_t(j)])) {
             name.reading = r->text;
@@ -544,13 +587,12 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
             const qsizetype bad = StopNames::firstNonKana(kana, s.name.contains(QChar(0x30FB)));
             if (kana.isEmpty() || bad >= 0) {
                 name.flags << QStringLiteral("bad reading");
-                warn(QStringLiteral("translations.txt"), r->line,
-                     kana.isEmpty()
-                         ? QStringLiteral("the reading of %1 is empty; the name is spoken")
-                               .arg(s.name)
-                         : QStringLiteral("the reading \"%1\" of %2 is not kana (%3); the name is "
-                                          "spoken")
-                               .arg(r->text, s.name, kana.mid(bad, 1)));
+                if (kana.isEmpty())
+                    warn(WarningKind::EmptyReading, QStringLiteral("translations.txt"), r->line,
+                         {s.name});
+                else
+                    warn(WarningKind::BadReading, QStringLiteral("translations.txt"), r->line,
+                         {r->text, s.name, kana.mid(bad, 1)});
                 name.reading.clear();
             } else {
                 name.reading = kana;
@@ -619,13 +661,13 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
                             : !options.licence.isEmpty()
                                 ? options.licence
                                 : QStringLiteral("(the feed names none; see its publisher)");
-    const QStringList comments = {
+    QStringList comments = {
         QStringLiteral("系統 %1: %2 (route_id %3, pattern %4%5)")
             .arg(options.keito, route.longName.isEmpty() ? route.shortName : route.longName,
                  route.id)
             .arg(pattern.number)
             .arg(options.trip.isEmpty() ? QString() : QStringLiteral(", trip ") + options.trip),
-        QStringLiteral("agency: %1").arg(feed.agencyName),
+        QStringLiteral("agency: %1").arg(feed.agencyOf(route)),
         QStringLiteral("feed: %1, version %2")
             .arg(feed.feedPublisher.isEmpty() ? QFileInfo(feed.path).fileName()
                                               : feed.feedPublisher,
@@ -633,6 +675,8 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         QStringLiteral("licence: %1").arg(licence),
         QStringLiteral("imported from GTFS-JP by mirasel-gtfs " MIRASEL_VERSION),
     };
+    if (priced == 0)
+        comments << QStringLiteral("fares: none in the feed for this route; every fare cell is 0");
     result.csv = Hy3Csv::writeCsv(result.rows, comments);
     const Hy3Csv::ParseResult parsed = Hy3Csv::parseCsv(result.csv, Hy3Csv::CsvEncoding::Utf8);
     const QString csvName = result.baseName + QStringLiteral(".csv");
@@ -643,7 +687,7 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         return fail(reasons.join(u'\n'));
     }
     for (const Hy3Csv::Problem &p : parsed.warnings)
-        warn(csvName, p.line, p.reason);
+        warn(WarningKind::FareData, csvName, p.line, {p.reason});
     result.rows = parsed.rows;
     result.hy3 = Hy3Csv::encodeHy3(parsed.rows);
 
@@ -653,7 +697,15 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         destination = trip.headsign;
     if (destination.isEmpty() || options.from > 0 || options.to > 0)
         destination = stopOf(n - 1).name;
-    QString destinationSpoken = StopNames::stripForm(destination, options.dropParen);
+    // A headsign often says 行き already (前橋駅行); a stop's own name is kept whole, so
+    // that a stop named 第四銀行 keeps its last character.
+    bool isStop = false;
+    for (const StopName &name : result.names)
+        isStop = isStop || name.name == destination.trimmed();
+    if (!isStop)
+        destination = StopNames::withoutYuki(destination);
+    QString destinationSpoken =
+        StopNames::sjisForm(StopNames::stripForm(destination, options.dropParen));
     for (const StopName &name : result.names)
         if (name.name == destination)
             destinationSpoken = name.spoken;
@@ -679,26 +731,40 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
                   u'\n';
     result.review = review.toUtf8();
 
-    // What the settings must say for the board to use it.
-    result.settings << QStringLiteral("fares of tickets 1..%1 are in columns 1..%1%2")
-                           .arg(result.tickets)
-                           .arg(result.tickets > BoardCells
-                                    ? QStringLiteral(" (the board shows columns 1..6)")
-                                    : QString());
-    result.settings << QStringLiteral("column %1 holds the stop code: InfoColumn on with "
-                                      "InfoColumnIndex %2 shows it")
-                           .arg(StopCodeColumn)
-                           .arg(StopCodeColumn - 1);
+    // What the settings must say for the board to use it, by the labels of 設定...
+    if (result.tickets > BoardCells)
+        result.settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1 "
+                                          "(the route has %1 ticket numbers; the board shows six "
+                                          "columns until then, and pages through the rest)")
+                               .arg(result.tickets);
+    if (result.highestFare > 999)
+        result.settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 (fares up to %1 "
+                                          "yen)")
+                               .arg(result.highestFare);
+    else if (result.highestFare > 499)
+        result.settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 if 深夜料金 is used "
+                                          "(fares up to %1 yen, doubled past three digits)")
+                               .arg(result.highestFare);
+    result.settings
+        << (options.numbering == Numbering::One
+                ? QStringLiteral("設定... → パネルと整理券番号表示 → 整理券番号表示設定: "
+                                 "1,2,3... (ticket numbers start at 1)")
+            : options.numbering == Numbering::Zero
+                ? QStringLiteral("設定... → パネルと整理券番号表示 → 整理券番号表示設定: "
+                                 "0,1,2... (ticket numbers start at 0)")
+                : QStringLiteral("設定... → パネルと整理券番号表示 → 整理券番号表示設定: "
+                                 "「なし」、1,2... (the first ticket is なし)"));
     result.settings << QStringLiteral(
-                           "column %1 holds the step sound (1 stop, 2 terminus): "
-                           "StepSoundByColumn by column with StepSoundColumn %2 plays it")
-                           .arg(StepSoundColumn)
-                           .arg(StepSoundColumn - 1);
-    result.settings << (options.numbering == Numbering::One
-                            ? QStringLiteral("ticket numbers start at 1: SeiriNumStyle 0")
-                        : options.numbering == Numbering::Zero
-                            ? QStringLiteral("ticket numbers start at 0: SeiriNumStyle 1")
-                            : QStringLiteral("the first ticket is なし: SeiriNumStyle 2"));
+                           "column %1 holds the stop code: 設定... → デジタル部品と情報用"
+                           "数字 → 「データの %1 列目の値を、… コマ目に表示する。」 "
+                           "shows it")
+                           .arg(StopCodeColumn);
+    result.settings << QStringLiteral(
+                           "column %1 holds the step sound (1 stop, 2 terminus): 設定... "
+                           "→ サウンド → 送り・戻し時のサウンド... → 「運賃データ(*.hy3)"
+                           "の特定の列のデータから判断して…」 with 運賃データの %1 列目 "
+                           "plays 「1」の場合 at stops and 「2」の場合 at the terminus")
+                           .arg(StepSoundColumn);
     result.ok = true;
     return result;
 }

@@ -134,11 +134,14 @@ void TestGtfsDialog::importedRouteRunsOnTheBoard()
     QCOMPARE(d->reviewTable->item(1, 0)->text(), QStringLiteral("寿町3丁目"));
     QCOMPARE(d->reviewTable->item(1, 4)->text(), QStringLiteral("コトブキチョウサンチョウメ"));
     const QString warnings = d->warningsText->toPlainText();
-    QVERIFY2(warnings.contains("route number 104300 is longer than five digits"),
+    // In Japanese, like the dialog's labels.
+    QVERIFY2(warnings.contains("routes.txt: 注意: 系統番号 104300 は 5 桁を超えます。系統 43 "
+                               "として取り込みます"),
              qPrintable(warnings));
     QVERIFY(warnings.contains("列149に停留所コード"));
     // The unit's board shows six of the 31 fare columns; a board of 40 columns all of them.
-    QVERIFY2(warnings.contains("整理券番号 31 枚: 運賃は列1〜列31（盤に出るのは列1〜列6）"),
+    QVERIFY2(warnings.contains("整理券番号 31 枚: 運賃は列1〜列31（盤に出るのは列1〜列6。設定... "
+                               "→ 表示盤 → 運賃の列数（整理券番号の数）を 31 にすると全部並びます）"),
              qPrintable(warnings));
     m_form->settings().setBoardShape(40, 3, 3, 1);
     QTest::mouseClick(d->previewButton, Qt::LeftButton);
