@@ -2,8 +2,8 @@
 
 #include "base/ApiLib.h"
 #include "fare/FarePages.h"
+#include "fare/Hy3Csv.h"
 #include "import/StopNames.h"
-#include "mirasel-hy3/Hy3Csv.h"
 #include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
 
@@ -281,30 +281,22 @@ bool nameFiles(Result &result, const Options &options)
     return true;
 }
 
-} // namespace
-
-Result build(const Feed &feed, const Options &options)
+// The pattern the options name: a trip's own stops, or one pattern of a route; false with
+// the reason in error.
+bool choosePattern(const Feed &feed, const Options &options, Pattern &pattern, QString &error)
 {
-    Result result;
-    auto fail = [&result](const QString &text) {
-        result.ok = false;
-        result.error = text;
-        return result;
-    };
-
-    if (!nameFiles(result, options))
-        return result;
-
-    // The pattern: a trip's own stops, or one pattern of a route.
-    Pattern pattern;
     const std::vector<Pattern> all = patterns(feed, options.date);
     if (!options.trip.isEmpty()) {
         const auto t = feed.tripIndex.constFind(options.trip);
-        if (t == feed.tripIndex.cend())
-            return fail(QStringLiteral("no trip %1 in trips.txt").arg(options.trip));
+        if (t == feed.tripIndex.cend()) {
+            error = QStringLiteral("no trip %1 in trips.txt").arg(options.trip);
+            return false;
+        }
         const GtfsFeed::Trip &trip = feed.trips[std::size_t(*t)];
-        if (trip.stops.size() < 2)
-            return fail(QStringLiteral("trip %1 has fewer than two stops").arg(options.trip));
+        if (trip.stops.size() < 2) {
+            error = QStringLiteral("trip %1 has fewer than two stops").arg(options.trip);
+            return false;
+        }
         pattern.route = trip.route;
         pattern.direction = trip.direction;
         pattern.trip = *t;
@@ -314,187 +306,216 @@ Result build(const Feed &feed, const Options &options)
         for (const Pattern &p : all)
             if (p.route == trip.route && p.stops == pattern.stops)
                 pattern.number = p.number;
-    } else {
-        const auto r = feed.routeIndex.constFind(options.route);
-        if (r == feed.routeIndex.cend())
-            return fail(QStringLiteral("no route %1 in routes.txt").arg(options.route));
-        bool found = false;
-        for (const Pattern &p : all)
-            if (p.route == *r && p.number == options.pattern) {
-                pattern = p;
-                found = true;
-            }
-        if (!found)
-            return fail(
-                QStringLiteral("route %1 has no pattern %2%3")
+        return true;
+    }
+    const auto r = feed.routeIndex.constFind(options.route);
+    if (r == feed.routeIndex.cend()) {
+        error = QStringLiteral("no route %1 in routes.txt").arg(options.route);
+        return false;
+    }
+    bool found = false;
+    for (const Pattern &p : all)
+        if (p.route == *r && p.number == options.pattern) {
+            pattern = p;
+            found = true;
+        }
+    if (!found)
+        error = QStringLiteral("route %1 has no pattern %2%3")
                     .arg(options.route)
                     .arg(options.pattern)
-                    .arg(options.date ? QStringLiteral(" on %1").arg(options.date) : QString()));
-    }
-    return build(feed, pattern, options);
+                    .arg(options.date ? QStringLiteral(" on %1").arg(options.date) : QString());
+    return found;
 }
 
-Result build(const Feed &feed, const Pattern &chosen, const Options &options)
+// What the steps of one build share. Each step reads what the earlier ones worked out and
+// adds its own part; a step that cannot go on says why in result.error and returns false.
+struct Work
 {
-    Result result;
-    auto warn = [&result](WarningKind kind, const QString &file, int line,
-                          const QStringList &args) {
+    const Feed &feed;
+    const Options &options;
+    Result &result;
+    const GtfsFeed::Route &route;
+    const GtfsFeed::Trip &trip;
+
+    // The section: pickup_type of each of result.stops.
+    std::vector<int> pickup;
+    // The section's stops that can be boarded (indices into result.stops), and
+    // fare[b][j]: the price from boarding stop b to stop j (0 up to b's own stop).
+    std::vector<int> boarding;
+    std::vector<std::vector<int>> fare;
+    // The ticket numbers: each the boarding stops (indices into boarding) it is issued at.
+    std::vector<std::vector<std::size_t>> tickets;
+    // How many pairs have a price; none means the route has no fares at all.
+    int priced = 0;
+
+    int n() const { return int(result.stops.size()); }
+    const GtfsFeed::Stop &stopOf(int j) const
+    {
+        return feed.stops[std::size_t(result.stops[std::size_t(j)])];
+    }
+    void warn(WarningKind kind, const QString &file, int line, const QStringList &args)
+    {
         result.warnings.push_back({kind, file, line, args});
-    };
-    auto fail = [&result](const QString &text, const QString &japanese = QString()) {
+    }
+    // The reason in English, and in Japanese for the dialog when it differs.
+    bool fail(const QString &text, const QString &japanese = QString())
+    {
         result.ok = false;
         result.error = text;
         result.errorJa = japanese.isEmpty() ? text : japanese;
-        return result;
-    };
-
-    if (!nameFiles(result, options))
-        return result;
-    for (const GtfsFeed::Skipped &skipped : feed.skipped)
-        warn(WarningKind::FileSkipped, skipped.file, skipped.line,
-             {skipped.reason, skipped.file == QLatin1String("translations.txt")
-                                  ? QStringLiteral("the names are spoken without readings")
-                                  : QStringLiteral("the greeting names the trip's headsign")});
-    result.pattern = chosen;
-    const Pattern &pattern = result.pattern;
-    const GtfsFeed::Route &route = feed.routes[std::size_t(pattern.route)];
-    const GtfsFeed::Trip &trip = feed.trips[std::size_t(pattern.trip)];
-
-    // The section.
-    const int total = int(pattern.stops.size());
-    const int from = options.from > 0 ? options.from : 1;
-    const int to = options.to > 0 ? options.to : total;
-    if (from < 1 || to > total || to - from < 1)
-        return fail(QStringLiteral("the section %1..%2 is not within the pattern's %3 stops "
-                                   "(at least two stops)")
-                        .arg(from)
-                        .arg(to)
-                        .arg(total));
-    if (to - from + 1 > DataIo::MaxRows)
-        return fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
-                        .arg(to - from + 1)
-                        .arg(DataIo::MaxRows));
-    std::vector<int> pickup;
-    for (int i = from - 1; i < to; ++i) {
-        result.stops.push_back(pattern.stops[std::size_t(i)]);
-        pickup.push_back(trip.stops[std::size_t(i)].pickupType);
+        return false;
     }
-    const int n = int(result.stops.size());
-    auto stopOf = [&](int j) -> const GtfsFeed::Stop & {
-        return feed.stops[std::size_t(result.stops[std::size_t(j)])];
-    };
+};
 
-    const QString number = routeNumber(route);
+// The stops of the section and who can board there.
+bool takeSection(Work &w)
+{
+    const Pattern &pattern = w.result.pattern;
+    const int total = int(pattern.stops.size());
+    const int from = w.options.from > 0 ? w.options.from : 1;
+    const int to = w.options.to > 0 ? w.options.to : total;
+    if (from < 1 || to > total || to - from < 1)
+        return w.fail(QStringLiteral("the section %1..%2 is not within the pattern's %3 stops "
+                                     "(at least two stops)")
+                          .arg(from)
+                          .arg(to)
+                          .arg(total));
+    if (to - from + 1 > DataIo::MaxRows)
+        return w.fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
+                          .arg(to - from + 1)
+                          .arg(DataIo::MaxRows));
+    for (int i = from - 1; i < to; ++i) {
+        w.result.stops.push_back(pattern.stops[std::size_t(i)]);
+        w.pickup.push_back(w.trip.stops[std::size_t(i)].pickupType);
+    }
+
+    const QString number = routeNumber(w.route);
     static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
     if (allDigits.match(number).hasMatch() && number.size() > 5)
-        warn(WarningKind::LongRouteNumber, QStringLiteral("routes.txt"), 0,
-             {number, options.keito});
+        w.warn(WarningKind::LongRouteNumber, QStringLiteral("routes.txt"), 0,
+               {number, w.options.keito});
+    return true;
+}
 
-    // Fares of every pair, for every stop that can be boarded.
-    const FareIndex index(feed);
+// The price of one pair taken from the prices the rules give it (the smallest that keeps
+// the fare from falling), with what is odd about it warned. It is the feed's price, which
+// the next stop is compared with; the cell may hold less (cellOf).
+int takePrice(Work &w, const Prices &p, int previous, const QString &pair, bool loop)
+{
+    int price = p.prices.back();
+    for (int candidate : p.prices)
+        if (candidate >= previous) {
+            price = candidate;
+            break;
+        }
+    const int line = p.line;
+    if (p.prices.size() > 1 && !loop) {
+        QStringList list;
+        for (int v : p.prices)
+            list << QString::number(v);
+        w.warn(WarningKind::SeveralPrices, QStringLiteral("fare_rules.txt"), line,
+               {QString::number(p.prices.size()), list.join(u'/'), pair, QString::number(price)});
+    }
+    const QString file = QStringLiteral("fare_rules.txt");
+    const QString yen = QString::number(price);
+    if (price < previous)
+        w.warn(WarningKind::FareFalls, file, line, {QString::number(previous), yen, pair});
+    if (price > CellMax)
+        w.warn(WarningKind::FareClamped, file, line, {yen, pair});
+    else if (price > 999)
+        w.warn(WarningKind::OverThreeDigits, file, line, {yen, pair});
+    else if (price > 499)
+        w.warn(WarningKind::Over499, file, line, {yen, pair});
+    return price;
+}
+
+// Fares of every pair, for every stop that can be boarded.
+bool priceSection(Work &w)
+{
+    const int n = w.n();
+    const std::vector<int> &stops = w.result.stops;
+    const FareIndex index(w.feed);
     if (index.containsRules > 0)
-        warn(WarningKind::ContainsRules, QStringLiteral("fare_rules.txt"), 0,
-             {QString::number(index.containsRules)});
+        w.warn(WarningKind::ContainsRules, QStringLiteral("fare_rules.txt"), 0,
+               {QString::number(index.containsRules)});
+    // A zone the section passes twice (a loop) has a price for each way round.
     std::set<QString> zoneSeen, zoneTwice;
     for (int j = 0; j < n; ++j) {
-        const QString z = index.zoneOf(result.stops[std::size_t(j)]);
+        const QString z = index.zoneOf(stops[std::size_t(j)]);
         if (!z.isEmpty() && !zoneSeen.insert(z).second)
             zoneTwice.insert(z);
     }
-    std::vector<int> boarding;
     for (int j = 0; j + 1 < n; ++j)
-        if (pickup[std::size_t(j)] != 1)
-            boarding.push_back(j);
-    if (boarding.empty())
-        return fail(QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
+        if (w.pickup[std::size_t(j)] != 1)
+            w.boarding.push_back(j);
+    if (w.boarding.empty())
+        return w.fail(
+            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
 
-    // fare[b][j] for boarding stop b (index into boarding) and j > its stop.
-    std::vector<std::vector<int>> fare(boarding.size(), std::vector<int>(std::size_t(n), 0));
+    w.fare.assign(w.boarding.size(), std::vector<int>(std::size_t(n), 0));
     std::vector<Warning> missing;
-    int priced = 0;
-    for (std::size_t b = 0; b < boarding.size(); ++b) {
-        const int i = boarding[b];
+    for (std::size_t b = 0; b < w.boarding.size(); ++b) {
+        const int i = w.boarding[b];
         int previous = 0;
         for (int j = i + 1; j < n; ++j) {
-            const Prices p =
-                index.lookup(route.id, result.stops[std::size_t(i)], result.stops[std::size_t(j)]);
-            const QString pair =
-                QStringLiteral("%1 (%2) → %3 (%4)")
-                    .arg(stopOf(i).name, index.zoneOf(result.stops[std::size_t(i)]), stopOf(j).name,
-                         index.zoneOf(result.stops[std::size_t(j)]));
+            const int origin = stops[std::size_t(i)];
+            const int destination = stops[std::size_t(j)];
+            const Prices p = index.lookup(w.route.id, origin, destination);
+            const QString pair = QStringLiteral("%1 (%2) → %3 (%4)")
+                                     .arg(w.stopOf(i).name, index.zoneOf(origin), w.stopOf(j).name,
+                                          index.zoneOf(destination));
             if (p.prices.empty()) {
                 missing.push_back(
                     {WarningKind::NoFare, QStringLiteral("fare_rules.txt"), 0, {pair}});
                 continue;
             }
-            ++priced;
-            int price = p.prices.back();
-            for (int candidate : p.prices)
-                if (candidate >= previous) {
-                    price = candidate;
-                    break;
-                }
-            const int line = p.line;
-            if (p.prices.size() > 1) {
-                const bool loop = zoneTwice.count(index.zoneOf(result.stops[std::size_t(i)])) ||
-                                  zoneTwice.count(index.zoneOf(result.stops[std::size_t(j)]));
-                if (!loop) {
-                    QStringList list;
-                    for (int v : p.prices)
-                        list << QString::number(v);
-                    warn(WarningKind::SeveralPrices, QStringLiteral("fare_rules.txt"), line,
-                         {QString::number(p.prices.size()), list.join(u'/'), pair,
-                          QString::number(price)});
-                }
-            }
-            const QString file = QStringLiteral("fare_rules.txt");
-            if (price < previous)
-                warn(WarningKind::FareFalls, file, line,
-                     {QString::number(previous), QString::number(price), pair});
-            // The fare as the feed gives it stays the one the next stop is compared with,
-            // so that a clamped cell does not make a later fare look as if it fell.
-            previous = price;
-            if (price > CellMax) {
-                warn(WarningKind::FareClamped, file, line, {QString::number(price), pair});
-                price = CellMax;
-            } else if (price > 999) {
-                warn(WarningKind::OverThreeDigits, file, line, {QString::number(price), pair});
-            } else if (price > 499) {
-                warn(WarningKind::Over499, file, line, {QString::number(price), pair});
-            }
-            fare[b][std::size_t(j)] = price;
-            result.highestFare = std::max(result.highestFare, price);
+            ++w.priced;
+            const bool loop =
+                zoneTwice.count(index.zoneOf(origin)) || zoneTwice.count(index.zoneOf(destination));
+            // The feed's price stays the one the next stop is compared with, so that a
+            // clamped cell does not make a later fare look as if it fell.
+            previous = takePrice(w, p, previous, pair, loop);
+            const int cell = std::min(previous, CellMax);
+            w.fare[b][std::size_t(j)] = cell;
+            w.result.highestFare = std::max(w.result.highestFare, cell);
         }
     }
     // A route without a single fare would show blank cells from the first stop to the
     // last: that is no fare data, unless only the names and announcements are wanted.
-    if (priced == 0 && !options.noFares)
-        return fail(
-            QStringLiteral("no pair of stops of route %1 has a fare (%2); nothing is "
-                           "written (--no-fares imports the names and announcements "
-                           "with every fare 0)")
-                .arg(route.id, feed.fares.empty()
-                                   ? QStringLiteral("the feed has no fare_attributes.txt")
-                                   : QStringLiteral("no rule of fare_rules.txt applies to it")),
-            QStringLiteral("この系統（%1）には運賃がひとつもありません（%2）。取り込むと"
-                           "運賃がすべて空欄になります。停留所名と放送だけを取り込むときは"
-                           "「運賃なしで取り込む」を選んでください。")
-                .arg(route.id,
-                     feed.fares.empty()
-                         ? QStringLiteral("fare_attributes.txt がありません")
-                         : QStringLiteral("fare_rules.txt にこの系統の運賃がありません")));
-    if (priced > 0)
-        result.warnings.insert(result.warnings.end(), missing.begin(), missing.end());
+    if (w.priced == 0 && !w.options.noFares) {
+        const bool noFareFiles = w.feed.fares.empty();
+        return w.fail(
+            QStringLiteral("no pair of stops of route %1 has a fare (%2); nothing is written "
+                           "(--no-fares imports the names and announcements with every fare 0)")
+                .arg(w.route.id, noFareFiles
+                                     ? QStringLiteral("the feed has no fare_attributes.txt")
+                                     : QStringLiteral("no rule of fare_rules.txt applies to it")),
+            QStringLiteral(
+                "この系統（%1）には運賃がひとつもありません（%2）。取り込むと運賃がすべて"
+                "空欄になります。停留所名と放送だけを取り込むときは「運賃なしで取り込む"
+                "」を選んでください。")
+                .arg(w.route.id,
+                     noFareFiles ? QStringLiteral("fare_attributes.txt がありません")
+                                 : QStringLiteral("fare_rules.txt にこの系統の運賃がありません")));
+    }
+    if (w.priced > 0)
+        w.result.warnings.insert(w.result.warnings.end(), missing.begin(), missing.end());
+    return true;
+}
 
-    // Tickets: one per boarding stop, or runs of boarding stops whose fares to every later
-    // stop are equal.
+// Tickets: one per boarding stop, or runs of boarding stops whose fares to every later
+// stop are equal.
+bool issueTickets(Work &w)
+{
+    const int n = w.n();
+    const std::vector<int> &boarding = w.boarding;
     std::vector<std::vector<std::size_t>> merged;
     for (std::size_t b = 0; b < boarding.size(); ++b) {
         if (!merged.empty()) {
             const std::size_t first = merged.back().front();
             bool same = true;
             for (int j = boarding[b] + 1; j < n && same; ++j)
-                same = fare[first][std::size_t(j)] == fare[b][std::size_t(j)];
+                same = w.fare[first][std::size_t(j)] == w.fare[b][std::size_t(j)];
             if (same) {
                 merged.back().push_back(b);
                 continue;
@@ -502,23 +523,25 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         }
         merged.push_back({b});
     }
+    const Merge option = w.options.merge;
     // Without fares every stop "has the same fares": auto does not merge then.
-    const bool merge = options.merge == Merge::On ||
-                       (options.merge == Merge::Auto && priced > 0 &&
-                        boarding.size() > BoardCells && merged.size() <= std::size_t(BoardCells));
-    std::vector<std::vector<std::size_t>> tickets;
+    const bool merge = option == Merge::On ||
+                       (option == Merge::Auto && w.priced > 0 && boarding.size() > BoardCells &&
+                        merged.size() <= std::size_t(BoardCells));
     if (merge) {
-        tickets = merged;
+        w.tickets = merged;
     } else {
         for (std::size_t b = 0; b < boarding.size(); ++b)
-            tickets.push_back({b});
+            w.tickets.push_back({b});
     }
+    Result &result = w.result;
     result.merged = merge && merged.size() < boarding.size();
-    result.tickets = int(tickets.size());
+    result.tickets = int(w.tickets.size());
     if (result.tickets > MaxTickets) {
-        // What would bring it within a row: merging, or the longest section from the
-        // same first stop, which ends where the first ticket that does not fit is issued.
-        const int sectionTo = from + boarding[tickets[std::size_t(MaxTickets)].front()];
+        // What would bring it within a row: merging, or the longest section from the same
+        // first stop, which ends where the first ticket that does not fit is issued.
+        const int from = w.options.from > 0 ? w.options.from : 1;
+        const int sectionTo = from + boarding[w.tickets[std::size_t(MaxTickets)].front()];
         const bool mergeFits = merged.size() <= std::size_t(MaxTickets);
         const QString mergeEn =
             merge ? QString()
@@ -530,144 +553,175 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
                                             .arg(merged.size())
                                             .arg(mergeFits ? QStringLiteral("になります")
                                                            : QStringLiteral("で、まだ多すぎます"));
-        return fail(QStringLiteral("%1 ticket numbers: a row holds at most %2 besides the stop "
-                                   "code and the step sound; %3a section --from %4 --to %5 "
-                                   "holds %2")
-                        .arg(result.tickets)
-                        .arg(MaxTickets)
-                        .arg(mergeEn)
-                        .arg(from)
-                        .arg(sectionTo),
-                    QStringLiteral("整理券番号が %1 枚になり、運賃データの %2 列に入りません。%3"
-                                   "区間を停留所 %4〜%5 にすると %2 枚に収まります。")
-                        .arg(result.tickets)
-                        .arg(MaxTickets)
-                        .arg(mergeJa)
-                        .arg(from)
-                        .arg(sectionTo));
+        return w.fail(QStringLiteral("%1 ticket numbers: a row holds at most %2 besides the "
+                                     "stop code and the step sound; %3a section --from %4 --to "
+                                     "%5 holds %2")
+                          .arg(result.tickets)
+                          .arg(MaxTickets)
+                          .arg(mergeEn)
+                          .arg(from)
+                          .arg(sectionTo),
+                      QStringLiteral("整理券番号が %1 枚になり、運賃データの %2 列に入りません。"
+                                     "%3区間を停留所 %4〜%5 にすると %2 枚に収まります。")
+                          .arg(result.tickets)
+                          .arg(MaxTickets)
+                          .arg(mergeJa)
+                          .arg(from)
+                          .arg(sectionTo));
     }
     if (result.tickets > BoardCells)
-        warn(WarningKind::ManyTickets, QString(), 0,
-             {QString::number(result.tickets), options.merge == Merge::Off
-                                                   ? QStringLiteral(" (try --merge-zones auto)")
-                                                   : QString()});
+        w.warn(WarningKind::ManyTickets, QString(), 0,
+               {QString::number(result.tickets),
+                option == Merge::Off ? QStringLiteral(" (try --merge-zones auto)") : QString()});
+    return true;
+}
 
-    auto ticketNumber = [&](std::size_t k) {
-        return options.numbering == Numbering::One ? int(k) + 1 : int(k);
-    };
-
-    // Names and readings.
-    for (int j = 0; j < n; ++j) {
-        const GtfsFeed::Stop &s = stopOf(j);
-        StopName name;
-        name.name = s.name;
-        std::vector<StopNames::Replacement> replaced;
-        const QString folded = StopNames::stripForm(s.name, options.dropParen);
-        name.strip = StopNames::sjisForm(folded, &replaced);
-        if (folded != s.name)
-            name.flags << QStringLiteral("folded");
-        for (const StopNames::Replacement &r : replaced) {
-            name.flags << QStringLiteral("replaced %1→%2").arg(r.from, r.to);
-            warn(WarningKind::NotSjis, QStringLiteral("stops.txt"), s.line,
-                 {s.name, r.from,
-                  QStringLiteral("U+%1").arg(
-                      QString::number(r.from.toUcs4().value(0), 16).toUpper(), 4, u'0'),
-                  r.to});
-        }
-        if (StopNames::scrolls(name.strip, /*prefix=*/true)) {
-            name.flags << QStringLiteral("scrolls");
-            warn(WarningKind::Scrolls, QStringLiteral("stops.txt"), s.line,
-                 {name.strip, QString::number(ApiLib::toSjis(name.strip).size() / 2),
-                  QString::number(StopNames::StripCells - StopNames::PrefixCells),
-                  QString::number(StopNames::StripCells)});
-        }
-        if (const GtfsFeed::Reading *r = feed.readingOf(result.stops[std::size_t(j)])) {
-            name.reading = r->text;
-            const QString kana = StopNames::katakanaOf(r->text);
-            const qsizetype bad = StopNames::firstNonKana(kana, s.name.contains(QChar(0x30FB)));
-            if (kana.isEmpty() || bad >= 0) {
-                name.flags << QStringLiteral("bad reading");
-                if (kana.isEmpty())
-                    warn(WarningKind::EmptyReading, QStringLiteral("translations.txt"), r->line,
-                         {s.name});
-                else
-                    warn(WarningKind::BadReading, QStringLiteral("translations.txt"), r->line,
-                         {r->text, s.name, kana.mid(bad, 1)});
-                name.reading.clear();
-            } else {
-                name.reading = kana;
-            }
-        } else {
-            name.flags << QStringLiteral("no reading");
-        }
-        result.names.push_back(std::move(name));
+// One stop's name as the strip shows it and its reading as the feed gives it, with what
+// is odd about them flagged and warned.
+StopName nameOf(Work &w, int j)
+{
+    const GtfsFeed::Stop &s = w.stopOf(j);
+    StopName name;
+    name.name = s.name;
+    const QString folded = StopNames::stripForm(s.name, w.options.dropParen);
+    if (folded != s.name)
+        name.flags << QStringLiteral("folded");
+    // What Shift-JIS cannot hold takes its nearest form, listed in the review.
+    std::vector<StopNames::Replacement> replaced;
+    name.strip = StopNames::sjisForm(folded, &replaced);
+    for (const StopNames::Replacement &r : replaced) {
+        name.flags << QStringLiteral("replaced %1→%2").arg(r.from, r.to);
+        w.warn(WarningKind::NotSjis, QStringLiteral("stops.txt"), s.line,
+               {s.name, r.from,
+                QStringLiteral("U+%1").arg(QString::number(r.from.toUcs4().value(0), 16).toUpper(),
+                                           4, u'0'),
+                r.to});
     }
-    if (options.machineReadings && options.speech == Speech::Hybrid) {
+    if (StopNames::scrolls(name.strip, /*prefix=*/true)) {
+        name.flags << QStringLiteral("scrolls");
+        w.warn(WarningKind::Scrolls, QStringLiteral("stops.txt"), s.line,
+               {name.strip, QString::number(ApiLib::toSjis(name.strip).size() / 2),
+                QString::number(StopNames::StripCells - StopNames::PrefixCells),
+                QString::number(StopNames::StripCells)});
+    }
+    const GtfsFeed::Reading *r = w.feed.readingOf(w.result.stops[std::size_t(j)]);
+    if (!r) {
+        name.flags << QStringLiteral("no reading");
+        return name;
+    }
+    name.reading = r->text;
+    const QString kana = StopNames::katakanaOf(r->text);
+    const qsizetype bad = StopNames::firstNonKana(kana, s.name.contains(QChar(0x30FB)));
+    if (kana.isEmpty() || bad >= 0) {
+        name.flags << QStringLiteral("bad reading");
+        if (kana.isEmpty())
+            w.warn(WarningKind::EmptyReading, QStringLiteral("translations.txt"), r->line,
+                   {s.name});
+        else
+            w.warn(WarningKind::BadReading, QStringLiteral("translations.txt"), r->line,
+                   {r->text, s.name, kana.mid(bad, 1)});
+        name.reading.clear();
+    } else {
+        name.reading = kana;
+    }
+    return name;
+}
+
+// What the voice is given for a name: the user's own choice, else as the speech option
+// and Open JTalk's reading decide.
+void chooseSpoken(StopName &name, const Options &options)
+{
+    if (const auto it = options.spoken.constFind(name.name); it != options.spoken.cend()) {
+        name.spoken = *it;
+        name.flags << QStringLiteral("edited");
+    } else if (options.speech == Speech::Kanji || name.reading.isEmpty()) {
+        name.spoken = name.strip;
+    } else if (options.speech == Speech::Kana) {
+        name.spoken = name.reading;
+    } else if (!name.machine.isEmpty() && StopNames::katakanaOf(name.machine) == name.reading) {
+        // Open JTalk already says it right: the written name keeps its natural accent.
+        name.spoken = name.strip;
+    } else {
+        name.spoken = name.reading;
+        if (!name.machine.isEmpty())
+            name.flags << QStringLiteral("Open JTalk differs");
+    }
+    // The voice says what the reading says: given it as kana, or given the written name
+    // that the engine reads the same way.
+    name.fromReading =
+        !name.reading.isEmpty() &&
+        (name.spoken == name.reading ||
+         (name.spoken == name.strip && StopNames::katakanaOf(name.machine) == name.reading));
+}
+
+// Names and readings of the section's stops, and what the voice says for each.
+void nameStops(Work &w)
+{
+    std::vector<StopName> &names = w.result.names;
+    for (int j = 0; j < w.n(); ++j)
+        names.push_back(nameOf(w, j));
+    if (w.options.machineReadings && w.options.speech == Speech::Hybrid) {
         QStringList texts;
-        for (const StopName &name : result.names)
+        for (const StopName &name : names)
             texts << name.strip;
-        const QStringList machine = options.machineReadings(texts);
-        for (std::size_t j = 0; j < result.names.size() && j < std::size_t(machine.size()); ++j)
-            result.names[j].machine = machine[qsizetype(j)];
+        const QStringList machine = w.options.machineReadings(texts);
+        for (std::size_t j = 0; j < names.size() && j < std::size_t(machine.size()); ++j)
+            names[j].machine = machine[qsizetype(j)];
     }
-    for (StopName &name : result.names) {
-        if (const auto it = options.spoken.constFind(name.name); it != options.spoken.cend()) {
-            name.spoken = *it;
-            name.flags << QStringLiteral("edited");
-        } else if (options.speech == Speech::Kanji || name.reading.isEmpty()) {
-            name.spoken = name.strip;
-        } else if (options.speech == Speech::Kana) {
-            name.spoken = name.reading;
-        } else if (!name.machine.isEmpty() && StopNames::katakanaOf(name.machine) == name.reading) {
-            // Open JTalk already says it right: the written name keeps its natural accent.
-            name.spoken = name.strip;
-        } else {
-            name.spoken = name.reading;
-            if (!name.machine.isEmpty())
-                name.flags << QStringLiteral("Open JTalk differs");
-        }
-        // The voice says what the reading says: given it as kana, or given the written name
-        // that the engine reads the same way.
-        name.fromReading =
-            !name.reading.isEmpty() &&
-            (name.spoken == name.reading ||
-             (name.spoken == name.strip && StopNames::katakanaOf(name.machine) == name.reading));
-    }
+    for (StopName &name : names)
+        chooseSpoken(name, w.options);
+}
 
-    // The fare rows.
+// The fare rows: the strip name, the ticket issued at the stop, the fare of each ticket,
+// the stop code and the step sound.
+void fareRows(Work &w)
+{
+    const int n = w.n();
+    auto ticketNumber = [&](std::size_t k) {
+        return w.options.numbering == Numbering::One ? int(k) + 1 : int(k);
+    };
     for (int j = 0; j < n; ++j) {
         DataIo::FareRow row;
-        row.strChimei = result.names[std::size_t(j)].strip;
+        row.strChimei = w.result.names[std::size_t(j)].strip;
         int issued = 0;
-        for (std::size_t k = 0; k < tickets.size(); ++k) {
-            const int first = boarding[tickets[k].front()];
+        for (std::size_t k = 0; k < w.tickets.size(); ++k) {
+            const int first = w.boarding[w.tickets[k].front()];
             if (first <= j)
                 issued = ticketNumber(k);
-            for (std::size_t b : tickets[k])
-                if (boarding[b] == j)
+            for (std::size_t b : w.tickets[k])
+                if (w.boarding[b] == j)
                     issued = ticketNumber(k);
-            row.cols[k] = j > first ? qint16(fare[tickets[k].front()][std::size_t(j)]) : qint16(0);
+            row.cols[k] =
+                j > first ? qint16(w.fare[w.tickets[k].front()][std::size_t(j)]) : qint16(0);
         }
         row.nSeiriNum = qint16(issued);
         bool ok = false;
-        const int code = stopOf(j).code.toInt(&ok);
+        const int code = w.stopOf(j).code.toInt(&ok);
         row.cols[StopCodeColumn - 1] = qint16(ok && code >= 0 && code <= 32767 ? code : j + 1);
         row.cols[StepSoundColumn - 1] = qint16(j == n - 1 ? 2 : 1);
-        result.rows.push_back(row);
+        w.result.rows.push_back(row);
     }
+}
 
-    // The fare data, through the fare-data tool's CSV and its checks.
+// The fare data, through the fare-data tool's CSV and its checks: the CSV with its
+// comments (route, agency, feed, licence) and the .hy3 built from it.
+bool fareData(Work &w)
+{
+    const Feed &feed = w.feed;
+    const Options &options = w.options;
+    Result &result = w.result;
     const QString licence = !feed.licence.isEmpty() ? feed.licence
                             : !options.licence.isEmpty()
                                 ? options.licence
                                 : QStringLiteral("(the feed names none; see its publisher)");
     QStringList comments = {
         QStringLiteral("系統 %1: %2 (route_id %3, pattern %4%5)")
-            .arg(options.keito, route.longName.isEmpty() ? route.shortName : route.longName,
-                 route.id)
-            .arg(pattern.number)
+            .arg(options.keito, w.route.longName.isEmpty() ? w.route.shortName : w.route.longName,
+                 w.route.id)
+            .arg(result.pattern.number)
             .arg(options.trip.isEmpty() ? QString() : QStringLiteral(", trip ") + options.trip),
-        QStringLiteral("agency: %1").arg(feed.agencyOf(route)),
+        // The route's own agency, which attribution under CC BY names.
+        QStringLiteral("agency: %1").arg(feed.agencyOf(w.route)),
         QStringLiteral("feed: %1, version %2")
             .arg(feed.feedPublisher.isEmpty() ? QFileInfo(feed.path).fileName()
                                               : feed.feedPublisher,
@@ -675,7 +729,7 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         QStringLiteral("licence: %1").arg(licence),
         QStringLiteral("imported from GTFS-JP by mirasel-gtfs " MIRASEL_VERSION),
     };
-    if (priced == 0)
+    if (w.priced == 0)
         comments << QStringLiteral("fares: none in the feed for this route; every fare cell is 0");
     result.csv = Hy3Csv::writeCsv(result.rows, comments);
     const Hy3Csv::ParseResult parsed = Hy3Csv::parseCsv(result.csv, Hy3Csv::CsvEncoding::Utf8);
@@ -684,87 +738,145 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         QStringList reasons;
         for (const Hy3Csv::Problem &p : parsed.problems)
             reasons << Hy3Csv::describe(csvName, p);
-        return fail(reasons.join(u'\n'));
+        return w.fail(reasons.join(u'\n'));
     }
     for (const Hy3Csv::Problem &p : parsed.warnings)
-        warn(WarningKind::FareData, csvName, p.line, {p.reason});
+        w.warn(WarningKind::FareData, csvName, p.line, {p.reason});
     result.rows = parsed.rows;
     result.hy3 = Hy3Csv::encodeHy3(parsed.rows);
+    return true;
+}
 
-    // Announcements.
-    QString destination = route.jpDestination;
+// Announcements: the welcome naming the destination, 次は at every later stop (終点 at the
+// last), the thanks.
+QByteArray tapeOf(const Work &w)
+{
+    const int n = w.n();
+    const std::vector<StopName> &names = w.result.names;
+    QString destination = w.route.jpDestination;
     if (destination.isEmpty())
-        destination = trip.headsign;
-    if (destination.isEmpty() || options.from > 0 || options.to > 0)
-        destination = stopOf(n - 1).name;
+        destination = w.trip.headsign;
+    if (destination.isEmpty() || w.options.from > 0 || w.options.to > 0)
+        destination = w.stopOf(n - 1).name;
     // A headsign often says 行き already (前橋駅行); a stop's own name is kept whole, so
     // that a stop named 第四銀行 keeps its last character.
     bool isStop = false;
-    for (const StopName &name : result.names)
+    for (const StopName &name : names)
         isStop = isStop || name.name == destination.trimmed();
     if (!isStop)
         destination = StopNames::withoutYuki(destination);
     QString destinationSpoken =
-        StopNames::sjisForm(StopNames::stripForm(destination, options.dropParen));
-    for (const StopName &name : result.names)
+        StopNames::sjisForm(StopNames::stripForm(destination, w.options.dropParen));
+    for (const StopName &name : names)
         if (name.name == destination)
             destinationSpoken = name.spoken;
-    result.tape +=
+    QByteArray tape =
         tapeLine(QStringLiteral("毎度ご乗車ありがとうございます。このバスは、%1行きです。")
                      .arg(destinationSpoken),
                  0, 0);
     for (int j = 1; j < n; ++j) {
-        const QString &spoken = result.names[std::size_t(j)].spoken;
-        result.tape += j == n - 1
-                           ? tapeLine(QStringLiteral("次は、終点、%1です。").arg(spoken), 1, 2)
+        const QString &spoken = names[std::size_t(j)].spoken;
+        tape += j == n - 1 ? tapeLine(QStringLiteral("次は、終点、%1です。").arg(spoken), 1, 2)
                            : tapeLine(QStringLiteral("次は、%1です。").arg(spoken), 1, 1);
     }
-    result.tape += tapeLine(QStringLiteral("ご乗車ありがとうございました。"), 0, 0);
+    tape += tapeLine(QStringLiteral("ご乗車ありがとうございました。"), 0, 0);
+    return tape;
+}
 
-    // The review of the names.
+// The review of the names: one line a stop, what the feed says, what the strip shows and
+// what the voice is given, and the flags.
+QByteArray reviewOf(const std::vector<StopName> &names)
+{
     QString review = QStringLiteral("name,strip,reading,jtalk,spoken,flags\n");
-    for (const StopName &name : result.names)
+    for (const StopName &name : names)
         review += QStringList{csvQuoted(name.name),    csvQuoted(name.strip),
                               csvQuoted(name.reading), csvQuoted(name.machine),
                               csvQuoted(name.spoken),  csvQuoted(name.flags.join(u';'))}
                       .join(u',') +
                   u'\n';
-    result.review = review.toUtf8();
+    return review.toUtf8();
+}
 
-    // What the settings must say for the board to use it, by the labels of 設定...
+// What the settings must say for the board to use what was written, by the labels the
+// user sees in 設定...
+QStringList settingsFor(const Result &result, const Options &options)
+{
+    QStringList settings;
     if (result.tickets > BoardCells)
-        result.settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1 "
-                                          "(the route has %1 ticket numbers; the board shows six "
-                                          "columns until then, and pages through the rest)")
-                               .arg(result.tickets);
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1 (the route "
+                                   "has %1 ticket numbers; a board of six columns pages through "
+                                   "them)")
+                        .arg(result.tickets);
     if (result.highestFare > 999)
-        result.settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 (fares up to %1 "
-                                          "yen)")
-                               .arg(result.highestFare);
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 (fares up to %1 yen)")
+                        .arg(result.highestFare);
     else if (result.highestFare > 499)
-        result.settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 if 深夜料金 is used "
-                                          "(fares up to %1 yen, doubled past three digits)")
-                               .arg(result.highestFare);
-    result.settings
-        << (options.numbering == Numbering::One
-                ? QStringLiteral("設定... → パネルと整理券番号表示 → 整理券番号表示設定: "
-                                 "1,2,3... (ticket numbers start at 1)")
-            : options.numbering == Numbering::Zero
-                ? QStringLiteral("設定... → パネルと整理券番号表示 → 整理券番号表示設定: "
-                                 "0,1,2... (ticket numbers start at 0)")
-                : QStringLiteral("設定... → パネルと整理券番号表示 → 整理券番号表示設定: "
-                                 "「なし」、1,2... (the first ticket is なし)"));
-    result.settings << QStringLiteral(
-                           "column %1 holds the stop code: 設定... → デジタル部品と情報用"
-                           "数字 → 「データの %1 列目の値を、… コマ目に表示する。」 "
-                           "shows it")
-                           .arg(StopCodeColumn);
-    result.settings << QStringLiteral(
-                           "column %1 holds the step sound (1 stop, 2 terminus): 設定... "
-                           "→ サウンド → 送り・戻し時のサウンド... → 「運賃データ(*.hy3)"
-                           "の特定の列のデータから判断して…」 with 運賃データの %1 列目 "
-                           "plays 「1」の場合 at stops and 「2」の場合 at the terminus")
-                           .arg(StepSoundColumn);
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 when 深夜料金 is used "
+                                   "(fares up to %1 yen, doubled past three digits)")
+                        .arg(result.highestFare);
+    const QString style = QStringLiteral("設定... → パネルと整理券番号表示 → 整理券番号表示設定: ");
+    settings << (options.numbering == Numbering::One
+                     ? style + QStringLiteral("1,2,3... (ticket numbers start at 1)")
+                 : options.numbering == Numbering::Zero
+                     ? style + QStringLiteral("0,1,2... (ticket numbers start at 0)")
+                     : style + QStringLiteral("「なし」、1,2... (the first ticket is なし)"));
+    settings << QStringLiteral("column %1 holds the stop code: 設定... → デジタル部品と情報用数字 "
+                               "→ 「データの %1 列目の値を、… コマ目に表示する。」 shows it")
+                    .arg(StopCodeColumn);
+    settings << QStringLiteral("column %1 holds the step sound (1 stop, 2 terminus): 設定... → "
+                               "サウンド → 送り・戻し時のサウンド... → 「運賃データ(*.hy3)の特定"
+                               "の列のデータから判断して…」 with 運賃データの %1 列目 plays "
+                               "「1」の場合 at stops and 「2」の場合 at the terminus")
+                    .arg(StepSoundColumn);
+    return settings;
+}
+
+} // namespace
+
+Result build(const Feed &feed, const Options &options)
+{
+    Result result;
+    if (!nameFiles(result, options))
+        return result;
+    Pattern pattern;
+    if (!choosePattern(feed, options, pattern, result.error))
+        return result;
+    return build(feed, pattern, options);
+}
+
+Result build(const Feed &feed, const Pattern &chosen, const Options &options)
+{
+    Result result;
+    if (!nameFiles(result, options))
+        return result;
+    for (const GtfsFeed::Skipped &skipped : feed.skipped)
+        result.warnings.push_back(
+            {WarningKind::FileSkipped,
+             skipped.file,
+             skipped.line,
+             {skipped.reason, skipped.file == QLatin1String("translations.txt")
+                                  ? QStringLiteral("the names are spoken without readings")
+                                  : QStringLiteral("the greeting names the trip's headsign")}});
+    result.pattern = chosen;
+    Work w{feed,
+           options,
+           result,
+           feed.routes[std::size_t(chosen.route)],
+           feed.trips[std::size_t(chosen.trip)],
+           {},
+           {},
+           {},
+           {},
+           0};
+    if (!takeSection(w) || !priceSection(w) || !issueTickets(w))
+        return result;
+    nameStops(w);
+    fareRows(w);
+    if (!fareData(w))
+        return result;
+    result.tape = tapeOf(w);
+    result.review = reviewOf(result.names);
+    result.settings = settingsFor(result, options);
     result.ok = true;
     return result;
 }

@@ -30,6 +30,12 @@ namespace {
 
 enum ReviewColumn { NameCol, StripCol, ReadingCol, MachineCol, SpokenCol, FlagsCol, ColCount };
 
+// Why a build was refused, in Japanese where the build says it so.
+QString reasonOf(const GtfsImport::Result &result)
+{
+    return result.errorJa.isEmpty() ? result.error : result.errorJa;
+}
+
 } // namespace
 
 frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
@@ -444,7 +450,7 @@ void frmGtfsImport::preview()
                         if (!result->ok) {
                             showPreview(*result);
                             reportProgress(
-                                0, QStringLiteral("取り込めません: %1").arg(result->errorJa));
+                                0, QStringLiteral("取り込めません: %1").arg(reasonOf(*result)));
                             return;
                         }
                         m_preview = result;
@@ -590,7 +596,7 @@ void frmGtfsImport::import()
         [=, this] {
             if (!*written) {
                 reportProgress(0, QStringLiteral("書き込めません: %1")
-                                      .arg(result->ok ? *error : result->errorJa));
+                                      .arg(result->ok ? *error : reasonOf(*result)));
                 return;
             }
             m_preview = result;
