@@ -40,7 +40,9 @@ QString nearestSjis(const QString &ch)
     for (const LookAlike &l : LookAlikes)
         if (l.from == c)
             return QString(QChar(l.to));
-    const QString compatible = ch.normalized(QString::NormalizationForm_KC);
+    // The compatibility form in the strip's full-width letters (𝟏 → １).
+    const QString compatible =
+        stripForm(ch.normalized(QString::NormalizationForm_KC), /*dropParen=*/false);
     if (compatible != ch && !compatible.isEmpty() && ApiLib::fitsSjis(compatible))
         return compatible;
     return QString(QChar(0x3013));

@@ -236,6 +236,6 @@ int main(int argc, char *argv[])
             .arg(folder));
     for (const QString &line : result.settings)
         out(line);
-    out(QStringLiteral("then 系統 %1, 区間 1 on the keypad and リセット").arg(options.keito));
+    out(QStringLiteral("then 系統 %1, 区間 1 on the keypad and リセット").arg(result.baseName));
     return 0;
 }
