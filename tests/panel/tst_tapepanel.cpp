@@ -355,9 +355,10 @@ void TestTapePanel::unusableVoiceFolder()
     QVERIFY(m_ctl->cmdTapeNext->isEnabled());
     m_ctl->cmdTapeNext->click();
     QTRY_VERIFY_WITH_TIMEOUT(spokenTexts(QDir(m_engineDir.path())).contains(u"一番目"_s), 10000);
-    QVERIFY(QFileInfo(mdlM_Tape::engine()->cachedFile(u"一番目"_s))
-                .absolutePath()
-                .startsWith(cache.path() + u"/mirasel-voice/"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!mdlM_Tape::engine()->cachedFile(u"一番目"_s).isEmpty(), 10000);
+    QVERIFY(mdlM_Tape::engine()
+                ->cachedFile(u"一番目"_s)
+                .startsWith(cache.path() + u"/mirasel-voice/run-"_s));
     cleanup();
 
     const QString cached = QDir(cache.path()).filePath(u"mirasel-voice"_s);
