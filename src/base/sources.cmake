@@ -7,6 +7,7 @@ target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NonBlockingWrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafeWrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sjis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SmallIni.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StaleTemporaries.cpp)

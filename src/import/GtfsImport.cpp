@@ -3,7 +3,7 @@
 #include "base/ApiLib.h"
 #include "fare/FarePages.h"
 #include "import/StopNames.h"
-#include "mirasel-hy3/Hy3Csv.h"
+#include "fare/Hy3Csv.h"
 #include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
 
