@@ -209,6 +209,11 @@ qint32 Error::errNo() const
     }
 }
 
+bool Error::folderRefused() const
+{
+    return code == EACCES || code == EPERM || code == EROFS;
+}
+
 QString Error::message() const
 {
     return QStringLiteral("%1 に書き込めませんでした。元のファイルはそのままです。\n%2")
