@@ -195,7 +195,6 @@ qint32 Error::errNo() const
     switch (code) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         return ErrNo::DiskFull;
     case EACCES:
     case EPERM:
@@ -211,7 +210,7 @@ qint32 Error::errNo() const
 
 bool Error::folderRefused() const
 {
-    return code == EACCES || code == EPERM || code == EROFS;
+    return code == EACCES || code == EPERM || code == EROFS || code == EISDIR;
 }
 
 QString Error::message() const

@@ -37,6 +37,7 @@ ErrInfo writeFile(const QString &path, const QByteArray &bytes)
         return ErrInfo::raise(ErrNo::PermissionDenied);
     case ENOENT:
     case ENOTDIR:
+    case EISDIR:
         return ErrInfo::raise(ErrNo::PathFileAccessError);
     default:
         return ErrInfo::raise(error.errNo());
