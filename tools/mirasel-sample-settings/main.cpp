@@ -9,6 +9,7 @@
 
 #include "base/ApiLib.h"
 #include "base/RuntimeFolder.h"
+#include "base/SafeWrite.h"
 #include "settings/DefaultColours.h"
 #include "settings/SettingsCodec.h"
 
@@ -16,7 +17,6 @@
 #include <QDate>
 #include <QDir>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <cstdio>
@@ -144,10 +144,11 @@ int main(int argc, char *argv[])
     if (QScreen *screen = QGuiApplication::primaryScreen(); screen && display)
         area = screen->availableGeometry();
 
-    QSaveFile out(file);
     const QByteArray bytes = encodeSettings(sampleSettings(area, samples));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        std::fprintf(stderr, "mirasel-sample-settings: cannot write %s\n", qPrintable(file));
+    SafeWrite::Error error;
+    if (!SafeWrite::writeFile(file, bytes, &error)) {
+        std::fprintf(stderr, "mirasel-sample-settings: cannot write %s\n",
+                     qPrintable(error.describe()));
         return 1;
     }
     return 0;
