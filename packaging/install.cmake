@@ -95,6 +95,10 @@ foreach(program ${MIRASEL_INSTALLED_PROGRAMS})
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mirasel.desktop.in
                ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.desktop @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/mirasel.mime.xml.in
+               ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mirasel.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.desktop

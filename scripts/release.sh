@@ -41,6 +41,7 @@ trap 'rm -f "$tmp"' EXIT
 # A user's tar.umask or xz settings must not change the bytes.
 git -c tar.umask=0022 archive --format=tar --prefix="mirasel-$version/" "$rev" |
   env -u XZ_OPT -u XZ_DEFAULTS xz -6 -T1 -c >"$tmp"
+chmod 0644 "$tmp"
 mv -f "$tmp" "$tarball"
 trap - EXIT
 echo "$tarball ($(git rev-parse --short "$rev^{commit}"), sha256 $(sha256sum "$tarball" | cut -d' ' -f1))"
