@@ -86,7 +86,9 @@ if ((source_build)); then
   echo "== lintian --pedantic -I -E --show-overrides (source and binaries)"
   # The one tag expected until an ITP bug is filed and closed by the changelog.
   run_lintian --pedantic -I -E --show-overrides --tag-display-limit 0 "$changes" | tee "$out/lintian.txt"
-  if grep -v -E "^[IWEPX]: mirasel( source| changes)?: initial-upload-closes-no-bugs" "$out/lintian.txt" | grep -q .; then
+  # Overridden tags (O:, with their reasons as N:) are shown, not counted.
+  if grep -E "^[IWEPX]: " "$out/lintian.txt" |
+    grep -v -E "^W: mirasel( source| changes)?: initial-upload-closes-no-bugs" | grep -q .; then
     echo "lintian has more to say than initial-upload-closes-no-bugs"
     exit 1
   fi
