@@ -95,7 +95,7 @@ if ((source_build)); then
 fi
 ((check)) || exit 0
 
-install_missing lintian appstream desktop-file-utils xvfb xauth xdotool openbox
+install_missing lintian appstream desktop-file-utils xvfb xauth xdotool openbox man-db
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 work=$(mktemp -d)
@@ -114,8 +114,16 @@ run_lintian --pedantic --fail-on error,warning,pedantic "$changes"
 # The metadata as the package holds it. Without --no-net the validator also fetches the
 # homepage, which says nothing about the file and fails on a machine without a network.
 dpkg-deb -x "$deb" "$work/deb"
-echo "== appstreamcli validate --no-net"
-appstreamcli validate --no-net "$work"/deb/usr/share/metainfo/*.metainfo.xml
+echo "== appstreamcli validate --pedantic --no-net"
+appstreamcli validate --pedantic --no-net "$work"/deb/usr/share/metainfo/*.metainfo.xml |
+  tee "$work/appstream"
+! grep -q -E '^[IWEP]: ' "$work/appstream" || { echo "appstreamcli has remarks"; exit 1; }
+echo "== manual pages (lexgrog, man -l)"
+for page in "$work"/deb/usr/share/man/man1/*.1.gz; do
+  lexgrog "$page"
+  man -l "$page" >/dev/null 2>"$work/man-warnings"
+  [ ! -s "$work/man-warnings" ] || { cat "$work/man-warnings"; exit 1; }
+done
 echo "== desktop-file-validate"
 desktop-file-validate "$work"/deb/usr/share/applications/*.desktop | tee "$work/desktop-hints"
 [ ! -s "$work/desktop-hints" ] || { echo "desktop-file-validate has hints"; exit 1; }
