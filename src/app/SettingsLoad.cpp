@@ -110,6 +110,8 @@ void LoadSettings(Form1 &display)
 void SaveSettings(Form1 &display)
 {
     Settings &settings = display.settings();
+    if (settings.readOnly())
+        return;
     settings.change([&display](SettingsFile &f) {
         f.DegitFormat = display.digitFormats();
         display.controlPanel()->GetCtrlDataInfo(f.Ctrl);

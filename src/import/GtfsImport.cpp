@@ -3,7 +3,7 @@
 #include "base/ApiLib.h"
 #include "fare/FarePages.h"
 #include "import/StopNames.h"
-#include "mirasel-hy3/Hy3Csv.h"
+#include "fare/Hy3Csv.h"
 #include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
 
@@ -288,30 +288,22 @@ bool nameFiles(Result &result, const Options &options)
     return true;
 }
 
-} // namespace
-
-Result build(const Feed &feed, const Options &options)
+// The pattern the options name: a trip's own stops, or one pattern of a route; false with
+// the reason in error.
+bool choosePattern(const Feed &feed, const Options &options, Pattern &pattern, QString &error)
 {
-    Result result;
-    auto fail = [&result](const QString &text) {
-        result.ok = false;
-        result.error = text;
-        return result;
-    };
-
-    if (!nameFiles(result, options))
-        return result;
-
-    // The pattern: a trip's own stops, or one pattern of a route.
-    Pattern pattern;
     const std::vector<Pattern> all = patterns(feed, options.date);
     if (!options.trip.isEmpty()) {
         const auto t = feed.tripIndex.constFind(options.trip);
-        if (t == feed.tripIndex.cend())
-            return fail(QStringLiteral("no trip %1 in trips.txt").arg(options.trip));
+        if (t == feed.tripIndex.cend()) {
+            error = QStringLiteral("no trip %1 in trips.txt").arg(options.trip);
+            return false;
+        }
         const GtfsFeed::Trip &trip = feed.trips[std::size_t(*t)];
-        if (trip.stops.size() < 2)
-            return fail(QStringLiteral("trip %1 has fewer than two stops").arg(options.trip));
+        if (trip.stops.size() < 2) {
+            error = QStringLiteral("trip %1 has fewer than two stops").arg(options.trip);
+            return false;
+        }
         pattern.route = trip.route;
         pattern.direction = trip.direction;
         pattern.trip = *t;
@@ -321,170 +313,202 @@ Result build(const Feed &feed, const Options &options)
         for (const Pattern &p : all)
             if (p.route == trip.route && p.stops == pattern.stops)
                 pattern.number = p.number;
-    } else {
-        const auto r = feed.routeIndex.constFind(options.route);
-        if (r == feed.routeIndex.cend())
-            return fail(QStringLiteral("no route %1 in routes.txt").arg(options.route));
-        bool found = false;
-        for (const Pattern &p : all)
-            if (p.route == *r && p.number == options.pattern) {
-                pattern = p;
-                found = true;
-            }
-        if (!found)
-            return fail(
-                QStringLiteral("route %1 has no pattern %2%3")
+        return true;
+    }
+    const auto r = feed.routeIndex.constFind(options.route);
+    if (r == feed.routeIndex.cend()) {
+        error = QStringLiteral("no route %1 in routes.txt").arg(options.route);
+        return false;
+    }
+    bool found = false;
+    for (const Pattern &p : all)
+        if (p.route == *r && p.number == options.pattern) {
+            pattern = p;
+            found = true;
+        }
+    if (!found)
+        error = QStringLiteral("route %1 has no pattern %2%3")
                     .arg(options.route)
                     .arg(options.pattern)
-                    .arg(options.date ? QStringLiteral(" on %1").arg(options.date) : QString()));
-    }
-    return build(feed, pattern, options);
+                    .arg(options.date ? QStringLiteral(" on %1").arg(options.date) : QString());
+    return found;
 }
 
-Result build(const Feed &feed, const Pattern &chosen, const Options &options)
+// What the steps of one build share. Each step reads what the earlier ones worked out and
+// adds its own part; a step that cannot go on says why in result.error and returns false.
+struct Work
 {
-    Result result;
-    auto warn = [&result](const QString &file, int line, const QString &text) {
+    const Feed &feed;
+    const Options &options;
+    Result &result;
+    const GtfsFeed::Route &route;
+    const GtfsFeed::Trip &trip;
+
+    // The section: pickup_type of each of result.stops.
+    std::vector<int> pickup;
+    // The section's stops that can be boarded (indices into result.stops), and
+    // fare[b][j]: the price from boarding stop b to stop j (0 up to b's own stop).
+    std::vector<int> boarding;
+    std::vector<std::vector<int>> fare;
+    // The ticket numbers: each the boarding stops (indices into boarding) it is issued at.
+    std::vector<std::vector<std::size_t>> tickets;
+
+    int n() const { return int(result.stops.size()); }
+    const GtfsFeed::Stop &stopOf(int j) const
+    {
+        return feed.stops[std::size_t(result.stops[std::size_t(j)])];
+    }
+    void warn(const QString &file, int line, const QString &text)
+    {
         result.warnings.push_back({file, line, text});
-    };
-    auto fail = [&result](const QString &text) {
+    }
+    bool fail(const QString &text)
+    {
         result.ok = false;
         result.error = text;
-        return result;
-    };
-
-    if (!nameFiles(result, options))
-        return result;
-    result.pattern = chosen;
-    const Pattern &pattern = result.pattern;
-    const GtfsFeed::Route &route = feed.routes[std::size_t(pattern.route)];
-    const GtfsFeed::Trip &trip = feed.trips[std::size_t(pattern.trip)];
-
-    // The section.
-    const int total = int(pattern.stops.size());
-    const int from = options.from > 0 ? options.from : 1;
-    const int to = options.to > 0 ? options.to : total;
-    if (from < 1 || to > total || to - from < 1)
-        return fail(QStringLiteral("the section %1..%2 is not within the pattern's %3 stops "
-                                   "(at least two stops)")
-                        .arg(from)
-                        .arg(to)
-                        .arg(total));
-    if (to - from + 1 > DataIo::MaxRows)
-        return fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
-                        .arg(to - from + 1)
-                        .arg(DataIo::MaxRows));
-    std::vector<int> pickup;
-    for (int i = from - 1; i < to; ++i) {
-        result.stops.push_back(pattern.stops[std::size_t(i)]);
-        pickup.push_back(trip.stops[std::size_t(i)].pickupType);
+        return false;
     }
-    const int n = int(result.stops.size());
-    auto stopOf = [&](int j) -> const GtfsFeed::Stop & {
-        return feed.stops[std::size_t(result.stops[std::size_t(j)])];
-    };
+};
 
-    const QString number = routeNumber(route);
+// The stops of the section and who can board there.
+bool takeSection(Work &w)
+{
+    const Pattern &pattern = w.result.pattern;
+    const int total = int(pattern.stops.size());
+    const int from = w.options.from > 0 ? w.options.from : 1;
+    const int to = w.options.to > 0 ? w.options.to : total;
+    if (from < 1 || to > total || to - from < 1)
+        return w.fail(QStringLiteral("the section %1..%2 is not within the pattern's %3 stops "
+                                     "(at least two stops)")
+                          .arg(from)
+                          .arg(to)
+                          .arg(total));
+    if (to - from + 1 > DataIo::MaxRows)
+        return w.fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
+                          .arg(to - from + 1)
+                          .arg(DataIo::MaxRows));
+    for (int i = from - 1; i < to; ++i) {
+        w.result.stops.push_back(pattern.stops[std::size_t(i)]);
+        w.pickup.push_back(w.trip.stops[std::size_t(i)].pickupType);
+    }
+
+    const QString number = routeNumber(w.route);
     static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
     if (allDigits.match(number).hasMatch() && number.size() > 5)
-        warn(QStringLiteral("routes.txt"), 0,
-             QStringLiteral("route number %1 is longer than five digits; it is imported as 系統 %2")
-                 .arg(number, options.keito));
+        w.warn(
+            QStringLiteral("routes.txt"), 0,
+            QStringLiteral("route number %1 is longer than five digits; it is imported as 系統 %2")
+                .arg(number, w.options.keito));
+    return true;
+}
 
-    // Fares of every pair, for every stop that can be boarded.
-    const FareIndex index(feed);
+// The price of one pair taken from the prices the rules give it (the smallest that keeps
+// the fare from falling), with what is odd about it warned.
+int takePrice(Work &w, const Prices &p, int previous, const QString &pair, bool loop)
+{
+    int price = p.prices.back();
+    for (int candidate : p.prices)
+        if (candidate >= previous) {
+            price = candidate;
+            break;
+        }
+    const int line = p.line;
+    if (p.prices.size() > 1 && !loop) {
+        QStringList list;
+        for (int v : p.prices)
+            list << QString::number(v);
+        w.warn(QStringLiteral("fare_rules.txt"), line,
+               QStringLiteral("%1 prices (%2) for %3; %4 taken")
+                   .arg(p.prices.size())
+                   .arg(list.join(u'/'), pair)
+                   .arg(price));
+    }
+    if (price < previous)
+        w.warn(QStringLiteral("fare_rules.txt"), line,
+               QStringLiteral("the fare falls from %1 to %2 at %3")
+                   .arg(previous)
+                   .arg(price)
+                   .arg(pair));
+    if (price > 999)
+        w.warn(QStringLiteral("fare_rules.txt"), line,
+               QStringLiteral("fare %1 for %2 has more than the board's three digits")
+                   .arg(price)
+                   .arg(pair));
+    else if (price > 499)
+        w.warn(QStringLiteral("fare_rules.txt"), line,
+               QStringLiteral("fare %1 for %2 overflows three digits when 深夜料金 doubles it")
+                   .arg(price)
+                   .arg(pair));
+    return std::min(price, 32767);
+}
+
+// Fares of every pair, for every stop that can be boarded.
+bool priceSection(Work &w)
+{
+    const int n = w.n();
+    const std::vector<int> &stops = w.result.stops;
+    const FareIndex index(w.feed);
     if (index.containsRules > 0)
-        warn(QStringLiteral("fare_rules.txt"), 0,
-             QStringLiteral("%1 rules by contains_id are not used").arg(index.containsRules));
+        w.warn(QStringLiteral("fare_rules.txt"), 0,
+               QStringLiteral("%1 rules by contains_id are not used").arg(index.containsRules));
+    // A zone the section passes twice (a loop) has a price for each way round.
     std::set<QString> zoneSeen, zoneTwice;
     for (int j = 0; j < n; ++j) {
-        const QString z = index.zoneOf(result.stops[std::size_t(j)]);
+        const QString z = index.zoneOf(stops[std::size_t(j)]);
         if (!z.isEmpty() && !zoneSeen.insert(z).second)
             zoneTwice.insert(z);
     }
-    std::vector<int> boarding;
     for (int j = 0; j + 1 < n; ++j)
-        if (pickup[std::size_t(j)] != 1)
-            boarding.push_back(j);
-    if (boarding.empty())
-        return fail(QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
+        if (w.pickup[std::size_t(j)] != 1)
+            w.boarding.push_back(j);
+    if (w.boarding.empty())
+        return w.fail(
+            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
 
-    // fare[b][j] for boarding stop b (index into boarding) and j > its stop.
-    std::vector<std::vector<int>> fare(boarding.size(), std::vector<int>(std::size_t(n), 0));
+    w.fare.assign(w.boarding.size(), std::vector<int>(std::size_t(n), 0));
     int missing = 0;
-    for (std::size_t b = 0; b < boarding.size(); ++b) {
-        const int i = boarding[b];
+    for (std::size_t b = 0; b < w.boarding.size(); ++b) {
+        const int i = w.boarding[b];
         int previous = 0;
         for (int j = i + 1; j < n; ++j) {
-            const Prices p =
-                index.lookup(route.id, result.stops[std::size_t(i)], result.stops[std::size_t(j)]);
-            const QString pair =
-                QStringLiteral("%1 (%2) → %3 (%4)")
-                    .arg(stopOf(i).name, index.zoneOf(result.stops[std::size_t(i)]), stopOf(j).name,
-                         index.zoneOf(result.stops[std::size_t(j)]));
+            const int origin = stops[std::size_t(i)];
+            const int destination = stops[std::size_t(j)];
+            const Prices p = index.lookup(w.route.id, origin, destination);
+            const QString pair = QStringLiteral("%1 (%2) → %3 (%4)")
+                                     .arg(w.stopOf(i).name, index.zoneOf(origin), w.stopOf(j).name,
+                                          index.zoneOf(destination));
             if (p.prices.empty()) {
                 if (++missing <= 20)
-                    warn(QStringLiteral("fare_rules.txt"), 0,
-                         QStringLiteral("no fare for %1; written as 0").arg(pair));
+                    w.warn(QStringLiteral("fare_rules.txt"), 0,
+                           QStringLiteral("no fare for %1; written as 0").arg(pair));
                 continue;
             }
-            int price = p.prices.back();
-            for (int candidate : p.prices)
-                if (candidate >= previous) {
-                    price = candidate;
-                    break;
-                }
-            const int line = p.line;
-            if (p.prices.size() > 1) {
-                const bool loop = zoneTwice.count(index.zoneOf(result.stops[std::size_t(i)])) ||
-                                  zoneTwice.count(index.zoneOf(result.stops[std::size_t(j)]));
-                if (!loop) {
-                    QStringList list;
-                    for (int v : p.prices)
-                        list << QString::number(v);
-                    warn(QStringLiteral("fare_rules.txt"), line,
-                         QStringLiteral("%1 prices (%2) for %3; %4 taken")
-                             .arg(p.prices.size())
-                             .arg(list.join(u'/'), pair)
-                             .arg(price));
-                }
-            }
-            if (price < previous)
-                warn(QStringLiteral("fare_rules.txt"), line,
-                     QStringLiteral("the fare falls from %1 to %2 at %3")
-                         .arg(previous)
-                         .arg(price)
-                         .arg(pair));
-            if (price > 999)
-                warn(QStringLiteral("fare_rules.txt"), line,
-                     QStringLiteral("fare %1 for %2 has more than the board's three digits")
-                         .arg(price)
-                         .arg(pair));
-            else if (price > 499)
-                warn(
-                    QStringLiteral("fare_rules.txt"), line,
-                    QStringLiteral("fare %1 for %2 overflows three digits when 深夜料金 doubles it")
-                        .arg(price)
-                        .arg(pair));
-            if (price > 32767)
-                price = 32767;
-            fare[b][std::size_t(j)] = price;
+            const bool loop =
+                zoneTwice.count(index.zoneOf(origin)) || zoneTwice.count(index.zoneOf(destination));
+            const int price = takePrice(w, p, previous, pair, loop);
+            w.fare[b][std::size_t(j)] = price;
             previous = price;
         }
     }
     if (missing > 20)
-        warn(QStringLiteral("fare_rules.txt"), 0,
-             QStringLiteral("%1 pairs in all have no fare").arg(missing));
+        w.warn(QStringLiteral("fare_rules.txt"), 0,
+               QStringLiteral("%1 pairs in all have no fare").arg(missing));
+    return true;
+}
 
-    // Tickets: one per boarding stop, or runs of boarding stops whose fares to every later
-    // stop are equal.
+// Tickets: one per boarding stop, or runs of boarding stops whose fares to every later
+// stop are equal.
+bool issueTickets(Work &w)
+{
+    const int n = w.n();
+    const std::vector<int> &boarding = w.boarding;
     std::vector<std::vector<std::size_t>> merged;
     for (std::size_t b = 0; b < boarding.size(); ++b) {
         if (!merged.empty()) {
             const std::size_t first = merged.back().front();
             bool same = true;
             for (int j = boarding[b] + 1; j < n && same; ++j)
-                same = fare[first][std::size_t(j)] == fare[b][std::size_t(j)];
+                same = w.fare[first][std::size_t(j)] == w.fare[b][std::size_t(j)];
             if (same) {
                 merged.back().push_back(b);
                 continue;
@@ -492,138 +516,169 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         }
         merged.push_back({b});
     }
-    const bool merge = options.merge == Merge::On ||
-                       (options.merge == Merge::Auto && boarding.size() > BoardCells &&
-                        merged.size() <= std::size_t(BoardCells));
-    std::vector<std::vector<std::size_t>> tickets;
+    const Merge option = w.options.merge;
+    const bool merge =
+        option == Merge::On || (option == Merge::Auto && boarding.size() > BoardCells &&
+                                merged.size() <= std::size_t(BoardCells));
     if (merge) {
-        tickets = merged;
+        w.tickets = merged;
     } else {
         for (std::size_t b = 0; b < boarding.size(); ++b)
-            tickets.push_back({b});
+            w.tickets.push_back({b});
     }
+    Result &result = w.result;
     result.merged = merge && merged.size() < boarding.size();
-    result.tickets = int(tickets.size());
+    result.tickets = int(w.tickets.size());
     if (result.tickets > MaxTickets)
-        return fail(QStringLiteral("%1 ticket numbers: a row holds at most %2 besides the stop "
-                                   "code and the step sound")
-                        .arg(result.tickets)
-                        .arg(MaxTickets));
+        return w.fail(QStringLiteral("%1 ticket numbers: a row holds at most %2 besides the "
+                                     "stop code and the step sound")
+                          .arg(result.tickets)
+                          .arg(MaxTickets));
     if (result.tickets > BoardCells)
-        warn(QString(), 0,
-             QStringLiteral("%1 ticket numbers: the board shows six; fares are in columns 1..%1%2")
-                 .arg(result.tickets)
-                 .arg(options.merge == Merge::Off ? QStringLiteral(" (try --merge-zones auto)")
-                                                  : QString()));
+        w.warn(
+            QString(), 0,
+            QStringLiteral("%1 ticket numbers: the board shows six; fares are in columns 1..%1%2")
+                .arg(result.tickets)
+                .arg(option == Merge::Off ? QStringLiteral(" (try --merge-zones auto)")
+                                          : QString()));
+    return true;
+}
 
-    auto ticketNumber = [&](std::size_t k) {
-        return options.numbering == Numbering::One ? int(k) + 1 : int(k);
-    };
-
-    // Names and readings.
-    for (int j = 0; j < n; ++j) {
-        const GtfsFeed::Stop &s = stopOf(j);
-        StopName name;
-        name.name = s.name;
-        name.strip = StopNames::stripForm(s.name, options.dropParen);
-        if (name.strip != s.name)
-            name.flags << QStringLiteral("folded");
-        if (StopNames::scrolls(name.strip, /*prefix=*/true)) {
-            name.flags << QStringLiteral("scrolls");
-            warn(QStringLiteral("stops.txt"), s.line,
-                 QStringLiteral(
-                     "%1 scrolls on the strip (%2 characters; %3 fit after 次は, %4 alone)")
-                     .arg(name.strip)
-                     .arg(ApiLib::toSjis(name.strip).size() / 2)
-                     .arg(StopNames::StripCells - StopNames::PrefixCells)
-                     .arg(StopNames::StripCells));
-        }
-        if (const GtfsFeed::Reading *r = feed.readingOf(result.stops[std::size_t(j)])) {
-            name.reading = r->text;
-            const QString kana = StopNames::katakanaOf(r->text);
-            const qsizetype bad = StopNames::firstNonKana(kana, s.name.contains(QChar(0x30FB)));
-            if (kana.isEmpty() || bad >= 0) {
-                name.flags << QStringLiteral("bad reading");
-                warn(QStringLiteral("translations.txt"), r->line,
-                     kana.isEmpty()
-                         ? QStringLiteral("the reading of %1 is empty; the name is spoken")
-                               .arg(s.name)
-                         : QStringLiteral("the reading \"%1\" of %2 is not kana (%3); the name is "
-                                          "spoken")
-                               .arg(r->text, s.name, kana.mid(bad, 1)));
-                name.reading.clear();
-            } else {
-                name.reading = kana;
-            }
-        } else {
-            name.flags << QStringLiteral("no reading");
-        }
-        result.names.push_back(std::move(name));
+// One stop's name as the strip shows it and its reading as the feed gives it, with what
+// is odd about them flagged and warned.
+StopName nameOf(Work &w, int j)
+{
+    const GtfsFeed::Stop &s = w.stopOf(j);
+    StopName name;
+    name.name = s.name;
+    name.strip = StopNames::stripForm(s.name, w.options.dropParen);
+    if (name.strip != s.name)
+        name.flags << QStringLiteral("folded");
+    if (StopNames::scrolls(name.strip, /*prefix=*/true)) {
+        name.flags << QStringLiteral("scrolls");
+        w.warn(
+            QStringLiteral("stops.txt"), s.line,
+            QStringLiteral("%1 scrolls on the strip (%2 characters; %3 fit after 次は, %4 alone)")
+                .arg(name.strip)
+                .arg(ApiLib::toSjis(name.strip).size() / 2)
+                .arg(StopNames::StripCells - StopNames::PrefixCells)
+                .arg(StopNames::StripCells));
     }
-    if (options.machineReadings && options.speech == Speech::Hybrid) {
+    const GtfsFeed::Reading *r = w.feed.readingOf(w.result.stops[std::size_t(j)]);
+    if (!r) {
+        name.flags << QStringLiteral("no reading");
+        return name;
+    }
+    name.reading = r->text;
+    const QString kana = StopNames::katakanaOf(r->text);
+    const qsizetype bad = StopNames::firstNonKana(kana, s.name.contains(QChar(0x30FB)));
+    if (kana.isEmpty() || bad >= 0) {
+        name.flags << QStringLiteral("bad reading");
+        w.warn(QStringLiteral("translations.txt"), r->line,
+               kana.isEmpty()
+                   ? QStringLiteral("the reading of %1 is empty; the name is spoken").arg(s.name)
+                   : QStringLiteral("the reading \"%1\" of %2 is not kana (%3); the name is "
+                                    "spoken")
+                         .arg(r->text, s.name, kana.mid(bad, 1)));
+        name.reading.clear();
+    } else {
+        name.reading = kana;
+    }
+    return name;
+}
+
+// What the voice is given for a name: the user's own choice, else as the speech option
+// and Open JTalk's reading decide.
+void chooseSpoken(StopName &name, const Options &options)
+{
+    if (const auto it = options.spoken.constFind(name.name); it != options.spoken.cend()) {
+        name.spoken = *it;
+        name.flags << QStringLiteral("edited");
+    } else if (options.speech == Speech::Kanji || name.reading.isEmpty()) {
+        name.spoken = name.strip;
+    } else if (options.speech == Speech::Kana) {
+        name.spoken = name.reading;
+    } else if (!name.machine.isEmpty() && StopNames::katakanaOf(name.machine) == name.reading) {
+        // Open JTalk already says it right: the written name keeps its natural accent.
+        name.spoken = name.strip;
+    } else {
+        name.spoken = name.reading;
+        if (!name.machine.isEmpty())
+            name.flags << QStringLiteral("Open JTalk differs");
+    }
+    // The voice says what the reading says: given it as kana, or given the written name
+    // that the engine reads the same way.
+    name.fromReading =
+        !name.reading.isEmpty() &&
+        (name.spoken == name.reading ||
+         (name.spoken == name.strip && StopNames::katakanaOf(name.machine) == name.reading));
+}
+
+// Names and readings of the section's stops, and what the voice says for each.
+void nameStops(Work &w)
+{
+    std::vector<StopName> &names = w.result.names;
+    for (int j = 0; j < w.n(); ++j)
+        names.push_back(nameOf(w, j));
+    if (w.options.machineReadings && w.options.speech == Speech::Hybrid) {
         QStringList texts;
-        for (const StopName &name : result.names)
+        for (const StopName &name : names)
             texts << name.strip;
-        const QStringList machine = options.machineReadings(texts);
-        for (std::size_t j = 0; j < result.names.size() && j < std::size_t(machine.size()); ++j)
-            result.names[j].machine = machine[qsizetype(j)];
+        const QStringList machine = w.options.machineReadings(texts);
+        for (std::size_t j = 0; j < names.size() && j < std::size_t(machine.size()); ++j)
+            names[j].machine = machine[qsizetype(j)];
     }
-    for (StopName &name : result.names) {
-        if (const auto it = options.spoken.constFind(name.name); it != options.spoken.cend()) {
-            name.spoken = *it;
-            name.flags << QStringLiteral("edited");
-        } else if (options.speech == Speech::Kanji || name.reading.isEmpty()) {
-            name.spoken = name.strip;
-        } else if (options.speech == Speech::Kana) {
-            name.spoken = name.reading;
-        } else if (!name.machine.isEmpty() && StopNames::katakanaOf(name.machine) == name.reading) {
-            // Open JTalk already says it right: the written name keeps its natural accent.
-            name.spoken = name.strip;
-        } else {
-            name.spoken = name.reading;
-            if (!name.machine.isEmpty())
-                name.flags << QStringLiteral("Open JTalk differs");
-        }
-        // The voice says what the reading says: given it as kana, or given the written name
-        // that the engine reads the same way.
-        name.fromReading =
-            !name.reading.isEmpty() &&
-            (name.spoken == name.reading ||
-             (name.spoken == name.strip && StopNames::katakanaOf(name.machine) == name.reading));
-    }
+    for (StopName &name : names)
+        chooseSpoken(name, w.options);
+}
 
-    // The fare rows.
+// The fare rows: the strip name, the ticket issued at the stop, the fare of each ticket,
+// the stop code and the step sound.
+void fareRows(Work &w)
+{
+    const int n = w.n();
+    auto ticketNumber = [&](std::size_t k) {
+        return w.options.numbering == Numbering::One ? int(k) + 1 : int(k);
+    };
     for (int j = 0; j < n; ++j) {
         DataIo::FareRow row;
-        row.strChimei = result.names[std::size_t(j)].strip;
+        row.strChimei = w.result.names[std::size_t(j)].strip;
         int issued = 0;
-        for (std::size_t k = 0; k < tickets.size(); ++k) {
-            const int first = boarding[tickets[k].front()];
+        for (std::size_t k = 0; k < w.tickets.size(); ++k) {
+            const int first = w.boarding[w.tickets[k].front()];
             if (first <= j)
                 issued = ticketNumber(k);
-            for (std::size_t b : tickets[k])
-                if (boarding[b] == j)
+            for (std::size_t b : w.tickets[k])
+                if (w.boarding[b] == j)
                     issued = ticketNumber(k);
-            row.cols[k] = j > first ? qint16(fare[tickets[k].front()][std::size_t(j)]) : qint16(0);
+            row.cols[k] =
+                j > first ? qint16(w.fare[w.tickets[k].front()][std::size_t(j)]) : qint16(0);
         }
         row.nSeiriNum = qint16(issued);
         bool ok = false;
-        const int code = stopOf(j).code.toInt(&ok);
+        const int code = w.stopOf(j).code.toInt(&ok);
         row.cols[StopCodeColumn - 1] = qint16(ok && code >= 0 && code <= 32767 ? code : j + 1);
         row.cols[StepSoundColumn - 1] = qint16(j == n - 1 ? 2 : 1);
-        result.rows.push_back(row);
+        w.result.rows.push_back(row);
     }
+}
 
-    // The fare data, through the fare-data tool's CSV and its checks.
+// The fare data, through the fare-data tool's CSV and its checks: the CSV with its
+// comments (route, agency, feed, licence) and the .hy3 built from it.
+bool fareData(Work &w)
+{
+    const Feed &feed = w.feed;
+    const Options &options = w.options;
+    Result &result = w.result;
     const QString licence = !feed.licence.isEmpty() ? feed.licence
                             : !options.licence.isEmpty()
                                 ? options.licence
                                 : QStringLiteral("(the feed names none; see its publisher)");
     const QStringList comments = {
         QStringLiteral("系統 %1: %2 (route_id %3, pattern %4%5)")
-            .arg(options.keito, route.longName.isEmpty() ? route.shortName : route.longName,
-                 route.id)
-            .arg(pattern.number)
+            .arg(options.keito, w.route.longName.isEmpty() ? w.route.shortName : w.route.longName,
+                 w.route.id)
+            .arg(result.pattern.number)
             .arg(options.trip.isEmpty() ? QString() : QStringLiteral(", trip ") + options.trip),
         QStringLiteral("agency: %1").arg(feed.agencyName),
         QStringLiteral("feed: %1, version %2")
@@ -640,65 +695,119 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         QStringList reasons;
         for (const Hy3Csv::Problem &p : parsed.problems)
             reasons << Hy3Csv::describe(csvName, p);
-        return fail(reasons.join(u'\n'));
+        return w.fail(reasons.join(u'\n'));
     }
     for (const Hy3Csv::Problem &p : parsed.warnings)
-        warn(csvName, p.line, p.reason);
+        w.warn(csvName, p.line, p.reason);
     result.rows = parsed.rows;
     result.hy3 = Hy3Csv::encodeHy3(parsed.rows);
+    return true;
+}
 
-    // Announcements.
-    QString destination = route.jpDestination;
+// Announcements: the welcome naming the destination, 次は at every later stop (終点 at the
+// last), the thanks.
+QByteArray tapeOf(const Work &w)
+{
+    const int n = w.n();
+    const std::vector<StopName> &names = w.result.names;
+    QString destination = w.route.jpDestination;
     if (destination.isEmpty())
-        destination = trip.headsign;
-    if (destination.isEmpty() || options.from > 0 || options.to > 0)
-        destination = stopOf(n - 1).name;
-    QString destinationSpoken = StopNames::stripForm(destination, options.dropParen);
-    for (const StopName &name : result.names)
+        destination = w.trip.headsign;
+    if (destination.isEmpty() || w.options.from > 0 || w.options.to > 0)
+        destination = w.stopOf(n - 1).name;
+    QString destinationSpoken = StopNames::stripForm(destination, w.options.dropParen);
+    for (const StopName &name : names)
         if (name.name == destination)
             destinationSpoken = name.spoken;
-    result.tape +=
+    QByteArray tape =
         tapeLine(QStringLiteral("毎度ご乗車ありがとうございます。このバスは、%1行きです。")
                      .arg(destinationSpoken),
                  0, 0);
     for (int j = 1; j < n; ++j) {
-        const QString &spoken = result.names[std::size_t(j)].spoken;
-        result.tape += j == n - 1
-                           ? tapeLine(QStringLiteral("次は、終点、%1です。").arg(spoken), 1, 2)
+        const QString &spoken = names[std::size_t(j)].spoken;
+        tape += j == n - 1 ? tapeLine(QStringLiteral("次は、終点、%1です。").arg(spoken), 1, 2)
                            : tapeLine(QStringLiteral("次は、%1です。").arg(spoken), 1, 1);
     }
-    result.tape += tapeLine(QStringLiteral("ご乗車ありがとうございました。"), 0, 0);
+    tape += tapeLine(QStringLiteral("ご乗車ありがとうございました。"), 0, 0);
+    return tape;
+}
 
-    // The review of the names.
+// The review of the names: one line a stop, what the feed says, what the strip shows and
+// what the voice is given, and the flags.
+QByteArray reviewOf(const std::vector<StopName> &names)
+{
     QString review = QStringLiteral("name,strip,reading,jtalk,spoken,flags\n");
-    for (const StopName &name : result.names)
+    for (const StopName &name : names)
         review += QStringList{csvQuoted(name.name),    csvQuoted(name.strip),
                               csvQuoted(name.reading), csvQuoted(name.machine),
                               csvQuoted(name.spoken),  csvQuoted(name.flags.join(u';'))}
                       .join(u',') +
                   u'\n';
-    result.review = review.toUtf8();
+    return review.toUtf8();
+}
 
-    // What the settings must say for the board to use it.
-    result.settings << QStringLiteral("fares of tickets 1..%1 are in columns 1..%1%2")
-                           .arg(result.tickets)
-                           .arg(result.tickets > BoardCells
-                                    ? QStringLiteral(" (the board shows columns 1..6)")
-                                    : QString());
-    result.settings << QStringLiteral("column %1 holds the stop code: InfoColumn on with "
-                                      "InfoColumnIndex %2 shows it")
-                           .arg(StopCodeColumn)
-                           .arg(StopCodeColumn - 1);
-    result.settings << QStringLiteral(
-                           "column %1 holds the step sound (1 stop, 2 terminus): "
-                           "StepSoundByColumn by column with StepSoundColumn %2 plays it")
-                           .arg(StepSoundColumn)
-                           .arg(StepSoundColumn - 1);
-    result.settings << (options.numbering == Numbering::One
-                            ? QStringLiteral("ticket numbers start at 1: SeiriNumStyle 0")
-                        : options.numbering == Numbering::Zero
-                            ? QStringLiteral("ticket numbers start at 0: SeiriNumStyle 1")
-                            : QStringLiteral("the first ticket is なし: SeiriNumStyle 2"));
+// What the settings must say for the board to use what was written.
+QStringList settingsFor(const Result &result, const Options &options)
+{
+    QStringList settings;
+    settings << QStringLiteral("fares of tickets 1..%1 are in columns 1..%1%2")
+                    .arg(result.tickets)
+                    .arg(result.tickets > BoardCells
+                             ? QStringLiteral(" (the board shows columns 1..6)")
+                             : QString());
+    settings << QStringLiteral("column %1 holds the stop code: InfoColumn on with "
+                               "InfoColumnIndex %2 shows it")
+                    .arg(StopCodeColumn)
+                    .arg(StopCodeColumn - 1);
+    settings << QStringLiteral("column %1 holds the step sound (1 stop, 2 terminus): "
+                               "StepSoundByColumn by column with StepSoundColumn %2 plays it")
+                    .arg(StepSoundColumn)
+                    .arg(StepSoundColumn - 1);
+    settings << (options.numbering == Numbering::One
+                     ? QStringLiteral("ticket numbers start at 1: SeiriNumStyle 0")
+                 : options.numbering == Numbering::Zero
+                     ? QStringLiteral("ticket numbers start at 0: SeiriNumStyle 1")
+                     : QStringLiteral("the first ticket is なし: SeiriNumStyle 2"));
+    return settings;
+}
+
+} // namespace
+
+Result build(const Feed &feed, const Options &options)
+{
+    Result result;
+    if (!nameFiles(result, options))
+        return result;
+    Pattern pattern;
+    if (!choosePattern(feed, options, pattern, result.error))
+        return result;
+    return build(feed, pattern, options);
+}
+
+Result build(const Feed &feed, const Pattern &chosen, const Options &options)
+{
+    Result result;
+    if (!nameFiles(result, options))
+        return result;
+    result.pattern = chosen;
+    Work w{feed,
+           options,
+           result,
+           feed.routes[std::size_t(chosen.route)],
+           feed.trips[std::size_t(chosen.trip)],
+           {},
+           {},
+           {},
+           {}};
+    if (!takeSection(w) || !priceSection(w) || !issueTickets(w))
+        return result;
+    nameStops(w);
+    fareRows(w);
+    if (!fareData(w))
+        return result;
+    result.tape = tapeOf(w);
+    result.review = reviewOf(result.names);
+    result.settings = settingsFor(result, options);
     result.ok = true;
     return result;
 }

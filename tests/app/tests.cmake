@@ -34,3 +34,4 @@ target_include_directories(tst_boardshape PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
 mirasel_test(tst_programend core ${CMAKE_CURRENT_LIST_DIR}/tst_programend.cpp)
 target_compile_definitions(tst_programend PRIVATE MIRASEL_PROGRAM="$<TARGET_FILE:mirasel>")
 add_dependencies(tst_programend mirasel)
+mirasel_test(tst_secondcopy ui ${CMAKE_CURRENT_LIST_DIR}/tst_secondcopy.cpp)
