@@ -88,10 +88,11 @@ void TestInstall::onlyTheProgramsAndTheirDataAreInstalled()
 {
     QCOMPARE(entries(m_stage->path()),
              (QStringList{QStringLiteral("bin"), QStringLiteral("share")}));
-    QCOMPARE(entries(staged(QStringLiteral("share"))),
-             (QStringList{QStringLiteral("applications"), QStringLiteral("doc"),
-                          QStringLiteral("icons"), QStringLiteral("man"),
-                          QStringLiteral("metainfo"), QStringLiteral("mirasel")}));
+    QCOMPARE(
+        entries(staged(QStringLiteral("share"))),
+        (QStringList{QStringLiteral("applications"), QStringLiteral("doc"), QStringLiteral("icons"),
+                     QStringLiteral("man"), QStringLiteral("metainfo"), QStringLiteral("mime"),
+                     QStringLiteral("mirasel")}));
 
     const QStringList bin = programs();
     for (const char *name : {"mirasel", "mirasel-hy3", "mirasel-gtfs", "mirasel-sample-settings",
@@ -233,6 +234,17 @@ void TestInstall::iconsAtEverySizeUnderOneId()
     QVERIFY(!desktop.isEmpty());
     QVERIFY(desktop.contains(QStringLiteral("\nIcon=") + m_id + u'\n'));
     QVERIFY(desktop.contains(QLatin1String("\nExec=mirasel\n")));
+    // The windows' class, so that a dock groups the running windows under the entry.
+    QVERIFY(desktop.contains(QLatin1String("\nStartupWMClass=mirasel\n")));
+    // The program's own file types, each with its name, glob and icon.
+    const QString mime = QString::fromUtf8(
+        readAll(staged(QStringLiteral("share/mime/packages/") + m_id + QStringLiteral(".xml"))));
+    for (const char *type :
+         {"application/x-mirasel-fare-data\">", "application/x-mirasel-ticket-plugin\">"})
+        QVERIFY2(mime.contains(QLatin1String(type)), type);
+    QVERIFY(mime.contains(QLatin1String("<glob pattern=\"*.hy3\"/>")));
+    QVERIFY(mime.contains(QLatin1String("<glob pattern=\"*.4sp\"/>")));
+    QCOMPARE(mime.count(QStringLiteral("<icon name=\"") + m_id + QStringLiteral("\"/>")), 2);
     QVERIFY(QFileInfo(staged(QStringLiteral("share/icons/hicolor/scalable/apps/") + m_id +
                              QStringLiteral(".svg")))
                 .isFile());

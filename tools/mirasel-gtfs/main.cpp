@@ -181,6 +181,10 @@ int main(int argc, char *argv[])
                                "reading is spoken from it"));
     }
 
+    // What an import killed while writing into the folder left is finished first, whether
+    // or not this one gets as far as writing.
+    if (QDir(parser.value(outDir)).exists())
+        GtfsImport::recoverFolder(parser.value(outDir));
     GtfsFeed::Feed feed;
     QString error;
     if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error)) {

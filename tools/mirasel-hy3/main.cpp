@@ -1,9 +1,9 @@
+#include "base/SafeWrite.h"
 #include "fare/Hy3Csv.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -25,12 +25,13 @@ bool readFile(const QString &path, QByteArray &bytes)
     return true;
 }
 
-// Writes through a temporary file, so that a failure leaves an older file untouched.
+// Writes through a temporary file, so that a failure (a full disk) leaves an older file
+// untouched.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        err(QStringLiteral("mirasel-hy3: cannot write %1: %2").arg(path, file.errorString()));
+    SafeWrite::Error error;
+    if (!SafeWrite::writeFile(path, bytes, &error)) {
+        err(QStringLiteral("mirasel-hy3: cannot write %1").arg(error.describe()));
         return false;
     }
     return true;

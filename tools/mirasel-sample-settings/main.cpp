@@ -6,6 +6,7 @@
 // usage: mirasel-sample-settings [--samples <folder>] <file.in4>
 
 #include "base/RuntimeFolder.h"
+#include "base/SafeWrite.h"
 #include "settings/SampleSettings.h"
 #include "settings/SettingsCodec.h"
 
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 #include <cstdio>
@@ -76,10 +76,11 @@ int main(int argc, char *argv[])
                      qPrintable(folder));
         return 1;
     }
-    QSaveFile out(file);
     const QByteArray bytes = encodeSettings(sampleSettings(area, samples));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        std::fprintf(stderr, "mirasel-sample-settings: cannot write %s\n", qPrintable(file));
+    SafeWrite::Error error;
+    if (!SafeWrite::writeFile(file, bytes, &error)) {
+        std::fprintf(stderr, "mirasel-sample-settings: cannot write %s\n",
+                     qPrintable(error.describe()));
         return 1;
     }
     return 0;
