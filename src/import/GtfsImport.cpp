@@ -1,6 +1,7 @@
 #include "import/GtfsImport.h"
 
 #include "base/ApiLib.h"
+#include "base/SafeWrite.h"
 #include "fare/FarePages.h"
 #include "fare/Hy3Csv.h"
 #include "import/GtfsCsv.h"
@@ -10,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
@@ -931,37 +931,40 @@ bool write(const Result &result, const QString &dir, QString &error)
     return write(result, dir, dir, error);
 }
 
-bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error)
+bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error,
+           SafeWrite::Error *failure)
 {
     if (!result.ok) {
         error = result.error;
         return false;
     }
-    const std::pair<QString, const QByteArray *> files[] = {
-        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".csv")), &result.csv},
-        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".hy3")), &result.hy3},
-        {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), &result.tape},
-        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")),
-         &result.review},
+    // One route's files are replaced as a set: after a kill at any moment they are all of
+    // the old import or all of the new one, never a mix of two.
+    const std::vector<SafeWrite::SetFile> files = {
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".csv")), result.csv},
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".hy3")), result.hy3},
+        {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), result.tape},
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")), result.review},
     };
-    // Every file is written in full before any replaces an older one.
-    std::vector<std::unique_ptr<QSaveFile>> open;
-    for (const auto &[path, bytes] : files) {
-        auto file = std::make_unique<QSaveFile>(path);
-        if (!file->open(QIODevice::WriteOnly) || file->write(*bytes) != bytes->size()) {
-            error = QStringLiteral("%1: %2").arg(path, file->errorString());
-            for (auto &f : open)
-                f->cancelWriting();
-            return false;
-        }
-        open.push_back(std::move(file));
+    recoverFolder(fareDir);
+    SafeWrite::Error e;
+    if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), files, &e)) {
+        error = e.describe();
+        if (failure)
+            *failure = e;
+        return false;
     }
-    for (auto &f : open)
-        if (!f->commit()) {
-            error = QStringLiteral("%1: %2").arg(f->fileName(), f->errorString());
-            return false;
-        }
     return true;
+}
+
+QString journalPath(const QString &fareDir, const QString &baseName)
+{
+    return ApiLib::JoinPath(fareDir, baseName + QLatin1String(SafeWrite::JournalSuffix));
+}
+
+int recoverFolder(const QString &fareDir)
+{
+    return SafeWrite::recoverSets(fareDir);
 }
 
 } // namespace GtfsImport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SafeWrite.h"
 #include "fare/FareTable.h"
 #include "import/GtfsFeed.h"
 
@@ -124,10 +125,18 @@ Result build(const GtfsFeed::Feed &feed, const Pattern &pattern, const Options &
 // dictionary or a voice is not installed.
 std::function<QStringList(const QStringList &)> openJTalkReadings();
 
-// Writes K.csv, K.hy3, Ktp.csv and K-review.csv into dir (each replaced whole).
+// Writes K.csv, K.hy3, Ktp.csv and K-review.csv into dir, replaced as one set (all old or
+// all new after a kill at any moment); error names the file that could not be written.
 bool write(const Result &result, const QString &dir, QString &error);
 // The announcement file's folder may differ from the fare file's (FareDataDir and
-// TapeDataDir).
-bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error);
+// TapeDataDir); failure, when given, gets what went wrong for a window's message.
+bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error,
+           SafeWrite::Error *failure = nullptr);
+
+// The journal of route baseName's set, in the fare folder.
+QString journalPath(const QString &fareDir, const QString &baseName);
+// Finishes what an import killed while writing into this folder left (see
+// SafeWrite::recoverSets); the program's start and every import run it.
+int recoverFolder(const QString &fareDir);
 
 } // namespace GtfsImport

@@ -1,6 +1,7 @@
 #include "panel/frmGtfsImport.h"
 
 #include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "settings/Settings.h"
 #include "sound/TapeFile.h"
 
@@ -406,15 +407,19 @@ void frmGtfsImport::import()
     auto result = std::make_shared<GtfsImport::Result>();
     auto error = std::make_shared<QString>();
     auto written = std::make_shared<bool>(false);
+    auto failure = std::make_shared<SafeWrite::Error>();
     reportProgress(-1, QStringLiteral("書き込んでいます..."));
     runInBackground(
         [=] {
             *result = build(*feed, pattern, o);
-            *written = GtfsImport::write(*result, fareDir, tapeDir, *error);
+            *written = GtfsImport::write(*result, fareDir, tapeDir, *error, failure.get());
         },
         [=, this] {
             if (!*written) {
                 reportProgress(0, QStringLiteral("書き込めません: %1").arg(*error));
+                // The route's files are as they were; a full disk is said where it is seen.
+                if (*failure)
+                    ApiLib::MsgBox(this, failure->message(), ApiLib::vbExclamation);
                 return;
             }
             m_preview = result;

@@ -50,11 +50,16 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Imports a route of a GTFS-JP feed (標準的なバス情報フォーマット) into ミラセル's files.\n"
         "\n"
-        "list FEED    prints every route's stop patterns, one per line: route_id, pattern\n"
-        "             number, direction, first and last stop, stop and trip counts, name.\n"
-        "import FEED  writes DIR/K.csv (the fare data's CSV), DIR/K.hy3 (fare data),\n"
-        "             DIR/Ktp.csv (announcements, Shift-JIS) and DIR/K-review.csv (the\n"
-        "             names, their readings and what the voice says) for one pattern.\n"
+        "Commands:\n"
+        "  list FEED\n"
+        "                      prints every route's stop patterns, one per line: route_id,\n"
+        "                      pattern number, direction, first and last stop, stop and\n"
+        "                      trip counts, name.\n"
+        "  import FEED --route ID --keito K --out DIR\n"
+        "                      writes DIR/K.csv (the fare data's CSV), DIR/K.hy3 (fare\n"
+        "                      data), DIR/Ktp.csv (announcements, Shift-JIS) and\n"
+        "                      DIR/K-review.csv (the names, their readings and what the\n"
+        "                      voice says) for one pattern.\n"
         "\n"
         "FEED is a folder or a .zip file. A malformed feed gives FILE:LINE: reason and exit\n"
         "code 1, and nothing is written. Warnings (missing or several prices, falling fares,\n"
@@ -176,6 +181,10 @@ int main(int argc, char *argv[])
                                "reading is spoken from it"));
     }
 
+    // What an import killed while writing into the folder left is finished first, whether
+    // or not this one gets as far as writing.
+    if (QDir(parser.value(outDir)).exists())
+        GtfsImport::recoverFolder(parser.value(outDir));
     GtfsFeed::Feed feed;
     QString error;
     if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error)) {
