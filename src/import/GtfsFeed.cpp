@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -60,10 +61,11 @@ constexpr qint64 HashEntryBytes = 48;
 class Loader
 {
 public:
-    Loader(Feed &feed, QString &error, const Progress &progress)
+    Loader(Feed &feed, QString &error, const Progress &progress, Damaged damaged)
         : m_feed(feed)
         , m_error(error)
         , m_progress(progress)
+        , m_damaged(damaged)
         , m_budget(progress.memoryBudget > 0 ? progress.memoryBudget : defaultMemoryBudget())
     {}
 
@@ -104,6 +106,7 @@ private:
         // The file's bytes are held while it is read; what is kept of it stays.
         m_fileBytes = m_archive.size(name);
         if (m_kept + m_fileBytes > m_budget) {
+            m_overBudget = true;
             m_error = QStringLiteral("%1: %2").arg(name, overBudget());
             return false;
         }
@@ -131,8 +134,34 @@ private:
         m_kept += bytes;
         if (m_kept + m_fileBytes <= m_budget)
             return true;
+        m_overBudget = true;
         m_error = r.at(line, overBudget());
         return false;
+    }
+    // Reads an optional file whose loss costs only words: a damaged one is left out with
+    // what it left behind undone, unless the load is to stop at it; a cancel still stops.
+    bool skippable(const QString &name, const std::function<bool(GtfsCsv::Reader &)> &body,
+                   const std::function<void()> &undo)
+    {
+        if (table(name, false, body))
+            return true;
+        // A feed too big for memory is no damaged file to do without.
+        if (m_damaged == Damaged::Stop || m_overBudget || cancelled())
+            return false;
+        return skip(name, undo);
+    }
+    bool skip(const QString &name, const std::function<void()> &undo)
+    {
+        undo();
+        Skipped s{name, 0, m_error};
+        static const QRegularExpression where(QStringLiteral("^([^:]+):([0-9]+): (.*)$"));
+        if (const QRegularExpressionMatch m = where.match(m_error); m.hasMatch()) {
+            s.line = m.captured(2).toInt();
+            s.reason = m.captured(3);
+        }
+        m_feed.skipped.push_back(std::move(s));
+        m_error.clear();
+        return true;
     }
     bool fail(const GtfsCsv::Reader &r, int line, const QString &reason)
     {
@@ -156,19 +185,26 @@ private:
     Feed &m_feed;
     QString &m_error;
     const Progress &m_progress;
+    const Damaged m_damaged;
     FeedArchive m_archive;
     const qint64 m_budget;
     qint64 m_kept = 0;
     qint64 m_fileBytes = 0;
+    bool m_overBudget = false;
 };
 
 bool Loader::agency()
 {
     return table(QStringLiteral("agency.txt"), false, [&](GtfsCsv::Reader &r) {
+        const int id = r.column(QStringLiteral("agency_id"));
         const int name = r.column(QStringLiteral("agency_name"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
+            const QString agency = rec.field(name).trimmed();
             if (m_feed.agencyName.isEmpty())
-                m_feed.agencyName = rec.field(name).trimmed();
+                m_feed.agencyName = agency;
+            const QString key = rec.field(id).trimmed();
+            if (!key.isEmpty() && !m_feed.agencyNames.contains(key))
+                m_feed.agencyNames.insert(key, agency);
             return true;
         });
     });
@@ -232,6 +268,7 @@ bool Loader::routes()
             return false;
         const int shortName = r.column(QStringLiteral("route_short_name"));
         const int longName = r.column(QStringLiteral("route_long_name"));
+        const int agency = r.column(QStringLiteral("agency_id"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
             Route route;
             route.id = rec.field(id).trimmed();
@@ -241,9 +278,11 @@ bool Loader::routes()
                 return fail(r, rec.line, QStringLiteral("route_id %1 appears twice").arg(route.id));
             route.shortName = rec.field(shortName).trimmed();
             route.longName = rec.field(longName).trimmed();
+            route.agencyId = rec.field(agency).trimmed();
             if (!keep(r, rec.line,
                       elementBytes<Route> + HashEntryBytes + textBytes(route.id) +
-                          textBytes(route.shortName) + textBytes(route.longName)))
+                          textBytes(route.shortName) + textBytes(route.longName) +
+                          textBytes(route.agencyId)))
                 return false;
             m_feed.routeIndex.insert(route.id, int(m_feed.routes.size()));
             m_feed.routes.push_back(std::move(route));
@@ -254,20 +293,27 @@ bool Loader::routes()
 
 bool Loader::routesJp()
 {
-    return table(QStringLiteral("routes_jp.txt"), false, [&](GtfsCsv::Reader &r) {
-        int id = 0;
-        if (!r.need(QStringLiteral("route_id"), id))
-            return false;
-        const int destination = r.column(QStringLiteral("destination_stop"));
-        return r.forEach([&](const GtfsCsv::Record &rec) {
-            const auto it = m_feed.routeIndex.constFind(rec.field(id).trimmed());
-            if (it == m_feed.routeIndex.cend())
-                return true; // a route the feed no longer runs
-            Route &route = m_feed.routes[std::size_t(*it)];
-            route.jpDestination = rec.field(destination).trimmed();
-            return keep(r, rec.line, textBytes(route.jpDestination));
-        });
-    });
+    const auto undo = [this] {
+        for (Route &route : m_feed.routes)
+            route.jpDestination.clear();
+    };
+    return skippable(
+        QStringLiteral("routes_jp.txt"),
+        [&](GtfsCsv::Reader &r) {
+            int id = 0;
+            if (!r.need(QStringLiteral("route_id"), id))
+                return false;
+            const int destination = r.column(QStringLiteral("destination_stop"));
+            return r.forEach([&](const GtfsCsv::Record &rec) {
+                const auto it = m_feed.routeIndex.constFind(rec.field(id).trimmed());
+                if (it == m_feed.routeIndex.cend())
+                    return true; // a route the feed no longer runs
+                Route &route = m_feed.routes[std::size_t(*it)];
+                route.jpDestination = rec.field(destination).trimmed();
+                return keep(r, rec.line, textBytes(route.jpDestination));
+            });
+        },
+        undo);
 }
 
 bool Loader::trips()
@@ -483,56 +529,63 @@ bool Loader::fareRules()
 
 bool Loader::translations()
 {
-    return table(QStringLiteral("translations.txt"), false, [&](GtfsCsv::Reader &r) {
-        const bool older = r.column(QStringLiteral("trans_id")) >= 0;
-        if (older) {
-            int key = 0, lang = 0, text = 0;
-            if (!r.need(QStringLiteral("lang"), lang) ||
+    const auto undo = [this] {
+        m_feed.readingById.clear();
+        m_feed.readingByText.clear();
+    };
+    return skippable(
+        QStringLiteral("translations.txt"),
+        [&](GtfsCsv::Reader &r) {
+            const bool older = r.column(QStringLiteral("trans_id")) >= 0;
+            if (older) {
+                int key = 0, lang = 0, text = 0;
+                if (!r.need(QStringLiteral("lang"), lang) ||
+                    !r.need(QStringLiteral("translation"), text))
+                    return false;
+                key = r.column(QStringLiteral("trans_id"));
+                return r.forEach([&](const GtfsCsv::Record &rec) {
+                    if (rec.field(lang).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
+                        return true;
+                    const QString name = rec.field(key).trimmed();
+                    const Reading reading{rec.field(text).trimmed(), rec.line};
+                    if (!keep(r, rec.line,
+                              HashEntryBytes + sizeof(Reading) + textBytes(name) +
+                                  textBytes(reading.text)))
+                        return false;
+                    m_feed.readingByText.insert(name, reading);
+                    return true;
+                });
+            }
+            int tableName = 0, fieldName = 0, language = 0, text = 0;
+            if (!r.need(QStringLiteral("table_name"), tableName) ||
+                !r.need(QStringLiteral("field_name"), fieldName) ||
+                !r.need(QStringLiteral("language"), language) ||
                 !r.need(QStringLiteral("translation"), text))
                 return false;
-            key = r.column(QStringLiteral("trans_id"));
+            const int recordId = r.column(QStringLiteral("record_id"));
+            const int fieldValue = r.column(QStringLiteral("field_value"));
+            if (recordId < 0 && fieldValue < 0)
+                return fail(r, 1, QStringLiteral("no column record_id or field_value"));
             return r.forEach([&](const GtfsCsv::Record &rec) {
-                if (rec.field(lang).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
+                if (rec.field(tableName).trimmed() != u"stops" ||
+                    rec.field(fieldName).trimmed() != u"stop_name" ||
+                    rec.field(language).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
                     return true;
-                const QString name = rec.field(key).trimmed();
                 const Reading reading{rec.field(text).trimmed(), rec.line};
+                const QString id = rec.field(recordId).trimmed();
+                const QString value = rec.field(fieldValue).trimmed();
                 if (!keep(r, rec.line,
-                          HashEntryBytes + sizeof(Reading) + textBytes(name) +
-                              textBytes(reading.text)))
+                          2 * (HashEntryBytes + sizeof(Reading)) + textBytes(id) +
+                              textBytes(value) + textBytes(reading.text)))
                     return false;
-                m_feed.readingByText.insert(name, reading);
+                if (!id.isEmpty())
+                    m_feed.readingById.insert(id, reading);
+                if (!value.isEmpty())
+                    m_feed.readingByText.insert(value, reading);
                 return true;
             });
-        }
-        int tableName = 0, fieldName = 0, language = 0, text = 0;
-        if (!r.need(QStringLiteral("table_name"), tableName) ||
-            !r.need(QStringLiteral("field_name"), fieldName) ||
-            !r.need(QStringLiteral("language"), language) ||
-            !r.need(QStringLiteral("translation"), text))
-            return false;
-        const int recordId = r.column(QStringLiteral("record_id"));
-        const int fieldValue = r.column(QStringLiteral("field_value"));
-        if (recordId < 0 && fieldValue < 0)
-            return fail(r, 1, QStringLiteral("no column record_id or field_value"));
-        return r.forEach([&](const GtfsCsv::Record &rec) {
-            if (rec.field(tableName).trimmed() != u"stops" ||
-                rec.field(fieldName).trimmed() != u"stop_name" ||
-                rec.field(language).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
-                return true;
-            const Reading reading{rec.field(text).trimmed(), rec.line};
-            const QString id = rec.field(recordId).trimmed();
-            const QString value = rec.field(fieldValue).trimmed();
-            if (!keep(r, rec.line,
-                      2 * (HashEntryBytes + sizeof(Reading)) + textBytes(id) + textBytes(value) +
-                          textBytes(reading.text)))
-                return false;
-            if (!id.isEmpty())
-                m_feed.readingById.insert(id, reading);
-            if (!value.isEmpty())
-                m_feed.readingByText.insert(value, reading);
-            return true;
-        });
-    });
+        },
+        undo);
 }
 
 bool Loader::run(const QString &path, Part part)
@@ -615,10 +668,18 @@ bool Feed::runsOn(const QString &service, int day) const
     return date.isValid() && it->days[date.dayOfWeek() - 1];
 }
 
-bool load(const QString &path, Part part, Feed &feed, QString &error, const Progress &progress)
+QString Feed::agencyOf(const Route &route) const
+{
+    if (const auto it = agencyNames.constFind(route.agencyId); it != agencyNames.cend())
+        return *it;
+    return agencyName;
+}
+
+bool load(const QString &path, Part part, Feed &feed, QString &error, const Progress &progress,
+          Damaged damaged)
 {
     error.clear();
-    Loader loader(feed, error, progress);
+    Loader loader(feed, error, progress, damaged);
     return loader.run(path, part);
 }
 

@@ -3,6 +3,7 @@
 #include "base/SafeWrite.h"
 #include "fare/FareTable.h"
 #include "import/GtfsFeed.h"
+#include "import/ImportWarnings.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -65,20 +66,15 @@ struct Options
     Speech speech = Speech::Hybrid;
     Numbering numbering = Numbering::One;
     bool dropParen = false;
+    // Import a route none of whose pairs has a fare (names and announcements only, every
+    // fare cell 0); without it such a route is refused.
+    bool noFares = false;
     // Text for the licence line when the feed names none.
     QString licence;
     // Open JTalk's katakana readings of texts (one run for all); empty without the engine.
     std::function<QStringList(const QStringList &)> machineReadings;
     // Spoken forms chosen by the user, by stop name.
     QHash<QString, QString> spoken;
-};
-
-struct Warning
-{
-    QString file; // feed file or output file; empty when none applies
-    int line = 0;
-    QString text;
-    QString format() const;
 };
 
 struct StopName
@@ -98,6 +94,8 @@ struct Result
 {
     bool ok = false;
     QString error;
+    // The same reason in Japanese, for the dialog.
+    QString errorJa;
     QString baseName; // the keito without leading zeros: K of K.hy3
     Pattern pattern;
     std::vector<int> stops;
@@ -107,6 +105,8 @@ struct Result
     bool merged = false;
     QByteArray csv, hy3, tape, review;
     std::vector<Warning> warnings;
+    // The highest fare written; 0 for a route imported without fares.
+    int highestFare = 0;
     // Which settings make the board use what was written.
     QStringList settings;
 };
