@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -399,24 +400,48 @@ public:
             const JsonValue &name = *v.member(u"image");
             if (!isKind(name, Kind::String, QStringLiteral("\"image\"")))
                 break;
-            if (++m_images > PluginMaxImages) {
-                error(name.offset,
-                      QStringLiteral("a plugin shows at most %1 pictures").arg(PluginMaxImages));
-                break;
-            }
             if (m_folder.isEmpty()) {
                 error(name.offset, QStringLiteral("a picture is read only beside a plugin file"));
                 break;
             }
-            QString reason;
-            const std::optional<QImage> picture = readPluginPicture(m_folder, name.string, reason);
-            if (!picture)
-                error(name.offset, QStringLiteral("\"image\": %1").arg(reason));
-            else if (b) {
-                it.box = *b;
-                it.picture = printedPicture(*picture, b->size(), dither);
+            // Each file is read once, however many items show it.
+            auto decoded = m_decoded.constFind(name.string);
+            if (decoded == m_decoded.cend()) {
+                if (m_decoded.size() >= PluginMaxImages) {
+                    error(name.offset, QStringLiteral("a plugin shows at most %1 picture files")
+                                           .arg(PluginMaxImages));
+                    break;
+                }
+                QString reason;
+                const std::optional<QImage> picture =
+                    readPluginPicture(m_folder, name.string, reason);
+                if (!picture) {
+                    error(name.offset, QStringLiteral("\"image\": %1").arg(reason));
+                    m_decoded.insert(name.string, QImage());
+                    break;
+                }
+                decoded = m_decoded.insert(name.string, *picture);
                 m_pictureFiles << QDir(m_folder).filePath(name.string);
             }
+            if (decoded->isNull() || !b)
+                break;
+            m_pictureArea += qint64(b->width()) * b->height();
+            if (m_pictureArea > PluginMaxPictureArea) {
+                error(v.offset, QStringLiteral("the pictures of a plugin cover at most %1 pixels "
+                                               "in all")
+                                    .arg(PluginMaxPictureArea));
+                break;
+            }
+            it.box = *b;
+            const QString key = QStringLiteral("%1 %2 %3 %4")
+                                    .arg(b->width())
+                                    .arg(b->height())
+                                    .arg(dither)
+                                    .arg(name.string);
+            auto prepared = m_prepared.constFind(key);
+            if (prepared == m_prepared.cend())
+                prepared = m_prepared.insert(key, printedPicture(*decoded, b->size(), dither));
+            it.picture = *prepared;
             break;
         }
         }
@@ -527,7 +552,10 @@ private:
     QByteArrayView m_doc;
     QString m_folder;
     int m_format = 1;
-    int m_images = 0;
+    // The pictures by file name (null: refused), and prepared at a box's size.
+    QHash<QString, QImage> m_decoded;
+    QHash<QString, QImage> m_prepared;
+    qint64 m_pictureArea = 0;
     QStringList m_pictureFiles;
     std::vector<JsonError> m_faults;
 };
@@ -692,7 +720,8 @@ PluginParse readTicketPluginFile(const QString &path)
     }
     // The file may grow while it is read: never take more than the bound and one byte.
     const QByteArray bytes = f.read(PluginMaxFileSize + 1);
-    return parseTicketPlugin(bytes, fi.absolutePath());
+    // Pictures lie beside the plugin's own file, not beside a link to it.
+    return parseTicketPlugin(bytes, QFileInfo(fi.canonicalFilePath()).absolutePath());
 }
 
 } // namespace Zelk4Res

@@ -61,8 +61,11 @@ constexpr int PluginMaxLineSpacing = 200;
 // A logo beside the plugin: a PNG file of at most this size and this many bytes.
 constexpr int PluginMaxImageSide = 512;
 constexpr qsizetype PluginMaxImageBytes = 256 * 1024;
-// Pictures per plugin: each is kept prepared at its box's size.
+// Picture files per plugin; items may show one file many times. Each is kept prepared at
+// its box's size, one bit a pixel, and all boxes of pictures together cover at most this
+// many pixels: preparing them is part of picking the plugin.
 constexpr int PluginMaxImages = 8;
+constexpr qint64 PluginMaxPictureArea = 2'000'000;
 // Digits of a zero-padded number ({ticket:02}).
 constexpr int PluginMaxPadding = 9;
 
