@@ -279,7 +279,7 @@ public:
             if (two)
                 onlyKeys(v,
                          {"text", "x", "y", "w", "h", "size", "font", "bold", "align", "colour",
-                          "vertical", "rotate", "lineSpacing", "fit", "minSize"},
+                          "vertical", "rotate", "lineSpacing", "fit", "minSize", "tcy"},
                          where);
             else
                 onlyKeys(v, {"text", "x", "y", "w", "h", "size", "font", "bold", "align"}, where);
@@ -303,7 +303,19 @@ public:
                     it.lineSpacing =
                         integer(*l, 0, PluginMaxLineSpacing, QStringLiteral("\"lineSpacing\""))
                             .value_or(0);
-                it.shrink = choice(v, "fit", {"none", "shrink"}, 0).value_or(0) == 1;
+                const int fit =
+                    choice(v, "fit", {"none", "shrink", "wrap", "condense"}, 0).value_or(0);
+                it.shrink = fit == 1;
+                it.wrap = fit == 2;
+                it.condense = fit == 3;
+                if (const JsonValue *tc = v.member(u"tcy")) {
+                    const auto n = integer(*tc, 2, 3, QStringLiteral("\"tcy\""));
+                    if (n && !it.vertical)
+                        error(tc->offset,
+                              QStringLiteral("\"tcy\" belongs to a vertical text only"));
+                    else if (n)
+                        it.tcy = *n;
+                }
                 if (const JsonValue *m = v.member(u"minSize"))
                     it.minSize = integer(*m, 1, PluginMaxFontSize, QStringLiteral("\"minSize\""))
                                      .value_or(6);
@@ -471,6 +483,10 @@ public:
             integerKey(top, "width", PluginMinSize, PluginMaxSize, where).value_or(0);
         info.PreviewHeight =
             integerKey(top, "height", PluginMinSize, PluginMaxSize, where).value_or(0);
+        if (const JsonValue *w = top.member(u"width"))
+            out.widthOffset = w->offset;
+        if (const JsonValue *h = top.member(u"height"))
+            out.heightOffset = h->offset;
 
         if (const JsonValue *p = top.member(u"prints")) {
             if (isKind(*p, Kind::Object, QStringLiteral("\"prints\""))) {
@@ -584,6 +600,8 @@ std::optional<TicketText> parseTicketText(const QString &text, QString &reason, 
         {QLatin1String("yy"), K::YearShort, 2, false},
         {QLatin1String("mm"), K::Month, 2, false},
         {QLatin1String("dd"), K::Day, 2, false},
+        {QLatin1String("m"), K::MonthPlain, 2, false},
+        {QLatin1String("d"), K::DayPlain, 2, false},
         {QLatin1String("era"), K::Era, 2, false},
         {QLatin1String("eraYear"), K::EraYear, 2, true},
         {QLatin1String("HH"), K::Hour, 2, false},
@@ -689,6 +707,15 @@ PluginParse parseTicketPlugin(QByteArrayView bytes, const QString &folder)
             plugin.items[i].line = places[i].line;
             plugin.items[i].column = places[i].column;
         }
+        const bool widthFirst = plugin.widthOffset <= plugin.heightOffset;
+        const std::vector<TextPosition> size = textPositions(
+            bytes, widthFirst ? std::vector<qsizetype>{plugin.widthOffset, plugin.heightOffset}
+                              : std::vector<qsizetype>{plugin.heightOffset, plugin.widthOffset});
+        const TextPosition &w = size[widthFirst ? 0 : 1], &h = size[widthFirst ? 1 : 0];
+        plugin.widthLine = w.line;
+        plugin.widthColumn = w.column;
+        plugin.heightLine = h.line;
+        plugin.heightColumn = h.column;
         result.plugin = std::move(plugin);
     } else
         result.errors = checker.takeErrors();

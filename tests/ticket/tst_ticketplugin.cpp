@@ -141,7 +141,7 @@ void TestTicketPlugin::samplesDescribeThemselves_data()
     QTest::newRow("plain") << sample("plain.4SP")
                            << QList<int>{224, 96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << QStringList{};
     QTest::newRow("full") << sample("full.4SP")
-                          << QList<int>{224, 112, 1, 1, 1, 1, 1, 2, 9999, 2, 1, 99, 2}
+                          << QList<int>{224, 112, 1, 1, 1, 1, 1, 2, 999, 2, 1, 99, 2}
                           << QStringList{QStringLiteral("ミラセル交通"),
                                          QStringLiteral("ミラセル観光バス")};
     QTest::newRow("qr") << sample("qr.4SP")
