@@ -66,40 +66,42 @@ struct FitResult
 };
 
 // Whether the renderer cuts the text and whether the checker warns of it. The truth is
-// read from two drawings: the box as given, and the box grown by a margin on the sides
-// the text may run over without moving it (both sides of a centred text, vertically
-// always; the far side of an aligned one). What the grown box shows outside the given
-// box is what the given box cuts.
+// read from two drawings: the box as given, and the box grown by a margin on every side.
+// A centred text stays where it was; an aligned one moves with its edge by the margin, a
+// whole number of pixels, which draws the same ink moved. What the grown box shows
+// outside the given box (moved with the text) is what the given box cuts.
 FitResult fitCase(const FitCase &c)
 {
     const int margin = 2 * c.size + 8;
-    const QRect box(margin, margin, c.w, c.h);
-    const QRect grown =
-        box.adjusted(c.align == 0 ? 0 : -margin, -margin, c.align == 2 ? 0 : margin, margin);
-    const int width = c.w + 2 * margin, height = c.h + 2 * margin;
+    const QRect box(2 * margin, margin, c.w, c.h);
+    const QRect grown = box.adjusted(-margin, -margin, margin, margin);
+    const int shift = c.align == 0 ? -margin : c.align == 2 ? margin : 0;
+    const QRect moved = box.translated(shift, 0);
+    const int width = c.w + 4 * margin, height = c.h + 2 * margin;
     const PluginParse given =
         parsed(c.format, width, height, textItem(c, box.x(), box.y(), box.width(), box.height()));
-    const PluginParse wide = parsed(
-        c.format, width, height, textItem(c, grown.x(), grown.y(), grown.width(), grown.height()));
+    const PluginParse wide = parsed(c.format, width, height,
+                                    textItem(c, grown.x(), grown.y(), grown.width(),
+                                             grown.height()));
     if (!given.plugin || !wide.plugin) {
         qWarning() << "fixture refused:" << textItem(c, 0, 0, c.w, c.h);
         return {true, false};
     }
-    const TicketFields fields{
-        longSampleStopName(), QStringLiteral("12-20-2026"), QStringLiteral("08:05:09"), 1, 1, 1, 0};
+    const TicketFields fields{longSampleStopName(), QStringLiteral("12-20-2026"),
+                              QStringLiteral("08:05:09"), 1, 1, 1, 0};
     const QImage drawn = renderTicket(*given.plugin, fields);
     const QImage whole = renderTicket(*wide.plugin, fields);
     FitResult r;
     for (int y = 0; y < whole.height() && !r.cut; ++y)
         for (int x = 0; x < whole.width(); ++x)
-            if (!box.contains(x, y) && isInk(whole.pixel(x, y))) {
+            if (!moved.contains(x, y) && isInk(whole.pixel(x, y))) {
                 r.cut = true;
                 break;
             }
     // The grown box must draw the same inside the given one, or the truth is not read.
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
-            if (isInk(drawn.pixel(x, y)) != isInk(whole.pixel(x, y))) {
+            if (isInk(drawn.pixel(x, y)) != isInk(whole.pixel(x + shift, y))) {
                 qWarning() << "the grown box moved the text:" << textItem(c, 0, 0, c.w, c.h);
                 return {true, false};
             }
