@@ -80,15 +80,14 @@ FitResult fitCase(const FitCase &c)
     const int width = c.w + 4 * margin, height = c.h + 2 * margin;
     const PluginParse given =
         parsed(c.format, width, height, textItem(c, box.x(), box.y(), box.width(), box.height()));
-    const PluginParse wide = parsed(c.format, width, height,
-                                    textItem(c, grown.x(), grown.y(), grown.width(),
-                                             grown.height()));
+    const PluginParse wide = parsed(
+        c.format, width, height, textItem(c, grown.x(), grown.y(), grown.width(), grown.height()));
     if (!given.plugin || !wide.plugin) {
         qWarning() << "fixture refused:" << textItem(c, 0, 0, c.w, c.h);
         return {true, false};
     }
-    const TicketFields fields{longSampleStopName(), QStringLiteral("12-20-2026"),
-                              QStringLiteral("08:05:09"), 1, 1, 1, 0};
+    const TicketFields fields{
+        longSampleStopName(), QStringLiteral("12-20-2026"), QStringLiteral("08:05:09"), 1, 1, 1, 0};
     const QImage drawn = renderTicket(*given.plugin, fields);
     const QImage whole = renderTicket(*wide.plugin, fields);
     FitResult r;
