@@ -80,3 +80,8 @@ target_link_libraries(bench_board PRIVATE mirasel_ui)
 # the control through its setters, boards after data steps), for comparing two builds.
 add_executable(degit_dump ${CMAKE_CURRENT_LIST_DIR}/degit_dump.cpp)
 target_link_libraries(degit_dump PRIVATE mirasel_ui)
+
+# names_bench: the stop names of a feed with readings, voiced as the route import gives
+# them, judged by Open JTalk's pronunciation inside the announcement.
+add_executable(names_bench ${CMAKE_CURRENT_LIST_DIR}/names_bench.cpp)
+target_link_libraries(names_bench PRIVATE mirasel_import)

@@ -24,7 +24,16 @@
 
 namespace {
 
-enum ReviewColumn { NameCol, StripCol, ReadingCol, MachineCol, SpokenCol, FlagsCol, ColCount };
+enum ReviewColumn {
+    NameCol,
+    StripCol,
+    ReadingCol,
+    MachineCol,
+    SpokenCol,
+    VoicedCol,
+    FlagsCol,
+    ColCount
+};
 
 } // namespace
 
@@ -100,7 +109,8 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
     reviewTable = new QTableWidget(0, ColCount);
     reviewTable->setHorizontalHeaderLabels({QStringLiteral("停留所名"), QStringLiteral("表示"),
                                             QStringLiteral("読み"), QStringLiteral("Open JTalk"),
-                                            QStringLiteral("読み上げ"), QStringLiteral("注意")});
+                                            QStringLiteral("読み上げ"), QStringLiteral("発音"),
+                                            QStringLiteral("注意")});
     reviewTable->horizontalHeader()->setStretchLastSection(true);
     reviewTable->setMinimumHeight(160);
     top->addWidget(reviewTable, 2);
@@ -360,8 +370,13 @@ void frmGtfsImport::showPreview(const GtfsImport::Result &result)
     for (int r = 0; r < int(result.names.size()); ++r) {
         const GtfsImport::StopName &n = result.names[std::size_t(r)];
         fromReading += n.fromReading ? 1 : 0;
-        const QString cells[ColCount] = {n.name,    n.strip,  n.reading,
-                                         n.machine, n.spoken, n.flags.join(QStringLiteral("、"))};
+        const QString cells[ColCount] = {n.name,
+                                         n.strip,
+                                         n.reading,
+                                         n.machine,
+                                         n.spoken,
+                                         n.voiced,
+                                         n.flags.join(QStringLiteral("、"))};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             if (c != SpokenCol)
@@ -388,17 +403,16 @@ void frmGtfsImport::import()
         status->setText(QStringLiteral("系統番号（1〜5桁）を入れてください。"));
         return;
     }
-    // Open JTalk has read the names once; the forms the user changed are taken as given.
-    QStringList machine;
+    // The forms the user changed are taken as given; the rest is chosen again as the
+    // preview chose it (the engine says the same for the same text).
     for (int r = 0; r < reviewTable->rowCount() && r < int(m_preview->names.size()); ++r) {
         const GtfsImport::StopName &n = m_preview->names[std::size_t(r)];
-        machine << n.machine;
         const QTableWidgetItem *item = reviewTable->item(r, SpokenCol);
         if (item && item->text() != n.spoken && !item->text().trimmed().isEmpty())
             o.spoken.insert(n.name, item->text().trimmed());
     }
     if (o.speech == GtfsImport::Speech::Hybrid)
-        o.machineReadings = [machine](const QStringList &) { return machine; };
+        o.machineReadings = GtfsImport::openJTalkReadings();
     const QString fareDir = m_settings.FareDataDir();
     const QString tapeDir = m_settings.TapeDataDir();
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;

@@ -72,6 +72,10 @@ private Q_SLOTS:
     void traceIsRead();
     void readsLikeTheEngine_data();
     void readsLikeTheEngine();
+    void soundsAlike_data();
+    void soundsAlike();
+    void namesHeardInTheirSentence_data();
+    void namesHeardInTheirSentence();
     void manyTextsKeepTheirPlaces();
     void namesReadTogetherAsAlone();
     void missingEngineReadsEmpty();
@@ -133,6 +137,56 @@ void TestJTalkReading::readsLikeTheEngine()
     QFETCH(QString, text);
     QFETCH(QString, reading);
     QCOMPARE(JTalkReading::readingsOf({text}), QStringList{reading});
+}
+
+void TestJTalkReading::soundsAlike_data()
+{
+    QTest::addColumn<QString>("pronunciation");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("long vowel mark") << u"オードーリ"_s << u"オオドオリ"_s << true;
+    QTest::newRow("オウ for ー") << u"ソーゴーシャコ"_s << u"ソウゴウシャコ"_s << true;
+    QTest::newRow("エイ for ー") << u"ケーサツショ"_s << u"けいさつしょ"_s << true;
+    QTest::newRow("ヅ and ズ") << u"ミカズキ"_s << u"ミカヅキ"_s << true;
+    QTest::newRow("devoicing mark dropped") << u"チ’トセ"_s << u"チトセ"_s << true;
+    QTest::newRow("ヘ voiced エ is not ヘ") << u"ハチノエ"_s << u"ハチノヘ"_s << false;
+    QTest::newRow("ハ voiced ワ is not ハ") << u"ワママツ"_s << u"ハママツ"_s << false;
+    QTest::newRow("a different reading") << u"コーケン"_s << u"タカミ"_s << false;
+    QTest::newRow("a short vowel is not long") << u"オノ"_s << u"オオノ"_s << false;
+    QTest::newRow("nothing heard") << QString() << QString() << false;
+}
+
+void TestJTalkReading::soundsAlike()
+{
+    QFETCH(QString, pronunciation);
+    QFETCH(QString, reading);
+    QFETCH(bool, same);
+    QCOMPARE(JTalkReading::sameSound(pronunciation, reading), same);
+}
+
+void TestJTalkReading::namesHeardInTheirSentence_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("alone");
+    QTest::addColumn<QString>("inSentence");
+    QTest::newRow("高見") << u"高見"_s << u"タカミ"_s << u"コーケン"_s;
+    QTest::newRow("千歳") << u"千歳"_s << u"チトセ"_s << u"センサイ"_s;
+    QTest::newRow("ハチノヘ") << u"ハチノヘ"_s << u"ハチノエ"_s << u"ハチノエ"_s;
+    // A pause before it keeps ヘ in the sentence, though not at the start of a line.
+    QTest::newRow("a pause keeps ヘ") << u"ハチノ　ヘ"_s << u"ハチノエ"_s << u"ハチノヘ"_s;
+    QTest::newRow("本町一丁目") << u"本町一丁目"_s << u"ホンマチイッチョーメ"_s
+                                << u"ホンチョーイッチョーメ"_s;
+}
+
+// The pronunciation, not the reading field, and only the name's words of the sentence.
+void TestJTalkReading::namesHeardInTheirSentence()
+{
+    REQUIRE_ENGINE();
+    QFETCH(QString, name);
+    QFETCH(QString, alone);
+    QFETCH(QString, inSentence);
+    QCOMPARE(JTalkReading::pronunciationsOf({name}), QStringList{alone});
+    QCOMPARE(JTalkReading::namesAsVoiced({name}), QStringList{inSentence});
 }
 
 void TestJTalkReading::manyTextsKeepTheirPlaces()

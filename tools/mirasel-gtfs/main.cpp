@@ -198,19 +198,40 @@ int main(int argc, char *argv[])
         err(QStringLiteral("mirasel-gtfs: %1").arg(error));
         return 2;
     }
-    int fromReading = 0, asKana = 0;
+    int fromReading = 0, asKana = 0, paused = 0;
+    QStringList misvoiced;
     for (const GtfsImport::StopName &name : result.names) {
         fromReading += name.fromReading ? 1 : 0;
         asKana += name.fromReading && name.spoken == name.reading ? 1 : 0;
+        paused += name.fromReading && name.flags.contains(QStringLiteral("pause before a "
+                                                                         "misvoiced kana"))
+                      ? 1
+                      : 0;
+        if (!name.reading.isEmpty() && !name.fromReading)
+            misvoiced << QStringLiteral("%1 (%2: %3)").arg(name.name, name.reading, name.voiced);
     }
-    out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names spoken as their readings "
-                       "say (%6 given as kana)")
-            .arg(result.rows.size())
-            .arg(result.tickets)
-            .arg(result.merged ? QStringLiteral(" (merged)") : QString())
-            .arg(fromReading)
-            .arg(result.names.size())
-            .arg(asKana));
+    // What is counted is what the engine says inside the announcement, where it was asked.
+    if (options.machineReadings)
+        out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names voiced as their "
+                           "readings say, heard in the announcement (%6 given as kana, %7 with "
+                           "a pause)")
+                .arg(result.rows.size())
+                .arg(result.tickets)
+                .arg(result.merged ? QStringLiteral(" (merged)") : QString())
+                .arg(fromReading)
+                .arg(result.names.size())
+                .arg(asKana)
+                .arg(paused));
+    else
+        out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names given their readings "
+                           "(not heard: no Open JTalk)")
+                .arg(result.rows.size())
+                .arg(result.tickets)
+                .arg(result.merged ? QStringLiteral(" (merged)") : QString())
+                .arg(fromReading)
+                .arg(result.names.size()));
+    for (const QString &name : std::as_const(misvoiced))
+        out(QStringLiteral("not voiced as read: %1").arg(name));
     for (const QString &line : result.settings)
         out(line);
     return 0;
