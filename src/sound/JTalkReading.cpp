@@ -193,7 +193,9 @@ std::vector<std::optional<QByteArray>> analyse(const QStringList &lines, const J
 }
 
 // Each text's pieces through the engine, and the field kept of every word.
-QStringList analysedTexts(const QStringList &texts, const JTalkSetup &setup, bool pronunciation)
+enum class Field { Reading, Pronunciation, Heard };
+
+QStringList analysedTexts(const QStringList &texts, const JTalkSetup &setup, Field field)
 {
     QStringList out(texts.size());
     if (texts.isEmpty() || !setup.usable())
@@ -216,8 +218,18 @@ QStringList analysedTexts(const QStringList &texts, const JTalkSetup &setup, boo
             ok = ok && traces[size_t(l)].has_value();
             if (!ok)
                 break;
-            for (const Word &w : wordsOfTrace(*traces[size_t(l)]))
-                said += katakanaIn(pronunciation ? w.pronunciation : w.reading);
+            for (const Word &w : wordsOfTrace(*traces[size_t(l)])) {
+                const QString kana =
+                    katakanaIn(field == Field::Reading ? w.reading : w.pronunciation);
+                said += kana;
+                // A pause of the engine's (punctuation, a blank) shown where it falls.
+                if (field == Field::Heard && kana.isEmpty() &&
+                    w.pronunciation == QStringLiteral("、") && !said.isEmpty() &&
+                    !said.endsWith(QStringLiteral("、")))
+                    said += QStringLiteral("、");
+            }
+            if (field == Field::Heard && said.endsWith(QStringLiteral("、")))
+                said.chop(1);
         }
         if (ok)
             out[t] = said;
@@ -267,7 +279,7 @@ QStringList readingsOf(const QStringList &texts)
 
 QStringList readingsOf(const QStringList &texts, const JTalkSetup &setup)
 {
-    return analysedTexts(texts, setup, false);
+    return analysedTexts(texts, setup, Field::Reading);
 }
 
 QStringList pronunciationsOf(const QStringList &texts)
@@ -277,7 +289,17 @@ QStringList pronunciationsOf(const QStringList &texts)
 
 QStringList pronunciationsOf(const QStringList &texts, const JTalkSetup &setup)
 {
-    return analysedTexts(texts, setup, true);
+    return analysedTexts(texts, setup, Field::Pronunciation);
+}
+
+QStringList heardOf(const QStringList &texts)
+{
+    return heardOf(texts, JTalkSetup::find());
+}
+
+QStringList heardOf(const QStringList &texts, const JTalkSetup &setup)
+{
+    return analysedTexts(texts, setup, Field::Heard);
 }
 
 QStringList namesAsVoiced(const QStringList &names)

@@ -32,6 +32,10 @@ QStringList readingsOf(const QStringList &texts, const JTalkSetup &setup);
 QStringList pronunciationsOf(const QStringList &texts);
 QStringList pronunciationsOf(const QStringList &texts, const JTalkSetup &setup);
 
+// The same with the engine's pauses shown as "、", for a person to read.
+QStringList heardOf(const QStringList &texts);
+QStringList heardOf(const QStringList &texts, const JTalkSetup &setup);
+
 // The sentence a stop name is announced in; the name's reading leans on it (高見 alone is
 // タカミ, in it コウケン).
 const QString NameSentence = QStringLiteral("次は、%1です。");

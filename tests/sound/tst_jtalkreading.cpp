@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void soundsAlike();
     void namesHeardInTheirSentence_data();
     void namesHeardInTheirSentence();
+    void tapeToolSaysWhatIsVoiced();
     void manyTextsKeepTheirPlaces();
     void namesReadTogetherAsAlone();
     void missingEngineReadsEmpty();
@@ -187,6 +189,50 @@ void TestJTalkReading::namesHeardInTheirSentence()
     QFETCH(QString, inSentence);
     QCOMPARE(JTalkReading::pronunciationsOf({name}), QStringList{alone});
     QCOMPARE(JTalkReading::namesAsVoiced({name}), QStringList{inSentence});
+}
+
+// mirasel-tape say: each entry, the text after the folder's readings, and what the engine
+// says for it in its sentence; a damaged file names its faults and says nothing.
+void TestJTalkReading::tapeToolSaysWhatIsVoiced()
+{
+    REQUIRE_ENGINE();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(u"5tp.csv"_s,
+          u"次は、高見です。,1,1\r\n\"次は、城北、ハチノヘです。\",1,1\r\n"_s.toUtf8());
+    write(u"readings.csv"_s, u"城北,ジョウホク\n"_s.toUtf8());
+    QProcess tool;
+    tool.setProcessEnvironment([&] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        return env;
+    }());
+    tool.start(QStringLiteral(MIRASEL_TAPE), {u"say"_s, dir.filePath(u"5tp.csv"_s)});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n'),
+             (QStringList{u"5tp.csv:1  次は、高見です。"_s, u"  voiced  ツギワ、コーケンデス"_s,
+                          u"5tp.csv:2  次は、城北、ハチノヘです。"_s,
+                          u"  given   次は、ジョウホク、ハチノヘです。"_s,
+                          u"  voiced  ツギワ、ジョーホク、ハチノエデス"_s, QString()}));
+
+    write(u"6tp.csv"_s, u"次は、高見です。,1\r\n次は、駅前です。,1,1\r\n\r\nx,y,z\r\n"_s.toUtf8());
+    tool.start(QStringLiteral(MIRASEL_TAPE), {u"say"_s, dir.filePath(u"6tp.csv"_s)});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY(tool.readAllStandardOutput().isEmpty());
+    const QStringList faults = QString::fromUtf8(tool.readAllStandardError()).split(u'\n');
+    QCOMPARE(faults.size(), 4);
+    QVERIFY2(faults[0].startsWith(dir.filePath(u"6tp.csv:1: the line ends before"_s)),
+             qPrintable(faults[0]));
+    QVERIFY2(faults[1].startsWith(dir.filePath(u"6tp.csv:3: empty line"_s)), qPrintable(faults[1]));
+    QVERIFY2(faults[2].startsWith(dir.filePath(u"6tp.csv:4: not a whole number"_s)),
+             qPrintable(faults[2]));
 }
 
 void TestJTalkReading::manyTextsKeepTheirPlaces()
