@@ -5,6 +5,7 @@
 #include "app/BoardScale.h"
 #include "app/BoardView.h"
 #include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "settings/mdlIniIoEx.h"
 #include "widgets/ChimeiCtl_DX.h"
 
@@ -282,8 +283,11 @@ QImage Form1::composeBoard(const QRect &rect)
 
 void Form1::saveBoardSettings()
 {
-    // Best effort: a folder that cannot be written keeps the choice for this run only.
-    m_settings->saveBoard(boardSettingsPath());
+    // A folder that cannot be written keeps the choice for this run only; a write that
+    // failed (a full disk) is said, and the old file stays.
+    SafeWrite::Error error;
+    if (!m_settings->saveBoard(boardSettingsPath(), &error) && error && !error.folderRefused())
+        ApiLib::MsgBox(this, error.message(), ApiLib::vbExclamation);
 }
 
 QWidget *Form1::boardControl(QObject *o) const

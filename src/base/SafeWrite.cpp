@@ -195,7 +195,6 @@ qint32 Error::errNo() const
     switch (code) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         return ErrNo::DiskFull;
     case EACCES:
     case EPERM:
@@ -207,6 +206,11 @@ qint32 Error::errNo() const
     default:
         return ErrNo::DeviceIoError;
     }
+}
+
+bool Error::folderRefused() const
+{
+    return code == EACCES || code == EPERM || code == EROFS || code == EISDIR;
 }
 
 QString Error::message() const

@@ -30,6 +30,9 @@ struct Error
     qint32 errNo() const;
     // The Japanese message a window shows: the file's name, then what went wrong.
     QString message() const;
+    // The folder refused the file (no permission, a read-only disk, a folder of that name):
+    // nothing was lost, the file cannot be kept there at all.
+    bool folderRefused() const;
 };
 
 // One file written whole. Nothing replaces the target until commit() succeeded; a file

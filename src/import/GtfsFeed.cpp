@@ -4,6 +4,7 @@
 #include "import/GtfsCsv.h"
 
 #include <QDate>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -49,10 +50,11 @@ bool date(const QString &text, int &out)
 class Loader
 {
 public:
-    Loader(Feed &feed, QString &error, const Progress &progress)
+    Loader(Feed &feed, QString &error, const Progress &progress, Damaged damaged)
         : m_feed(feed)
         , m_error(error)
         , m_progress(progress)
+        , m_damaged(damaged)
     {}
 
     bool run(const QString &path, Part part);
@@ -100,6 +102,30 @@ private:
         }
         return true;
     }
+    // Reads an optional file whose loss costs only words: a damaged one is left out with
+    // what it left behind undone, unless the load is to stop at it; a cancel still stops.
+    bool skippable(const QString &name, const std::function<bool(GtfsCsv::Reader &)> &body,
+                   const std::function<void()> &undo)
+    {
+        if (table(name, false, body))
+            return true;
+        if (m_damaged == Damaged::Stop || cancelled())
+            return false;
+        return skip(name, undo);
+    }
+    bool skip(const QString &name, const std::function<void()> &undo)
+    {
+        undo();
+        Skipped s{name, 0, m_error};
+        static const QRegularExpression where(QStringLiteral("^([^:]+):([0-9]+): (.*)$"));
+        if (const QRegularExpressionMatch m = where.match(m_error); m.hasMatch()) {
+            s.line = m.captured(2).toInt();
+            s.reason = m.captured(3);
+        }
+        m_feed.skipped.push_back(std::move(s));
+        m_error.clear();
+        return true;
+    }
     bool fail(const GtfsCsv::Reader &r, int line, const QString &reason)
     {
         m_error = r.at(line, reason);
@@ -122,16 +148,22 @@ private:
     Feed &m_feed;
     QString &m_error;
     const Progress &m_progress;
+    const Damaged m_damaged;
     FeedArchive m_archive;
 };
 
 bool Loader::agency()
 {
     return table(QStringLiteral("agency.txt"), false, [&](GtfsCsv::Reader &r) {
+        const int id = r.column(QStringLiteral("agency_id"));
         const int name = r.column(QStringLiteral("agency_name"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
+            const QString agency = rec.field(name).trimmed();
             if (m_feed.agencyName.isEmpty())
-                m_feed.agencyName = rec.field(name).trimmed();
+                m_feed.agencyName = agency;
+            const QString key = rec.field(id).trimmed();
+            if (!key.isEmpty() && !m_feed.agencyNames.contains(key))
+                m_feed.agencyNames.insert(key, agency);
             return true;
         });
     });
@@ -190,6 +222,7 @@ bool Loader::routes()
             return false;
         const int shortName = r.column(QStringLiteral("route_short_name"));
         const int longName = r.column(QStringLiteral("route_long_name"));
+        const int agency = r.column(QStringLiteral("agency_id"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
             Route route;
             route.id = rec.field(id).trimmed();
@@ -199,6 +232,7 @@ bool Loader::routes()
                 return fail(r, rec.line, QStringLiteral("route_id %1 appears twice").arg(route.id));
             route.shortName = rec.field(shortName).trimmed();
             route.longName = rec.field(longName).trimmed();
+            route.agencyId = rec.field(agency).trimmed();
             m_feed.routeIndex.insert(route.id, int(m_feed.routes.size()));
             m_feed.routes.push_back(std::move(route));
             return true;
@@ -208,20 +242,27 @@ bool Loader::routes()
 
 bool Loader::routesJp()
 {
-    return table(QStringLiteral("routes_jp.txt"), false, [&](GtfsCsv::Reader &r) {
-        int id = 0;
-        if (!r.need(QStringLiteral("route_id"), id))
-            return false;
-        const int destination = r.column(QStringLiteral("destination_stop"));
-        return r.forEach([&](const GtfsCsv::Record &rec) {
-            const auto it = m_feed.routeIndex.constFind(rec.field(id).trimmed());
-            if (it == m_feed.routeIndex.cend())
-                return true; // a route the feed no longer runs
-            Route &route = m_feed.routes[std::size_t(*it)];
-            route.jpDestination = rec.field(destination).trimmed();
-            return true;
-        });
-    });
+    const auto undo = [this] {
+        for (Route &route : m_feed.routes)
+            route.jpDestination.clear();
+    };
+    return skippable(
+        QStringLiteral("routes_jp.txt"),
+        [&](GtfsCsv::Reader &r) {
+            int id = 0;
+            if (!r.need(QStringLiteral("route_id"), id))
+                return false;
+            const int destination = r.column(QStringLiteral("destination_stop"));
+            return r.forEach([&](const GtfsCsv::Record &rec) {
+                const auto it = m_feed.routeIndex.constFind(rec.field(id).trimmed());
+                if (it == m_feed.routeIndex.cend())
+                    return true; // a route the feed no longer runs
+                Route &route = m_feed.routes[std::size_t(*it)];
+                route.jpDestination = rec.field(destination).trimmed();
+                return true;
+            });
+        },
+        undo);
 }
 
 bool Loader::trips()
@@ -421,46 +462,53 @@ bool Loader::fareRules()
 
 bool Loader::translations()
 {
-    return table(QStringLiteral("translations.txt"), false, [&](GtfsCsv::Reader &r) {
-        const bool older = r.column(QStringLiteral("trans_id")) >= 0;
-        if (older) {
-            int key = 0, lang = 0, text = 0;
-            if (!r.need(QStringLiteral("lang"), lang) ||
+    const auto undo = [this] {
+        m_feed.readingById.clear();
+        m_feed.readingByText.clear();
+    };
+    return skippable(
+        QStringLiteral("translations.txt"),
+        [&](GtfsCsv::Reader &r) {
+            const bool older = r.column(QStringLiteral("trans_id")) >= 0;
+            if (older) {
+                int key = 0, lang = 0, text = 0;
+                if (!r.need(QStringLiteral("lang"), lang) ||
+                    !r.need(QStringLiteral("translation"), text))
+                    return false;
+                key = r.column(QStringLiteral("trans_id"));
+                return r.forEach([&](const GtfsCsv::Record &rec) {
+                    if (rec.field(lang).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) == 0)
+                        m_feed.readingByText.insert(rec.field(key).trimmed(),
+                                                    {rec.field(text).trimmed(), rec.line});
+                    return true;
+                });
+            }
+            int tableName = 0, fieldName = 0, language = 0, text = 0;
+            if (!r.need(QStringLiteral("table_name"), tableName) ||
+                !r.need(QStringLiteral("field_name"), fieldName) ||
+                !r.need(QStringLiteral("language"), language) ||
                 !r.need(QStringLiteral("translation"), text))
                 return false;
-            key = r.column(QStringLiteral("trans_id"));
+            const int recordId = r.column(QStringLiteral("record_id"));
+            const int fieldValue = r.column(QStringLiteral("field_value"));
+            if (recordId < 0 && fieldValue < 0)
+                return fail(r, 1, QStringLiteral("no column record_id or field_value"));
             return r.forEach([&](const GtfsCsv::Record &rec) {
-                if (rec.field(lang).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) == 0)
-                    m_feed.readingByText.insert(rec.field(key).trimmed(),
-                                                {rec.field(text).trimmed(), rec.line});
+                if (rec.field(tableName).trimmed() != u"stops" ||
+                    rec.field(fieldName).trimmed() != u"stop_name" ||
+                    rec.field(language).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
+                    return true;
+                const Reading reading{rec.field(text).trimmed(), rec.line};
+                const QString id = rec.field(recordId).trimmed();
+                const QString value = rec.field(fieldValue).trimmed();
+                if (!id.isEmpty())
+                    m_feed.readingById.insert(id, reading);
+                if (!value.isEmpty())
+                    m_feed.readingByText.insert(value, reading);
                 return true;
             });
-        }
-        int tableName = 0, fieldName = 0, language = 0, text = 0;
-        if (!r.need(QStringLiteral("table_name"), tableName) ||
-            !r.need(QStringLiteral("field_name"), fieldName) ||
-            !r.need(QStringLiteral("language"), language) ||
-            !r.need(QStringLiteral("translation"), text))
-            return false;
-        const int recordId = r.column(QStringLiteral("record_id"));
-        const int fieldValue = r.column(QStringLiteral("field_value"));
-        if (recordId < 0 && fieldValue < 0)
-            return fail(r, 1, QStringLiteral("no column record_id or field_value"));
-        return r.forEach([&](const GtfsCsv::Record &rec) {
-            if (rec.field(tableName).trimmed() != u"stops" ||
-                rec.field(fieldName).trimmed() != u"stop_name" ||
-                rec.field(language).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
-                return true;
-            const Reading reading{rec.field(text).trimmed(), rec.line};
-            const QString id = rec.field(recordId).trimmed();
-            const QString value = rec.field(fieldValue).trimmed();
-            if (!id.isEmpty())
-                m_feed.readingById.insert(id, reading);
-            if (!value.isEmpty())
-                m_feed.readingByText.insert(value, reading);
-            return true;
-        });
-    });
+        },
+        undo);
 }
 
 bool Loader::run(const QString &path, Part part)
@@ -528,10 +576,18 @@ bool Feed::runsOn(const QString &service, int day) const
     return date.isValid() && it->days[date.dayOfWeek() - 1];
 }
 
-bool load(const QString &path, Part part, Feed &feed, QString &error, const Progress &progress)
+QString Feed::agencyOf(const Route &route) const
+{
+    if (const auto it = agencyNames.constFind(route.agencyId); it != agencyNames.cend())
+        return *it;
+    return agencyName;
+}
+
+bool load(const QString &path, Part part, Feed &feed, QString &error, const Progress &progress,
+          Damaged damaged)
 {
     error.clear();
-    Loader loader(feed, error, progress);
+    Loader loader(feed, error, progress, damaged);
     return loader.run(path, part);
 }
 

@@ -1,6 +1,7 @@
 #include "import/GtfsImport.h"
 
 #include "base/ApiLib.h"
+#include "base/SafeWrite.h"
 #include "fare/FarePages.h"
 #include "fare/Hy3Csv.h"
 #include "import/StopNames.h"
@@ -9,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
@@ -24,6 +24,8 @@ namespace {
 
 constexpr int MaxTickets = DataIo::ColumnCount - 2;
 constexpr int BoardCells = 6;
+// The largest fare a cell holds (a signed 16-bit column).
+constexpr int CellMax = 32767;
 
 QString key(const QString &route, const QString &origin, const QString &destination)
 {
@@ -189,15 +191,6 @@ QByteArray tapeLine(const QString &text, int step, int sound)
 
 } // namespace
 
-QString Warning::format() const
-{
-    QString where;
-    if (!file.isEmpty())
-        where =
-            line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ");
-    return where + QStringLiteral("warning: ") + text;
-}
-
 Numbering numberingFor(int seiriNumStyle)
 {
     if (DataIo::ticketColumn(1, seiriNumStyle) == 1)
@@ -352,20 +345,24 @@ struct Work
     std::vector<std::vector<int>> fare;
     // The ticket numbers: each the boarding stops (indices into boarding) it is issued at.
     std::vector<std::vector<std::size_t>> tickets;
+    // How many pairs have a price; none means the route has no fares at all.
+    int priced = 0;
 
     int n() const { return int(result.stops.size()); }
     const GtfsFeed::Stop &stopOf(int j) const
     {
         return feed.stops[std::size_t(result.stops[std::size_t(j)])];
     }
-    void warn(const QString &file, int line, const QString &text)
+    void warn(WarningKind kind, const QString &file, int line, const QStringList &args)
     {
-        result.warnings.push_back({file, line, text});
+        result.warnings.push_back({kind, file, line, args});
     }
-    bool fail(const QString &text)
+    // The reason in English, and in Japanese for the dialog when it differs.
+    bool fail(const QString &text, const QString &japanese = QString())
     {
         result.ok = false;
         result.error = text;
+        result.errorJa = japanese.isEmpty() ? text : japanese;
         return false;
     }
 };
@@ -395,15 +392,14 @@ bool takeSection(Work &w)
     const QString number = routeNumber(w.route);
     static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
     if (allDigits.match(number).hasMatch() && number.size() > 5)
-        w.warn(
-            QStringLiteral("routes.txt"), 0,
-            QStringLiteral("route number %1 is longer than five digits; it is imported as 系統 %2")
-                .arg(number, w.options.keito));
+        w.warn(WarningKind::LongRouteNumber, QStringLiteral("routes.txt"), 0,
+               {number, w.options.keito});
     return true;
 }
 
 // The price of one pair taken from the prices the rules give it (the smallest that keeps
-// the fare from falling), with what is odd about it warned.
+// the fare from falling), with what is odd about it warned. It is the feed's price, which
+// the next stop is compared with; the cell may hold less (cellOf).
 int takePrice(Work &w, const Prices &p, int previous, const QString &pair, bool loop)
 {
     int price = p.prices.back();
@@ -417,29 +413,20 @@ int takePrice(Work &w, const Prices &p, int previous, const QString &pair, bool 
         QStringList list;
         for (int v : p.prices)
             list << QString::number(v);
-        w.warn(QStringLiteral("fare_rules.txt"), line,
-               QStringLiteral("%1 prices (%2) for %3; %4 taken")
-                   .arg(p.prices.size())
-                   .arg(list.join(u'/'), pair)
-                   .arg(price));
+        w.warn(WarningKind::SeveralPrices, QStringLiteral("fare_rules.txt"), line,
+               {QString::number(p.prices.size()), list.join(u'/'), pair, QString::number(price)});
     }
+    const QString file = QStringLiteral("fare_rules.txt");
+    const QString yen = QString::number(price);
     if (price < previous)
-        w.warn(QStringLiteral("fare_rules.txt"), line,
-               QStringLiteral("the fare falls from %1 to %2 at %3")
-                   .arg(previous)
-                   .arg(price)
-                   .arg(pair));
-    if (price > 999)
-        w.warn(QStringLiteral("fare_rules.txt"), line,
-               QStringLiteral("fare %1 for %2 has more than the board's three digits")
-                   .arg(price)
-                   .arg(pair));
+        w.warn(WarningKind::FareFalls, file, line, {QString::number(previous), yen, pair});
+    if (price > CellMax)
+        w.warn(WarningKind::FareClamped, file, line, {yen, pair});
+    else if (price > 999)
+        w.warn(WarningKind::OverThreeDigits, file, line, {yen, pair});
     else if (price > 499)
-        w.warn(QStringLiteral("fare_rules.txt"), line,
-               QStringLiteral("fare %1 for %2 overflows three digits when 深夜料金 doubles it")
-                   .arg(price)
-                   .arg(pair));
-    return std::min(price, 32767);
+        w.warn(WarningKind::Over499, file, line, {yen, pair});
+    return price;
 }
 
 // Fares of every pair, for every stop that can be boarded.
@@ -449,8 +436,8 @@ bool priceSection(Work &w)
     const std::vector<int> &stops = w.result.stops;
     const FareIndex index(w.feed);
     if (index.containsRules > 0)
-        w.warn(QStringLiteral("fare_rules.txt"), 0,
-               QStringLiteral("%1 rules by contains_id are not used").arg(index.containsRules));
+        w.warn(WarningKind::ContainsRules, QStringLiteral("fare_rules.txt"), 0,
+               {QString::number(index.containsRules)});
     // A zone the section passes twice (a loop) has a price for each way round.
     std::set<QString> zoneSeen, zoneTwice;
     for (int j = 0; j < n; ++j) {
@@ -466,7 +453,7 @@ bool priceSection(Work &w)
             QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
 
     w.fare.assign(w.boarding.size(), std::vector<int>(std::size_t(n), 0));
-    int missing = 0;
+    std::vector<Warning> missing;
     for (std::size_t b = 0; b < w.boarding.size(); ++b) {
         const int i = w.boarding[b];
         int previous = 0;
@@ -478,21 +465,41 @@ bool priceSection(Work &w)
                                      .arg(w.stopOf(i).name, index.zoneOf(origin), w.stopOf(j).name,
                                           index.zoneOf(destination));
             if (p.prices.empty()) {
-                if (++missing <= 20)
-                    w.warn(QStringLiteral("fare_rules.txt"), 0,
-                           QStringLiteral("no fare for %1; written as 0").arg(pair));
+                missing.push_back(
+                    {WarningKind::NoFare, QStringLiteral("fare_rules.txt"), 0, {pair}});
                 continue;
             }
+            ++w.priced;
             const bool loop =
                 zoneTwice.count(index.zoneOf(origin)) || zoneTwice.count(index.zoneOf(destination));
-            const int price = takePrice(w, p, previous, pair, loop);
-            w.fare[b][std::size_t(j)] = price;
-            previous = price;
+            // The feed's price stays the one the next stop is compared with, so that a
+            // clamped cell does not make a later fare look as if it fell.
+            previous = takePrice(w, p, previous, pair, loop);
+            const int cell = std::min(previous, CellMax);
+            w.fare[b][std::size_t(j)] = cell;
+            w.result.highestFare = std::max(w.result.highestFare, cell);
         }
     }
-    if (missing > 20)
-        w.warn(QStringLiteral("fare_rules.txt"), 0,
-               QStringLiteral("%1 pairs in all have no fare").arg(missing));
+    // A route without a single fare would show blank cells from the first stop to the
+    // last: that is no fare data, unless only the names and announcements are wanted.
+    if (w.priced == 0 && !w.options.noFares) {
+        const bool noFareFiles = w.feed.fares.empty();
+        return w.fail(
+            QStringLiteral("no pair of stops of route %1 has a fare (%2); nothing is written "
+                           "(--no-fares imports the names and announcements with every fare 0)")
+                .arg(w.route.id, noFareFiles
+                                     ? QStringLiteral("the feed has no fare_attributes.txt")
+                                     : QStringLiteral("no rule of fare_rules.txt applies to it")),
+            QStringLiteral(
+                "この系統（%1）には運賃がひとつもありません（%2）。取り込むと運賃がすべて"
+                "空欄になります。停留所名と放送だけを取り込むときは「運賃なしで取り込む"
+                "」を選んでください。")
+                .arg(w.route.id,
+                     noFareFiles ? QStringLiteral("fare_attributes.txt がありません")
+                                 : QStringLiteral("fare_rules.txt にこの系統の運賃がありません")));
+    }
+    if (w.priced > 0)
+        w.result.warnings.insert(w.result.warnings.end(), missing.begin(), missing.end());
     return true;
 }
 
@@ -517,9 +524,10 @@ bool issueTickets(Work &w)
         merged.push_back({b});
     }
     const Merge option = w.options.merge;
-    const bool merge =
-        option == Merge::On || (option == Merge::Auto && boarding.size() > BoardCells &&
-                                merged.size() <= std::size_t(BoardCells));
+    // Without fares every stop "has the same fares": auto does not merge then.
+    const bool merge = option == Merge::On ||
+                       (option == Merge::Auto && w.priced > 0 && boarding.size() > BoardCells &&
+                        merged.size() <= std::size_t(BoardCells));
     if (merge) {
         w.tickets = merged;
     } else {
@@ -529,18 +537,42 @@ bool issueTickets(Work &w)
     Result &result = w.result;
     result.merged = merge && merged.size() < boarding.size();
     result.tickets = int(w.tickets.size());
-    if (result.tickets > MaxTickets)
+    if (result.tickets > MaxTickets) {
+        // What would bring it within a row: merging, or the longest section from the same
+        // first stop, which ends where the first ticket that does not fit is issued.
+        const int from = w.options.from > 0 ? w.options.from : 1;
+        const int sectionTo = from + boarding[w.tickets[std::size_t(MaxTickets)].front()];
+        const bool mergeFits = merged.size() <= std::size_t(MaxTickets);
+        const QString mergeEn =
+            merge ? QString()
+                  : QStringLiteral("--merge-zones on gives %1 ticket numbers%2; ")
+                        .arg(merged.size())
+                        .arg(mergeFits ? QString() : QStringLiteral(", still too many"));
+        const QString mergeJa = merge ? QString()
+                                      : QStringLiteral("運賃の同じ停留所をまとめると %1 枚%2。")
+                                            .arg(merged.size())
+                                            .arg(mergeFits ? QStringLiteral("になります")
+                                                           : QStringLiteral("で、まだ多すぎます"));
         return w.fail(QStringLiteral("%1 ticket numbers: a row holds at most %2 besides the "
-                                     "stop code and the step sound")
+                                     "stop code and the step sound; %3a section --from %4 --to "
+                                     "%5 holds %2")
                           .arg(result.tickets)
-                          .arg(MaxTickets));
+                          .arg(MaxTickets)
+                          .arg(mergeEn)
+                          .arg(from)
+                          .arg(sectionTo),
+                      QStringLiteral("整理券番号が %1 枚になり、運賃データの %2 列に入りません。"
+                                     "%3区間を停留所 %4〜%5 にすると %2 枚に収まります。")
+                          .arg(result.tickets)
+                          .arg(MaxTickets)
+                          .arg(mergeJa)
+                          .arg(from)
+                          .arg(sectionTo));
+    }
     if (result.tickets > BoardCells)
-        w.warn(
-            QString(), 0,
-            QStringLiteral("%1 ticket numbers: the board shows six; fares are in columns 1..%1%2")
-                .arg(result.tickets)
-                .arg(option == Merge::Off ? QStringLiteral(" (try --merge-zones auto)")
-                                          : QString()));
+        w.warn(WarningKind::ManyTickets, QString(), 0,
+               {QString::number(result.tickets),
+                option == Merge::Off ? QStringLiteral(" (try --merge-zones auto)") : QString()});
     return true;
 }
 
@@ -551,18 +583,26 @@ StopName nameOf(Work &w, int j)
     const GtfsFeed::Stop &s = w.stopOf(j);
     StopName name;
     name.name = s.name;
-    name.strip = StopNames::stripForm(s.name, w.options.dropParen);
-    if (name.strip != s.name)
+    const QString folded = StopNames::stripForm(s.name, w.options.dropParen);
+    if (folded != s.name)
         name.flags << QStringLiteral("folded");
+    // What Shift-JIS cannot hold takes its nearest form, listed in the review.
+    std::vector<StopNames::Replacement> replaced;
+    name.strip = StopNames::sjisForm(folded, &replaced);
+    for (const StopNames::Replacement &r : replaced) {
+        name.flags << QStringLiteral("replaced %1→%2").arg(r.from, r.to);
+        w.warn(WarningKind::NotSjis, QStringLiteral("stops.txt"), s.line,
+               {s.name, r.from,
+                QStringLiteral("U+%1").arg(QString::number(r.from.toUcs4().value(0), 16).toUpper(),
+                                           4, u'0'),
+                r.to});
+    }
     if (StopNames::scrolls(name.strip, /*prefix=*/true)) {
         name.flags << QStringLiteral("scrolls");
-        w.warn(
-            QStringLiteral("stops.txt"), s.line,
-            QStringLiteral("%1 scrolls on the strip (%2 characters; %3 fit after 次は, %4 alone)")
-                .arg(name.strip)
-                .arg(ApiLib::toSjis(name.strip).size() / 2)
-                .arg(StopNames::StripCells - StopNames::PrefixCells)
-                .arg(StopNames::StripCells));
+        w.warn(WarningKind::Scrolls, QStringLiteral("stops.txt"), s.line,
+               {name.strip, QString::number(ApiLib::toSjis(name.strip).size() / 2),
+                QString::number(StopNames::StripCells - StopNames::PrefixCells),
+                QString::number(StopNames::StripCells)});
     }
     const GtfsFeed::Reading *r = w.feed.readingOf(w.result.stops[std::size_t(j)]);
     if (!r) {
@@ -574,12 +614,12 @@ StopName nameOf(Work &w, int j)
     const qsizetype bad = StopNames::firstNonKana(kana, s.name.contains(QChar(0x30FB)));
     if (kana.isEmpty() || bad >= 0) {
         name.flags << QStringLiteral("bad reading");
-        w.warn(QStringLiteral("translations.txt"), r->line,
-               kana.isEmpty()
-                   ? QStringLiteral("the reading of %1 is empty; the name is spoken").arg(s.name)
-                   : QStringLiteral("the reading \"%1\" of %2 is not kana (%3); the name is "
-                                    "spoken")
-                         .arg(r->text, s.name, kana.mid(bad, 1)));
+        if (kana.isEmpty())
+            w.warn(WarningKind::EmptyReading, QStringLiteral("translations.txt"), r->line,
+                   {s.name});
+        else
+            w.warn(WarningKind::BadReading, QStringLiteral("translations.txt"), r->line,
+                   {r->text, s.name, kana.mid(bad, 1)});
         name.reading.clear();
     } else {
         name.reading = kana;
@@ -682,13 +722,14 @@ bool fareData(Work &w)
                             : !options.licence.isEmpty()
                                 ? options.licence
                                 : QStringLiteral("(the feed names none; see its publisher)");
-    const QStringList comments = {
+    QStringList comments = {
         QStringLiteral("系統 %1: %2 (route_id %3, pattern %4%5)")
             .arg(options.keito, w.route.longName.isEmpty() ? w.route.shortName : w.route.longName,
                  w.route.id)
             .arg(result.pattern.number)
             .arg(options.trip.isEmpty() ? QString() : QStringLiteral(", trip ") + options.trip),
-        QStringLiteral("agency: %1").arg(feed.agencyName),
+        // The route's own agency, which attribution under CC BY names.
+        QStringLiteral("agency: %1").arg(feed.agencyOf(w.route)),
         QStringLiteral("feed: %1, version %2")
             .arg(feed.feedPublisher.isEmpty() ? QFileInfo(feed.path).fileName()
                                               : feed.feedPublisher,
@@ -696,6 +737,8 @@ bool fareData(Work &w)
         QStringLiteral("licence: %1").arg(licence),
         QStringLiteral("imported from GTFS-JP by mirasel-gtfs " MIRASEL_VERSION),
     };
+    if (w.priced == 0)
+        comments << QStringLiteral("fares: none in the feed for this route; every fare cell is 0");
     result.csv = Hy3Csv::writeCsv(result.rows, comments);
     const Hy3Csv::ParseResult parsed = Hy3Csv::parseCsv(result.csv, Hy3Csv::CsvEncoding::Utf8);
     const QString csvName = result.baseName + QStringLiteral(".csv");
@@ -706,7 +749,7 @@ bool fareData(Work &w)
         return w.fail(reasons.join(u'\n'));
     }
     for (const Hy3Csv::Problem &p : parsed.warnings)
-        w.warn(csvName, p.line, p.reason);
+        w.warn(WarningKind::FareData, csvName, p.line, {p.reason});
     result.rows = parsed.rows;
     result.hy3 = Hy3Csv::encodeHy3(parsed.rows);
     return true;
@@ -723,7 +766,15 @@ QByteArray tapeOf(const Work &w)
         destination = w.trip.headsign;
     if (destination.isEmpty() || w.options.from > 0 || w.options.to > 0)
         destination = w.stopOf(n - 1).name;
-    QString destinationSpoken = StopNames::stripForm(destination, w.options.dropParen);
+    // A headsign often says 行き already (前橋駅行); a stop's own name is kept whole, so
+    // that a stop named 第四銀行 keeps its last character.
+    bool isStop = false;
+    for (const StopName &name : names)
+        isStop = isStop || name.name == destination.trimmed();
+    if (!isStop)
+        destination = StopNames::withoutYuki(destination);
+    QString destinationSpoken =
+        StopNames::sjisForm(StopNames::stripForm(destination, w.options.dropParen));
     for (const StopName &name : names)
         if (name.name == destination)
             destinationSpoken = name.spoken;
@@ -758,28 +809,37 @@ QByteArray reviewOf(const std::vector<StopName> &names)
     return review.toUtf8();
 }
 
-// What the settings must say for the board to use what was written.
+// What the settings must say for the board to use what was written, by the labels the
+// user sees in 設定...
 QStringList settingsFor(const Result &result, const Options &options)
 {
     QStringList settings;
-    settings << QStringLiteral("fares of tickets 1..%1 are in columns 1..%1%2")
-                    .arg(result.tickets)
-                    .arg(result.tickets > BoardCells
-                             ? QStringLiteral(" (the board shows columns 1..6)")
-                             : QString());
-    settings << QStringLiteral("column %1 holds the stop code: InfoColumn on with "
-                               "InfoColumnIndex %2 shows it")
-                    .arg(StopCodeColumn)
-                    .arg(StopCodeColumn - 1);
-    settings << QStringLiteral("column %1 holds the step sound (1 stop, 2 terminus): "
-                               "StepSoundByColumn by column with StepSoundColumn %2 plays it")
-                    .arg(StepSoundColumn)
-                    .arg(StepSoundColumn - 1);
+    if (result.tickets > BoardCells)
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1 (the route "
+                                   "has %1 ticket numbers; a board of six columns pages through "
+                                   "them)")
+                        .arg(result.tickets);
+    if (result.highestFare > 999)
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 (fares up to %1 yen)")
+                        .arg(result.highestFare);
+    else if (result.highestFare > 499)
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 when 深夜料金 is used "
+                                   "(fares up to %1 yen, doubled past three digits)")
+                        .arg(result.highestFare);
+    const QString style = QStringLiteral("設定... → パネルと整理券番号表示 → 整理券番号表示設定: ");
     settings << (options.numbering == Numbering::One
-                     ? QStringLiteral("ticket numbers start at 1: SeiriNumStyle 0")
+                     ? style + QStringLiteral("1,2,3... (ticket numbers start at 1)")
                  : options.numbering == Numbering::Zero
-                     ? QStringLiteral("ticket numbers start at 0: SeiriNumStyle 1")
-                     : QStringLiteral("the first ticket is なし: SeiriNumStyle 2"));
+                     ? style + QStringLiteral("0,1,2... (ticket numbers start at 0)")
+                     : style + QStringLiteral("「なし」、1,2... (the first ticket is なし)"));
+    settings << QStringLiteral("column %1 holds the stop code: 設定... → デジタル部品と情報用数字 "
+                               "→ 「データの %1 列目の値を、… コマ目に表示する。」 shows it")
+                    .arg(StopCodeColumn);
+    settings << QStringLiteral("column %1 holds the step sound (1 stop, 2 terminus): 設定... → "
+                               "サウンド → 送り・戻し時のサウンド... → 「運賃データ(*.hy3)の特定"
+                               "の列のデータから判断して…」 with 運賃データの %1 列目 plays "
+                               "「1」の場合 at stops and 「2」の場合 at the terminus")
+                    .arg(StepSoundColumn);
     return settings;
 }
 
@@ -801,6 +861,14 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     Result result;
     if (!nameFiles(result, options))
         return result;
+    for (const GtfsFeed::Skipped &skipped : feed.skipped)
+        result.warnings.push_back(
+            {WarningKind::FileSkipped,
+             skipped.file,
+             skipped.line,
+             {skipped.reason, skipped.file == QLatin1String("translations.txt")
+                                  ? QStringLiteral("the names are spoken without readings")
+                                  : QStringLiteral("the greeting names the trip's headsign")}});
     result.pattern = chosen;
     Work w{feed,
            options,
@@ -810,7 +878,8 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
            {},
            {},
            {},
-           {}};
+           {},
+           0};
     if (!takeSection(w) || !priceSection(w) || !issueTickets(w))
         return result;
     nameStops(w);
@@ -838,37 +907,40 @@ bool write(const Result &result, const QString &dir, QString &error)
     return write(result, dir, dir, error);
 }
 
-bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error)
+bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error,
+           SafeWrite::Error *failure)
 {
     if (!result.ok) {
         error = result.error;
         return false;
     }
-    const std::pair<QString, const QByteArray *> files[] = {
-        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".csv")), &result.csv},
-        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".hy3")), &result.hy3},
-        {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), &result.tape},
-        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")),
-         &result.review},
+    // One route's files are replaced as a set: after a kill at any moment they are all of
+    // the old import or all of the new one, never a mix of two.
+    const std::vector<SafeWrite::SetFile> files = {
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".csv")), result.csv},
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".hy3")), result.hy3},
+        {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), result.tape},
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")), result.review},
     };
-    // Every file is written in full before any replaces an older one.
-    std::vector<std::unique_ptr<QSaveFile>> open;
-    for (const auto &[path, bytes] : files) {
-        auto file = std::make_unique<QSaveFile>(path);
-        if (!file->open(QIODevice::WriteOnly) || file->write(*bytes) != bytes->size()) {
-            error = QStringLiteral("%1: %2").arg(path, file->errorString());
-            for (auto &f : open)
-                f->cancelWriting();
-            return false;
-        }
-        open.push_back(std::move(file));
+    recoverFolder(fareDir);
+    SafeWrite::Error e;
+    if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), files, &e)) {
+        error = e.describe();
+        if (failure)
+            *failure = e;
+        return false;
     }
-    for (auto &f : open)
-        if (!f->commit()) {
-            error = QStringLiteral("%1: %2").arg(f->fileName(), f->errorString());
-            return false;
-        }
     return true;
+}
+
+QString journalPath(const QString &fareDir, const QString &baseName)
+{
+    return ApiLib::JoinPath(fareDir, baseName + QLatin1String(SafeWrite::JournalSuffix));
+}
+
+int recoverFolder(const QString &fareDir)
+{
+    return SafeWrite::recoverSets(fareDir);
 }
 
 } // namespace GtfsImport

@@ -12,6 +12,7 @@ target_compile_definitions(tst_commandline PRIVATE
   SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>"
   TICKET_TOOL="$<TARGET_FILE:mirasel-ticket>"
   CTL_TOOL="$<TARGET_FILE:mirasel-ctl>")
+target_link_libraries(tst_commandline PRIVATE Qt6::Network)
 add_dependencies(tst_commandline mirasel mirasel-hy3 mirasel-sample-settings mirasel-ticket
                  mirasel-ctl)
 mirasel_test(tst_boardscale core ${CMAKE_CURRENT_LIST_DIR}/tst_boardscale.cpp)
@@ -33,3 +34,4 @@ target_include_directories(tst_boardshape PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
 mirasel_test(tst_programend core ${CMAKE_CURRENT_LIST_DIR}/tst_programend.cpp)
 target_compile_definitions(tst_programend PRIVATE MIRASEL_PROGRAM="$<TARGET_FILE:mirasel>")
 add_dependencies(tst_programend mirasel)
+mirasel_test(tst_secondcopy ui ${CMAKE_CURRENT_LIST_DIR}/tst_secondcopy.cpp)

@@ -771,12 +771,13 @@ void TestGtfsImport::damagedZips()
 
 namespace {
 
-// The base feed with a short working on weekends only and a trip of the other direction:
-// three patterns of R1.
+// The base feed with a short working on weekends only and a trip of the other direction
+// (with its fares): three patterns of R1.
 Files threePatterns()
 {
     Files f = baseFeed();
     f["trips.txt"] += "R1,W,T3,中央,0\nR1,S,T4,駅前,1\n";
+    f["fare_rules.txt"] += "F150,R1,Z3,Z2,\nF200,R1,Z3,Z1,\nF150,R1,Z2,Z1,\n";
     f["calendar.txt"] += "W,0,0,0,0,0,1,1,20240101,20251231\n";
     f["stop_times.txt"] += "T3,,,P1,1,0\nT3,,,P2,2,0\nT3,,,P3,3,0\n"
                            "T4,,,P3,1,0\nT4,,,P2,2,0\nT4,,,P1,3,0\n";
