@@ -11,6 +11,7 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,6 +44,23 @@ QImage Form1::boardImage()
 QString Form1::boardSettingsPath()
 {
     return BoardSettings::pathBeside(mdlIniIoEx::SettingsFilePath());
+}
+
+QScreen *Form1::boardScreen() const
+{
+    if (m_fullScreen && m_fullScreenOn)
+        return m_fullScreenOn;
+    if (QScreen *under = QGuiApplication::screenAt(geometry().center()))
+        return under;
+    return screen();
+}
+
+int Form1::largestZoomThatFits(const QScreen *screen) const
+{
+    if (!screen)
+        return BoardScale::MinZoom;
+    return std::clamp(BoardScale::fitFactor(boardSize(), screen->availableGeometry().size()),
+                      BoardScale::MinZoom, BoardScale::MaxZoom);
 }
 
 int Form1::boardFactor() const
@@ -109,7 +127,14 @@ void Form1::leaveBoardFullScreen()
     if (!m_fullScreen)
         return;
     m_fullScreen = false;
-    m_settings->changeBoard([](BoardSettings &b) { b.fullScreen = false; });
+    // Back in its window the board takes its zoom again, or the largest that fits the screen
+    // it goes back to (a zoom kept from a larger screen would run off this one's edge).
+    QScreen *back = QGuiApplication::screenAt(m_normalPos);
+    const int fits = largestZoomThatFits(back ? back : screen());
+    m_settings->changeBoard([fits](BoardSettings &b) {
+        b.fullScreen = false;
+        b.zoom = std::min(b.zoom, fits);
+    });
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     applyBoardLayout();
     move(m_normalPos);

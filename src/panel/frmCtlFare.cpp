@@ -215,7 +215,7 @@ void frmCtl::Command1_Click(int index)
     const QString path = ApiLib::JoinPath(fareDir, baseName + QStringLiteral(".hy3"));
     const DataIo::LoadResult loaded = DataIo::LoadFareFile(m_fare, path);
     if (loaded.status != DataIo::LoadStatus::Ok) {
-        ApiLib::MsgBox(this, loaded.message, ApiLib::vbOKOnly);
+        ApiLib::MsgBox(dialogOwner(), loaded.message, ApiLib::vbOKOnly);
         Q_EMIT displayChanged();
         return;
     }

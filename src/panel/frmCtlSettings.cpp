@@ -199,6 +199,13 @@ void frmCtl::boardReshaped()
         DispData(qint16(m_fare.nDataPos + 1));
 }
 
+QWidget *frmCtl::dialogOwner()
+{
+    if (m_display && m_display->isBoardFullScreen())
+        return m_display;
+    return this;
+}
+
 void frmCtl::reject()
 {
     // QDialog would hide the panel without asking, leaving a program that cannot be ended.

@@ -17,7 +17,11 @@ add_dependencies(tst_commandline mirasel mirasel-hy3 mirasel-sample-settings mir
                  mirasel-ctl)
 mirasel_test(tst_boardscale core ${CMAKE_CURRENT_LIST_DIR}/tst_boardscale.cpp)
 mirasel_test(tst_boardzoom ui ${CMAKE_CURRENT_LIST_DIR}/tst_boardzoom.cpp)
-target_include_directories(tst_boardzoom PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)
+target_include_directories(tst_boardzoom PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
+                           ${CMAKE_SOURCE_DIR}/tests/sound)
+# Two screens side by side (offscreen), which the zoom and full-screen choices depend on.
+target_compile_definitions(tst_boardzoom PRIVATE
+  TWO_SCREENS="${CMAKE_CURRENT_LIST_DIR}/two-screens.json")
 mirasel_test(tst_recording ui ${CMAKE_CURRENT_LIST_DIR}/tst_recording.cpp)
 target_include_directories(tst_recording PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
                            ${CMAKE_SOURCE_DIR}/tests/sound)
