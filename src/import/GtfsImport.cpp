@@ -26,6 +26,8 @@ constexpr int MaxTickets = DataIo::ColumnCount - 2;
 constexpr int BoardCells = 6;
 // The largest fare a cell holds (a signed 16-bit column).
 constexpr int CellMax = 32767;
+// The most fare columns the board's own settings (表示盤 → 運賃の列数) take.
+constexpr int BoardMaxColumns = 140;
 
 QString key(const QString &route, const QString &origin, const QString &destination)
 {
@@ -814,7 +816,13 @@ QByteArray reviewOf(const std::vector<StopName> &names)
 QStringList settingsFor(const Result &result, const Options &options)
 {
     QStringList settings;
-    if (result.tickets > BoardCells)
+    if (result.tickets > BoardMaxColumns)
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1, the most "
+                                   "it takes (the route has %2 ticket numbers; the board pages "
+                                   "through them)")
+                        .arg(BoardMaxColumns)
+                        .arg(result.tickets);
+    else if (result.tickets > BoardCells)
         settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1 (the route "
                                    "has %1 ticket numbers; a board of six columns pages through "
                                    "them)")
