@@ -646,7 +646,7 @@ void chooseSpoken(StopName &name, const Options &options, const StopNames::Voici
         if (name.spoken != name.strip && !name.machine.isEmpty())
             name.flags << QStringLiteral("Open JTalk differs");
         if (voicing->adjusted)
-            name.flags << QStringLiteral("pause before a misvoiced kana");
+            name.flags << QStringLiteral("respelled to be voiced as read");
         if (!voicing->asRead)
             name.flags << QStringLiteral("not voiced as read");
         name.fromReading = voicing->asRead;

@@ -48,7 +48,7 @@ QString flagText(const QString &flag)
         {u"no reading", u"読みなし"},
         {u"bad reading", u"読みがかなでない"},
         {u"Open JTalk differs", u"Open JTalk と違う"},
-        {u"pause before a misvoiced kana", u"言い換えて合わせた"},
+        {u"respelled to be voiced as read", u"言い換えて合わせた"},
         {u"not voiced as read", u"読みどおりに発音されない"},
         {u"edited", u"書き換え"},
     };
