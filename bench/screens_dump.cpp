@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -39,8 +40,21 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const char *const usage = "usage: screens_dump <out folder> [<settings.in4> [<board.ini>]]\n";
+    // Qt has taken its own options out of argv. What is left and looks like an option is
+    // one: never a folder to make and fill with screenshots (a folder named --help once).
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "screens_dump: unknown option %s\n%s", argv[i], usage);
+            return 2;
+        }
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: screens_dump <out folder> [<settings.in4> [<board.ini>]]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 #include "fare/Hy3Reader.h"
-#include "mirasel-hy3/Hy3Csv.h"
+#include "fare/Hy3Csv.h"
 
 using FuzzSupport::check;
 

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 #include "fare/FareTable.h"
-#include "mirasel-hy3/Hy3Csv.h"
+#include "fare/Hy3Csv.h"
 
 using FuzzSupport::check;
 

@@ -15,7 +15,7 @@ if(MIRASEL_FUZZ)
   # clang's -Wconversion also warns of every int used as an array index; gcc's does not.
   set(MIRASEL_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined
       -fno-sanitize-recover=all -fno-omit-frame-pointer -g -Wno-sign-conversion)
-  foreach(lib mirasel_core mirasel_ui mirasel_hy3csv)
+  foreach(lib mirasel_core mirasel_ui)
     if(TARGET ${lib})
       target_compile_options(${lib} PRIVATE ${MIRASEL_FUZZ_FLAGS})
       target_link_options(${lib} INTERFACE -fsanitize=address,undefined)
@@ -24,7 +24,7 @@ if(MIRASEL_FUZZ)
 endif()
 
 add_library(mirasel_fuzz_support STATIC ${MIRASEL_FUZZ_DIR}/FuzzSupport.cpp)
-target_link_libraries(mirasel_fuzz_support PUBLIC mirasel_ui mirasel_hy3csv)
+target_link_libraries(mirasel_fuzz_support PUBLIC mirasel_ui)
 target_include_directories(mirasel_fuzz_support PUBLIC ${MIRASEL_FUZZ_DIR})
 if(MIRASEL_FUZZ)
   target_compile_options(mirasel_fuzz_support PRIVATE ${MIRASEL_FUZZ_FLAGS})

@@ -159,6 +159,10 @@ public:
     bool isBoardFullScreen() const { return m_fullScreen; }
     void setSurroundColour(const QColor &colour);
     QColor surroundColour() const { return boardSettings().surround; }
+    // The screen the board shows on: the full-screen one, or the one under its window.
+    QScreen *boardScreen() const;
+    // The largest zoom (1..4) whose window fits screen's free area; 1 when none does.
+    int largestZoomThatFits(const QScreen *screen) const;
     // The factor and place of the board in the window now.
     int boardFactor() const;
     QRect boardRect() const;

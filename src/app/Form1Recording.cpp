@@ -5,15 +5,17 @@
 #include "app/BoardScale.h"
 #include "app/RecordingPlan.h"
 #include "base/ApiLib.h"
+#include "base/ErrInfo.h"
 #include "base/MsgBox.h"
+#include "base/SafeWrite.h"
 #include "base/StaleTemporaries.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -70,10 +72,16 @@ QString Form1::saveStill(QString *error)
     // picture; the temporary it leaves instead goes at a later still.
     StaleTemporaries::removeOlder(folder, ApiLib::ProgramBaseName() + QStringLiteral("-*.png"), 60);
     const QString path = stampedName(folder, QStringLiteral("png"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !still.save(&file, "PNG") || !file.commit()) {
-        if (error)
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    SafeWrite::Error failure;
+    if (!still.save(&buffer, "PNG") || !SafeWrite::writeFile(path, png, &failure)) {
+        if (error) {
             *error = QStringLiteral("静止画を保存できません：") + path;
+            if (failure)
+                *error += QLatin1Char('\n') + ErrorDescription(failure.errNo());
+        }
         return {};
     }
     return path;

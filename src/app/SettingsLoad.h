@@ -13,7 +13,7 @@ void LoadSettings(Form1 &display);
 
 // Collects the windows' part (digit formats, the control panel, the window place) into
 // the model and writes the file. The file is replaced whole or not at all; a failure
-// shows its error.
+// shows its error. A read-only model (a second copy on these settings) writes nothing.
 void SaveSettings(Form1 &display);
 
 } // namespace mdlIniIoEx

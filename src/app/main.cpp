@@ -1,10 +1,14 @@
 #include "app/Form1.h"
 #include "app/QuitSignals.h"
 #include "app/RideCommandLine.h"
+#include "app/SecondCopy.h"
 #include "base/ApiLib.h"
+#include "base/InstanceLock.h"
 #include "base/RuntimeFolder.h"
 #include "panel/frmCtl.h"
 #include "remote/RemoteServer.h"
+#include "settings/Settings.h"
+#include "settings/mdlIniIoEx.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QApplication>
@@ -153,8 +157,15 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+    // Held to the end: a second copy on the same settings asks before it starts.
+    const QString settingsPath = mdlIniIoEx::SettingsFilePath();
+    const InstanceLock settingsLock(settingsPath);
+    const SecondCopy::Start start = SecondCopy::decide(settingsLock, settingsPath);
+    if (start == SecondCopy::Start::Quit)
+        return 0;
 
     Form1 display;
+    display.settings().setReadOnly(start == SecondCopy::Start::ReadOnly);
     // A signal ends the run cleanly (the voice folder, the socket and the temporary files
     // go) but, unlike はい, saves nothing: nobody was asked.
     const QuitSignals quitSignals([&display](int) {

@@ -4,6 +4,18 @@
 
 namespace DataIo {
 
+namespace {
+
+// A fare a passenger pays: neither 0 (not issued yet, a blank cell) nor -1.
+bool isFare(const QVariant &value)
+{
+    bool number = false;
+    const int v = value.toInt(&number);
+    return number && v != 0 && v != -1;
+}
+
+} // namespace
+
 RowWrites rowWrites(const FareRow &row, int n, int nKukan, const QString &strKeito, bool night,
                     const InfoSettings &info, int fareColumns)
 {
@@ -61,9 +73,14 @@ void FarePages::apply(const RowWrites &writes, int newestColumn)
     for (const CellWrite &w : writes.info)
         if (w.cell >= 1 && w.cell <= cells())
             m_overlay[std::size_t(w.cell - 1)] = w.value;
-    const int newestPage = (std::clamp(newestColumn, 1, fareColumns()) - 1) / cells();
-    m_issuedPages = newestPage + 1;
-    m_page = newestPage;
+    const int newest = std::clamp(newestColumn, 1, fareColumns());
+    m_issuedPages = (newest - 1) / cells() + 1;
+    // The ticket issued at this stop pays nothing here yet: the page to open is that of the
+    // newest ticket that shows a fare, or the newest ticket's when none does.
+    int first = newest;
+    while (first >= 1 && !(columnShowsFare(first) && isFare(m_columns[std::size_t(first - 1)])))
+        --first;
+    m_page = ((first >= 1 ? first : newest) - 1) / cells();
 }
 
 int FarePages::pageCount() const

@@ -54,8 +54,10 @@ public:
     // Every column holds value, no information number, the first page, one page issued.
     void setAll(const QVariant &value);
     // A row shown: fare writes go to their columns and uncover the cell they sit in; the
-    // information numbers cover their cells; the page holding newestColumn comes first and
-    // the pages after it are not shown until a later row issues their tickets.
+    // information numbers cover their cells; the pages after the one holding newestColumn
+    // are not shown until a later row issues their tickets. The page that comes first holds
+    // the newest ticket up to newestColumn that shows a fare (the ticket a stop issues has
+    // none there yet), or newestColumn's when no ticket shows one.
     void apply(const RowWrites &writes, int newestColumn);
 
     int pageCount() const;

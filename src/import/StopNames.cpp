@@ -11,7 +11,78 @@ bool isHalfWidthKana(char16_t c)
     return c >= 0xFF61 && c <= 0xFF9F;
 }
 
+// Characters that text from other systems carries where Shift-JIS has a look-alike.
+struct LookAlike
+{
+    char32_t from;
+    char16_t to;
+};
+constexpr LookAlike LookAlikes[] = {
+    {U'\u301C', u'\uFF5E'}, // 〜 wave dash → ～
+    {U'\u2212', u'\uFF0D'}, // − minus sign → －
+    {U'\u2013', u'\uFF0D'}, // – en dash → －
+    {U'\u2016', u'\u2225'}, // ‖ → ∥
+    {U'\u00A2', u'\uFFE0'}, // ¢ → ￠
+    {U'\u00A3', u'\uFFE1'}, // £ → ￡
+    {U'\u00AC', u'\uFFE2'}, // ¬ → ￢
+    {U'\u00A6', u'\uFFE4'}, // ¦ → ￤
+    {U'\u2014', u'\u2015'}, // — em dash → ―
+    {U'\u00A5', u'\uFFE5'}, // ¥ → ￥
+    {U'\u203E', u'\uFFE3'}, // ‾ → ￣
+    {U'\u00B7', u'\u30FB'}, // · middle dot → ・
+    {U'\u2022', u'\u30FB'}, // • bullet → ・
+    {U'\uFF65', u'\u30FB'}, // ･ half-width middle dot → ・
+};
+
+QString nearestSjis(const QString &ch)
+{
+    const char32_t c = ch.toUcs4().value(0);
+    for (const LookAlike &l : LookAlikes)
+        if (l.from == c)
+            return QString(QChar(l.to));
+    // The compatibility form in the strip's full-width letters (𝟏 → １).
+    const QString compatible =
+        stripForm(ch.normalized(QString::NormalizationForm_KC), /*dropParen=*/false);
+    if (compatible != ch && !compatible.isEmpty() && ApiLib::fitsSjis(compatible))
+        return compatible;
+    return QString(QChar(0x3013));
+}
+
 } // namespace
+
+QString sjisForm(const QString &name, std::vector<Replacement> *replaced)
+{
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        const qsizetype len = name[k].isHighSurrogate() && k + 1 < name.size() ? 2 : 1;
+        const QString ch = name.mid(k, len);
+        k += len - 1;
+        if (ApiLib::fitsSjis(ch)) {
+            out += ch;
+            continue;
+        }
+        const QString to = nearestSjis(ch);
+        out += to;
+        if (replaced)
+            replaced->push_back({ch, to});
+    }
+    return out;
+}
+
+QString withoutYuki(const QString &destination)
+{
+    static const QString endings[] = {QStringLiteral("行き"), QStringLiteral("ゆき"),
+                                      QStringLiteral("行")};
+    const QString d = destination.trimmed();
+    for (const QString &ending : endings)
+        if (d.endsWith(ending)) {
+            const QString rest = d.left(d.size() - ending.size()).trimmed();
+            if (!rest.isEmpty())
+                return rest;
+        }
+    return d;
+}
 
 QString stripForm(const QString &name, bool dropParen)
 {

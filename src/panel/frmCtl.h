@@ -126,13 +126,18 @@ public:
     void cmdTapeStop_Click();
     void cmdTapeSet_Click();
 
+    // What a dialog opened from the panel's keys belongs to: the full-screen board when it
+    // shows (the dialog opens on the board's screen, and the panel stays under the board),
+    // otherwise the panel.
+    QWidget *dialogOwner();
+
     // The tape module's view of this panel.
     void setTapeFrameEnabled(bool enabled) override;
     void setTapeFrameCaption(const QString &caption) override;
     void setTapeFrameToolTip(const QString &text) override;
     void enableTapeButtons() override;
     mdlM_Tape::PreAnnounceSettings preAnnounceSettings() const override;
-    QWidget *tapeDialogOwner() override { return this; }
+    QWidget *tapeDialogOwner() override { return dialogOwner(); }
     VoiceParams storedVoice() override;
     void keepVoice(const VoiceParams &params) override;
 

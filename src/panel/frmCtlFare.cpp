@@ -5,6 +5,7 @@
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "base/SafeWrite.h"
 #include "fare/DispPlan.h"
 #include "fare/FarePages.h"
 #include "fare/RouteEntry.h"
@@ -205,13 +206,16 @@ void frmCtl::Command1_Click(int index)
     m_fare.nKukan = DataIo::sectionFromText(section);
     const QString baseName = DataIo::routeBaseName(m_fare.strKeito);
 
+    // A route import killed while it replaced the route's files is finished before they are
+    // read, so that they are all of one import.
+    SafeWrite::recoverSets(fareDir);
     // The announcements of the route are loaded whether or not its fare file is usable.
     mdlM_Tape::TapeLoad(tapeDir, baseName);
 
     const QString path = ApiLib::JoinPath(fareDir, baseName + QStringLiteral(".hy3"));
     const DataIo::LoadResult loaded = DataIo::LoadFareFile(m_fare, path);
     if (loaded.status != DataIo::LoadStatus::Ok) {
-        ApiLib::MsgBox(this, loaded.message, ApiLib::vbOKOnly);
+        ApiLib::MsgBox(dialogOwner(), loaded.message, ApiLib::vbOKOnly);
         Q_EMIT displayChanged();
         return;
     }

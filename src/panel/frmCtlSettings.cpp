@@ -193,8 +193,17 @@ void frmCtl::applySettings()
 void frmCtl::boardReshaped()
 {
     // The stop on the board fills the cells of the new shape; a cleared board stays dark.
-    if (Check1->isEnabled() && !Check1->isChecked())
+    // The shape is mostly changed from the options dialog, while the panel is disabled
+    // under it: display clear counts as enabled when it is so within the panel.
+    if (Check1->isEnabledTo(this) && !Check1->isChecked())
         DispData(qint16(m_fare.nDataPos + 1));
+}
+
+QWidget *frmCtl::dialogOwner()
+{
+    if (m_display && m_display->isBoardFullScreen())
+        return m_display;
+    return this;
 }
 
 void frmCtl::reject()

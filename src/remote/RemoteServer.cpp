@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -39,6 +41,10 @@ struct RemoteServer::Client
     quint64 lastTurn = 0;       // when a line of this client last ran (0: never)
     qint64 lastByteMs = 0;      // when it last sent anything (the server's clock)
     qint64 partialSinceMs = -1; // since when it has held a line without its end
+    // Since when bytes sent to it have waited with none of them read (-1: none wait), and
+    // how much of the socket they held at the last look: less means it has read some.
+    qint64 unreadSinceMs = -1;
+    int lastUnread = 0;
     // The peer sent its last byte (or cannot be written to any more): the lines it sent
     // still run, and the connection ends once they are answered.
     bool peerDone = false;
@@ -58,6 +64,14 @@ constexpr int AcceptPauseMs = 200;
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Bytes sent on the socket that the peer has not read yet (the kernel counts its own
+// buffers, a little more than the bytes); 0 when it cannot tell.
+int unreadInSocket(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, SIOCOUTQ, &n) == 0 ? std::max(n, 0) : 0;
 }
 
 bool fillAddress(sockaddr_un &address, const QByteArray &path)
@@ -112,9 +126,11 @@ RemoteServer::RemoteServer(RemoteBoard &board, QObject *parent)
     : QObject(parent)
     , m_board(board)
     , m_idleTimer(new QTimer(this))
+    , m_readTimer(new QTimer(this))
 {
     m_clock.start();
     connect(m_idleTimer, &QTimer::timeout, this, &RemoteServer::closeIdleClients);
+    connect(m_readTimer, &QTimer::timeout, this, &RemoteServer::closeClientsThatDoNotRead);
     // The board outlives the server only in tests that end the server first; a change after
     // the server has gone finds nothing to report to.
     board.whenBoardChanges([self = QPointer<RemoteServer>(this)] {
@@ -168,6 +184,62 @@ void RemoteServer::closeIdleClients()
         closeWhenDone(c);
     }
     watchIdleness();
+}
+
+void RemoteServer::setUnreadTimeout(int ms)
+{
+    m_unreadTimeoutMs = std::max(ms, 1);
+    m_readTimer->stop();
+    watchReading();
+}
+
+// Whether a client reads is seen only by looking at its socket, at each write to it and a
+// few times per time-out while something waits for it; a program whose clients have read
+// everything wakes for nobody.
+void RemoteServer::watchReading()
+{
+    bool any = false;
+    for (const auto &[id, client] : m_clients)
+        any = any || (client->isOpen() && client->unreadSinceMs >= 0);
+    if (!any) {
+        m_readTimer->stop();
+        return;
+    }
+    if (!m_readTimer->isActive())
+        m_readTimer->start(std::clamp(m_unreadTimeoutMs / 8, 1, 60000));
+}
+
+void RemoteServer::noteReading(Client &c, qint64 now)
+{
+    const int unread = unreadInSocket(c.fd);
+    if (unread == 0 && c.output.isEmpty())
+        c.unreadSinceMs = -1;
+    else if (c.unreadSinceMs < 0 || unread < c.lastUnread)
+        c.unreadSinceMs = now;
+    c.lastUnread = unread;
+}
+
+void RemoteServer::closeClientsThatDoNotRead()
+{
+    const qint64 now = m_clock.elapsed();
+    for (auto &[id, client] : m_clients) {
+        Client &c = *client;
+        if (!c.isOpen() || c.unreadSinceMs < 0)
+            continue;
+        noteReading(c, now);
+        // It would not read a line saying why either.
+        if (c.unreadSinceMs >= 0 && now - c.unreadSinceMs >= m_unreadTimeoutMs)
+            closeClient(c);
+    }
+    watchReading();
+}
+
+int RemoteServer::watcherCount() const
+{
+    int n = 0;
+    for (const auto &entry : m_clients)
+        n += entry.second->isOpen() && entry.second->watching ? 1 : 0;
+    return n;
 }
 
 bool RemoteServer::busyWithABox() const
@@ -516,8 +588,11 @@ QByteArray RemoteServer::run(quint64 id, const RemoteProtocol::LineSplitter::Lin
     case Command::State:
         return RemoteProtocol::stateLine(m_board.boardState());
     case Command::Watch: {
+        Client *c = find(id);
+        if (c && !c->watching && watcherCount() >= MaxWatchers)
+            return RemoteProtocol::errorLine(QStringLiteral("too many watchers"));
         const QByteArray now = RemoteProtocol::stateLine(m_board.boardState());
-        if (Client *c = find(id)) {
+        if (c) {
             c->watching = true;
             c->lastState = now;
         }
@@ -593,6 +668,9 @@ void RemoteServer::send(Client &client, const QByteArray &line)
 
 void RemoteServer::flush(Client &client)
 {
+    // Looked at before and after the write: a drop in between is the client reading.
+    const qint64 now = m_clock.elapsed();
+    noteReading(client, now);
     qsizetype sent = 0;
     const auto result =
         NonBlockingWrite::write(client.fd, NonBlockingWrite::Kind::Socket,
@@ -609,6 +687,9 @@ void RemoteServer::flush(Client &client)
     }
     client.output.remove(0, sent);
     client.writable->setEnabled(!client.output.isEmpty());
+    noteReading(client, now);
+    if (client.unreadSinceMs >= 0 && !m_readTimer->isActive())
+        watchReading();
     closeWhenDone(client);
 }
 

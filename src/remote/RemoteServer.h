@@ -43,8 +43,10 @@ public:
     bool listen(const QString &path, QString *error = nullptr);
     QString socketPath() const { return m_path; }
 
-    // Clients beyond this many are refused with an error line.
+    // Clients beyond this many are refused with an error line. Watchers take at most all
+    // places but one, so that a command can always get through.
     static constexpr int MaxClients = 64;
+    static constexpr int MaxWatchers = MaxClients - 1;
     // A client that lets more answer bytes than this pile up unread is disconnected.
     static constexpr qint64 MaxPendingOutput = 1 << 20;
     // A client with this many lines waiting to run is not read from until they have run.
@@ -54,6 +56,11 @@ public:
     // the places taken.
     static constexpr int DefaultIdleTimeoutMs = 30000;
     void setIdleTimeout(int ms);
+    // A client that has had answers or watch lines waiting for it and has read none of
+    // them for this long is disconnected: a watcher that never reads would otherwise hold
+    // its place for ever, since a few lines a minute take days to reach MaxPendingOutput.
+    static constexpr int DefaultUnreadTimeoutMs = 10 * 60 * 1000;
+    void setUnreadTimeout(int ms);
 
     int clientCount() const;
 
@@ -68,6 +75,10 @@ private:
     void answerWhileBusy();
     void closeIdleClients();
     void watchIdleness();
+    void closeClientsThatDoNotRead();
+    void watchReading();
+    void noteReading(Client &client, qint64 now);
+    int watcherCount() const;
     bool busyWithABox() const;
     QByteArray run(quint64 id, const RemoteProtocol::LineSplitter::Line &line);
     void reportChange();
@@ -97,5 +108,7 @@ private:
     int m_idleTimeoutMs = DefaultIdleTimeoutMs;
     QElapsedTimer m_clock;
     QTimer *m_idleTimer = nullptr;
+    int m_unreadTimeoutMs = DefaultUnreadTimeoutMs;
+    QTimer *m_readTimer = nullptr;
     bool m_reapQueued = false;
 };

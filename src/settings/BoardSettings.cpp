@@ -54,7 +54,7 @@ BoardSettings BoardSettings::load(const QString &path)
     return b;
 }
 
-bool BoardSettings::save(const QString &path) const
+bool BoardSettings::save(const QString &path, SafeWrite::Error *error) const
 {
     SmallIni s;
     s.set(QStringLiteral("Board/Zoom"), QString::number(zoom));
@@ -79,6 +79,8 @@ bool BoardSettings::save(const QString &path) const
     s.set(QStringLiteral("Ride/RequestChance"), QString::number(requestChance));
     // Older saves went through "<file>.new" and QSettings' lock file beside it.
     const QString name = QFileInfo(path).fileName();
-    return s.save(path, {name + QStringLiteral(".new"), name + QStringLiteral(".new.lock"),
-                         name + QStringLiteral(".lock")});
+    return s.save(path,
+                  {name + QStringLiteral(".new"), name + QStringLiteral(".new.lock"),
+                   name + QStringLiteral(".lock")},
+                  error);
 }

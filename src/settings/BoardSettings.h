@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/SafeWrite.h"
+
 #include <QColor>
 #include <QString>
 
@@ -62,5 +64,5 @@ struct BoardSettings
     // Missing or unreadable values keep their defaults; values out of range are corrected.
     static BoardSettings load(const QString &path);
     // Written to a temporary file and renamed over the old one; false when it failed.
-    bool save(const QString &path) const;
+    bool save(const QString &path, SafeWrite::Error *error = nullptr) const;
 };

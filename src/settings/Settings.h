@@ -79,7 +79,10 @@ public:
     void setBoard(const BoardSettings &board);
     void changeBoard(const std::function<void(BoardSettings &)> &edit);
     void loadBoard(const QString &path);
-    bool saveBoard(const QString &path) const { return m_board.save(path); }
+    bool saveBoard(const QString &path, SafeWrite::Error *error = nullptr) const
+    {
+        return !m_readOnly && m_board.save(path, error);
+    }
     // The board's shape as a window or the options dialog asks for it: fare columns and
     // rows taken to the nearest end, seconds likewise, four digits or else three.
     void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
@@ -94,7 +97,15 @@ public:
     const VoiceParams &voice() const { return m_voice; }
     void setVoice(const VoiceParams &voice);
     void loadVoice(const QString &path) { setVoice(VoiceParams::load(path)); }
-    bool saveVoice(const QString &path) const { return m_voice.save(path); }
+    bool saveVoice(const QString &path, SafeWrite::Error *error = nullptr) const
+    {
+        return !m_readOnly && m_voice.save(path, error);
+    }
+
+    // A copy started on settings that another running copy uses writes none of its files:
+    // every save does nothing (and says false), so the other copy's changes stay.
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     // Takes the dialog's settings of a loaded file in transfer order, each coerced as its
     // control takes it (a line cut at its limit, option buttons deselecting each other). A
@@ -200,6 +211,7 @@ private:
     mdlIniIoEx::SettingsFile m_file;
     BoardSettings m_board;
     VoiceParams m_voice;
+    bool m_readOnly = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Settings::Parts)

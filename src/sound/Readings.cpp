@@ -78,6 +78,11 @@ Readings Readings::parse(QByteArrayView bytes, const QString &name, QStringList 
         if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#')))
             continue;
         const qsizetype comma = line.indexOf(QLatin1Char(','));
+        if (line.contains(QChar(0xFFFD))) {
+            problem(i, QStringLiteral("bytes that are no Shift-JIS character (or a UTF-8 line "
+                                      "among Shift-JIS ones)"));
+            continue;
+        }
         if (comma < 0) {
             problem(i, QStringLiteral("no comma between the written and the spoken form"));
             continue;

@@ -84,6 +84,26 @@ public:
         return true;
     }
 
+    // Goes on reading at offset (a line's start), after a fault.
+    void seek(qsizetype offset)
+    {
+        m_pos = std::clamp<qsizetype>(offset, 0, m_bytes.size());
+        m_afterComma = false;
+    }
+    // Goes on reading at the start of the next line, unless already at one.
+    void skipToLineStart()
+    {
+        m_afterComma = false;
+        if (m_pos == 0 || m_pos >= m_bytes.size() || isLineEnd(m_bytes[m_pos - 1]))
+            return;
+        while (m_pos < m_bytes.size() && !isLineEnd(m_bytes[m_pos]))
+            ++m_pos;
+        if (m_pos < m_bytes.size() && m_bytes[m_pos] == '\r')
+            ++m_pos;
+        if (m_pos < m_bytes.size() && m_bytes[m_pos] == '\n')
+            ++m_pos;
+    }
+
 private:
     void skipDelimiter()
     {
@@ -132,6 +152,38 @@ qint32 lineAt(QByteArrayView bytes, qsizetype offset)
     return static_cast<qint32>(std::min<qint64>(line, std::numeric_limits<qint32>::max()));
 }
 
+// Lines of offsets asked for in increasing order, counted on from the last one asked, so
+// that naming the line of every fault stays one pass over the bytes.
+class LineCounter
+{
+public:
+    explicit LineCounter(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {}
+
+    qint32 lineAt(qsizetype offset)
+    {
+        offset = std::clamp<qsizetype>(offset, 0, m_bytes.size());
+        if (offset < m_offset) {
+            m_offset = 0;
+            m_ends = 0;
+        }
+        // A CR LF split by the last offset is one line end: counted at its CR.
+        qsizetype from = m_offset;
+        if (from > 0 && from < offset && m_bytes[from - 1] == '\r' && m_bytes[from] == '\n')
+            ++from;
+        m_ends += countLineEnds(m_bytes.sliced(from, offset - from));
+        m_offset = offset;
+        return static_cast<qint32>(
+            std::min<qint64>(1 + m_ends, std::numeric_limits<qint32>::max()));
+    }
+
+private:
+    QByteArrayView m_bytes;
+    qsizetype m_offset = 0;
+    qint64 m_ends = 0;
+};
+
 const QByteArray Utf8Bom("\xEF\xBB\xBF");
 
 bool validUtf8(QByteArrayView bytes)
@@ -139,6 +191,38 @@ bool validUtf8(QByteArrayView bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     return !decoder.hasError();
+}
+
+// The offset of the first byte that breaks UTF-8 (bytes.size() when none does).
+qsizetype firstNonUtf8(QByteArrayView bytes)
+{
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto c = uchar(bytes[i]);
+        const int len = c < 0x80                   ? 1
+                        : (c >= 0xC2 && c <= 0xDF) ? 2
+                        : (c & 0xF0) == 0xE0       ? 3
+                        : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                   : 0;
+        if (len == 0 || i + len > bytes.size() || !validUtf8(bytes.sliced(i, len)))
+            return i;
+        i += len;
+    }
+    return i;
+}
+
+// A lead byte of a UTF-8 character of three bytes or more: every kana, kanji and Japanese
+// punctuation mark is one, while Shift-JIS text makes none that is valid.
+bool hasWideUtf8(QByteArrayView bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0xE0; });
+}
+
+// UTF-16 as editors save it: with its byte-order mark, or (without one) with NUL bytes,
+// which no Shift-JIS or UTF-8 text holds.
+bool isUtf16(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0');
 }
 
 // Settles how the bytes are read and drops the byte order mark of UTF-8 text: true for UTF-8.
@@ -214,25 +298,39 @@ bool isUtf8TapeText(QByteArrayView bytes)
 {
     if (bytes.startsWith(Utf8Bom))
         return validUtf8(bytes.sliced(Utf8Bom.size()));
-    // Shift-JIS text with any kana or Japanese punctuation is never valid UTF-8 (their lead
-    // bytes 0x81..0x83 cannot start a UTF-8 character), while a short UTF-8 text is often
-    // valid Shift-JIS too ("ホンマチ" is): valid UTF-8 with a byte beyond ASCII is UTF-8.
-    const bool beyondAscii =
-        std::any_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) != 0; });
-    return beyondAscii && validUtf8(bytes);
+    // A short UTF-8 text is often valid Shift-JIS too ("ホンマチ" is), and Shift-JIS can be
+    // valid UTF-8 too (half-width ﾏｴ, CF B4, is ϴ), but only UTF-8 makes valid characters of
+    // three bytes: Japanese text in UTF-8 always has one.
+    return hasWideUtf8(bytes) && validUtf8(bytes);
 }
 
 QString tapeText(QByteArrayView bytes)
 {
     const bool utf8 = takeEncoding(bytes);
+    // A mark before text that is not UTF-8 is no text either.
+    if (!utf8 && bytes.startsWith(Utf8Bom))
+        bytes = bytes.sliced(Utf8Bom.size());
     return decoded(bytes.toByteArray(), utf8);
 }
 
 QString tapeErrorReason(const TapeFileContent &content)
 {
-    if (content.emptyLine)
+    return content.faults.empty() ? QString() : tapeFaultReason(content.faults.front());
+}
+
+QString tapeErrorReasonJa(const TapeFileContent &content)
+{
+    return content.faults.empty() ? QString() : tapeFaultReasonJa(content.faults.front());
+}
+
+QString tapeFaultReason(const TapeFault &fault)
+{
+    if (fault.emptyLine)
         return QStringLiteral("empty line (every line is one entry: text,step,sound)");
-    switch (content.error) {
+    if (fault.shortLine)
+        return QStringLiteral("the line ends before its step and sound numbers (every line is "
+                              "one entry: text,step,sound)");
+    switch (fault.error) {
     case TapeReadError::None:
         return {};
     case TapeReadError::NoLines:
@@ -247,15 +345,26 @@ QString tapeErrorReason(const TapeFileContent &content)
         return QStringLiteral("the entry lacks its step and sound numbers");
     case TapeReadError::TooManyEntries:
         return QStringLiteral("more entries than lines");
+    case TapeReadError::BadText:
+        return QStringLiteral("bytes that are no Shift-JIS character");
+    case TapeReadError::MixedEncoding:
+        return QStringLiteral(
+            "a line in UTF-8 among lines in Shift-JIS (save the whole file in one of them)");
+    case TapeReadError::BomNotUtf8:
+        return QStringLiteral("a UTF-8 byte order mark, but this line is not UTF-8");
+    case TapeReadError::Utf16:
+        return QStringLiteral("UTF-16 text (save the file as Shift-JIS or UTF-8)");
     }
     return {};
 }
 
-QString tapeErrorReasonJa(const TapeFileContent &content)
+QString tapeFaultReasonJa(const TapeFault &fault)
 {
-    if (content.emptyLine)
+    if (fault.emptyLine)
         return QStringLiteral("空行があります（1行が1件：文,送り,音）");
-    switch (content.error) {
+    if (fault.shortLine)
+        return QStringLiteral("送り・音の欄の前で行が終わっています（1行が1件：文,送り,音）");
+    switch (fault.error) {
     case TapeReadError::None:
         return {};
     case TapeReadError::NoLines:
@@ -270,6 +379,14 @@ QString tapeErrorReasonJa(const TapeFileContent &content)
         return QStringLiteral("送り・音の欄がありません");
     case TapeReadError::TooManyEntries:
         return QStringLiteral("件数が行数より多くなります");
+    case TapeReadError::BadText:
+        return QStringLiteral("シフトJISの文字でないバイトがあります");
+    case TapeReadError::MixedEncoding:
+        return QStringLiteral("シフトJISの行の中にUTF-8の行があります（どちらかにそろえて保存）");
+    case TapeReadError::BomNotUtf8:
+        return QStringLiteral("UTF-8の印（BOM）がありますが、この行はUTF-8ではありません");
+    case TapeReadError::Utf16:
+        return QStringLiteral("UTF-16です（シフトJISかUTF-8で保存）");
     }
     return {};
 }
@@ -277,35 +394,69 @@ QString tapeErrorReasonJa(const TapeFileContent &content)
 TapeFileContent parseTapeFile(QByteArrayView bytes)
 {
     TapeFileContent content;
+    auto addFault = [&content](const TapeFault &fault) {
+        if (content.faultCount++ == 0) {
+            content.error = fault.error;
+            content.failedLine = fault.line;
+            content.emptyLine = fault.emptyLine;
+        }
+        if (content.faults.size() < size_t(TapeFileContent::MaxFaults))
+            content.faults.push_back(fault);
+    };
+    // Text that is not in the encodings the file may have: nothing of it is read.
+    if (isUtf16(bytes)) {
+        // Its line ends are not the file's lines.
+        addFault({1, TapeReadError::Utf16});
+        return content;
+    }
+    if (bytes.startsWith(Utf8Bom) && !validUtf8(bytes.sliced(Utf8Bom.size()))) {
+        content.lineCount = countTapeLines(bytes);
+        addFault({lineAt(bytes, Utf8Bom.size() + firstNonUtf8(bytes.sliced(Utf8Bom.size()))),
+                  TapeReadError::BomNotUtf8});
+        return content;
+    }
     content.utf8 = takeEncoding(bytes);
     bytes = bytes.first(usefulLength(bytes));
     content.lineCount = countTapeLines(bytes);
     if (content.lineCount == 0) {
-        content.error = TapeReadError::NoLines;
-        content.failedLine = 1;
+        addFault({1, TapeReadError::NoLines});
         return content;
     }
     content.entries.reserve(size_t(content.lineCount));
 
+    LineCounter lines(bytes);
     FieldReader reader(bytes);
+    qint32 record = 0;
     while (!reader.atEnd()) {
-        const qint32 record = qint32(content.entries.size()) + 1;
+        ++record;
         TapeRec rec;
         QByteArray text, step, snd;
         bool openQuote = false;
         const qsizetype recordStart = reader.pos();
         qsizetype at = recordStart;
+        // Where the entry's line ended before its last field, and where the next line
+        // starts: a fault of such an entry is its line's.
+        qsizetype shortAt = -1, nextLine = -1;
+        auto noteLineEnd = [&](qsizetype fieldStart) {
+            if (shortAt < 0 && reader.endedLine() && !reader.atEnd()) {
+                shortAt = fieldStart;
+                nextLine = reader.pos();
+            }
+        };
         bool whole = reader.read(text, openQuote);
+        const qsizetype textAt = reader.fieldStart();
         // An empty line: an empty text ended by its line end, at the start of a line.
         const bool emptyLine =
             whole && text.isEmpty() && reader.endedLine() &&
             (reader.fieldStart() == 0 || isLineEnd(bytes[reader.fieldStart() - 1]));
-        if (openQuote)
-            at = reader.fieldStart();
+        if (whole)
+            noteLineEnd(textAt);
         qsizetype stepAt = 0, sndAt = 0;
         if (whole) {
             whole = reader.read(step, openQuote);
             stepAt = reader.fieldStart();
+            if (whole)
+                noteLineEnd(stepAt);
         }
         if (whole) {
             whole = reader.read(snd, openQuote);
@@ -314,8 +465,7 @@ TapeFileContent parseTapeFile(QByteArrayView bytes)
         TapeReadError error = TapeReadError::None;
         if (!whole) {
             error = openQuote ? TapeReadError::OpenQuote : TapeReadError::PastEnd;
-            if (openQuote)
-                at = reader.fieldStart();
+            at = reader.fieldStart();
         }
         if (error == TapeReadError::None &&
             (error = readNumber(step, rec.nStep)) != TapeReadError::None)
@@ -325,15 +475,36 @@ TapeFileContent parseTapeFile(QByteArrayView bytes)
             at = sndAt;
         if (error == TapeReadError::None && record > content.lineCount)
             error = TapeReadError::TooManyEntries;
-        if (error != TapeReadError::None) {
-            content.error = error;
-            content.failedRecord = record;
-            content.emptyLine = emptyLine;
-            content.failedLine = lineAt(bytes, emptyLine ? recordStart : at);
-            return content;
+        if (error == TapeReadError::None) {
+            rec.strTapeText = decoded(text, content.utf8);
+            if (!content.utf8 && hasWideUtf8(text) && validUtf8(text))
+                error = TapeReadError::MixedEncoding;
+            else if (!content.utf8 && rec.strTapeText.contains(QChar(0xFFFD)))
+                error = TapeReadError::BadText;
+            if (error != TapeReadError::None)
+                at = textAt;
         }
-        rec.strTapeText = decoded(text, content.utf8);
-        content.entries.push_back(std::move(rec));
+        if (error != TapeReadError::None) {
+            TapeFault fault;
+            fault.error = error;
+            fault.emptyLine = emptyLine;
+            fault.shortLine = !emptyLine && shortAt >= 0 && error != TapeReadError::BadText &&
+                              error != TapeReadError::MixedEncoding;
+            fault.line = lines.lineAt(emptyLine ? recordStart : fault.shortLine ? shortAt : at);
+            if (content.faultCount == 0)
+                content.failedRecord = record;
+            addFault(fault);
+            if (error == TapeReadError::TooManyEntries)
+                break;
+            // The rest of the file is read for its faults, from the line after this one.
+            if (fault.shortLine || emptyLine)
+                reader.seek(nextLine >= 0 ? nextLine : reader.pos());
+            else
+                reader.skipToLineStart();
+            continue;
+        }
+        if (content.faultCount == 0)
+            content.entries.push_back(std::move(rec));
     }
     return content;
 }

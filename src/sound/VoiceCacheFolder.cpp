@@ -63,22 +63,23 @@ void removeRunFolder(const QString &path)
 
 QString VoiceCacheFolder::base()
 {
+    // The runtime folder first (memory, gone at logout), then the cache folder: a place that
+    // cannot be used (a link planted there, another's folder) is passed over for the next.
+    QStringList parents;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    QString parent;
     if (!runtime.isEmpty() && runtime.startsWith('/') && isOwnPrivateDir(runtime, false))
-        parent = QFile::decodeName(runtime);
-    else {
-        parent = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        if (parent.isEmpty() || !QDir().mkpath(parent))
-            return {};
-    }
-    const QString dir = QDir(parent).filePath(FolderName);
-    if (!makePrivateDir(dir)) {
+        parents << QFile::decodeName(runtime);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty() && QDir().mkpath(cache))
+        parents << cache;
+    for (const QString &parent : std::as_const(parents)) {
+        const QString dir = QDir(parent).filePath(FolderName);
+        if (makePrivateDir(dir))
+            return dir;
         qCWarning(lcVoiceCache) << "voice cache folder" << dir
                                 << "is not a private folder of this user's; not used";
-        return {};
     }
-    return dir;
+    return {};
 }
 
 VoiceCacheFolder::VoiceCacheFolder(const QString &base)

@@ -11,8 +11,8 @@ class VoiceCacheFolder
 {
 public:
     // The folder of all runs' folders, made when missing: $XDG_RUNTIME_DIR/mirasel-voice
-    // when that is a folder of this user's, else mirasel-voice in the user's cache folder.
-    // Empty when it cannot be made safely (a link, another owner's, not a folder).
+    // when that can be used safely, else mirasel-voice in the user's cache folder. Empty
+    // when neither can (a link, another owner's, not a folder).
     static QString base();
 
     // Makes this run's folder in base (base() when empty): owner-only, locked. Folders of

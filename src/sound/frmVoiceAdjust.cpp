@@ -96,6 +96,7 @@ frmVoiceAdjust::frmVoiceAdjust(SpeechEngine &engine, QWidget *parent)
 void frmVoiceAdjust::setParams(const VoiceParams &params)
 {
     const VoiceParams p = params.clamped();
+    m_given = p;
     sldSpeed->setValue(int(std::lround(p.speed * 100)));
     sldPitch->setValue(int(std::lround(p.halfTones)));
     sldVolume->setValue(int(std::lround(p.volumeDb)));
@@ -106,10 +107,13 @@ void frmVoiceAdjust::setParams(const VoiceParams &params)
 
 VoiceParams frmVoiceAdjust::chosenParams() const
 {
+    auto kept = [](int position, double given, double scale) {
+        return position == int(std::lround(given * scale)) ? given : position / scale;
+    };
     VoiceParams p;
-    p.speed = sldSpeed->value() / 100.0;
-    p.halfTones = sldPitch->value();
-    p.volumeDb = sldVolume->value();
+    p.speed = kept(sldSpeed->value(), m_given.speed, 100.0);
+    p.halfTones = kept(sldPitch->value(), m_given.halfTones, 1.0);
+    p.volumeDb = kept(sldVolume->value(), m_given.volumeDb, 1.0);
     p.voicePath = cboVoice->currentData().toString();
     return p.clamped();
 }

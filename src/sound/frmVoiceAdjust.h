@@ -20,7 +20,9 @@ class frmVoiceAdjust : public QDialog
 public:
     explicit frmVoiceAdjust(SpeechEngine &engine, QWidget *parent = nullptr);
 
-    // The values as the controls stand.
+    // The values as the controls stand. A slider not moved off the place of the value it was
+    // set to gives that value back as it was, off the slider's grid or not (a stored speed
+    // of 1.234 stays 1.234), so OK without a change changes nothing.
     VoiceParams chosenParams() const;
     void setParams(const VoiceParams &params);
 
@@ -41,4 +43,5 @@ private:
     void showValues();
 
     SpeechEngine &m_engine;
+    VoiceParams m_given;
 };

@@ -10,11 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
-#include <QSet>
 #include <QStandardPaths>
 
 #include <memory>
+#include <optional>
 
 namespace mdlM_Tape {
 
@@ -34,6 +35,14 @@ const QString UnreadableFile =
 const QString UnreadableFileJa = QStringLiteral("読めません（ない、ファイルでない、16 MiB 超）");
 const QString NoEngineJa =
     QStringLiteral("音合使用不可：Open JTalk（open_jtalk、辞書、声）が見つかりません");
+const QString NoFolderJa = QStringLiteral(
+    "音合使用不可：合成した声を置くフォルダが作れません（$XDG_RUNTIME_DIR/mirasel-voice、"
+    "~/.cache/mirasel-voice）");
+// The frame's caption says why it is dark; the frame is narrow, so the rest is in its
+// tooltip.
+const QString CaptionNoFolder = QStringLiteral("音合：保存先なし");
+const QString CaptionBadFile = QStringLiteral("音合：台本不良");
+const QString CaptionNoFile = QStringLiteral("音合：台本なし");
 // The speech channel, beside the four sound channels that closing them leaves alone.
 const QString VoiceSuffix = QStringLiteral("Voice");
 
@@ -48,8 +57,9 @@ struct Module
     bool bVoiceUse = false;
     QString whyNoVoice;
     QString userReadings;
-    // What the log has been told, so that a reset of the same route says it only once.
-    QSet<QString> reported;
+    // What the log was told last of each file, so that a reset of the same route says it
+    // once, while a new fault (or the same one after a good load) is told again.
+    QHash<QString, QString> reported;
 };
 
 Module &module()
@@ -72,26 +82,41 @@ std::optional<QByteArray> readTapeFile(const QString &path)
     return bytes;
 }
 
-void reportOnce(const QString &message)
+void report(const QString &path, const QString &message)
 {
     Module &m = module();
-    if (m.reported.contains(message))
+    if (m.reported.value(path) == message)
         return;
-    m.reported.insert(message);
+    m.reported.insert(path, message);
     qCWarning(lcTape).noquote() << message;
 }
 
-// The user's readings, with the folder's over them: a folder's data knows its own places
-// (本町 is ホンマチ in one town and ホンチョウ in the next). Without replan the route's plan is
+// Every fault of the file, one line each, the first MaxFaults of them and a count of the
+// rest.
+QString faultList(const QString &path, const TapeFileContent &read)
+{
+    QStringList lines;
+    for (const TapeFault &fault : read.faults)
+        lines << QStringLiteral("%1:%2: %3").arg(path).arg(fault.line).arg(tapeFaultReason(fault));
+    if (read.faultCount > int(read.faults.size()))
+        lines << QStringLiteral("%1: %2 more faults not listed")
+                     .arg(path)
+                     .arg(read.faultCount - int(read.faults.size()));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The user's readings, with the route folder's over them: a folder's data knows its own
+// places (本町 is ホンマチ in one town and ホンチョウ in the next). An empty folder is the
+// working folder, where the tapes are then read from. Without replan the route's plan is
 // left to the caller, which plans a new one right after.
-void applyReadings(const QString &folder, bool replan = true)
+void applyReadings(const std::optional<QString> &routeFolder, bool replan = true)
 {
     Module &m = module();
     if (!m.objVoice)
         return;
     Readings readings = Readings::load(userReadingsPath());
-    if (!folder.isNull())
-        readings.merge(Readings::load(ApiLib::JoinPath(folder, ReadingsFileName)));
+    if (routeFolder)
+        readings.merge(Readings::load(ApiLib::JoinPath(*routeFolder, ReadingsFileName)));
     m.objVoice->setReadings(readings, replan);
 }
 
@@ -189,9 +214,23 @@ void TapeInit()
             Q_UNUSED(releaseAtExit);
             m.objVoice = std::make_unique<SpeechEngine>(setup);
             m.objVoice->setAlias(ApiLib::ProgramBaseName() + VoiceSuffix);
+            if (!m.objVoice->usable()) {
+                // The engine is there, but no folder can hold what it makes.
+                qCWarning(lcTape).noquote()
+                    << "speech is off: no private folder for the synthesised voice";
+                m.objVoice.reset();
+                m.bVoiceUse = false;
+                m.whyNoVoice = NoFolderJa;
+                if (m.panel) {
+                    m.panel->setTapeFrameToolTip(m.whyNoVoice);
+                    m.panel->setTapeFrameCaption(CaptionNoFolder);
+                    m.panel->setTapeFrameEnabled(false);
+                }
+                return;
+            }
             m.objVoice->setParams(m.panel ? m.panel->storedVoice()
                                           : VoiceParams::load(voiceSettingsPath()));
-            applyReadings(QString());
+            applyReadings(std::nullopt);
             created = true;
         }
     }
@@ -217,26 +256,33 @@ void TapeLoad(const QString &strDir, const QString &strRoute)
     planRoute();
     if (!loaded) {
         const TapeFileContent &read = m.deck.lastRead();
-        const QString where =
-            read.failedLine > 0 ? QStringLiteral("%1:%2").arg(path).arg(read.failedLine) : path;
-        const QString reason = bytes ? tapeErrorReason(read) : UnreadableFile;
-        reportOnce(QStringLiteral("%1: %2").arg(where, reason));
+        report(path,
+               bytes ? faultList(path, read) : QStringLiteral("%1: %2").arg(path, UnreadableFile));
         if (m.panel) {
-            const QString shortWhere = read.failedLine > 0 ? QStringLiteral("%1 の %2 行目")
-                                                                 .arg(QFileInfo(path).fileName())
-                                                                 .arg(read.failedLine)
-                                                           : QFileInfo(path).fileName();
-            m.panel->setTapeFrameToolTip(
-                QStringLiteral("%1：%2：%3")
-                    .arg(CaptionUnusable, shortWhere,
-                         bytes ? tapeErrorReasonJa(read) : UnreadableFileJa));
+            const QString name = QFileInfo(path).fileName();
+            QStringList tip;
+            if (!bytes)
+                tip << QStringLiteral("%1：%2").arg(name, UnreadableFileJa);
+            for (const TapeFault &fault : read.faults)
+                tip << QStringLiteral("%1 の %2 行目：%3")
+                           .arg(name)
+                           .arg(fault.line)
+                           .arg(tapeFaultReasonJa(fault));
+            if (read.faultCount > int(read.faults.size()))
+                tip << QStringLiteral("ほか %1 件").arg(read.faultCount - int(read.faults.size()));
+            m.panel->setTapeFrameToolTip(CaptionUnusable + QStringLiteral("：") +
+                                         tip.join(QLatin1Char('\n')));
+            if (m.bVoiceUse)
+                m.panel->setTapeFrameCaption(bytes ? CaptionBadFile : CaptionNoFile);
             m.panel->setTapeFrameEnabled(false);
         }
         return;
     }
+    m.reported.remove(path);
     if (m.panel)
         m.panel->setTapeFrameToolTip(m.bVoiceUse ? QString() : m.whyNoVoice);
     if (m.bVoiceUse && m.panel) {
+        m.panel->setTapeFrameCaption(CaptionUsable);
         m.panel->setTapeFrameEnabled(true);
         m.panel->enableTapeButtons();
     }
@@ -282,6 +328,9 @@ void TapeAdjust()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const VoiceParams chosen = dialog.chosenParams();
+    // OK without a change: nothing to make again, nothing to write.
+    if (m.objVoice->resolved(chosen) == m.objVoice->params())
+        return;
     m.objVoice->setParams(chosen);
     if (m.panel)
         m.panel->keepVoice(chosen);

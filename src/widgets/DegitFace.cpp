@@ -26,7 +26,8 @@ struct SizeClass
 };
 // Classes 4..7 are the narrow figures of classes 0..3: four of them fill the width of three,
 // for fare cells that take four digits in the box of three.
-constexpr std::array<SizeClass, 8> SizeClasses = {{
+constexpr int NarrowClasses = 4;
+constexpr std::array<SizeClass, 2 *NarrowClasses> SizeClasses = {{
     {195, 300, 18, 2.0, 2.0, 3.0, 1.0},
     {255, 390, 24, 2.0, 2.0, 3.0, 1.0},
     {285, 435, 27, 2.0, 2.0, 3.0, 1.0},
@@ -196,7 +197,7 @@ int DegitFace::sizeClassFor(qint16 degitSize)
 
 int DegitFace::narrowClass(int sizeClass)
 {
-    return std::clamp(sizeClass, 0, 3) + 4;
+    return std::clamp(sizeClass, 0, NarrowClasses - 1) + NarrowClasses;
 }
 
 int DegitFace::cellWidthTwips(int index)
@@ -230,7 +231,17 @@ QPainterPath DegitFace::segmentPath(Face face, int index, bool bold, DegitSegmen
     const double run = design.slant * height;
     const double width = advance(index) - size.right - x0 - run;
 
-    const double t = (bold ? design.boldThickness : design.thickness) * height;
+    // A narrow figure has the height of its wide one but less width: its bars are the wide
+    // bars narrowed in the same ratio, so the middle bar stays a bar as long, for its
+    // thickness, as the wide face's (with the wide thickness it shrinks to a dot).
+    double t = (bold ? design.boldThickness : design.thickness) * height;
+    if (index >= NarrowClasses) {
+        const int wideIndex = index - NarrowClasses;
+        const SizeClass &wide = sizeClass(wideIndex);
+        // A thin bar keeps a pixel and a bit, or the smallest figures lose their top bar.
+        t = std::max(t * width / (advance(wideIndex) - wide.right - wide.left - run),
+                     std::min(t, 1.25));
+    }
     const double gap = std::max(design.minGap, design.gap * t);
     const int bar = segmentIndex(segment);
     if (bar >= DegitSegmentCount)

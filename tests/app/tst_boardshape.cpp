@@ -83,6 +83,8 @@ private Q_SLOTS:
     void remoteStateHasEveryFare();
     void optionsPageShapesTheBoard();
     void theModelsShapeReachesTheBoard();
+    void boardChangeFromThePanelKeepsTheFares_data();
+    void boardChangeFromThePanelKeepsTheFares();
     void optionsPageRoundTripsThroughTheModel();
 
 private:
@@ -513,6 +515,71 @@ void TestBoardShape::theModelsShapeReachesTheBoard()
     QCOMPARE(m_form->size(), QSize(1064, 496));
     QCOMPARE(BoardSettings::load(Form1::boardSettingsPath()).zoom, 2);
     m_form->setZoom(1);
+}
+
+void TestBoardShape::boardChangeFromThePanelKeepsTheFares_data()
+{
+    QTest::addColumn<int>("fareColumns");
+    QTest::addColumn<int>("pageSeconds");
+    QTest::addColumn<int>("digitsOption");
+    QTest::addColumn<int>("rowsIndex");
+    QTest::addColumn<int>("cells");
+    QTest::newRow("14 columns to 12") << 12 << 3 << 0 << 0 << 6;
+    QTest::newRow("page seconds only") << 14 << 5 << 0 << 0 << 6;
+    QTest::newRow("four digits") << 14 << 3 << 1 << 0 << 6;
+    QTest::newRow("two rows") << 14 << 3 << 0 << 1 << 12;
+    QTest::newRow("three rows of four digits") << 14 << 3 << 1 << 2 << 30;
+}
+
+void TestBoardShape::boardChangeFromThePanelKeepsTheFares()
+{
+    // The 表示盤 page is changed mid-route through the panel's 設定..., which disables the
+    // panel while the dialog is open: the stop shown fills the new shape at OK, not only
+    // at the next step.
+    QFETCH(int, fareColumns);
+    QFETCH(int, pageSeconds);
+    QFETCH(int, digitsOption);
+    QFETCH(int, rowsIndex);
+    QFETCH(int, cells);
+    start("[Board]\nFareColumns=14\n");
+    resetRoute(QStringLiteral("12"));
+    step(1, 8); // stop 9: tickets 1..9 pay 91..99
+    bool edited = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *o = qobject_cast<frmOption *>(QApplication::activeModalWidget());
+        if (!o)
+            return;
+        QTest::mouseClick(control<OptionPushButton>(*o, "cmdBoardPage"), Qt::LeftButton);
+        control<QSpinBox>(*o, "spnFareColumns")->setValue(fareColumns);
+        control<QSpinBox>(*o, "spnPageSeconds")->setValue(pageSeconds);
+        QTest::mouseClick(control<OptionButton>(*o, "optFareDigits", std::size_t(digitsOption)),
+                          Qt::LeftButton);
+        control<QComboBox>(*o, "cboRows")->setCurrentIndex(rowsIndex);
+        control<QPushButton>(*o, "Command4")->click();
+        edited = true;
+    });
+    QTest::mouseClick(m_ctl->Command4, Qt::LeftButton);
+    QVERIFY(edited);
+    QCOMPARE(m_form->cells(), cells);
+    QCOMPARE(m_form->settings().FareColumns(), fareColumns);
+
+    QStringList fares;
+    for (int c = 1; c <= fareColumns; ++c)
+        fares << (c <= 9 ? QString::number(90 + c) : QString());
+    QCOMPARE(m_form->fareTexts(), fares);
+    const QJsonObject state =
+        QJsonDocument::fromJson(RemoteProtocol::stateLine(m_ctl->boardState())).object();
+    QCOMPARE(state.value(u"fares").toVariant().toStringList(), fares);
+    // The cells show the page of the newest ticket, 9.
+    const int page = 8 / cells;
+    QCOMPARE(m_form->farePage(), page + 1);
+    QStringList onPage;
+    for (int k = 1; k <= cells; ++k) {
+        const int c = page * cells + k;
+        onPage << (c <= 9 ? QString::number(90 + c) : QString());
+    }
+    QCOMPARE(shown(1, cells), onPage);
+    verifyCellPixels(9 - page * cells, QStringLiteral("99"));
 }
 
 void TestBoardShape::optionsPageRoundTripsThroughTheModel()

@@ -1,7 +1,6 @@
 mirasel_test(tst_farefile core ${CMAKE_CURRENT_LIST_DIR}/tst_farefile.cpp)
 mirasel_test(tst_dispplan core ${CMAKE_CURRENT_LIST_DIR}/tst_dispplan.cpp)
 mirasel_test(tst_hy3tool core ${CMAKE_CURRENT_LIST_DIR}/tst_hy3tool.cpp)
-target_link_libraries(tst_hy3tool PRIVATE mirasel_hy3csv)
 target_compile_definitions(tst_hy3tool PRIVATE
   HY3_TOOL="$<TARGET_FILE:mirasel-hy3>"
   SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")

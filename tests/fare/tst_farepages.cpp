@@ -59,6 +59,8 @@ private Q_SLOTS:
     void newestTicket_data();
     void newestTicket();
     void pagesOfTwelve();
+    void firstPageShowsAFare_data();
+    void firstPageShowsAFare();
     void informationNumbersOnEveryPage();
     void cellsPastTheLastColumnAreBlank();
     void lampTestAndClearStartAgain();
@@ -172,6 +174,48 @@ void TestFarePages::pagesOfTwelve()
     QCOMPARE(pages.issuedPages(), 1);
     QVERIFY(!pages.turnPage());
     QCOMPARE(pages.page(), 0);
+}
+
+void TestFarePages::firstPageShowsAFare_data()
+{
+    // The row's fares of columns 1.. (the rest 0), the newest ticket's column, and the page
+    // the board opens on with the pages that take turns.
+    QTest::addColumn<int>("fareColumns");
+    QTest::addColumn<int>("nKukan");
+    QTest::addColumn<QList<int>>("fares");
+    QTest::addColumn<int>("newest");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("issued");
+    const QList<int> six(6, 200);
+    QTest::newRow("ticket 7 just issued pays nothing yet")
+        << 12 << 1 << six + QList<int>{0} << 7 << 0 << 2;
+    QTest::newRow("ticket 7 with a fare") << 12 << 1 << six + QList<int>{180} << 7 << 1 << 2;
+    QTest::newRow("ticket 13 just issued, 7..12 pay")
+        << 18 << 1 << six + six + QList<int>{0} << 13 << 1 << 3;
+    QTest::newRow("-1 is no fare") << 12 << 1 << six + QList<int>{-1} << 7 << 0 << 2;
+    QTest::newRow("first stop, no fare anywhere") << 12 << 1 << QList<int>{0} << 1 << 0 << 1;
+    QTest::newRow("no fare on the first pages either")
+        << 18 << 1 << QList<int>(12, 0) + QList<int>{0, 0} << 14 << 2 << 3;
+    // Section 9: the columns before it are not written and pay nothing.
+    QTest::newRow("section 9, ticket 9 just issued")
+        << 12 << 9 << QList<int>(8, 200) + QList<int>{0} << 9 << 1 << 2;
+}
+
+void TestFarePages::firstPageShowsAFare()
+{
+    QFETCH(int, fareColumns);
+    QFETCH(int, nKukan);
+    QFETCH(QList<int>, fares);
+    QFETCH(int, newest);
+    QFETCH(int, page);
+    QFETCH(int, issued);
+    FareRow row;
+    for (int c = 1; c <= fares.size(); ++c)
+        row.cols[std::size_t(c - 1)] = qint16(fares[c - 1]);
+    FarePages pages(fareColumns, 6);
+    pages.apply(DataIo::rowWrites(row, 2, nKukan, QString(), false, {}, fareColumns), newest);
+    QCOMPARE(pages.page(), page);
+    QCOMPARE(pages.issuedPages(), issued);
 }
 
 void TestFarePages::informationNumbersOnEveryPage()

@@ -1,7 +1,10 @@
 #include "Controls.h"
+#include "FeedFixture.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "fare/Hy3Csv.h"
+#include "fare/Hy3Reader.h"
 #include "panel/frmCtl.h"
 #include "panel/frmGtfsImport.h"
 #include "settings/frmOption.h"
@@ -10,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -19,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,9 +44,15 @@ private Q_SLOTS:
     void importedRouteRunsOnTheBoard();
     void aBrokenFeedSaysWhere();
     void closingWhileReading();
+    void replacingARouteAsks_data();
+    void replacingARouteAsks();
+    void aRouteWithoutFaresIsRefused();
+    void dateSectionAndTrip();
 
 private:
     frmGtfsImport *open();
+    // Reads the feed, picks its first pattern as 系統 keito and waits for the preview.
+    void previewFirst(frmGtfsImport *d, const QString &feed, const QString &keito);
     QStringList cells() const;
 
     QTemporaryDir m_dir;
@@ -133,13 +144,19 @@ void TestGtfsDialog::importedRouteRunsOnTheBoard()
     QCOMPARE(d->reviewTable->rowCount(), 32);
     QCOMPARE(d->reviewTable->item(1, 0)->text(), QStringLiteral("寿町3丁目"));
     QCOMPARE(d->reviewTable->item(1, 4)->text(), QStringLiteral("コトブキチョウサンチョウメ"));
+    // Its flags in Japanese, like the labels.
+    QCOMPARE(d->reviewTable->item(1, 5)->text(), QStringLiteral("全角に"));
     const QString warnings = d->warningsText->toPlainText();
-    QVERIFY2(warnings.contains("route number 104300 is longer than five digits"),
+    // In Japanese, like the dialog's labels.
+    QVERIFY2(warnings.contains("routes.txt: 注意: 系統番号 104300 は 5 桁を超えます。系統 43 "
+                               "として取り込みます"),
              qPrintable(warnings));
     QVERIFY(warnings.contains("列149に停留所コード"));
     // The unit's board shows six of the 31 fare columns; a board of 40 columns all of them.
-    QVERIFY2(warnings.contains("整理券番号 31 枚: 運賃は列1〜列31（盤に出るのは列1〜列6）"),
-             qPrintable(warnings));
+    QVERIFY2(
+        warnings.contains("整理券番号 31 枚: 運賃は列1〜列31（盤に出るのは列1〜列6。設定... "
+                          "→ 表示盤 → 運賃の列数（整理券番号の数）を 31 にすると全部並びます）"),
+        qPrintable(warnings));
     m_form->settings().setBoardShape(40, 3, 3, 1);
     QTest::mouseClick(d->previewButton, Qt::LeftButton);
     QTRY_VERIFY2_WITH_TIMEOUT(
@@ -196,6 +213,153 @@ void TestGtfsDialog::closingWhileReading()
     // Closed, it goes, and its reading with it.
     QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 30000);
     QVERIFY(open() != nullptr);
+}
+
+void TestGtfsDialog::previewFirst(frmGtfsImport *d, const QString &feed, const QString &keito)
+{
+    d->loadFeed(feed);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    QVERIFY2(d->patternList->count() > 0, qPrintable(d->status->text()));
+    d->patternList->setCurrentRow(0);
+    d->keitoEdit->setText(keito);
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+}
+
+void TestGtfsDialog::replacingARouteAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("はい replaces 系統 43") << int(ApiLib::vbYes) << "43"
+                                           << "系統 43 を取り込みました";
+    QTest::newRow("いいえ takes the next free number") << int(ApiLib::vbNo) << "45"
+                                                       << "系統 45 を取り込みました";
+    QTest::newRow("キャンセル writes nothing")
+        << int(ApiLib::vbCancel) << QString() << "取り込みをやめました。系統 43 はそのままです。";
+}
+
+void TestGtfsDialog::replacingARouteAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, written);
+    QFETCH(QString, said);
+    for (const char *folder : {"fare", "tape"}) {
+        QDir(m_dir.filePath(QLatin1String(folder))).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.filePath(QLatin1String(folder))));
+    }
+    // 系統 43 holds another route; 44 has only its announcements, which take it too.
+    DataIo::FareRow first, last;
+    first.strChimei = QStringLiteral("旧駅");
+    last.strChimei = QStringLiteral("旧終点");
+    const QByteArray old = Hy3Csv::encodeHy3({first, last});
+    QVERIFY(FeedFixture::writeFolder(m_dir.filePath("fare"), {{"43.hy3", old}}));
+    QVERIFY(
+        FeedFixture::writeFolder(m_dir.filePath("tape"), {{"43tp.csv", "x"}, {"44tp.csv", "y"}}));
+
+    QStringList asked;
+    ApiLib::setMsgBoxHook([&](const ApiLib::MsgBoxCall &call) {
+        asked << call.prompt;
+        return answer;
+    });
+    frmGtfsImport *d = open();
+    previewFirst(d, DONAN_FEED, "43");
+    QVERIFY(d->importButton->isEnabled());
+    QTest::mouseClick(d->importButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &) { return int(ApiLib::vbOK); });
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0],
+             QStringLiteral("系統 43 にはすでに路線があります（旧駅 → 旧終点、2 停留所。"
+                            "43.hy3、43tp.csv）。\n\n置き換えますか？\n「いいえ」を押すと、"
+                            "空いている系統 45 に取り込みます。"));
+    QVERIFY2(d->status->text().startsWith(said), qPrintable(d->status->text()));
+    auto rows = [&](const QString &base) {
+        QFile f(m_dir.filePath("fare/" + base + ".hy3"));
+        return f.open(QIODevice::ReadOnly) ? DataIo::readHy3(f.readAll()).rows.size()
+                                           : std::size_t(0);
+    };
+    QCOMPARE(rows("43"), written == "43" ? std::size_t(32) : std::size_t(2));
+    QCOMPARE(rows("45"), written == "45" ? std::size_t(32) : std::size_t(0));
+    QCOMPARE(QFile::exists(m_dir.filePath("tape/45tp.csv")), written == "45");
+    QFile tape44(m_dir.filePath("tape/44tp.csv"));
+    QVERIFY(tape44.open(QIODevice::ReadOnly));
+    QCOMPARE(tape44.readAll(), QByteArray("y"));
+    if (written == "45")
+        QCOMPARE(d->keitoEdit->text(), QStringLiteral("45"));
+}
+
+void TestGtfsDialog::aRouteWithoutFaresIsRefused()
+{
+    const QString feed = m_dir.filePath("nofares");
+    QVERIFY(FeedFixture::writeFolder(
+        feed, FeedFixture::with(FeedFixture::baseFeed(),
+                                {"fare_attributes.txt", "", "fare_rules.txt", ""})));
+    frmGtfsImport *d = open();
+    previewFirst(d, feed, "12");
+    QVERIFY(!d->importButton->isEnabled());
+    QCOMPARE(d->status->text(),
+             QStringLiteral("取り込めません: この系統（R1）には運賃がひとつもありません"
+                            "（fare_attributes.txt がありません）。取り込むと運賃がすべて空欄に"
+                            "なります。停留所名と放送だけを取り込むときは「運賃なしで取り込む」を"
+                            "選んでください。"));
+    // Asked for, the names and announcements come.
+    d->noFaresCheck->setChecked(true);
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(d->importButton->isEnabled(), 30000);
+    QTest::mouseClick(d->importButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(d->status->text().contains("系統 12 を取り込みました"), 30000);
+    QFile hy3(m_dir.filePath("fare/12.hy3"));
+    QVERIFY(hy3.open(QIODevice::ReadOnly));
+    QCOMPARE(DataIo::readHy3(hy3.readAll()).rows.size(), std::size_t(5));
+}
+
+void TestGtfsDialog::dateSectionAndTrip()
+{
+    // A weekend trip of the same stops that boards nobody at 市役所前.
+    FeedFixture::Files f = FeedFixture::baseFeed();
+    f["trips.txt"] += "R1,W,T3,病院ゆき,0\n";
+    f["calendar.txt"] += "W,0,0,0,0,0,1,1,20240101,20251231\n";
+    f["stop_times.txt"] += "T3,,,P1,1,0\nT3,,,P2,2,1\nT3,,,P3,3,0\nT3,,,P4,4,0\nT3,,,P5,5,0\n";
+    const QString feed = m_dir.filePath("weekend");
+    QVERIFY(FeedFixture::writeFolder(feed, f));
+    frmGtfsImport *d = open();
+    d->loadFeed(feed);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    QCOMPARE(d->patternList->count(), 1);
+    QVERIFY(d->patternList->item(0)->text().contains("3 trips"));
+    // On a Saturday only T3 runs.
+    d->dateEdit->setText("20240106");
+    Q_EMIT d->dateEdit->editingFinished();
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy() && d->patternList->count() == 1 &&
+                                 d->patternList->item(0)->text().contains("1 trips"),
+                             30000);
+    d->patternList->setCurrentRow(0);
+    QCOMPARE(d->tripCombo->count(), 2);
+    QCOMPARE(d->tripCombo->itemText(1), QStringLiteral("T3（病院ゆき）"));
+    d->tripCombo->setCurrentIndex(1);
+    d->keitoEdit->setText("12");
+    // From 市役所前 to 病院: three stops.
+    d->fromSpin->setValue(2);
+    d->toSpin->setValue(4);
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(d->importButton->isEnabled(), 30000);
+    QCOMPARE(d->reviewTable->rowCount(), 3);
+    QCOMPARE(d->reviewTable->item(0, 0)->text(), QStringLiteral("市役所前"));
+    QTest::mouseClick(d->importButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(d->status->text().contains("系統 12 を取り込みました"), 30000);
+    QFile csv(m_dir.filePath("fare/12.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QVERIFY(csv.readAll().startsWith("# 系統 12: テスト線 (route_id R1, pattern 1, trip T3)\n"));
+    // The trip's own boarding: nobody boards at 市役所前, so the first ticket is 中央's.
+    QFile hy3(m_dir.filePath("fare/12.hy3"));
+    QVERIFY(hy3.open(QIODevice::ReadOnly));
+    const auto rows = DataIo::readHy3(hy3.readAll()).rows;
+    QCOMPARE(rows.size(), std::size_t(3));
+    QCOMPARE(rows[0].nSeiriNum, qint16(0));
+    QCOMPARE(rows[1].nSeiriNum, qint16(1));
 }
 
 QTEST_MAIN(TestGtfsDialog)

@@ -7,6 +7,7 @@
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/OptionButton.h"
+#include "settings/Settings.h"
 #include "settings/frmOption.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
@@ -77,6 +78,9 @@ private Q_SLOTS:
     void frameFollowsEngineAndFile();
     void fileTroubleIsExplained_data();
     void fileTroubleIsExplained();
+    void everyFaultIsTold();
+    void unusableVoiceFolder();
+    void readingsChangeTheSpeech_data();
     void readingsChangeTheSpeech();
     void tapeButtonsStepFareData_data();
     void tapeButtonsStepFareData();
@@ -195,10 +199,13 @@ void TestTapePanel::frameFollowsEngineAndFile_data()
     QTest::addColumn<bool>("enabledAfterReset");
     QTest::addColumn<bool>("buttonsAfterReset");
     QTest::addColumn<bool>("enabledAfterClear");
-    QTest::newRow("voice and announcements") << true << 5 << Usable << true << true << true;
+    // What the caption says once the route is set: why the tape cannot be used.
+    QTest::addColumn<QString>("captionAfterReset");
+    QTest::newRow("voice and announcements")
+        << true << 5 << Usable << true << true << true << Usable;
     QTest::newRow("voice, no announcement file: display clear enables it again")
-        << true << 6 << Usable << false << false << true;
-    QTest::newRow("no voice") << false << 5 << Unusable << false << false << false;
+        << true << 6 << Usable << false << false << true << u"音合：台本なし"_s;
+    QTest::newRow("no voice") << false << 5 << Unusable << false << false << false << Unusable;
 }
 
 void TestTapePanel::frameFollowsEngineAndFile()
@@ -209,6 +216,7 @@ void TestTapePanel::frameFollowsEngineAndFile()
     QFETCH(bool, enabledAfterReset);
     QFETCH(bool, buttonsAfterReset);
     QFETCH(bool, enabledAfterClear);
+    QFETCH(QString, captionAfterReset);
 
     start(engine);
     QCOMPARE(m_ctl->grpM_Tape->title(), caption);
@@ -226,7 +234,7 @@ void TestTapePanel::frameFollowsEngineAndFile()
     QVERIFY(!m_ctl->grpM_Tape->isEnabled());
     m_ctl->Check1->click();
     QCOMPARE(m_ctl->grpM_Tape->isEnabled(), enabledAfterClear);
-    QCOMPARE(m_ctl->grpM_Tape->title(), caption);
+    QCOMPARE(m_ctl->grpM_Tape->title(), captionAfterReset);
 }
 
 void TestTapePanel::fileTroubleIsExplained_data()
@@ -243,6 +251,12 @@ void TestTapePanel::fileTroubleIsExplained_data()
         << u"7tp.csv:2: not a whole number"_s << u"7tp.csv の 2 行目：送り・音の欄が整数"_s;
     QTest::newRow("no file") << QByteArray() << false << u"7tp.csv: cannot be read"_s
                              << u"音合使用不可：7tp.csv：読めません"_s;
+    QTest::newRow("a UTF-8 line among Shift-JIS lines")
+        << tapeLine(u"一番目"_s, 1, 1) + u"二番目,1,1\r\n"_s.toUtf8() << false
+        << u"7tp.csv:2: a line in UTF-8"_s << u"7tp.csv の 2 行目：シフトJISの行の中にUTF-8"_s;
+    QTest::newRow("a byte order mark before Shift-JIS")
+        << "\xEF\xBB\xBF" + tapeLine(u"一番目"_s, 1, 1) << false
+        << u"7tp.csv:1: a UTF-8 byte order mark"_s << u"7tp.csv の 1 行目：UTF-8の印"_s;
     QTest::newRow("saved as UTF-8: read and spoken")
         << QByteArray("\xEF\xBB\xBF") + u"一番目,1,1\r\n二番目,0,0\r\n"_s.toUtf8() << true
         << QString() << QString();
@@ -288,13 +302,101 @@ void TestTapePanel::fileTroubleIsExplained()
     QFile::remove(file);
 }
 
+// Every fault of a file is in the log and the tooltip; a fault that is new, or comes back
+// after a good load, is told again.
+void TestTapePanel::everyFaultIsTold()
+{
+    fixture(u"fare/7.hy3"_s, fiveStops());
+    const QString file = m_dir.filePath(u"tape/7tp.csv"_s);
+    const auto tidy = qScopeGuard([&] { QFile::remove(file); });
+    const QByteArray good = tapeLine(u"一番目"_s, 1, 1) + tapeLine(u"二番目"_s, 1, 1);
+    const QByteArray twoFaults = good + "x,y,1\r\n" + good + "\r\n" + good;
+    start(true);
+    tapeLog.clear();
+    previousHandler = qInstallMessageHandler(catchTapeLog);
+    for (const QByteArray &bytes :
+         {twoFaults, twoFaults, good + "z,1\r\n" + good, good, twoFaults}) {
+        fixture(u"tape/7tp.csv"_s, bytes);
+        resetRoute(7, 1);
+    }
+    qInstallMessageHandler(previousHandler);
+    QCOMPARE(tapeLog.size(), 3);
+    QCOMPARE(tapeLog[0].split(u'\n'),
+             (QStringList{file + u":3: not a whole number where the step or sound number stands"_s,
+                          file + u":6: empty line (every line is one entry: text,step,sound)"_s}));
+    QVERIFY2(tapeLog[1].startsWith(file + u":3: the line ends before"_s), qPrintable(tapeLog[1]));
+    QCOMPARE(tapeLog[2], tapeLog[0]);
+    const QString tip = m_ctl->grpM_Tape->toolTip();
+    QVERIFY2(tip.contains(u"7tp.csv の 3 行目"_s) && tip.contains(u"7tp.csv の 6 行目"_s),
+             qPrintable(tip));
+    QCOMPARE(m_ctl->grpM_Tape->title(), u"音合：台本不良"_s);
+    QVERIFY(!m_ctl->grpM_Tape->isEnabled());
+}
+
+// A voice folder that cannot be used (a link planted in its place) is passed over for the
+// cache folder; with both unusable the frame goes dark and says why, and a remote press is
+// refused rather than answered as done.
+void TestTapePanel::unusableVoiceFolder()
+{
+    QTemporaryDir runtime, cache, victim;
+    QVERIFY(runtime.isValid() && cache.isValid() && victim.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        qputenv("XDG_CACHE_HOME", oldCache);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    QVERIFY(QFile::link(victim.path(), QDir(runtime.path()).filePath(u"mirasel-voice"_s)));
+
+    start(true);
+    QCOMPARE(m_ctl->grpM_Tape->title(), Usable);
+    resetRoute(5, 1);
+    QVERIFY(m_ctl->cmdTapeNext->isEnabled());
+    m_ctl->cmdTapeNext->click();
+    QTRY_VERIFY_WITH_TIMEOUT(spokenTexts(QDir(m_engineDir.path())).contains(u"一番目"_s), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!mdlM_Tape::engine()->cachedFile(u"一番目"_s).isEmpty(), 10000);
+    QVERIFY(mdlM_Tape::engine()
+                ->cachedFile(u"一番目"_s)
+                .startsWith(cache.path() + u"/mirasel-voice/run-"_s));
+    cleanup();
+
+    const QString cached = QDir(cache.path()).filePath(u"mirasel-voice"_s);
+    QDir(cached).removeRecursively();
+    QVERIFY(QFile::link(victim.path(), cached));
+    QVERIFY(QFileInfo(QDir(cache.path()).filePath(u"mirasel-voice"_s)).isSymLink());
+    start(true);
+    QVERIFY(!mdlM_Tape::bVoiceUse());
+    QVERIFY(!m_ctl->grpM_Tape->isEnabled());
+    QCOMPARE(m_ctl->grpM_Tape->title(), u"音合：保存先なし"_s);
+    QVERIFY2(m_ctl->grpM_Tape->toolTip().contains(u"フォルダが作れません"_s),
+             qPrintable(m_ctl->grpM_Tape->toolTip()));
+    resetRoute(5, 1);
+    QVERIFY(!m_ctl->grpM_Tape->isEnabled());
+    QVERIFY(!m_ctl->pressControl(RemoteBoard::Control::TapeNext));
+    QVERIFY(QDir(victim.path()).isEmpty());
+}
+
+void TestTapePanel::readingsChangeTheSpeech_data()
+{
+    QTest::addColumn<bool>("emptyTapeFolder");
+    QTest::newRow("tape folder named") << false;
+    // An empty TapeDataDir reads the tapes from the working folder, and its readings too.
+    QTest::newRow("tape folder empty, the working folder") << true;
+}
+
 // The route folder's readings.csv and the user's own change what the engine is given, the
 // folder's winning, for the route's texts and the adjust dialog's sample alike; the fare
 // data's names stay as they are.
 void TestTapePanel::readingsChangeTheSpeech()
 {
+    QFETCH(bool, emptyTapeFolder);
     const QString userFile = m_dir.filePath(u"config/readings.csv"_s);
+    const QString workingFolder = QDir::currentPath();
     const auto tidy = qScopeGuard([&] {
+        QDir::setCurrent(workingFolder);
         QFile::remove(userFile);
         QFile::remove(m_dir.filePath(u"tape/readings.csv"_s));
         mdlM_Tape::setUserReadingsPath(m_dir.filePath(u"config/none.csv"_s));
@@ -304,6 +406,11 @@ void TestTapePanel::readingsChangeTheSpeech()
             u"一番目,ヒトツメ\n二番目,ニバンメ\n市役所前,シヤクショマエ\n"_s.toUtf8());
     fixture(u"tape/readings.csv"_s, ApiLib::toSjis(u"# 駅名\r\n一番目,イチバンメ\r\n"_s));
     start(true);
+    if (emptyTapeFolder) {
+        // As a first start has it, with no settings file: no folder at all.
+        m_form->settings().setValue<&mdlIniIoEx::FolderInfo::TapeDataDir>(QString());
+        QVERIFY(QDir::setCurrent(m_dir.filePath(u"tape"_s)));
+    }
     resetRoute(5, 1);
     m_ctl->cmdTapeNext->click();
     m_ctl->cmdTapeNext->click();
@@ -567,9 +674,12 @@ void TestTapePanel::adjustOkUnchangedKeepsTheCache_data()
 {
     QTest::addColumn<int>("voices");
     QTest::addColumn<bool>("savedByName");
-    QTest::newRow("one voice, none saved") << 1 << false;
-    QTest::newRow("two voices, none saved") << 2 << false;
-    QTest::newRow("two voices, the first saved by name") << 2 << true;
+    // Stored values between the sliders' steps, as a hand-edited file has them.
+    QTest::addColumn<bool>("offGrid");
+    QTest::newRow("one voice, none saved") << 1 << false << false;
+    QTest::newRow("two voices, none saved") << 2 << false << false;
+    QTest::newRow("two voices, the first saved by name") << 2 << true << false;
+    QTest::newRow("values off the sliders' steps") << 1 << true << true;
 }
 
 // The dialog names the voice it shows; the engine started with the empty "first installed"
@@ -578,13 +688,23 @@ void TestTapePanel::adjustOkUnchangedKeepsTheCache()
 {
     QFETCH(int, voices);
     QFETCH(bool, savedByName);
+    QFETCH(bool, offGrid);
     start(true, voices);
+    VoiceParams named;
     if (savedByName) {
-        VoiceParams named;
         named.voicePath = mdlM_Tape::engine()->setup().voices.value(0);
+        if (offGrid) {
+            named.speed = 1.234;
+            named.halfTones = 0.5;
+            named.volumeDb = -1.4;
+        }
         QVERIFY(named.save(voiceFile()));
         mdlM_Tape::TapeInit();
     }
+    const QByteArray stored = [&] {
+        QFile f(voiceFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     resetRoute(5, 1);
     SpeechEngine *engine = mdlM_Tape::engine();
     QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
@@ -602,6 +722,11 @@ void TestTapePanel::adjustOkUnchangedKeepsTheCache()
     QCOMPARE(engine->readyCount(), 3);
     QCOMPARE(engine->cachedFile(QStringLiteral("一番目")), file);
     QVERIFY(QFile::exists(file));
+    // Kept as stored, in the engine and in the file.
+    if (savedByName)
+        QCOMPARE(engine->params(), named);
+    QFile f(voiceFile());
+    QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), stored);
 }
 
 void TestTapePanel::quitReleasesTheEngineBeforeSaving()

@@ -197,6 +197,9 @@ private Q_SLOTS:
     void watchReportsEachStep();
     void manyClientsAtOnce();
     void tooManyClients();
+    void watchersLeaveAPlaceForCommands();
+    void watcherThatReadsNothingIsLetGo_data();
+    void watcherThatReadsNothingIsLetGo();
     void socketIsOwnerOnly();
     void otherUsersAreRefused();
     void ctlBelievesOnlyItsOwnUser();
@@ -600,6 +603,96 @@ void TestRemoteServer::tooManyClients()
     Client late;
     QVERIFY(late.connectTo(m_socketPath));
     QCOMPARE(late.ask("state").left(1), QByteArray("{"));
+}
+
+void TestRemoteServer::watchersLeaveAPlaceForCommands()
+{
+    // Every place but one taken by a watcher: the last place cannot watch but still takes
+    // commands, and one more client is refused.
+    std::vector<std::unique_ptr<Client>> watchers;
+    for (int i = 0; i < RemoteServer::MaxClients - 1; ++i) {
+        watchers.push_back(std::make_unique<Client>());
+        QVERIFY(watchers.back()->connectTo(m_socketPath));
+        QVERIFY(watchers.back()->ask("watch").startsWith('{'));
+    }
+    Client last;
+    QVERIFY(last.connectTo(m_socketPath));
+    QCOMPARE(last.ask("watch"), QByteArray("error too many watchers"));
+    QCOMPARE(last.ask("route 12 1"), QByteArray("ok"));
+    QCOMPARE(last.ask("next"), QByteArray("ok"));
+    QTRY_COMPARE(m_server->clientCount(), RemoteServer::MaxClients);
+    Client extra;
+    QVERIFY(extra.connectTo(m_socketPath));
+    QCOMPARE(extra.nextLine(), QByteArray("error too many clients"));
+    // The watchers saw both changes.
+    for (const auto &w : watchers) {
+        QCOMPARE(json(w->nextLine()).value(u"row").toInt(), 1);
+        QCOMPARE(json(w->nextLine()).value(u"row").toInt(), 2);
+    }
+    // A watcher that leaves frees a watcher's place.
+    watchers.pop_back();
+    QTRY_COMPARE(m_server->clientCount(), RemoteServer::MaxClients - 1);
+    QVERIFY(last.ask("watch").startsWith('{'));
+}
+
+void TestRemoteServer::watcherThatReadsNothingIsLetGo_data()
+{
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<bool>("boardChanges");
+    QTest::addColumn<bool>("letGo");
+    QTest::newRow("reads every line") << true << true << false;
+    QTest::newRow("reads nothing while the board changes") << false << true << true;
+    QTest::newRow("reads nothing more, nothing more to read") << false << false << false;
+}
+
+void TestRemoteServer::watcherThatReadsNothingIsLetGo()
+{
+    QFETCH(bool, reads);
+    QFETCH(bool, boardChanges);
+    QFETCH(bool, letGo);
+    // Long enough that a loaded machine's pauses between reading and looking do not count.
+    constexpr int TimeoutMs = 1000;
+    m_server->setUnreadTimeout(TimeoutMs);
+    Client driver;
+    QVERIFY(driver.connectTo(m_socketPath));
+    QCOMPARE(driver.ask("route 12 1"), QByteArray("ok"));
+    RawClient watcher;
+    QVERIFY(watcher.connectTo(m_socketPath));
+    QCOMPARE(watcher.trySend("watch\n"), qsizetype(6));
+    QTRY_VERIFY(watcher.waiting() > 0);
+    QVERIFY(watcher.readAvailable());
+
+    // The board steps back and forth for several time-outs; the watcher's few lines fit in
+    // its socket many times over, so only the time it has not read them can tell.
+    QDeadlineTimer deadline(3 * TimeoutMs);
+    bool back = false;
+    while (!deadline.hasExpired() && m_server->clientCount() == 2) {
+        if (boardChanges) {
+            QCOMPARE(driver.ask(back ? "back" : "next"), QByteArray("ok"));
+            back = !back;
+        }
+        if (reads)
+            QVERIFY(watcher.readAvailable());
+        // A step every eighth of the time-out: a few dozen lines in all.
+        QTest::qWait(TimeoutMs / 8);
+    }
+    if (letGo) {
+        QTRY_COMPARE(m_server->clientCount(), 1);
+        // What was sent before still reaches it, then the end.
+        const auto lines = watcher.linesToTheEnd();
+        QVERIFY(lines);
+        QVERIFY(!lines->isEmpty());
+        QCOMPARE(json(lines->first()).value(u"row").toInt(), 1);
+    } else {
+        QCOMPARE(m_server->clientCount(), 2);
+        QVERIFY(watcher.readAvailable());
+        const QList<QByteArray> lines = watcher.received().trimmed().split('\n');
+        QCOMPARE(json(lines.first()).value(u"row").toInt(), 1);
+        if (boardChanges)
+            QVERIFY(lines.size() > 2);
+    }
+    // The driver is no watcher and is never let go for what it has not read.
+    QCOMPARE(driver.ask("next").isEmpty(), false);
 }
 
 void TestRemoteServer::socketIsOwnerOnly()

@@ -27,6 +27,8 @@ void TestReadings::fileIsRead_data()
     QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + text.toUtf8();
     QTest::newRow("Shift-JIS") << ApiLib::toSjis(text);
     QTest::newRow("LF only") << text.toUtf8().replace("\r\n", "\n");
+    // The mark is not UTF-8's here; it is not taken into the first line.
+    QTest::newRow("a UTF-8 mark before Shift-JIS") << "\xEF\xBB\xBF" + ApiLib::toSjis(text);
 }
 
 void TestReadings::fileIsRead()
@@ -55,6 +57,14 @@ void TestReadings::badLinesAreNamed()
     QVERIFY(problems[3].startsWith(u"r.csv:5: the spoken form"_s));
     QVERIFY(problems[4].startsWith(u"r.csv:6: a second reading"_s));
     QVERIFY(problems[5].startsWith(u"r.csv:7: the spoken form holds ヶ"_s));
+    // A byte that is no Shift-JIS character is named at its line, never taken as a reading.
+    QStringList sjisProblems;
+    const Readings broken = Readings::parse(ApiLib::toSjis(u"雑色,ゾウシキ\r\n"_s) + "\xFD" +
+                                                ApiLib::toSjis(u"放出,ハナテン\r\n"_s),
+                                            u"s.csv"_s, &sjisProblems);
+    QCOMPARE(sjisProblems.size(), 1);
+    QVERIFY(sjisProblems[0].startsWith(u"s.csv:2: bytes that are no Shift-JIS character"_s));
+    QCOMPARE(broken.size(), 1);
     // The good lines are kept; of two readings the later.
     QCOMPARE(r.size(), 1);
     QCOMPARE(r.spokenFor(u"雑色"_s), u"ザッショク"_s);

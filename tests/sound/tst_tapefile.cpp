@@ -67,7 +67,7 @@ private Q_SLOTS:
     void readErrors();
     void encodings_data();
     void encodings();
-    void brokenShiftJisKeepsTheRest();
+    void everyFaultIsListed();
     void largeFileAndLongText();
 
     void stepsThroughThreeEntries_data();
@@ -151,6 +151,10 @@ void TestTapeFile::readsEntries_data()
     QTest::newRow("a record short of fields takes them from the next line")
         << QByteArray("a\r\n1,2\r\n") << 2 << QStringList{QStringLiteral("a")} << QList<int>{1}
         << QList<int>{2};
+    // ﾏｴ in Shift-JIS (CF B4) is valid UTF-8 too, as a Greek letter.
+    QTest::newRow("half-width Shift-JIS that is valid UTF-8")
+        << QByteArray("\xCF\xB4,1,1\r\n") << 1 << QStringList{u"ﾏｴ"_s} << QList<int>{1}
+        << QList<int>{1};
     QTest::newRow("text after the closing quote is dropped")
         << QByteArray("\"a\"b,1,1\r\n") << 1 << QStringList{QStringLiteral("a")} << QList<int>{1}
         << QList<int>{1};
@@ -186,34 +190,64 @@ void TestTapeFile::readErrors_data()
     // The line the log and the panel name, and whether the reason is the empty line.
     QTest::addColumn<qint32>("failedLine");
     QTest::addColumn<bool>("emptyLine");
+    // The fault is named as the line that ends before its numbers.
+    QTest::addColumn<bool>("shortLine");
+    const QByteArray sjisLine = line(u"次は、市役所前です。"_s, 1, 1);
+    const QByteArray utf8Line = u"次は、駅前です。"_s.toUtf8() + ",1,1\r\n";
 
     QTest::newRow("empty file") << QByteArray() << TapeReadError::NoLines << 0 << 0 << 0 << 1
-                                << false;
+                                << false << false;
     QTest::newRow("only line ends")
-        << QByteArray("\r\n\r\n") << TapeReadError::NoLines << 0 << 0 << 0 << 1 << false;
-    QTest::newRow("step above 16 bits") << QByteArray("a,1,1\r\nb,32768,1\r\nc,0,0\r\n")
-                                        << TapeReadError::Overflow << 3 << 1 << 2 << 2 << false;
-    QTest::newRow("sound below 16 bits")
-        << QByteArray("a,1,-32769\r\n") << TapeReadError::Overflow << 1 << 0 << 1 << 1 << false;
-    QTest::newRow("a run of digits") << QByteArray("a,99999999999999999999999,1\r\n")
-                                     << TapeReadError::Overflow << 1 << 0 << 1 << 1 << false;
+        << QByteArray("\r\n\r\n") << TapeReadError::NoLines << 0 << 0 << 0 << 1 << false << false;
+    QTest::newRow("step above 16 bits")
+        << QByteArray("a,1,1\r\nb,32768,1\r\nc,0,0\r\n") << TapeReadError::Overflow << 3 << 1 << 2
+        << 2 << false << false;
+    QTest::newRow("sound below 16 bits") << QByteArray("a,1,-32769\r\n") << TapeReadError::Overflow
+                                         << 1 << 0 << 1 << 1 << false << false;
+    QTest::newRow("a run of digits")
+        << QByteArray("a,99999999999999999999999,1\r\n") << TapeReadError::Overflow << 1 << 0 << 1
+        << 1 << false << false;
     QTest::newRow("not a number") << QByteArray("a,1,1\r\nb,x,1\r\n") << TapeReadError::NotANumber
-                                  << 2 << 1 << 2 << 2 << false;
+                                  << 2 << 1 << 2 << 2 << false << false;
     QTest::newRow("a blank line in the middle")
         << QByteArray("a,1,1\r\n\r\nb,1,1\r\n") << TapeReadError::NotANumber << 3 << 1 << 2 << 2
-        << true;
-    QTest::newRow("a blank line, LF only") << QByteArray("a,1,1\nb,1,1\n\nc,0,0\n")
-                                           << TapeReadError::NotANumber << 4 << 2 << 3 << 3 << true;
+        << true << false;
+    QTest::newRow("a blank line, LF only")
+        << QByteArray("a,1,1\nb,1,1\n\nc,0,0\n") << TapeReadError::NotANumber << 4 << 2 << 3 << 3
+        << true << false;
     QTest::newRow("a number field on the next line")
-        << QByteArray("a,1,1\r\nb,\r\nc,1,1\r\n") << TapeReadError::NotANumber << 3 << 1 << 2 << 3
-        << false;
-    QTest::newRow("unterminated quote") << QByteArray("a,1,1\r\n\"b, and on,1,1\r\n")
-                                        << TapeReadError::OpenQuote << 2 << 1 << 2 << 2 << false;
+        << QByteArray("a,1,1\r\nb,\r\nc,1,1\r\n") << TapeReadError::NotANumber << 3 << 1 << 2 << 2
+        << false << true;
+    QTest::newRow("a line short of its sound number")
+        << QByteArray("a,1,1\r\nb,1\r\nc,1,1\r\nd,0,0\r\n") << TapeReadError::NotANumber << 4 << 1
+        << 2 << 2 << false << true;
+    QTest::newRow("unterminated quote")
+        << QByteArray("a,1,1\r\n\"b, and on,1,1\r\n") << TapeReadError::OpenQuote << 2 << 1 << 2
+        << 2 << false << false;
     QTest::newRow("last record short of fields")
-        << QByteArray("a,1,1\r\nb,1\r\n") << TapeReadError::PastEnd << 2 << 1 << 2 << 2 << false;
+        << QByteArray("a,1,1\r\nb,1\r\n") << TapeReadError::PastEnd << 2 << 1 << 2 << 2 << false
+        << false;
     QTest::newRow("more entries than lines")
         << QByteArray("a,1,1,b,0,0\r\n") << TapeReadError::TooManyEntries << 1 << 1 << 2 << 1
-        << false;
+        << false << false;
+    QTest::newRow("bytes that are no Shift-JIS character")
+        << sjisLine + ApiLib::toSjis(u"次は"_s) + "\xFD" + ApiLib::toSjis(u"駅前"_s) + ",1,2\r\n"
+        << TapeReadError::BadText << 2 << 1 << 2 << 2 << false << false;
+    QTest::newRow("a UTF-8 line among Shift-JIS lines")
+        << sjisLine + sjisLine + utf8Line + sjisLine << TapeReadError::MixedEncoding << 4 << 2 << 3
+        << 3 << false << false;
+    QTest::newRow("a byte order mark before Shift-JIS")
+        << "\xEF\xBB\xBF" + sjisLine + sjisLine << TapeReadError::BomNotUtf8 << 2 << 0 << 0 << 1
+        << false << false;
+    QTest::newRow("a byte order mark, Shift-JIS from line 2")
+        << "\xEF\xBB\xBF" + utf8Line + sjisLine << TapeReadError::BomNotUtf8 << 2 << 0 << 0 << 2
+        << false << false;
+    QTest::newRow("UTF-16 with its byte order mark")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(u"a,1,1\r\n"), 14)
+        << TapeReadError::Utf16 << 0 << 0 << 0 << 1 << false << false;
+    QTest::newRow("UTF-16 without one")
+        << QByteArray(reinterpret_cast<const char *>(u"a,1,1\r\nb,1,1\r\n"), 28)
+        << TapeReadError::Utf16 << 0 << 0 << 0 << 1 << false << false;
 }
 
 void TestTapeFile::readErrors()
@@ -225,6 +259,7 @@ void TestTapeFile::readErrors()
     QFETCH(qint32, failedRecord);
     QFETCH(qint32, failedLine);
     QFETCH(bool, emptyLine);
+    QFETCH(bool, shortLine);
 
     const TapeFileContent c = parseTapeFile(bytes);
     QCOMPARE(c.error, error);
@@ -233,8 +268,47 @@ void TestTapeFile::readErrors()
     QCOMPARE(c.failedRecord, failedRecord);
     QCOMPARE(c.failedLine, failedLine);
     QCOMPARE(c.emptyLine, emptyLine);
+    QCOMPARE(c.faultCount, 1);
+    QCOMPARE(c.faults.size(), size_t(1));
+    QCOMPARE(c.faults.front().line, failedLine);
+    QCOMPARE(c.faults.front().shortLine, shortLine);
     QVERIFY(!tapeErrorReason(c).isEmpty());
     QVERIFY(!tapeErrorReasonJa(c).isEmpty());
+    // What would be spoken is never garbage: no entry holds a replacement character.
+    for (const TapeRec &rec : c.entries)
+        QVERIFY(!rec.strTapeText.contains(QChar(0xFFFD)));
+}
+
+void TestTapeFile::everyFaultIsListed()
+{
+    // Faults of every kind, each at its own line, and more of them than are listed.
+    QByteArray bytes = line(u"次は、市役所前です。"_s, 1, 1);
+    QList<qint32> expected;
+    auto add = [&](const QByteArray &l, bool bad) {
+        bytes += l;
+        if (bad)
+            expected << qint32(bytes.count('\n'));
+    };
+    add("b,x,1\r\n", true);
+    add("\r\n", true);
+    add("c,1\r\n", true);
+    add(line(u"次は、駅前です。"_s, 1, 1), false);
+    add(u"次は、本町です。"_s.toUtf8() + ",1,1\r\n", true);
+    add(ApiLib::toSjis(u"次は"_s) + "\xFD,1,1\r\n", true);
+    add("d,70000,1\r\n", true);
+    for (int i = 0; i < 40; ++i)
+        add(i % 2 ? QByteArray("e,1,y\r\n") : QByteArray("f,1,1\r\n"), i % 2 == 1);
+    add("\"never closed,1,1\r\ng,1,1\r\n", true);
+
+    const TapeFileContent c = parseTapeFile(bytes);
+    QCOMPARE(c.faultCount, int(expected.size()));
+    QCOMPARE(c.faults.size(), size_t(TapeFileContent::MaxFaults));
+    QList<qint32> listed;
+    for (const TapeFault &f : c.faults)
+        listed << f.line;
+    QCOMPARE(listed, expected.first(TapeFileContent::MaxFaults));
+    QCOMPARE(c.failedLine, 2);
+    QCOMPARE(c.entries.size(), size_t(1));
 }
 
 void TestTapeFile::encodings_data()
@@ -271,21 +345,6 @@ void TestTapeFile::encodings()
     QCOMPARE(c.entries[0].strTapeText, u"次は、市役所前です。"_s);
     QVERIFY(c.entries[1].strTapeText.startsWith(u"お降りの方は、お知らせください。"_s));
     QCOMPARE(c.entries[1].nSnd, qint16(2));
-}
-
-void TestTapeFile::brokenShiftJisKeepsTheRest()
-{
-    // A byte that is no character of the code page: the text is damaged there only.
-    const QByteArray bytes = ApiLib::toSjis(QStringLiteral("次は")) + "\xFD" +
-                             ApiLib::toSjis(QStringLiteral("駅前")) + ",1,2\r\n";
-    const TapeFileContent c = parseTapeFile(bytes);
-    QCOMPARE(c.error, TapeReadError::None);
-    QCOMPARE(c.entries.size(), size_t(1));
-    QVERIFY(c.entries[0].strTapeText.startsWith(QStringLiteral("次は")));
-    QVERIFY(c.entries[0].strTapeText.endsWith(QStringLiteral("駅前")));
-    QVERIFY(c.entries[0].strTapeText.contains(QChar(0xFFFD)));
-    QCOMPARE(c.entries[0].nStep, qint16(1));
-    QCOMPARE(c.entries[0].nSnd, qint16(2));
 }
 
 void TestTapeFile::largeFileAndLongText()

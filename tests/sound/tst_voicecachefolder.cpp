@@ -62,7 +62,9 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<QTemporaryDir> m_cache;
     QByteArray m_oldRuntime;
+    QByteArray m_oldCache;
 };
 
 void TestVoiceCacheFolder::init()
@@ -73,12 +75,18 @@ void TestVoiceCacheFolder::init()
     QFile::setPermissions(m_runtime->path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime->path()));
+    m_oldCache = qgetenv("XDG_CACHE_HOME");
+    m_cache = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_cache->isValid());
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache->path()));
 }
 
 void TestVoiceCacheFolder::cleanup()
 {
     qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
     m_runtime.reset();
+    qputenv("XDG_CACHE_HOME", m_oldCache);
+    m_cache.reset();
 }
 
 void TestVoiceCacheFolder::baseIsPrivate()
@@ -94,11 +102,29 @@ void TestVoiceCacheFolder::baseIsPrivate()
 
 void TestVoiceCacheFolder::baseRefusesAPlantedLink()
 {
+    // A link planted in the runtime folder is passed over for the cache folder; one planted
+    // there too leaves no folder at all. Neither is followed.
     QTemporaryDir victim;
     QVERIFY(victim.isValid());
     QVERIFY(QFile::link(victim.path(), QDir(m_runtime->path()).filePath(u"mirasel-voice"_s)));
+    const QString fallback = QDir(m_cache->path()).filePath(u"mirasel-voice"_s);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not a private folder"_s));
+    QCOMPARE(VoiceCacheFolder::base(), fallback);
+    QCOMPARE(modeOf(fallback), 0700);
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not a private folder"_s));
+        const VoiceCacheFolder run;
+        QVERIFY(run.isValid());
+        QCOMPARE(QFileInfo(run.path()).path(), fallback);
+    }
+    QVERIFY(QDir(victim.path()).isEmpty());
+
+    QVERIFY(QDir(fallback).removeRecursively() || !QFileInfo::exists(fallback));
+    QVERIFY(QFile::link(victim.path(), fallback));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not a private folder"_s));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not a private folder"_s));
     QCOMPARE(VoiceCacheFolder::base(), QString());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not a private folder"_s));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not a private folder"_s));
     const VoiceCacheFolder run;
     QVERIFY(!run.isValid());

@@ -81,6 +81,30 @@ QImage paintedRow(QSize size, const DegitFace::Look &look, const QString &s, int
     return row;
 }
 
+// Ink of a glyph: the coverage of its pixels summed, in pixels.
+double ink(const QImage &image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qRed(image.pixel(x, y)) / 255.0;
+    return sum;
+}
+
+// How long a lying bar is for its thickness: its ink over the square of its thickness,
+// the thickness being the most ink of one column.
+double lengthForThickness(const QImage &bar)
+{
+    double thickest = 0;
+    for (int x = 0; x < bar.width(); ++x) {
+        double column = 0;
+        for (int y = 0; y < bar.height(); ++y)
+            column += qRed(bar.pixel(x, y)) / 255.0;
+        thickest = std::max(thickest, column);
+    }
+    return thickest > 0 ? ink(bar) / (thickest * thickest) : 0;
+}
+
 } // namespace
 
 class TestDegitFace : public QObject
@@ -103,6 +127,8 @@ private Q_SLOTS:
     void advanceIsTheCellWidth_data() { addGlyphRows(); }
     void advanceIsTheCellWidth();
     void facesLookDifferent();
+    void middleBarIsABarInEveryClass_data();
+    void middleBarIsABarInEveryClass();
     void rowOfEightsAndRightAlignedValueMeet();
     void rowIsTheSameAfterOtherLooks_data();
     void rowIsTheSameAfterOtherLooks();
@@ -184,7 +210,7 @@ void TestDegitFace::addGlyphRows()
     QTest::addColumn<int>("sizeClass");
     QTest::addColumn<bool>("bold");
     for (int face = 0; face < 3; ++face)
-        for (int size = 0; size < 4; ++size)
+        for (int size = 0; size < 8; ++size)
             for (bool bold : {false, true})
                 QTest::addRow("%s size %d%s",
                               qPrintable(DegitFace::faceName(DegitFace::Face(face))), size,
@@ -301,6 +327,46 @@ void TestDegitFace::facesLookDifferent()
         QVERIFY(drawPath(DegitFace::glyphPath(DegitFace::FaceA, size, false, u'8'), size) !=
                 eights[0]);
     }
+}
+
+void TestDegitFace::middleBarIsABarInEveryClass_data()
+{
+    QTest::addColumn<int>("face");
+    QTest::addColumn<int>("sizeClass");
+    QTest::addColumn<bool>("bold");
+    for (int face = 0; face < 3; ++face)
+        for (int size = 0; size < 8; ++size)
+            for (bool bold : {false, true})
+                QTest::addRow("%s class %d%s%s",
+                              qPrintable(DegitFace::faceName(DegitFace::Face(face))), size % 4,
+                              size >= 4 ? " narrow" : "", bold ? " bold" : "")
+                    << face << size << bold;
+}
+
+void TestDegitFace::middleBarIsABarInEveryClass()
+{
+    // A dash and the middle of an 8 must read as a bar, not a dot, also in the narrow
+    // figures of four-digit cells: 8160 next to 0160, "----" for a fare too long.
+    QFETCH(int, face);
+    QFETCH(int, sizeClass);
+    QFETCH(bool, bold);
+    const auto f = DegitFace::Face(face);
+    const auto glyph = [&](int size, QChar c) {
+        return drawPath(DegitFace::glyphPath(f, size, bold, c), size);
+    };
+    const double dash = lengthForThickness(glyph(sizeClass, u'-'));
+    QVERIFY2(dash >= 1.4, qPrintable(QStringLiteral("dash %1 times its thickness").arg(dash)));
+    // As long for its thickness as the wide face's dash, within what the pixel grid rounds.
+    // The board draws bold; the thin bars of the smallest narrow classes keep a floor of
+    // thickness instead, or their top bar would vanish.
+    const double wideDash = lengthForThickness(glyph(sizeClass % 4, u'-'));
+    QVERIFY2(!bold || dash >= 0.8 * wideDash,
+             qPrintable(QStringLiteral("dash %1, wide dash %2").arg(dash).arg(wideDash)));
+    // What tells 8 from 0 is as much ink as what tells 7 from 1, the top bar, nearly.
+    const double middle = ink(glyph(sizeClass, u'8')) - ink(glyph(sizeClass, u'0'));
+    const double top = ink(glyph(sizeClass, u'7')) - ink(glyph(sizeClass, u'1'));
+    QVERIFY2(middle >= 0.7 * top,
+             qPrintable(QStringLiteral("middle bar %1 px, top bar %2 px").arg(middle).arg(top)));
 }
 
 void TestDegitFace::rowOfEightsAndRightAlignedValueMeet()

@@ -50,16 +50,25 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Imports a route of a GTFS-JP feed (標準的なバス情報フォーマット) into ミラセル's files.\n"
         "\n"
-        "list FEED    prints every route's stop patterns, one per line: route_id, pattern\n"
-        "             number, direction, first and last stop, stop and trip counts, name.\n"
-        "import FEED  writes DIR/K.csv (the fare data's CSV), DIR/K.hy3 (fare data),\n"
-        "             DIR/Ktp.csv (announcements, Shift-JIS) and DIR/K-review.csv (the\n"
-        "             names, their readings and what the voice says) for one pattern.\n"
+        "Commands:\n"
+        "  list FEED\n"
+        "                      prints every route's stop patterns, one per line: route_id,\n"
+        "                      pattern number, direction, first and last stop, stop and\n"
+        "                      trip counts, name.\n"
+        "  import FEED --route ID --keito K --out DIR\n"
+        "                      writes DIR/K.csv (the fare data's CSV), DIR/K.hy3 (fare\n"
+        "                      data), DIR/Ktp.csv (announcements, Shift-JIS) and\n"
+        "                      DIR/K-review.csv (the names, their readings and what the\n"
+        "                      voice says) for one pattern.\n"
         "\n"
         "FEED is a folder or a .zip file. A malformed feed gives FILE:LINE: reason and exit\n"
-        "code 1, and nothing is written. Warnings (missing or several prices, falling fares,\n"
-        "more than six ticket numbers, fares over 999 or 499, scrolling names, readings that\n"
-        "are not kana, route numbers longer than five digits) go to standard error."));
+        "code 1, and nothing is written; so does a route none of whose stops has a fare,\n"
+        "unless --no-fares. A damaged translations.txt or routes_jp.txt is reported and left\n"
+        "out, unless --strict. Warnings (missing or several prices, falling fares, more than\n"
+        "six ticket numbers, fares over 999 or 499, scrolling names, readings that are not\n"
+        "kana, route numbers longer than five digits) go to standard error, one line per\n"
+        "kind with the first few places; --verbose prints every one. After an import the\n"
+        "settings that make the board show the route are printed."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption route(QStringLiteral("route"), QStringLiteral("The route_id."),
@@ -83,8 +92,19 @@ int main(int argc, char *argv[])
                                    QStringLiteral("The route number (系統) on the board, 1 to 5 "
                                                   "digits; the files are named after it."),
                                    QStringLiteral("K"));
-    const QCommandLineOption outDir(
-        QStringLiteral("out"), QStringLiteral("The folder to write into."), QStringLiteral("DIR"));
+    const QCommandLineOption outDir(QStringLiteral("out"),
+                                    QStringLiteral("The folder to write into (made when missing)."),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption noFares(
+        QStringLiteral("no-fares"),
+        QStringLiteral("Import a route without a single fare: names and announcements, every "
+                       "fare cell 0."));
+    const QCommandLineOption strict(
+        QStringLiteral("strict"),
+        QStringLiteral("Stop at a damaged translations.txt or routes_jp.txt instead of leaving "
+                       "it out."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Print every warning, not one line per kind."));
     const QCommandLineOption merge(
         QStringLiteral("merge-zones"),
         QStringLiteral("Merge consecutive boarding stops with equal fares into one ticket "
@@ -107,7 +127,7 @@ int main(int argc, char *argv[])
         QStringLiteral("The licence to name in the CSV when the feed names none."),
         QStringLiteral("TEXT"));
     parser.addOptions({route, pattern, trip, date, from, to, keito, outDir, merge, speech,
-                       numbering, dropParen, licence});
+                       numbering, dropParen, licence, noFares, strict, verbose});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list FEED, or import FEED --route ID --keito K "
                                                 "--out DIR"));
@@ -136,6 +156,7 @@ int main(int argc, char *argv[])
     options.keito = parser.value(keito);
     options.dropParen = parser.isSet(dropParen);
     options.licence = parser.value(licence);
+    options.noFares = parser.isSet(noFares);
     if ((options.route.isEmpty() && options.trip.isEmpty()) || options.keito.isEmpty() ||
         !parser.isSet(outDir)) {
         err(QStringLiteral("mirasel-gtfs: import needs --route (or --trip), --keito and --out"));
@@ -176,22 +197,28 @@ int main(int argc, char *argv[])
                                "reading is spoken from it"));
     }
 
+    // What an import killed while writing into the folder left is finished first, whether
+    // or not this one gets as far as writing.
+    if (QDir(parser.value(outDir)).exists())
+        GtfsImport::recoverFolder(parser.value(outDir));
     GtfsFeed::Feed feed;
     QString error;
-    if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error)) {
+    if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error, {},
+                        parser.isSet(strict) ? GtfsFeed::Damaged::Stop : GtfsFeed::Damaged::Skip)) {
         err(error);
         return 1;
     }
     const GtfsImport::Result result = GtfsImport::build(feed, options);
-    for (const GtfsImport::Warning &w : result.warnings)
-        err(w.format());
+    for (const QString &line : GtfsImport::summarise(result.warnings, GtfsImport::Language::English,
+                                                     parser.isSet(verbose)))
+        err(line);
     if (!result.ok) {
         err(QStringLiteral("mirasel-gtfs: %1").arg(result.error));
         return 1;
     }
     const QString dir = parser.value(outDir);
-    if (!QDir(dir).exists()) {
-        err(QStringLiteral("mirasel-gtfs: no folder %1").arg(dir));
+    if (!QDir().mkpath(dir)) {
+        err(QStringLiteral("mirasel-gtfs: cannot make the folder %1").arg(dir));
         return 2;
     }
     if (!GtfsImport::write(result, dir, error)) {
@@ -211,7 +238,13 @@ int main(int argc, char *argv[])
             .arg(fromReading)
             .arg(result.names.size())
             .arg(asKana));
+    const QString folder = QDir(dir).absolutePath();
+    out(QStringLiteral(
+            "to ride it: 設定... → 運賃データと放送用データ → 運賃データ(*.hy3)のあるフォ"
+            "ルダー and 放送用データ(*****Tp.csv)のあるフォルダー: %1")
+            .arg(folder));
     for (const QString &line : result.settings)
         out(line);
+    out(QStringLiteral("then 系統 %1, 区間 1 on the keypad and リセット").arg(result.baseName));
     return 0;
 }

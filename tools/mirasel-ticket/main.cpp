@@ -12,11 +12,13 @@
 // command.
 
 #include "base/RuntimeFolder.h"
+#include "base/SafeWrite.h"
 #include "panel/SeirikenPreviewArea.h"
 #include "ticket/TicketCheck.h"
 #include "ticket/TicketPlugin.h"
 #include "ticket/TicketRender.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -169,8 +171,16 @@ int main(int argc, char *argv[])
     }
 
     const QString out = args.value(QStringLiteral("output"));
-    if (!renderTicket(plugin, fields).save(out, "PNG")) {
-        printLine(stderr, QStringLiteral("mirasel-ticket: cannot write %1").arg(out));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!renderTicket(plugin, fields).save(&buffer, "PNG")) {
+        printLine(stderr, QStringLiteral("mirasel-ticket: cannot draw %1").arg(out));
+        return 1;
+    }
+    SafeWrite::Error error;
+    if (!SafeWrite::writeFile(out, png, &error)) {
+        printLine(stderr, QStringLiteral("mirasel-ticket: cannot write %1").arg(error.describe()));
         return 1;
     }
     return 0;

@@ -1,4 +1,4 @@
-#include "mirasel-hy3/Hy3Csv.h"
+#include "fare/Hy3Csv.h"
 
 #include "base/ApiLib.h"
 #include "fare/Hy3Reader.h"
