@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -75,6 +76,9 @@ struct Options
     std::function<QStringList(const QStringList &)> machineReadings;
     // Spoken forms chosen by the user, by stop name.
     QHash<QString, QString> spoken;
+    // Set by the caller to stop a build between its steps and within the long ones; the
+    // build then fails with "cancelled".
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 struct StopName
