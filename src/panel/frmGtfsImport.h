@@ -74,7 +74,7 @@ public:
     // dialog stops it at its next check and never waits for it.
     QThread *worker() const { return m_worker; }
     // What reads the names for 確認: Open JTalk when empty (tests put their own engine).
-    std::function<QStringList(const QStringList &)> machineReadings;
+    StopNames::HeardFn machineReadings;
 
 Q_SIGNALS:
     // A route was written: its 系統 number (the files are K.hy3 and Ktp.csv).

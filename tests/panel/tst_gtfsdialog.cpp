@@ -246,7 +246,7 @@ void TestGtfsDialog::cancellingOrClosingNeverWaits()
     d->machineReadings = [gate](const QStringList &texts) {
         gate->entered = true;
         gate->open.tryAcquire(1, 60000);
-        return QStringList(texts.size());
+        return QList<JTalkReading::VoicedWords>(texts.size());
     };
     QTest::mouseClick(d->previewButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(gate->entered.load(), 30000);
