@@ -235,8 +235,8 @@ void TestGtfsDialog::cancellingOrClosingNeverWaits()
     d->patternList->setCurrentRow(0);
     d->keitoEdit->setText("43");
     d->speechCombo->setCurrentIndex(0);
-    // The names' reading holds the build until the test lets it go (at most a minute, so
-    // that a dialog that waits fails rather than hangs).
+    // The names' reading holds the build until the test opens the gate for good (at most a
+    // minute, so that a dialog that waits fails rather than hangs).
     struct Gate
     {
         QSemaphore open;
@@ -263,7 +263,7 @@ void TestGtfsDialog::cancellingOrClosingNeverWaits()
         timer.start(1);
         QTRY_VERIFY_WITH_TIMEOUT(ticks > 5, 10000);
         QVERIFY(worker);
-        gate->open.release();
+        gate->open.release(1 << 20);
         // The worker stops at its next check and its thread goes on its own.
         QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 30000);
         QCOMPARE(QDir(m_dir.filePath("fare")).entryList(QDir::Files), before);
@@ -272,7 +272,7 @@ void TestGtfsDialog::cancellingOrClosingNeverWaits()
     }
     QTest::mouseClick(d->cancelButton, Qt::LeftButton);
     QCOMPARE(d->status->text(), QStringLiteral("中止しています..."));
-    gate->open.release();
+    gate->open.release(1 << 20);
     QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
     QCOMPARE(d->status->text(), QStringLiteral("確認を中止しました。"));
     QCOMPARE(d->reviewTable->rowCount(), 0);
@@ -280,7 +280,6 @@ void TestGtfsDialog::cancellingOrClosingNeverWaits()
     QVERIFY(!d->cancelButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 30000);
     // What was cancelled can be asked for again.
-    gate->open.release();
     QTest::mouseClick(d->previewButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
     QVERIFY2(d->importButton->isEnabled(), qPrintable(d->status->text()));
