@@ -30,6 +30,25 @@ namespace {
 
 enum ReviewColumn { NameCol, StripCol, ReadingCol, MachineCol, SpokenCol, FlagsCol, ColCount };
 
+// A flag of the review, as the dialog's table says it.
+QString flagText(const QString &flag)
+{
+    static const std::pair<const char16_t *, const char16_t *> words[] = {
+        {u"folded", u"全角に"},
+        {u"scrolls", u"スクロール"},
+        {u"no reading", u"読みなし"},
+        {u"bad reading", u"読みがかなでない"},
+        {u"Open JTalk differs", u"Open JTalk と違う"},
+        {u"edited", u"書き換え"},
+    };
+    for (const auto &[english, japanese] : words)
+        if (flag == QString::fromUtf16(english))
+            return QString::fromUtf16(japanese);
+    if (flag.startsWith(QLatin1String("replaced ")))
+        return QStringLiteral("置き換え %1").arg(flag.mid(9));
+    return flag;
+}
+
 // Why a build was refused, in Japanese where the build says it so.
 QString reasonOf(const GtfsImport::Result &result)
 {
@@ -515,8 +534,11 @@ void frmGtfsImport::showPreview(const GtfsImport::Result &result)
     for (int r = 0; r < int(result.names.size()); ++r) {
         const GtfsImport::StopName &n = result.names[std::size_t(r)];
         fromReading += n.fromReading ? 1 : 0;
+        QStringList flags;
+        for (const QString &flag : n.flags)
+            flags << flagText(flag);
         const QString cells[ColCount] = {n.name,    n.strip,  n.reading,
-                                         n.machine, n.spoken, n.flags.join(QStringLiteral("、"))};
+                                         n.machine, n.spoken, flags.join(QStringLiteral("、"))};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             if (c != SpokenCol)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 #include <map>
 
 using namespace FeedFixture;
@@ -139,6 +141,12 @@ private Q_SLOTS:
     void patternsAndSections();
     void aPatternHeldBuildsAsItsRouteAndNumber();
     void progressAndCancel();
+    void boundedReading_data();
+    void boundedReading();
+    void memoryBudget_data();
+    void memoryBudget();
+    void controlCharactersLeaveEveryText_data();
+    void controlCharactersLeaveEveryText();
     void commandLine();
     void realFeedExtract();
     void wholeFeedFromEnvironment();
@@ -344,6 +352,12 @@ void TestGtfsImport::warnings_data()
         << "stops.txt:4: warning: 中央ショッピングセンター scrolls on the strip (12 characters; 6 "
            "fit "
            "after 次は, 8 alone)";
+    QTest::newRow("a name of 5,000 characters, cut to 80")
+        << QStringList{"stops.txt", "stop_id,stop_name,zone_id\nP1,駅前,Z1\nP2,市役所前,Z2\n"
+                                    "P3," +
+                                        QString(5000, u'中') + ",Z3\nP4,病院,Z4\nP5,終点,Z5\n"}
+        << "stops.txt:4: warning: " + QString(80, u'中') +
+               "… scrolls on the strip (5000 characters; 6 fit after 次は, 8 alone)";
     QTest::newRow("a reading that is not kana")
         << QStringList{"translations.txt", "trans_id,lang,translation\n駅前,ja-Hrkt,えき.まえ\n"}
         << "translations.txt:2: warning: the reading \"えき.まえ\" of 駅前 is not kana (.); the "
@@ -597,6 +611,15 @@ void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing_data()
                        "fare_id,route_id,origin_id,destination_id\nF999,R1,Z1,Z2\n"}
         << "fare_rules.txt:2: fare_id F999 is not in fare_attributes.txt";
     QTest::newRow("no stops.txt") << QStringList{"stops.txt", ""} << "the feed has no stops.txt";
+    // Names the fare data cannot hold are the feed's fault, told at the feed's line.
+    const QString stops = "stop_id,stop_name,zone_id\nP1,駅前,Z1\nP2,%1,Z2\nP3,中央,Z3\n"
+                          "P4,病院,Z4\nP5,終点,Z5\n";
+    QTest::newRow("a name of more than 65,535 Shift-JIS bytes")
+        << QStringList{"stops.txt", stops.arg(QString(40000, u'a'))}
+        << "stops.txt:3: stop name: longer than 65535 bytes";
+    QTest::newRow("a name of more than 64 KiB")
+        << QStringList{"stops.txt", stops.arg(QString(70000, u'a'))}
+        << "stops.txt:3: field 2 is longer than 65536 bytes";
 }
 
 void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing()
@@ -825,6 +848,214 @@ void TestGtfsImport::progressAndCancel()
     };
     QVERIFY(!GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, error, progress));
     QCOMPARE(error, QStringLiteral("cancelled"));
+}
+
+namespace {
+
+// Feeds whose one file would take gigabytes to hold as fields: what the reader must refuse
+// at the line and before it holds more than a record's worth.
+QByteArray bomb(int kind)
+{
+    constexpr qsizetype Size = qsizetype(32) << 20;
+    switch (kind) {
+    case 0: // a header and a record of nothing but commas
+        return "stop_id,stop_name\n" + QByteArray(Size, ',');
+    case 1: // one unquoted field
+        return "stop_id,stop_name\nP1," + QByteArray(Size, 'x') + "\n";
+    case 2: // one quoted field, with doubled quotes all along
+        return "stop_id,stop_name\nP1,\"" + QByteArray(Size, '"') + "x\"\n";
+    default: // a header of 100,000 columns
+        return "stop_id,stop_name" + QByteArray(",c").repeated(100000) + "\n";
+    }
+}
+
+} // namespace
+
+void TestGtfsImport::boundedReading_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("zipped");
+    QTest::addColumn<QString>("error");
+    const QString fields = "stops.txt:2: more than 256 fields";
+    const QString longField = "stops.txt:2: field 2 is longer than 65536 bytes";
+    QTest::newRow("32 MiB of commas") << 0 << false << fields;
+    QTest::newRow("32 MiB of commas in a 32 KiB zip") << 0 << true << fields;
+    QTest::newRow("a 32 MiB field") << 1 << false << longField;
+    QTest::newRow("a 32 MiB quoted field in a zip") << 2 << true << longField;
+    QTest::newRow("100,000 columns") << 3 << false << "stops.txt:1: more than 256 fields";
+}
+
+void TestGtfsImport::boundedReading()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, zipped);
+    QFETCH(QString, error);
+    Files files = baseFeed();
+    files["stops.txt"] = bomb(kind);
+    QTemporaryDir dir;
+    QString feed = dir.filePath("feed");
+    if (zipped) {
+        feed += ".zip";
+        QFile f(feed);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(zip(files, QString(), true)) > 0);
+    } else {
+        QVERIFY(writeFolder(feed, files));
+    }
+    QVERIFY(QDir().mkpath(dir.filePath("out")));
+    // 512 MiB of address space: far more than the tool needs, far less than holding the
+    // file's fields would take.
+    QProcess tool;
+#if !defined(__SANITIZE_ADDRESS__)
+    tool.setChildProcessModifier([] {
+        const rlimit limit{rlim_t(512) << 20, rlim_t(512) << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+#endif
+    for (const QStringList &args :
+         {QStringList{"list", feed}, QStringList{"import", feed, "--route", "R1", "--keito", "1",
+                                                 "--out", dir.filePath("out")}}) {
+        tool.start(MIRASEL_GTFS, args);
+        QVERIFY(tool.waitForFinished(60000));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(tool.exitCode() == 1 && err.contains(error), qPrintable(err.left(500)));
+    }
+    QVERIFY(QDir(dir.filePath("out")).isEmpty());
+}
+
+void TestGtfsImport::memoryBudget_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<QString>("error");
+    const QString over = "reading the feed takes more than the 1 MiB of memory it may use";
+    // What is kept of the stops outgrows the budget at a line well inside the file.
+    QTest::newRow("what is kept of 20,000 stops") << "stops.txt" << 20000 << "stops.txt:" + over;
+    // A file larger than the budget is not read at all.
+    QTest::newRow("a stop_times.txt of 2 MiB")
+        << "stop_times.txt" << 5 << "stop_times.txt: " + over;
+}
+
+void TestGtfsImport::memoryBudget()
+{
+    QFETCH(QString, file);
+    QFETCH(int, stops);
+    QFETCH(QString, error);
+    Files f = baseFeed();
+    if (file == "stops.txt") {
+        QByteArray s = "stop_id,stop_name,zone_id\n";
+        for (int k = 0; k < stops; ++k)
+            s += "P" + QByteArray::number(k) + ",停留所" + QByteArray::number(k) + ",Z1\n";
+        f["stops.txt"] = s;
+    } else {
+        f["stop_times.txt"] += QByteArray(2 << 20, '\n');
+    }
+    QTemporaryDir dir;
+    QVERIFY(writeFolder(dir.path(), f));
+    GtfsFeed::Feed feed;
+    QString why;
+    GtfsFeed::Progress progress;
+    progress.memoryBudget = qint64(1) << 20;
+    QVERIFY(!GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, why, progress));
+    if (file == "stops.txt") {
+        // stops.txt:LINE: with a line past the first few thousand, not at the end.
+        const QStringList parts = why.split(u':');
+        QVERIFY2(parts.size() == 3 && parts[0] == "stops.txt", qPrintable(why));
+        QVERIFY2(parts[1].toInt() > 1000 && parts[1].toInt() < stops, qPrintable(why));
+        QCOMPARE(parts[0] + u':' + parts[2].mid(1), error);
+    } else {
+        QCOMPARE(why, error);
+    }
+    // The same feed is read with the budget it is given by default.
+    QVERIFY2(GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, why), qPrintable(why));
+}
+
+void TestGtfsImport::controlCharactersLeaveEveryText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    // A title for the terminal and a screen wipe (ESC, BEL), the C1 CSI and NEL, DEL, and
+    // the marks that turn text round.
+    const QString junk = QString::fromUtf8("\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+                                           "31m\xc2\x85\x7f\xe2\x80\xae\xe2\x81\xa6\xd8\x9c");
+    QTest::newRow("a stop name") << "stops.txt"
+                                 << "P3,103,中央,"
+                                 << "P3,103,中央" + junk + ",";
+    QTest::newRow("a quoted stop name with a line break") << "stops.txt"
+                                                          << "P3,103,中央,"
+                                                          << "P3,103,\"中\r\n央" + junk + "\",";
+    QTest::newRow("the route's name") << "routes.txt"
+                                      << "テスト線"
+                                      << "テスト" + junk + "線";
+    QTest::newRow("the headsign") << "trips.txt"
+                                  << "T1,終点"
+                                  << "T1,終点" + junk;
+    QTest::newRow("the agency") << "agency.txt"
+                                << "テストバス"
+                                << "テスト" + junk + "バス";
+    QTest::newRow("the publisher") << "feed_info.txt"
+                                   << "テスト市"
+                                   << "テスト" + junk + "市";
+    QTest::newRow("a reading") << "translations.txt"
+                               << "しやくしょまえ"
+                               << "しやく" + junk + "しょまえ";
+}
+
+void TestGtfsImport::controlCharactersLeaveEveryText()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    Files files = baseFeed();
+    QString text = QString::fromUtf8(files[file]);
+    QVERIFY(text.contains(from));
+    files[file] = text.replace(from, to).toUtf8();
+    QTemporaryDir dir;
+    QVERIFY(writeFolder(dir.filePath("feed"), files));
+    QVERIFY(QDir().mkpath(dir.filePath("out")));
+    auto clean = [](const QString &where, const QString &t) {
+        for (QChar c : t)
+            if ((c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t') ||
+                (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || c == QChar(0x202E) ||
+                c == QChar(0x2066) || c == QChar(0x061C)) {
+                qWarning("%s: U+%04X in %s", qPrintable(where), c.unicode(),
+                         qPrintable(t.left(300)));
+                return false;
+            }
+        return true;
+    };
+    QStringList said;
+    for (const QStringList &args :
+         {QStringList{"list", dir.filePath("feed")},
+          QStringList{"import", dir.filePath("feed"), "--route", "R1", "--keito", "12", "--speech",
+                      "kana", "--out", dir.filePath("out")}}) {
+        QProcess tool;
+        tool.start(MIRASEL_GTFS, args);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        said << QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    }
+    QVERIFY(clean("the terminal", said.join(u'\n')));
+    auto read = [&](const QString &name) {
+        QFile f(dir.filePath("out/" + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QVERIFY(clean("12.csv", QString::fromUtf8(read("12.csv"))));
+    QVERIFY(clean("12tp.csv", ApiLib::fromSjis(read("12tp.csv"))));
+    const QString review = QString::fromUtf8(read("12-review.csv"));
+    QVERIFY(clean("12-review.csv", review));
+    for (const DataIo::FareRow &row : DataIo::readHy3(read("12.hy3")).rows)
+        QVERIFY(clean("12.hy3", row.strChimei));
+    // What was there besides stays, and the review says which name lost something.
+    if (file == "stops.txt") {
+        QVERIFY2(review.contains("\n中央]0;owned[2J31m,中央］０；ｏｗｎｅｄ［２Ｊ３１ｍ,"),
+                 qPrintable(review));
+        QVERIFY2(review.contains("control characters removed"), qPrintable(review));
+    } else {
+        QVERIFY(!review.contains("control characters removed"));
+    }
 }
 
 void TestGtfsImport::commandLine()
