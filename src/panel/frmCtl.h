@@ -267,7 +267,8 @@ private:
     void applyEntryFrameKeys();
     // Steps 3 to 5 of showing a row: the ticket date, the cleared preview and, with the
     // preview on, the plugin's ticket of row nIndex drawn into it.
-    void drawSeirikenPreview(qint16 nIndex);
+    // pluginFile: the plugin to draw with, the one in the settings when null.
+    void drawSeirikenPreview(qint16 nIndex, const QString &pluginFile = QString());
     // A company chosen in the preview's list.
     void Combo1_Click();
 
