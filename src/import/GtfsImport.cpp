@@ -963,13 +963,12 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     if (!nameFiles(result, options))
         return result;
     for (const GtfsFeed::Skipped &skipped : feed.skipped)
-        result.warnings.push_back(
-            {WarningKind::FileSkipped,
-             skipped.file,
-             skipped.line,
-             {skipped.reason, skipped.file == QLatin1String("translations.txt")
-                                  ? QStringLiteral("the names are spoken without readings")
-                                  : QStringLiteral("the greeting names the trip's headsign")}});
+        result.warnings.push_back({skipped.file == QLatin1String("translations.txt")
+                                       ? WarningKind::ReadingsSkipped
+                                       : WarningKind::RoutesJpSkipped,
+                                   skipped.file,
+                                   skipped.line,
+                                   {skipped.reason}});
     result.pattern = chosen;
     Work w{feed,
            options,
