@@ -720,30 +720,35 @@ StopName nameOf(Work &w, int j)
 }
 
 // What the voice is given for a name: the user's own choice, else as the speech option
-// and Open JTalk's reading decide.
-void chooseSpoken(StopName &name, const Options &options)
+// and, for the hybrid form, what Open JTalk says (StopNames::voicings).
+void chooseSpoken(StopName &name, const Options &options, const StopNames::Voicing *voicing)
 {
     if (const auto it = options.spoken.constFind(name.name); it != options.spoken.cend()) {
         name.spoken = *it;
         name.flags << QStringLiteral("edited");
     } else if (options.speech == Speech::Kanji || name.reading.isEmpty()) {
         name.spoken = name.strip;
-    } else if (options.speech == Speech::Kana) {
+    } else if (options.speech == Speech::Kana || !voicing) {
         name.spoken = name.reading;
-    } else if (!name.machine.isEmpty() && StopNames::katakanaOf(name.machine) == name.reading) {
-        // Open JTalk already says it right: the written name keeps its natural accent.
-        name.spoken = name.strip;
     } else {
-        name.spoken = name.reading;
-        if (!name.machine.isEmpty())
+        name.spoken = voicing->spoken;
+        name.voiced = voicing->voiced;
+        if (name.spoken != name.strip && !name.machine.isEmpty())
             name.flags << QStringLiteral("Open JTalk differs");
+        if (voicing->adjusted)
+            name.flags << QStringLiteral("respelled to be voiced as read");
+        if (!voicing->asRead)
+            name.flags << QStringLiteral("not voiced as read");
+        name.fromReading = voicing->asRead;
+        return;
     }
-    // The voice says what the reading says: given it as kana, or given the written name
-    // that the engine reads the same way.
-    name.fromReading =
-        !name.reading.isEmpty() &&
-        (name.spoken == name.reading ||
-         (name.spoken == name.strip && StopNames::katakanaOf(name.machine) == name.reading));
+    if (name.spoken == name.strip)
+        name.voiced = name.machine;
+    // Without the engine's word, the voice says what the reading says when it is given
+    // the reading.
+    name.fromReading = !name.reading.isEmpty() &&
+                       (name.voiced.isEmpty() ? name.spoken == name.reading
+                                              : JTalkReading::sameSound(name.voiced, name.reading));
 }
 
 // Names and readings of the section's stops, and what the voice says for each.
@@ -752,16 +757,19 @@ void nameStops(Work &w)
     std::vector<StopName> &names = w.result.names;
     for (int j = 0; j < w.n(); ++j)
         names.push_back(nameOf(w, j));
+    std::vector<StopNames::Voicing> voicings;
     if (w.options.machineReadings && w.options.speech == Speech::Hybrid) {
-        QStringList texts;
-        for (const StopName &name : names)
+        QStringList texts, readings;
+        for (const StopName &name : names) {
             texts << name.strip;
-        const QStringList machine = w.options.machineReadings(texts);
-        for (std::size_t j = 0; j < names.size() && j < std::size_t(machine.size()); ++j)
-            names[j].machine = machine[qsizetype(j)];
+            readings << name.reading;
+        }
+        voicings = StopNames::voicings(texts, readings, w.options.machineReadings);
+        for (std::size_t j = 0; j < names.size() && j < voicings.size(); ++j)
+            names[j].machine = voicings[j].writtenVoiced;
     }
-    for (StopName &name : names)
-        chooseSpoken(name, w.options);
+    for (std::size_t j = 0; j < names.size(); ++j)
+        chooseSpoken(names[j], w.options, j < voicings.size() ? &voicings[j] : nullptr);
 }
 
 // The fare rows: the strip name, the ticket issued at the stop, the fare of each ticket,
@@ -894,11 +902,15 @@ QByteArray tapeOf(const Work &w)
 // what the voice is given, and the flags.
 QByteArray reviewOf(const std::vector<StopName> &names)
 {
-    QString review = QStringLiteral("name,strip,reading,jtalk,spoken,flags\n");
+    QString review = QStringLiteral("name,strip,reading,jtalk,spoken,voiced,flags\n");
     for (const StopName &name : names)
-        review += QStringList{csvQuoted(name.name),    csvQuoted(name.strip),
-                              csvQuoted(name.reading), csvQuoted(name.machine),
-                              csvQuoted(name.spoken),  csvQuoted(name.flags.join(u';'))}
+        review += QStringList{csvQuoted(name.name),
+                              csvQuoted(name.strip),
+                              csvQuoted(name.reading),
+                              csvQuoted(name.machine),
+                              csvQuoted(name.spoken),
+                              csvQuoted(name.voiced),
+                              csvQuoted(name.flags.join(u';'))}
                       .join(u',') +
                   u'\n';
     return review.toUtf8();
@@ -993,12 +1005,13 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     return result;
 }
 
-std::function<QStringList(const QStringList &)> openJTalkReadings()
+StopNames::HeardFn openJTalkReadings()
 {
     const JTalkSetup setup = JTalkSetup::find();
     if (!JTalkReading::available(setup))
         return {};
-    return [setup](const QStringList &texts) { return JTalkReading::readingsOf(texts, setup); };
+    return
+        [setup](const QStringList &texts) { return JTalkReading::nameWordsAsVoiced(texts, setup); };
 }
 
 bool write(const Result &result, const QString &dir, QString &error)

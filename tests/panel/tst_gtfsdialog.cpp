@@ -144,8 +144,8 @@ void TestGtfsDialog::importedRouteRunsOnTheBoard()
     QCOMPARE(d->reviewTable->rowCount(), 32);
     QCOMPARE(d->reviewTable->item(1, 0)->text(), QStringLiteral("寿町3丁目"));
     QCOMPARE(d->reviewTable->item(1, 4)->text(), QStringLiteral("コトブキチョウサンチョウメ"));
-    // Its flags in Japanese, like the labels.
-    QCOMPARE(d->reviewTable->item(1, 5)->text(), QStringLiteral("全角に"));
+    // Its flags in Japanese, like the labels (after what the engine says for the spoken form).
+    QCOMPARE(d->reviewTable->item(1, 6)->text(), QStringLiteral("全角に"));
     const QString warnings = d->warningsText->toPlainText();
     // In Japanese, like the dialog's labels.
     QVERIFY2(warnings.contains("routes.txt: 注意: 系統番号 104300 は 5 桁を超えます。系統 43 "
