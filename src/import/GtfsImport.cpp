@@ -468,9 +468,18 @@ bool takeSection(Work &w)
                                      "(at least two stops)")
                           .arg(from)
                           .arg(to)
+                          .arg(total),
+                      QStringLiteral("区間 %1〜%2 がパターンの %3 停留所に収まりません（2 停留所"
+                                     "以上にしてください）")
+                          .arg(from)
+                          .arg(to)
                           .arg(total));
     if (to - from + 1 > DataIo::MaxRows)
         return w.fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
+                          .arg(to - from + 1)
+                          .arg(DataIo::MaxRows),
+                      QStringLiteral("%1 停留所は運賃データに入りません（%2 停留所まで）。区間を"
+                                     "狭めてください")
                           .arg(to - from + 1)
                           .arg(DataIo::MaxRows));
     for (int i = from - 1; i < to; ++i) {
@@ -539,7 +548,8 @@ bool priceSection(Work &w)
             w.boarding.push_back(j);
     if (w.boarding.empty())
         return w.fail(
-            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
+            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"),
+            QStringLiteral("この区間には乗車できる停留所がありません（pickup_type がすべて 1）"));
 
     w.fare.assign(w.boarding.size(), std::vector<int>(std::size_t(n), 0));
     std::vector<Warning> missing;

@@ -341,6 +341,14 @@ void TestGtfsDialog::dateSectionAndTrip()
     QCOMPARE(d->tripCombo->itemText(1), QStringLiteral("T3（病院ゆき）"));
     d->tripCombo->setCurrentIndex(1);
     d->keitoEdit->setText("12");
+    // A section backwards is refused, in Japanese.
+    d->fromSpin->setValue(4);
+    d->toSpin->setValue(2);
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    QCOMPARE(d->status->text(), QStringLiteral("取り込めません: 区間 4〜2 がパターンの 5 停留所に"
+                                               "収まりません（2 停留所以上にしてください）"));
+    QVERIFY(!d->importButton->isEnabled());
     // From 市役所前 to 病院: three stops.
     d->fromSpin->setValue(2);
     d->toSpin->setValue(4);
