@@ -24,6 +24,11 @@ struct BoardSettings
     int pageSeconds = 3;
     int fareDigits = 3;
     int rows = 1;
+    // A board wider than the unit's: the stop-name strip widens with it (a name of more
+    // characters stands still), and the cells past the route's last ticket are left off
+    // (the unit leaves them standing as unlit 8s without a number).
+    bool wideStrip = false;
+    bool hideUnusedCells = false;
 
     // The enlargements the board takes, by whole factors.
     static constexpr int MinZoom = 1;
@@ -47,7 +52,7 @@ struct BoardSettings
     int cells() const { return cellsPerRow() * rows; }
 
     bool operator==(const BoardSettings &) const = default;
-    // The same shape (fare columns, page seconds, fare digits, rows).
+    // The same shape (fare columns, page seconds, fare digits, rows, strip and unused cells).
     bool sameShape(const BoardSettings &other) const;
 
     // The file beside settingsFile (the .in4): same folder, same base name.
