@@ -20,6 +20,8 @@ struct Stop
     QString zone;
     QString parent;
     int line = 0;
+    // Control characters were taken out of the name.
+    bool cleaned = false;
 };
 
 struct Route
@@ -136,7 +138,13 @@ struct Progress
 {
     std::function<void(int percent, const QString &stage)> report;
     const std::atomic<bool> *cancel = nullptr;
+    // The memory the reading may take, in bytes: the file being read and what is kept of
+    // the feed. 0: defaultMemoryBudget().
+    qint64 memoryBudget = 0;
 };
+
+// 1 GiB, or the memory the system has available when that is less.
+qint64 defaultMemoryBudget();
 
 // What a damaged file whose loss costs only words does: translations.txt (the readings:
 // names are then spoken as written) and routes_jp.txt (the destination: the headsign is
@@ -145,7 +153,9 @@ struct Progress
 enum class Damaged { Skip, Stop };
 
 // Reads the feed at path (a folder or a .zip). False with error "FILE:LINE: reason" for a
-// malformed feed, or a plain reason for an unreadable one.
+// malformed feed, or a plain reason for an unreadable one. Every text is read without its
+// control characters (GtfsCsv). A feed that would take more memory than the budget stops
+// being read at the file and line where it went over, whichever file it is.
 bool load(const QString &path, Part part, Feed &feed, QString &error, const Progress &progress = {},
           Damaged damaged = Damaged::Skip);
 

@@ -4,6 +4,7 @@
 #include "base/SafeWrite.h"
 #include "fare/FarePages.h"
 #include "fare/Hy3Csv.h"
+#include "import/GtfsCsv.h"
 #include "import/StopNames.h"
 #include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
@@ -15,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace GtfsImport {
 
@@ -26,35 +29,39 @@ constexpr int MaxTickets = DataIo::ColumnCount - 2;
 constexpr int BoardCells = 6;
 // The largest fare a cell holds (a signed 16-bit column).
 constexpr int CellMax = 32767;
-
-QString key(const QString &route, const QString &origin, const QString &destination)
-{
-    return route + QChar(0x1F) + origin + QChar(0x1F) + destination;
-}
+// The most fare columns the board's own settings (表示盤 → 運賃の列数) take.
+constexpr int BoardMaxColumns = 140;
 
 struct Prices
 {
     std::vector<int> prices; // distinct, ascending
-    int line = 0;            // the fare_rules.txt line of the first price; 0 without one
+    int line = 0;            // the first fare_rules.txt line of a price; 0 without one
 };
 
+// Prices as the rules give them, made distinct and ascending once all are in.
 void addPrice(Prices &p, int price, int line)
 {
-    if (p.prices.empty())
+    if (p.prices.empty() || (line > 0 && (p.line == 0 || line < p.line)))
         p.line = line;
-    if (std::find(p.prices.begin(), p.prices.end(), price) == p.prices.end()) {
-        p.prices.push_back(price);
-        std::sort(p.prices.begin(), p.prices.end());
-    }
+    p.prices.push_back(price);
+}
+void settle(Prices &p)
+{
+    std::sort(p.prices.begin(), p.prices.end());
+    p.prices.erase(std::unique(p.prices.begin(), p.prices.end()), p.prices.end());
 }
 
-// The feed's rules, indexed for the lookup order.
+// The feed's rules, indexed for the lookup order. Zones and routes are numbered as the
+// rules name them, so that a pair of zones is three numbers; the zones of a station's
+// poles are worked out once per station, and the prices between two stations once per
+// pair, so the fallback to sibling poles costs what the rules from those zones are.
 class FareIndex
 {
 public:
     explicit FareIndex(const Feed &feed)
         : m_feed(feed)
     {
+        m_routes.insert(QString(), 0);
         for (const GtfsFeed::FareRule &r : feed.fareRules) {
             if (!r.contains.isEmpty()) {
                 ++containsRules;
@@ -65,38 +72,40 @@ public:
                 addPrice(r.route.isEmpty() ? m_feedFlat : m_routeFlat[r.route], price, r.line);
                 continue;
             }
-            addPrice(m_pairs[key(r.route, r.origin, r.destination)], price, r.line);
+            const Key k{number(m_routes, r.route), number(m_zones, r.origin),
+                        number(m_zones, r.destination)};
+            addPrice(m_pairs[k], price, r.line);
         }
         // A feed with one fare and no rules at all charges it everywhere.
         if (feed.fareRules.empty() && feed.fares.size() == 1)
             addPrice(m_feedFlat, feed.fares.front().price, feed.fares.front().line);
+        settle(m_feedFlat);
+        for (Prices &p : m_routeFlat)
+            settle(p);
+        for (auto &[k, p] : m_pairs) {
+            settle(p);
+            m_byOrigin[originKey(k.route, k.origin)].push_back({k.destination, &p});
+        }
     }
 
     int containsRules = 0;
 
     Prices lookup(const QString &route, int origin, int destination) const
     {
-        Prices p;
-        const QString zo = zoneOf(origin);
-        const QString zd = zoneOf(destination);
-        if (exact(p, route, zo, zd))
-            return p;
-        if (exact(p, QString(), zo, zd))
-            return p;
+        const int r = m_routes.value(route, -1);
+        const int zo = zoneNumber(zoneOf(origin));
+        const int zd = zoneNumber(zoneOf(destination));
+        if (const Prices *p = exact(r, zo, zd))
+            return *p;
+        if (const Prices *p = exact(0, zo, zd))
+            return *p;
         // Poles of one station often carry zones of their own while the rules name one
         // of them: try the other poles of the parent station.
-        const std::vector<QString> os = siblingZones(origin);
-        const std::vector<QString> ds = siblingZones(destination);
-        for (const QString &r : {route, QString()}) {
-            for (const QString &o : os)
-                for (const QString &d : ds)
-                    if (const auto it = m_pairs.constFind(key(r, o, d)); it != m_pairs.cend()) {
-                        for (int price : it->prices)
-                            addPrice(p, price, it->line);
-                    }
-            if (!p.prices.empty())
-                return p;
-        }
+        Prices p = betweenStations(r, origin, destination);
+        if (p.prices.empty())
+            p = betweenStations(0, origin, destination);
+        if (!p.prices.empty())
+            return p;
         if (const auto it = m_routeFlat.constFind(route); it != m_routeFlat.cend())
             return *it;
         return m_feedFlat;
@@ -112,51 +121,120 @@ public:
     }
 
 private:
-    bool exact(Prices &p, const QString &route, const QString &zo, const QString &zd) const
+    struct Key
     {
-        if (zo.isEmpty() || zd.isEmpty())
-            return false;
-        const auto it = m_pairs.constFind(key(route, zo, zd));
-        if (it == m_pairs.cend())
-            return false;
-        p = *it;
-        return true;
+        int route = 0;
+        int origin = 0;
+        int destination = 0;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        std::size_t operator()(const Key &k) const
+        {
+            return std::hash<quint64>()((quint64(quint32(k.route)) << 42) ^
+                                        (quint64(quint32(k.origin)) << 21) ^
+                                        quint64(quint32(k.destination)));
+        }
+    };
+    static quint64 originKey(int route, int origin)
+    {
+        return (quint64(quint32(route)) << 32) | quint32(origin);
+    }
+    static int number(QHash<QString, int> &numbers, const QString &id)
+    {
+        const auto it = numbers.constFind(id);
+        if (it != numbers.cend())
+            return *it;
+        const int n = int(numbers.size());
+        numbers.insert(id, n);
+        return n;
+    }
+    // The zone's number; -1 for none, or one that no rule names.
+    int zoneNumber(const QString &zone) const
+    {
+        return zone.isEmpty() ? -1 : m_zones.value(zone, -1);
     }
 
-    std::vector<QString> siblingZones(int stop) const
+    const Prices *exact(int route, int zo, int zd) const
     {
-        std::vector<QString> zones;
+        if (route < 0 || zo < 0 || zd < 0)
+            return nullptr;
+        const auto it = m_pairs.find(Key{route, zo, zd});
+        return it == m_pairs.end() ? nullptr : &it->second;
+    }
+
+    // The zones (that rules name) of a stop's station: its own, its parent's and those of
+    // every pole of the parent. A stop without a parent is a station of its own.
+    struct Station
+    {
+        std::vector<int> zones;
+        std::unordered_set<int> has;
+    };
+    const Station &stationOf(int stop, QString &key) const
+    {
         const GtfsFeed::Stop &s = m_feed.stops[std::size_t(stop)];
-        auto add = [&](const QString &z) {
-            if (!z.isEmpty() && std::find(zones.begin(), zones.end(), z) == zones.end())
-                zones.push_back(z);
+        key = s.parent.isEmpty() ? QChar(0x1F) + QString::number(stop) : s.parent;
+        if (const auto it = m_stations.find(key); it != m_stations.end())
+            return it->second;
+        Station &station = m_stations[key];
+        auto add = [&](const QString &zone) {
+            const int z = zoneNumber(zone);
+            if (z >= 0 && station.has.insert(z).second)
+                station.zones.push_back(z);
         };
         add(zoneOf(stop));
-        if (s.parent.isEmpty())
-            return zones;
-        if (m_children.empty())
-            buildChildren();
-        const auto it = m_children.find(s.parent);
-        if (it != m_children.end())
-            for (int child : it->second)
-                add(m_feed.stops[std::size_t(child)].zone);
-        if (const auto p = m_feed.stopIndex.constFind(s.parent); p != m_feed.stopIndex.cend())
-            add(m_feed.stops[std::size_t(*p)].zone);
-        return zones;
+        if (!s.parent.isEmpty()) {
+            if (m_children.empty())
+                for (std::size_t i = 0; i < m_feed.stops.size(); ++i)
+                    if (!m_feed.stops[i].parent.isEmpty())
+                        m_children[m_feed.stops[i].parent].push_back(int(i));
+            if (const auto it = m_children.find(s.parent); it != m_children.end())
+                for (int child : it->second)
+                    add(m_feed.stops[std::size_t(child)].zone);
+            if (const auto p = m_feed.stopIndex.constFind(s.parent); p != m_feed.stopIndex.cend())
+                add(m_feed.stops[std::size_t(*p)].zone);
+        }
+        return station;
     }
 
-    void buildChildren() const
+    // Every price of a rule from a zone of the origin's station to one of the
+    // destination's, the line of the first such rule in the file.
+    Prices betweenStations(int route, int origin, int destination) const
     {
-        for (std::size_t i = 0; i < m_feed.stops.size(); ++i)
-            if (!m_feed.stops[i].parent.isEmpty())
-                m_children[m_feed.stops[i].parent].push_back(int(i));
+        if (route < 0)
+            return {};
+        QString ko, kd;
+        const Station &from = stationOf(origin, ko);
+        const Station &to = stationOf(destination, kd);
+        const QString key = QString::number(route) + QChar(0x1F) + ko + QChar(0x1F) + kd;
+        if (const auto it = m_between.constFind(key); it != m_between.cend())
+            return *it;
+        Prices p;
+        for (int zo : from.zones) {
+            const auto rules = m_byOrigin.find(originKey(route, zo));
+            if (rules == m_byOrigin.end())
+                continue;
+            for (const auto &[zd, prices] : rules->second)
+                if (to.has.count(zd))
+                    for (int price : prices->prices)
+                        addPrice(p, price, prices->line);
+        }
+        settle(p);
+        m_between.insert(key, p);
+        return p;
     }
 
     const Feed &m_feed;
-    QHash<QString, Prices> m_pairs;
+    QHash<QString, int> m_routes; // "" (a rule for every route) is 0
+    QHash<QString, int> m_zones;
+    std::unordered_map<Key, Prices, KeyHash> m_pairs;
+    std::unordered_map<quint64, std::vector<std::pair<int, const Prices *>>> m_byOrigin;
     QHash<QString, Prices> m_routeFlat;
     Prices m_feedFlat;
     mutable std::map<QString, std::vector<int>> m_children;
+    mutable std::map<QString, Station> m_stations;
+    mutable QHash<QString, Prices> m_between;
 };
 
 QString patternKey(const GtfsFeed::Trip &t)
@@ -165,6 +243,17 @@ QString patternKey(const GtfsFeed::Trip &t)
     for (const GtfsFeed::StopTime &st : t.stops)
         k += u'|' + QString::number(st.stop);
     return k;
+}
+
+// A name as a warning prints it: cut to 80 characters, so that one absurd name cannot
+// flood the terminal.
+QString shown(const QString &name)
+{
+    constexpr qsizetype MaxShown = 80;
+    qsizetype end = 0;
+    for (qsizetype chars = 0; end < name.size() && chars < MaxShown; ++chars)
+        end += name[end].isHighSurrogate() && end + 1 < name.size() ? 2 : 1;
+    return end < name.size() ? name.left(end) + QChar(0x2026) : name;
 }
 
 QString csvQuoted(const QString &text)
@@ -379,9 +468,18 @@ bool takeSection(Work &w)
                                      "(at least two stops)")
                           .arg(from)
                           .arg(to)
+                          .arg(total),
+                      QStringLiteral("区間 %1〜%2 がパターンの %3 停留所に収まりません（2 停留所"
+                                     "以上にしてください）")
+                          .arg(from)
+                          .arg(to)
                           .arg(total));
     if (to - from + 1 > DataIo::MaxRows)
         return w.fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
+                          .arg(to - from + 1)
+                          .arg(DataIo::MaxRows),
+                      QStringLiteral("%1 停留所は運賃データに入りません（%2 停留所まで）。区間を"
+                                     "狭めてください")
                           .arg(to - from + 1)
                           .arg(DataIo::MaxRows));
     for (int i = from - 1; i < to; ++i) {
@@ -450,7 +548,8 @@ bool priceSection(Work &w)
             w.boarding.push_back(j);
     if (w.boarding.empty())
         return w.fail(
-            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
+            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"),
+            QStringLiteral("この区間には乗車できる停留所がありません（pickup_type がすべて 1）"));
 
     w.fare.assign(w.boarding.size(), std::vector<int>(std::size_t(n), 0));
     std::vector<Warning> missing;
@@ -461,9 +560,10 @@ bool priceSection(Work &w)
             const int origin = stops[std::size_t(i)];
             const int destination = stops[std::size_t(j)];
             const Prices p = index.lookup(w.route.id, origin, destination);
-            const QString pair = QStringLiteral("%1 (%2) → %3 (%4)")
-                                     .arg(w.stopOf(i).name, index.zoneOf(origin), w.stopOf(j).name,
-                                          index.zoneOf(destination));
+            const QString pair =
+                QStringLiteral("%1 (%2) → %3 (%4)")
+                    .arg(shown(w.stopOf(i).name), shown(index.zoneOf(origin)),
+                         shown(w.stopOf(j).name), shown(index.zoneOf(destination)));
             if (p.prices.empty()) {
                 missing.push_back(
                     {WarningKind::NoFare, QStringLiteral("fare_rules.txt"), 0, {pair}});
@@ -583,6 +683,8 @@ StopName nameOf(Work &w, int j)
     const GtfsFeed::Stop &s = w.stopOf(j);
     StopName name;
     name.name = s.name;
+    if (s.cleaned)
+        name.flags << QStringLiteral("control characters removed");
     const QString folded = StopNames::stripForm(s.name, w.options.dropParen);
     if (folded != s.name)
         name.flags << QStringLiteral("folded");
@@ -592,7 +694,7 @@ StopName nameOf(Work &w, int j)
     for (const StopNames::Replacement &r : replaced) {
         name.flags << QStringLiteral("replaced %1→%2").arg(r.from, r.to);
         w.warn(WarningKind::NotSjis, QStringLiteral("stops.txt"), s.line,
-               {s.name, r.from,
+               {shown(s.name), r.from,
                 QStringLiteral("U+%1").arg(QString::number(r.from.toUcs4().value(0), 16).toUpper(),
                                            4, u'0'),
                 r.to});
@@ -600,7 +702,7 @@ StopName nameOf(Work &w, int j)
     if (StopNames::scrolls(name.strip, /*prefix=*/true)) {
         name.flags << QStringLiteral("scrolls");
         w.warn(WarningKind::Scrolls, QStringLiteral("stops.txt"), s.line,
-               {name.strip, QString::number(ApiLib::toSjis(name.strip).size() / 2),
+               {shown(name.strip), QString::number(ApiLib::toSjis(name.strip).size() / 2),
                 QString::number(StopNames::StripCells - StopNames::PrefixCells),
                 QString::number(StopNames::StripCells)});
     }
@@ -616,10 +718,10 @@ StopName nameOf(Work &w, int j)
         name.flags << QStringLiteral("bad reading");
         if (kana.isEmpty())
             w.warn(WarningKind::EmptyReading, QStringLiteral("translations.txt"), r->line,
-                   {s.name});
+                   {shown(s.name)});
         else
             w.warn(WarningKind::BadReading, QStringLiteral("translations.txt"), r->line,
-                   {r->text, s.name, kana.mid(bad, 1)});
+                   {shown(r->text), shown(s.name), kana.mid(bad, 1)});
         name.reading.clear();
     } else {
         name.reading = kana;
@@ -628,30 +730,35 @@ StopName nameOf(Work &w, int j)
 }
 
 // What the voice is given for a name: the user's own choice, else as the speech option
-// and Open JTalk's reading decide.
-void chooseSpoken(StopName &name, const Options &options)
+// and, for the hybrid form, what Open JTalk says (StopNames::voicings).
+void chooseSpoken(StopName &name, const Options &options, const StopNames::Voicing *voicing)
 {
     if (const auto it = options.spoken.constFind(name.name); it != options.spoken.cend()) {
         name.spoken = *it;
         name.flags << QStringLiteral("edited");
     } else if (options.speech == Speech::Kanji || name.reading.isEmpty()) {
         name.spoken = name.strip;
-    } else if (options.speech == Speech::Kana) {
+    } else if (options.speech == Speech::Kana || !voicing) {
         name.spoken = name.reading;
-    } else if (!name.machine.isEmpty() && StopNames::katakanaOf(name.machine) == name.reading) {
-        // Open JTalk already says it right: the written name keeps its natural accent.
-        name.spoken = name.strip;
     } else {
-        name.spoken = name.reading;
-        if (!name.machine.isEmpty())
+        name.spoken = voicing->spoken;
+        name.voiced = voicing->voiced;
+        if (name.spoken != name.strip && !name.machine.isEmpty())
             name.flags << QStringLiteral("Open JTalk differs");
+        if (voicing->adjusted)
+            name.flags << QStringLiteral("respelled to be voiced as read");
+        if (!voicing->asRead)
+            name.flags << QStringLiteral("not voiced as read");
+        name.fromReading = voicing->asRead;
+        return;
     }
-    // The voice says what the reading says: given it as kana, or given the written name
-    // that the engine reads the same way.
-    name.fromReading =
-        !name.reading.isEmpty() &&
-        (name.spoken == name.reading ||
-         (name.spoken == name.strip && StopNames::katakanaOf(name.machine) == name.reading));
+    if (name.spoken == name.strip)
+        name.voiced = name.machine;
+    // Without the engine's word, the voice says what the reading says when it is given
+    // the reading.
+    name.fromReading = !name.reading.isEmpty() &&
+                       (name.voiced.isEmpty() ? name.spoken == name.reading
+                                              : JTalkReading::sameSound(name.voiced, name.reading));
 }
 
 // Names and readings of the section's stops, and what the voice says for each.
@@ -660,16 +767,19 @@ void nameStops(Work &w)
     std::vector<StopName> &names = w.result.names;
     for (int j = 0; j < w.n(); ++j)
         names.push_back(nameOf(w, j));
+    std::vector<StopNames::Voicing> voicings;
     if (w.options.machineReadings && w.options.speech == Speech::Hybrid) {
-        QStringList texts;
-        for (const StopName &name : names)
+        QStringList texts, readings;
+        for (const StopName &name : names) {
             texts << name.strip;
-        const QStringList machine = w.options.machineReadings(texts);
-        for (std::size_t j = 0; j < names.size() && j < std::size_t(machine.size()); ++j)
-            names[j].machine = machine[qsizetype(j)];
+            readings << name.reading;
+        }
+        voicings = StopNames::voicings(texts, readings, w.options.machineReadings);
+        for (std::size_t j = 0; j < names.size() && j < voicings.size(); ++j)
+            names[j].machine = voicings[j].writtenVoiced;
     }
-    for (StopName &name : names)
-        chooseSpoken(name, w.options);
+    for (std::size_t j = 0; j < names.size(); ++j)
+        chooseSpoken(names[j], w.options, j < voicings.size() ? &voicings[j] : nullptr);
 }
 
 // The fare rows: the strip name, the ticket issued at the stop, the fare of each ticket,
@@ -723,25 +833,40 @@ bool fareData(Work &w)
         // The route's own agency, which attribution under CC BY names.
         QStringLiteral("agency: %1").arg(feed.agencyOf(w.route)),
         QStringLiteral("feed: %1, version %2")
-            .arg(feed.feedPublisher.isEmpty() ? QFileInfo(feed.path).fileName()
-                                              : feed.feedPublisher,
+            .arg(feed.feedPublisher.isEmpty()
+                     ? GtfsCsv::withoutControls(QFileInfo(feed.path).fileName())
+                     : feed.feedPublisher,
                  feed.feedVersion.isEmpty() ? QStringLiteral("-") : feed.feedVersion),
-        QStringLiteral("licence: %1").arg(licence),
+        QStringLiteral("licence: %1").arg(GtfsCsv::withoutControls(licence)),
         QStringLiteral("imported from GTFS-JP by mirasel-gtfs " MIRASEL_VERSION),
     };
     if (w.priced == 0)
         comments << QStringLiteral("fares: none in the feed for this route; every fare cell is 0");
     result.csv = Hy3Csv::writeCsv(result.rows, comments);
     const Hy3Csv::ParseResult parsed = Hy3Csv::parseCsv(result.csv, Hy3Csv::CsvEncoding::Utf8);
+    // What the CSV's checks find in a row is the stop's, and is told at its line of
+    // stops.txt: the CSV holds the comment lines, the column line, then a row a line (no
+    // name holds a line break).
+    const int firstRowLine = int(comments.size()) + 2;
+    auto stopLine = [&](const Hy3Csv::Problem &p) {
+        const int j = p.line - firstRowLine;
+        return j >= 0 && j < w.n() ? w.stopOf(j).line : 0;
+    };
     const QString csvName = result.baseName + QStringLiteral(".csv");
     if (!parsed.ok()) {
         QStringList reasons;
         for (const Hy3Csv::Problem &p : parsed.problems)
-            reasons << Hy3Csv::describe(csvName, p);
+            reasons << (stopLine(p) > 0
+                            ? QStringLiteral("stops.txt:%1: %2").arg(stopLine(p)).arg(p.reason)
+                            : Hy3Csv::describe(csvName, p));
         return w.fail(reasons.join(u'\n'));
     }
-    for (const Hy3Csv::Problem &p : parsed.warnings)
-        w.warn(WarningKind::FareData, csvName, p.line, {p.reason});
+    for (const Hy3Csv::Problem &p : parsed.warnings) {
+        if (stopLine(p) > 0)
+            w.warn(WarningKind::FareData, QStringLiteral("stops.txt"), stopLine(p), {p.reason});
+        else
+            w.warn(WarningKind::FareData, csvName, p.line, {p.reason});
+    }
     result.rows = parsed.rows;
     result.hy3 = Hy3Csv::encodeHy3(parsed.rows);
     return true;
@@ -787,11 +912,15 @@ QByteArray tapeOf(const Work &w)
 // what the voice is given, and the flags.
 QByteArray reviewOf(const std::vector<StopName> &names)
 {
-    QString review = QStringLiteral("name,strip,reading,jtalk,spoken,flags\n");
+    QString review = QStringLiteral("name,strip,reading,jtalk,spoken,voiced,flags\n");
     for (const StopName &name : names)
-        review += QStringList{csvQuoted(name.name),    csvQuoted(name.strip),
-                              csvQuoted(name.reading), csvQuoted(name.machine),
-                              csvQuoted(name.spoken),  csvQuoted(name.flags.join(u';'))}
+        review += QStringList{csvQuoted(name.name),
+                              csvQuoted(name.strip),
+                              csvQuoted(name.reading),
+                              csvQuoted(name.machine),
+                              csvQuoted(name.spoken),
+                              csvQuoted(name.voiced),
+                              csvQuoted(name.flags.join(u';'))}
                       .join(u',') +
                   u'\n';
     return review.toUtf8();
@@ -802,7 +931,13 @@ QByteArray reviewOf(const std::vector<StopName> &names)
 QStringList settingsFor(const Result &result, const Options &options)
 {
     QStringList settings;
-    if (result.tickets > BoardCells)
+    if (result.tickets > BoardMaxColumns)
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1, the most "
+                                   "it takes (the route has %2 ticket numbers; the board pages "
+                                   "through them)")
+                        .arg(BoardMaxColumns)
+                        .arg(result.tickets);
+    else if (result.tickets > BoardCells)
         settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1 (the route "
                                    "has %1 ticket numbers; a board of six columns pages through "
                                    "them)")
@@ -850,13 +985,12 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     if (!nameFiles(result, options))
         return result;
     for (const GtfsFeed::Skipped &skipped : feed.skipped)
-        result.warnings.push_back(
-            {WarningKind::FileSkipped,
-             skipped.file,
-             skipped.line,
-             {skipped.reason, skipped.file == QLatin1String("translations.txt")
-                                  ? QStringLiteral("the names are spoken without readings")
-                                  : QStringLiteral("the greeting names the trip's headsign")}});
+        result.warnings.push_back({skipped.file == QLatin1String("translations.txt")
+                                       ? WarningKind::ReadingsSkipped
+                                       : WarningKind::RoutesJpSkipped,
+                                   skipped.file,
+                                   skipped.line,
+                                   {skipped.reason}});
     result.pattern = chosen;
     Work w{feed,
            options,
@@ -881,12 +1015,13 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     return result;
 }
 
-std::function<QStringList(const QStringList &)> openJTalkReadings()
+StopNames::HeardFn openJTalkReadings()
 {
     const JTalkSetup setup = JTalkSetup::find();
     if (!JTalkReading::available(setup))
         return {};
-    return [setup](const QStringList &texts) { return JTalkReading::readingsOf(texts, setup); };
+    return
+        [setup](const QStringList &texts) { return JTalkReading::nameWordsAsVoiced(texts, setup); };
 }
 
 bool write(const Result &result, const QString &dir, QString &error)

@@ -278,7 +278,7 @@ void frmCtl::DispData(qint16 nIndex)
     Q_EMIT displayChanged();
 }
 
-void frmCtl::drawSeirikenPreview(qint16 nIndex)
+void frmCtl::drawSeirikenPreview(qint16 nIndex, const QString &pluginFile)
 {
     const Settings &opt = m_settings;
     const DataIo::FareRow &row = m_fare.row(nIndex);
@@ -287,8 +287,9 @@ void frmCtl::drawSeirikenPreview(qint16 nIndex)
     picSeirikenPrev->clearPicture();
     if (opt.UseSeiriPreview() != 1)
         return;
-    Zelk4Res::Zk4_DrawSeiriken(opt.SeiriPluginFile(), &picSeirikenPrev->image(), row.strChimei,
-                               date, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+    Zelk4Res::Zk4_DrawSeiriken(pluginFile.isNull() ? opt.SeiriPluginFile() : pluginFile,
+                               &picSeirikenPrev->image(), row.strChimei, date,
+                               QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
                                DataIo::routeNumber(m_fare.strKeito), row.nSeiriNum, nIndex,
                                qint16(Combo1->currentIndex()));
     picSeirikenPrev->update();
@@ -338,6 +339,9 @@ void frmCtl::Command2_Click(int index)
         mdlSndAPI::SndPlay(*file, QStringLiteral("S2"), opt.StepSoundSync() ? 1 : 0, 0);
 
     DispData(qint16(m_fare.nDataPos + 1));
+    // A ride follows a step it did not make itself: the driver's.
+    if (m_ride)
+        m_ride->boardStepped(index == 1 ? 1 : -1);
 }
 
 void frmCtl::CommandButton1_Click(int index)

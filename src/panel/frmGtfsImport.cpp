@@ -28,7 +28,37 @@
 
 namespace {
 
-enum ReviewColumn { NameCol, StripCol, ReadingCol, MachineCol, SpokenCol, FlagsCol, ColCount };
+enum ReviewColumn {
+    NameCol,
+    StripCol,
+    ReadingCol,
+    MachineCol,
+    SpokenCol,
+    VoicedCol,
+    FlagsCol,
+    ColCount
+};
+
+// A flag of the review, as the dialog's table says it.
+QString flagText(const QString &flag)
+{
+    static const std::pair<const char16_t *, const char16_t *> words[] = {
+        {u"folded", u"全角に"},
+        {u"scrolls", u"スクロール"},
+        {u"no reading", u"読みなし"},
+        {u"bad reading", u"読みがかなでない"},
+        {u"Open JTalk differs", u"Open JTalk と違う"},
+        {u"respelled to be voiced as read", u"言い換えて合わせた"},
+        {u"not voiced as read", u"読みどおりに発音されない"},
+        {u"edited", u"書き換え"},
+    };
+    for (const auto &[english, japanese] : words)
+        if (flag == QString::fromUtf16(english))
+            return QString::fromUtf16(japanese);
+    if (flag.startsWith(QLatin1String("replaced ")))
+        return QStringLiteral("置き換え %1").arg(flag.mid(9));
+    return flag;
+}
 
 // Why a build was refused, in Japanese where the build says it so.
 QString reasonOf(const GtfsImport::Result &result)
@@ -142,7 +172,8 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
     reviewTable = new QTableWidget(0, ColCount);
     reviewTable->setHorizontalHeaderLabels({QStringLiteral("停留所名"), QStringLiteral("表示"),
                                             QStringLiteral("読み"), QStringLiteral("Open JTalk"),
-                                            QStringLiteral("読み上げ"), QStringLiteral("注意")});
+                                            QStringLiteral("読み上げ"), QStringLiteral("発音"),
+                                            QStringLiteral("注意")});
     reviewTable->horizontalHeader()->setStretchLastSection(true);
     reviewTable->setMinimumHeight(160);
     top->addWidget(reviewTable, 2);
@@ -515,8 +546,16 @@ void frmGtfsImport::showPreview(const GtfsImport::Result &result)
     for (int r = 0; r < int(result.names.size()); ++r) {
         const GtfsImport::StopName &n = result.names[std::size_t(r)];
         fromReading += n.fromReading ? 1 : 0;
-        const QString cells[ColCount] = {n.name,    n.strip,  n.reading,
-                                         n.machine, n.spoken, n.flags.join(QStringLiteral("、"))};
+        QStringList flags;
+        for (const QString &flag : n.flags)
+            flags << flagText(flag);
+        const QString cells[ColCount] = {n.name,
+                                         n.strip,
+                                         n.reading,
+                                         n.machine,
+                                         n.spoken,
+                                         n.voiced,
+                                         flags.join(QStringLiteral("、"))};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             if (c != SpokenCol)
@@ -571,17 +610,16 @@ void frmGtfsImport::import()
             return;
         }
     }
-    // Open JTalk has read the names once; the forms the user changed are taken as given.
-    QStringList machine;
+    // The forms the user changed are taken as given; the rest is chosen again as the
+    // preview chose it (the engine says the same for the same text).
     for (int r = 0; r < reviewTable->rowCount() && r < int(m_preview->names.size()); ++r) {
         const GtfsImport::StopName &n = m_preview->names[std::size_t(r)];
-        machine << n.machine;
         const QTableWidgetItem *item = reviewTable->item(r, SpokenCol);
         if (item && item->text() != n.spoken && !item->text().trimmed().isEmpty())
             o.spoken.insert(n.name, item->text().trimmed());
     }
     if (o.speech == GtfsImport::Speech::Hybrid)
-        o.machineReadings = [machine](const QStringList &) { return machine; };
+        o.machineReadings = GtfsImport::openJTalkReadings();
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
     const std::optional<GtfsImport::Pattern> pattern = chosenPattern();
     auto result = std::make_shared<GtfsImport::Result>();

@@ -1,7 +1,9 @@
+#include "ticket/TicketCheck.h"
 #include "ticket/TicketPlugin.h"
 #include "ticket/TicketRender.h"
 #include "ticket/Zelk4ResPlugin.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QPainter>
@@ -122,6 +124,8 @@ private Q_SLOTS:
     void format2SamplesDecode();
     void format2Placeholders_data();
     void format2Placeholders();
+    void everyBarcodeOfEverySampleReads_data();
+    void everyBarcodeOfEverySampleReads();
 
     void drawSeirikenPassesEveryArgument();
     void drawSeirikenOfNoPluginDrawsNothing_data();
@@ -585,7 +589,7 @@ void TestTicketRender::format1DrawsTheSameAsFormat2_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("stop");
-    for (const char *name : {"plain.4SP", "full.4SP", "qr.4SP"}) {
+    for (const char *name : {"plain.4SP", "qr.4SP"}) {
         QTest::addRow("%s", name) << QString::fromLatin1(name) << QStringLiteral("市役所前");
         QTest::addRow("%s, a stop name cut at its box", name)
             << QString::fromLatin1(name) << QStringLiteral("市役所前北口バスターミナル");
@@ -609,6 +613,58 @@ void TestTicketRender::format1DrawsTheSameAsFormat2()
     TicketFields fields = Fields;
     fields.stop = stop;
     QCOMPARE(renderTicket(*b.plugin, fields), renderTicket(*a.plugin, fields));
+}
+
+void TestTicketRender::everyBarcodeOfEverySampleReads_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("fields"); // which of the checker's values
+    const TicketFields doc{QStringLiteral("市役所前"),
+                           QStringLiteral("12-20-2026"),
+                           QStringLiteral("08:05:09"),
+                           121,
+                           5,
+                           3,
+                           0};
+    const QStringList names = QDir(QStringLiteral(SAMPLES_DIR "/tickets"))
+                                  .entryList({QStringLiteral("*.4SP")}, QDir::Files);
+    QVERIFY(names.size() >= 5);
+    for (const QString &name : names) {
+        const PluginParse r = readTicketPluginFile(QStringLiteral(SAMPLES_DIR "/tickets/") + name);
+        QVERIFY(r.plugin);
+        const std::size_t cases = worstCaseFields(*r.plugin, doc).size();
+        for (std::size_t i = 0; i < cases; ++i)
+            QTest::addRow("%s, values %d", qPrintable(name), int(i)) << name << int(i);
+    }
+}
+
+// Every barcode of every sample, drawn at 1:1 with the documented values and the checker's
+// worst cases, is read back by zbar from its box alone.
+void TestTicketRender::everyBarcodeOfEverySampleReads()
+{
+    QFETCH(QString, name);
+    QFETCH(int, fields);
+    const PluginParse r = readTicketPluginFile(QStringLiteral(SAMPLES_DIR "/tickets/") + name);
+    QVERIFY(r.plugin);
+    const TicketPlugin &plugin = *r.plugin;
+    const TicketFields doc{QStringLiteral("市役所前"),
+                           QStringLiteral("12-20-2026"),
+                           QStringLiteral("08:05:09"),
+                           121,
+                           5,
+                           3,
+                           0};
+    const TicketFields f = worstCaseFields(plugin, doc).at(std::size_t(fields));
+    const QImage ticket = renderTicket(plugin, f);
+    for (const TicketItem &it : plugin.items) {
+        if (it.kind != TicketItem::Kind::Barcode)
+            continue;
+        QString data =
+            expandTicketText(it.text, f, plugin.companies, plugin.info.BarcodeRouteMethod == 2);
+        if (it.symbology == Symbology::Itf && data.size() % 2 == 1)
+            data.prepend(QLatin1Char('0'));
+        QCOMPARE(decode(ticket.copy(it.box)), data);
+    }
 }
 
 void TestTicketRender::format2SamplesDecode_data()

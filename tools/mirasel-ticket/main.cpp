@@ -7,7 +7,8 @@
 //                [--date TEXT] [--time TEXT]
 //
 // check prints every fault as FILE:LINE:COLUMN: REASON and exits with 1; then every warning
-// as FILE:LINE:COLUMN: warning: REASON, which --strict makes an exit with 1 too. render
+// as FILE:LINE:COLUMN: warning: REASON, which --strict prints as FILE:LINE:COLUMN: error:
+// REASON and makes an exit with 1, without the summary. render
 // exits with 1 when the file is not a plugin or the picture cannot be written, 2 on a wrong
 // command.
 
@@ -151,14 +152,20 @@ int main(int argc, char *argv[])
     fields.company = qint16(company);
 
     if (check) {
+        // --strict: what would be a warning is an error, and a plugin with one has not
+        // passed, so nothing says it has.
+        const bool strict = args.isSet(QStringLiteral("strict"));
         const std::vector<PluginWarning> warnings =
             ticketWarnings(plugin, fields, SeirikenPreviewArea::visibleSize());
         for (const PluginWarning &w : warnings)
-            printLine(stderr, QStringLiteral("%1:%2:%3: warning: %4")
+            printLine(stderr, QStringLiteral("%1:%2:%3: %4: %5")
                                   .arg(file)
                                   .arg(w.line)
                                   .arg(w.column)
-                                  .arg(w.reason));
+                                  .arg(strict ? QStringLiteral("error") : QStringLiteral("warning"),
+                                       w.reason));
+        if (strict && !warnings.empty())
+            return 1;
         printLine(stdout, QStringLiteral("%1: a ticket plugin of %2 x %3 pixels with %4 items%5")
                               .arg(file)
                               .arg(plugin.info.PreviewWidth)
@@ -167,7 +174,7 @@ int main(int argc, char *argv[])
                               .arg(warnings.empty()
                                        ? QString()
                                        : QStringLiteral(", %1 warnings").arg(warnings.size())));
-        return !warnings.empty() && args.isSet(QStringLiteral("strict")) ? 1 : 0;
+        return 0;
     }
 
     const QString out = args.value(QStringLiteral("output"));
