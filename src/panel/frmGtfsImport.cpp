@@ -60,6 +60,22 @@ QString flagText(const QString &flag)
     return flag;
 }
 
+// One line of the pattern list: route_id, number, direction, first → last, the counts
+// and the route's name.
+QString patternLine(const GtfsFeed::Feed &feed, const GtfsImport::Pattern &p)
+{
+    const GtfsFeed::Route &route = feed.routes[std::size_t(p.route)];
+    return QStringLiteral("%1　%2　方向 %3　%4 → %5　%6 停留所　%7 便　%8")
+        .arg(route.id)
+        .arg(p.number)
+        .arg(p.direction < 0 ? QStringLiteral("-") : QString::number(p.direction))
+        .arg(feed.stops[std::size_t(p.stops.front())].name,
+             feed.stops[std::size_t(p.stops.back())].name)
+        .arg(p.stops.size())
+        .arg(p.trips)
+        .arg(route.longName.isEmpty() ? route.shortName : route.longName);
+}
+
 // Why a build was refused, in Japanese where the build says it so.
 QString reasonOf(const GtfsImport::Result &result)
 {
@@ -261,21 +277,20 @@ void frmGtfsImport::listPatterns()
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
     auto found = std::make_shared<std::vector<GtfsImport::Pattern>>();
     reportProgress(-1, QStringLiteral("運行日の便を数えています..."));
-    runInBackground(
-        [=] { *found = GtfsImport::patterns(*feed, date); },
-        [=, this] {
-            m_listedDate = date;
-            m_patterns = *found;
-            for (const GtfsImport::Pattern &p : m_patterns)
-                patternList->addItem(
-                    GtfsImport::describe(*m_feed, p).replace(u'\t', QStringLiteral("　")));
-            reportProgress(100,
-                           m_patterns.empty()
-                               ? QStringLiteral("%1 に走る便はありません。").arg(dateEdit->text())
-                               : QStringLiteral("%1 パターン。パターンを選んで"
-                                                "「確認」を押してください。")
-                                     .arg(m_patterns.size()));
-        });
+    runInBackground([=] { *found = GtfsImport::patterns(*feed, date); },
+                    [=, this] {
+                        m_listedDate = date;
+                        m_patterns = *found;
+                        for (const GtfsImport::Pattern &p : m_patterns)
+                            patternList->addItem(patternLine(*m_feed, p));
+                        reportProgress(
+                            100,
+                            m_patterns.empty()
+                                ? QStringLiteral("%1 に走る便はありません。").arg(dateEdit->text())
+                                : QStringLiteral("%1 パターン。パターンを選んで"
+                                                 "「確認」を押してください。")
+                                      .arg(m_patterns.size()));
+                    });
 }
 
 frmGtfsImport::~frmGtfsImport()
@@ -398,8 +413,7 @@ void frmGtfsImport::loadFeed(const QString &path)
             m_listedDate = date;
             m_patterns = *found;
             for (const GtfsImport::Pattern &p : m_patterns)
-                patternList->addItem(
-                    GtfsImport::describe(*m_feed, p).replace(u'\t', QStringLiteral("　")));
+                patternList->addItem(patternLine(*m_feed, p));
             reportProgress(
                 100, QStringLiteral(
                          "%1: %2、%3 路線、%4 パターン。パターンを選んで「確認」を押してください。")

@@ -329,12 +329,13 @@ void TestGtfsDialog::dateSectionAndTrip()
     d->loadFeed(feed);
     QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
     QCOMPARE(d->patternList->count(), 1);
-    QVERIFY(d->patternList->item(0)->text().contains("3 trips"));
+    QCOMPARE(d->patternList->item(0)->text(),
+             QStringLiteral("R1　1　方向 0　駅前 → 終点　5 停留所　3 便　テスト線"));
     // On a Saturday only T3 runs.
     d->dateEdit->setText("20240106");
     Q_EMIT d->dateEdit->editingFinished();
     QTRY_VERIFY_WITH_TIMEOUT(!d->busy() && d->patternList->count() == 1 &&
-                                 d->patternList->item(0)->text().contains("1 trips"),
+                                 d->patternList->item(0)->text().contains("　1 便　"),
                              30000);
     d->patternList->setCurrentRow(0);
     QCOMPARE(d->tripCombo->count(), 2);
