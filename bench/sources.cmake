@@ -81,6 +81,11 @@ target_link_libraries(bench_board PRIVATE mirasel_ui)
 add_executable(degit_dump ${CMAKE_CURRENT_LIST_DIR}/degit_dump.cpp)
 target_link_libraries(degit_dump PRIVATE mirasel_ui)
 
+# names_bench: the stop names of a feed with readings, voiced as the route import gives
+# them, judged by Open JTalk's pronunciation inside the announcement.
+add_executable(names_bench ${CMAKE_CURRENT_LIST_DIR}/names_bench.cpp)
+target_link_libraries(names_bench PRIVATE mirasel_import)
+
 # feed_bench: mirasel-gtfs listing and importing a feed of 5,000 stops and 500,000 fare
 # rules next to Python's csv module reading the same files (time and peak memory of each
 # process), and the import of a route between stations of 250 to 1,000 poles.

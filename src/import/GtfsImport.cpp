@@ -468,9 +468,18 @@ bool takeSection(Work &w)
                                      "(at least two stops)")
                           .arg(from)
                           .arg(to)
+                          .arg(total),
+                      QStringLiteral("区間 %1〜%2 がパターンの %3 停留所に収まりません（2 停留所"
+                                     "以上にしてください）")
+                          .arg(from)
+                          .arg(to)
                           .arg(total));
     if (to - from + 1 > DataIo::MaxRows)
         return w.fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
+                          .arg(to - from + 1)
+                          .arg(DataIo::MaxRows),
+                      QStringLiteral("%1 停留所は運賃データに入りません（%2 停留所まで）。区間を"
+                                     "狭めてください")
                           .arg(to - from + 1)
                           .arg(DataIo::MaxRows));
     for (int i = from - 1; i < to; ++i) {
@@ -539,7 +548,8 @@ bool priceSection(Work &w)
             w.boarding.push_back(j);
     if (w.boarding.empty())
         return w.fail(
-            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
+            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"),
+            QStringLiteral("この区間には乗車できる停留所がありません（pickup_type がすべて 1）"));
 
     w.fare.assign(w.boarding.size(), std::vector<int>(std::size_t(n), 0));
     std::vector<Warning> missing;
@@ -720,30 +730,35 @@ StopName nameOf(Work &w, int j)
 }
 
 // What the voice is given for a name: the user's own choice, else as the speech option
-// and Open JTalk's reading decide.
-void chooseSpoken(StopName &name, const Options &options)
+// and, for the hybrid form, what Open JTalk says (StopNames::voicings).
+void chooseSpoken(StopName &name, const Options &options, const StopNames::Voicing *voicing)
 {
     if (const auto it = options.spoken.constFind(name.name); it != options.spoken.cend()) {
         name.spoken = *it;
         name.flags << QStringLiteral("edited");
     } else if (options.speech == Speech::Kanji || name.reading.isEmpty()) {
         name.spoken = name.strip;
-    } else if (options.speech == Speech::Kana) {
+    } else if (options.speech == Speech::Kana || !voicing) {
         name.spoken = name.reading;
-    } else if (!name.machine.isEmpty() && StopNames::katakanaOf(name.machine) == name.reading) {
-        // Open JTalk already says it right: the written name keeps its natural accent.
-        name.spoken = name.strip;
     } else {
-        name.spoken = name.reading;
-        if (!name.machine.isEmpty())
+        name.spoken = voicing->spoken;
+        name.voiced = voicing->voiced;
+        if (name.spoken != name.strip && !name.machine.isEmpty())
             name.flags << QStringLiteral("Open JTalk differs");
+        if (voicing->adjusted)
+            name.flags << QStringLiteral("respelled to be voiced as read");
+        if (!voicing->asRead)
+            name.flags << QStringLiteral("not voiced as read");
+        name.fromReading = voicing->asRead;
+        return;
     }
-    // The voice says what the reading says: given it as kana, or given the written name
-    // that the engine reads the same way.
-    name.fromReading =
-        !name.reading.isEmpty() &&
-        (name.spoken == name.reading ||
-         (name.spoken == name.strip && StopNames::katakanaOf(name.machine) == name.reading));
+    if (name.spoken == name.strip)
+        name.voiced = name.machine;
+    // Without the engine's word, the voice says what the reading says when it is given
+    // the reading.
+    name.fromReading = !name.reading.isEmpty() &&
+                       (name.voiced.isEmpty() ? name.spoken == name.reading
+                                              : JTalkReading::sameSound(name.voiced, name.reading));
 }
 
 // Names and readings of the section's stops, and what the voice says for each.
@@ -752,16 +767,19 @@ void nameStops(Work &w)
     std::vector<StopName> &names = w.result.names;
     for (int j = 0; j < w.n(); ++j)
         names.push_back(nameOf(w, j));
+    std::vector<StopNames::Voicing> voicings;
     if (w.options.machineReadings && w.options.speech == Speech::Hybrid) {
-        QStringList texts;
-        for (const StopName &name : names)
+        QStringList texts, readings;
+        for (const StopName &name : names) {
             texts << name.strip;
-        const QStringList machine = w.options.machineReadings(texts);
-        for (std::size_t j = 0; j < names.size() && j < std::size_t(machine.size()); ++j)
-            names[j].machine = machine[qsizetype(j)];
+            readings << name.reading;
+        }
+        voicings = StopNames::voicings(texts, readings, w.options.machineReadings);
+        for (std::size_t j = 0; j < names.size() && j < voicings.size(); ++j)
+            names[j].machine = voicings[j].writtenVoiced;
     }
-    for (StopName &name : names)
-        chooseSpoken(name, w.options);
+    for (std::size_t j = 0; j < names.size(); ++j)
+        chooseSpoken(names[j], w.options, j < voicings.size() ? &voicings[j] : nullptr);
 }
 
 // The fare rows: the strip name, the ticket issued at the stop, the fare of each ticket,
@@ -894,11 +912,15 @@ QByteArray tapeOf(const Work &w)
 // what the voice is given, and the flags.
 QByteArray reviewOf(const std::vector<StopName> &names)
 {
-    QString review = QStringLiteral("name,strip,reading,jtalk,spoken,flags\n");
+    QString review = QStringLiteral("name,strip,reading,jtalk,spoken,voiced,flags\n");
     for (const StopName &name : names)
-        review += QStringList{csvQuoted(name.name),    csvQuoted(name.strip),
-                              csvQuoted(name.reading), csvQuoted(name.machine),
-                              csvQuoted(name.spoken),  csvQuoted(name.flags.join(u';'))}
+        review += QStringList{csvQuoted(name.name),
+                              csvQuoted(name.strip),
+                              csvQuoted(name.reading),
+                              csvQuoted(name.machine),
+                              csvQuoted(name.spoken),
+                              csvQuoted(name.voiced),
+                              csvQuoted(name.flags.join(u';'))}
                       .join(u',') +
                   u'\n';
     return review.toUtf8();
@@ -963,13 +985,12 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     if (!nameFiles(result, options))
         return result;
     for (const GtfsFeed::Skipped &skipped : feed.skipped)
-        result.warnings.push_back(
-            {WarningKind::FileSkipped,
-             skipped.file,
-             skipped.line,
-             {skipped.reason, skipped.file == QLatin1String("translations.txt")
-                                  ? QStringLiteral("the names are spoken without readings")
-                                  : QStringLiteral("the greeting names the trip's headsign")}});
+        result.warnings.push_back({skipped.file == QLatin1String("translations.txt")
+                                       ? WarningKind::ReadingsSkipped
+                                       : WarningKind::RoutesJpSkipped,
+                                   skipped.file,
+                                   skipped.line,
+                                   {skipped.reason}});
     result.pattern = chosen;
     Work w{feed,
            options,
@@ -994,12 +1015,13 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     return result;
 }
 
-std::function<QStringList(const QStringList &)> openJTalkReadings()
+StopNames::HeardFn openJTalkReadings()
 {
     const JTalkSetup setup = JTalkSetup::find();
     if (!JTalkReading::available(setup))
         return {};
-    return [setup](const QStringList &texts) { return JTalkReading::readingsOf(texts, setup); };
+    return
+        [setup](const QStringList &texts) { return JTalkReading::nameWordsAsVoiced(texts, setup); };
 }
 
 bool write(const Result &result, const QString &dir, QString &error)

@@ -4,6 +4,7 @@
 #include "fare/FareTable.h"
 #include "import/GtfsFeed.h"
 #include "import/ImportWarnings.h"
+#include "import/StopNames.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -71,8 +72,9 @@ struct Options
     bool noFares = false;
     // Text for the licence line when the feed names none.
     QString licence;
-    // Open JTalk's katakana readings of texts (one run for all); empty without the engine.
-    std::function<QStringList(const QStringList &)> machineReadings;
+    // What Open JTalk says for each of the texts (stop names) inside the announcement
+    // sentence, in katakana (one run for all); empty without the engine.
+    StopNames::HeardFn machineReadings;
     // Spoken forms chosen by the user, by stop name.
     QHash<QString, QString> spoken;
 };
@@ -82,11 +84,12 @@ struct StopName
     QString name;
     QString strip;
     QString reading; // as the feed gives it
-    QString machine; // Open JTalk's reading of the strip form
+    QString machine; // what Open JTalk says for the strip form in the announcement
     QString spoken;  // what the voice is given
+    QString voiced;  // what Open JTalk says for the spoken form in the announcement
     QStringList flags;
-    // The voice says it as the feed's reading does (spoken as kana, or as the written name
-    // where Open JTalk reads it the same).
+    // The voice says it as the feed's reading does, by the engine's pronunciation inside
+    // the announcement where the engine was asked, else by what the voice is given.
     bool fromReading = false;
 };
 
@@ -121,9 +124,9 @@ Result build(const GtfsFeed::Feed &feed, const Options &options);
 // comment of the fare data).
 Result build(const GtfsFeed::Feed &feed, const Pattern &pattern, const Options &options);
 
-// Open JTalk's reading of texts for Options::machineReadings; empty when the engine, its
-// dictionary or a voice is not installed.
-std::function<QStringList(const QStringList &)> openJTalkReadings();
+// Open JTalk's pronunciation of names in the announcement for Options::machineReadings;
+// empty when the engine, its dictionary or a voice is not installed.
+StopNames::HeardFn openJTalkReadings();
 
 // Writes K.csv, K.hy3, Ktp.csv and K-review.csv into dir, replaced as one set (all old or
 // all new after a kill at any moment); error names the file that could not be written.

@@ -26,7 +26,8 @@ enum class WarningKind {
     LongRouteNumber, // number, keito
     ContainsRules,   // count
     ManyTickets,     // count, hint
-    FileSkipped,     // reason, what is lost
+    ReadingsSkipped, // reason (a damaged translations.txt)
+    RoutesJpSkipped, // reason (a damaged routes_jp.txt)
     FareData,        // text (the fare-data CSV's own warning)
 };
 

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include "sound/JTalkReading.h"
+
+#include <functional>
+#include <vector>
 
 #include <vector>
 
@@ -46,5 +53,37 @@ constexpr int StripCells = 8;
 constexpr int PrefixCells = 2;
 // True when the strip scrolls the name behind "次は" (prefix) or alone.
 bool scrolls(const QString &stripName, bool prefix);
+
+// How a name with a reading is given to the voice, judged by what the engine says for it
+// inside the announcement sentence (JTalkReading::nameWordsAsVoiced), compared by sound
+// (JTalkReading::sameSound):
+// 1. the written name, where the engine says it as the reading does (its natural accent);
+// 2. else the reading in kana, where the engine says that as written;
+// 3. else, the kana being voiced otherwise (the ヘ of ハチノヘ taken for the particle and
+//    voiced エ), the first of these that the engine says right: the written name's words
+//    that it voices right with the reading's kana for the rest (八戸エキ for 八戸駅前 read
+//    ハチノヘエキ); the reading with the kanji of words voiced right elsewhere in the same
+//    names put in for their kana (八戸 for ハチノヘ); the reading with a pause (a
+//    full-width space) before a kana the engine takes for a particle (ハチノ　ヘ);
+// 4. else the reading, marked as not voiced as read.
+// A form the engine could not be asked about is taken as written.
+struct Voicing
+{
+    QString spoken;      // what the voice is given
+    QString voiced;      // what the engine says for it, in katakana; empty when unknown
+    bool asRead = false; // voiced as the reading says
+    bool adjusted = false;
+    QString writtenVoiced; // what the engine says for the written name
+};
+using HeardFn = std::function<QList<JTalkReading::VoicedWords>(const QStringList &)>;
+std::vector<Voicing> voicings(const QStringList &written, const QStringList &readings,
+                              const HeardFn &heard);
+
+// The forms tried for kana the engine voices otherwise (step 3 above), in that order.
+// words: the written name's words as voiced; kanjiOf: katakana sounds (soundKey) of words
+// voiced right in the names, and their text.
+QString keptWordsForm(const JTalkReading::VoicedWords &words, const QString &reading);
+QString kanjiForm(const QString &reading, const QHash<QString, QString> &kanjiOf);
+QStringList pausedForms(const QString &reading);
 
 } // namespace StopNames

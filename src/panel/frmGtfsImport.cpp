@@ -28,7 +28,16 @@
 
 namespace {
 
-enum ReviewColumn { NameCol, StripCol, ReadingCol, MachineCol, SpokenCol, FlagsCol, ColCount };
+enum ReviewColumn {
+    NameCol,
+    StripCol,
+    ReadingCol,
+    MachineCol,
+    SpokenCol,
+    VoicedCol,
+    FlagsCol,
+    ColCount
+};
 
 // A flag of the review, as the dialog's table says it.
 QString flagText(const QString &flag)
@@ -39,6 +48,8 @@ QString flagText(const QString &flag)
         {u"no reading", u"読みなし"},
         {u"bad reading", u"読みがかなでない"},
         {u"Open JTalk differs", u"Open JTalk と違う"},
+        {u"respelled to be voiced as read", u"言い換えて合わせた"},
+        {u"not voiced as read", u"読みどおりに発音されない"},
         {u"edited", u"書き換え"},
     };
     for (const auto &[english, japanese] : words)
@@ -47,6 +58,22 @@ QString flagText(const QString &flag)
     if (flag.startsWith(QLatin1String("replaced ")))
         return QStringLiteral("置き換え %1").arg(flag.mid(9));
     return flag;
+}
+
+// One line of the pattern list: route_id, number, direction, first → last, the counts
+// and the route's name.
+QString patternLine(const GtfsFeed::Feed &feed, const GtfsImport::Pattern &p)
+{
+    const GtfsFeed::Route &route = feed.routes[std::size_t(p.route)];
+    return QStringLiteral("%1　%2　方向 %3　%4 → %5　%6 停留所　%7 便　%8")
+        .arg(route.id)
+        .arg(p.number)
+        .arg(p.direction < 0 ? QStringLiteral("-") : QString::number(p.direction))
+        .arg(feed.stops[std::size_t(p.stops.front())].name,
+             feed.stops[std::size_t(p.stops.back())].name)
+        .arg(p.stops.size())
+        .arg(p.trips)
+        .arg(route.longName.isEmpty() ? route.shortName : route.longName);
 }
 
 // Why a build was refused, in Japanese where the build says it so.
@@ -161,7 +188,8 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
     reviewTable = new QTableWidget(0, ColCount);
     reviewTable->setHorizontalHeaderLabels({QStringLiteral("停留所名"), QStringLiteral("表示"),
                                             QStringLiteral("読み"), QStringLiteral("Open JTalk"),
-                                            QStringLiteral("読み上げ"), QStringLiteral("注意")});
+                                            QStringLiteral("読み上げ"), QStringLiteral("発音"),
+                                            QStringLiteral("注意")});
     reviewTable->horizontalHeader()->setStretchLastSection(true);
     reviewTable->setMinimumHeight(160);
     top->addWidget(reviewTable, 2);
@@ -249,21 +277,20 @@ void frmGtfsImport::listPatterns()
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
     auto found = std::make_shared<std::vector<GtfsImport::Pattern>>();
     reportProgress(-1, QStringLiteral("運行日の便を数えています..."));
-    runInBackground(
-        [=] { *found = GtfsImport::patterns(*feed, date); },
-        [=, this] {
-            m_listedDate = date;
-            m_patterns = *found;
-            for (const GtfsImport::Pattern &p : m_patterns)
-                patternList->addItem(
-                    GtfsImport::describe(*m_feed, p).replace(u'\t', QStringLiteral("　")));
-            reportProgress(100,
-                           m_patterns.empty()
-                               ? QStringLiteral("%1 に走る便はありません。").arg(dateEdit->text())
-                               : QStringLiteral("%1 パターン。パターンを選んで"
-                                                "「確認」を押してください。")
-                                     .arg(m_patterns.size()));
-        });
+    runInBackground([=] { *found = GtfsImport::patterns(*feed, date); },
+                    [=, this] {
+                        m_listedDate = date;
+                        m_patterns = *found;
+                        for (const GtfsImport::Pattern &p : m_patterns)
+                            patternList->addItem(patternLine(*m_feed, p));
+                        reportProgress(
+                            100,
+                            m_patterns.empty()
+                                ? QStringLiteral("%1 に走る便はありません。").arg(dateEdit->text())
+                                : QStringLiteral("%1 パターン。パターンを選んで"
+                                                 "「確認」を押してください。")
+                                      .arg(m_patterns.size()));
+                    });
 }
 
 frmGtfsImport::~frmGtfsImport()
@@ -386,8 +413,7 @@ void frmGtfsImport::loadFeed(const QString &path)
             m_listedDate = date;
             m_patterns = *found;
             for (const GtfsImport::Pattern &p : m_patterns)
-                patternList->addItem(
-                    GtfsImport::describe(*m_feed, p).replace(u'\t', QStringLiteral("　")));
+                patternList->addItem(patternLine(*m_feed, p));
             reportProgress(
                 100, QStringLiteral(
                          "%1: %2、%3 路線、%4 パターン。パターンを選んで「確認」を押してください。")
@@ -537,8 +563,13 @@ void frmGtfsImport::showPreview(const GtfsImport::Result &result)
         QStringList flags;
         for (const QString &flag : n.flags)
             flags << flagText(flag);
-        const QString cells[ColCount] = {n.name,    n.strip,  n.reading,
-                                         n.machine, n.spoken, flags.join(QStringLiteral("、"))};
+        const QString cells[ColCount] = {n.name,
+                                         n.strip,
+                                         n.reading,
+                                         n.machine,
+                                         n.spoken,
+                                         n.voiced,
+                                         flags.join(QStringLiteral("、"))};
         for (int c = 0; c < ColCount; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             if (c != SpokenCol)
@@ -593,17 +624,16 @@ void frmGtfsImport::import()
             return;
         }
     }
-    // Open JTalk has read the names once; the forms the user changed are taken as given.
-    QStringList machine;
+    // The forms the user changed are taken as given; the rest is chosen again as the
+    // preview chose it (the engine says the same for the same text).
     for (int r = 0; r < reviewTable->rowCount() && r < int(m_preview->names.size()); ++r) {
         const GtfsImport::StopName &n = m_preview->names[std::size_t(r)];
-        machine << n.machine;
         const QTableWidgetItem *item = reviewTable->item(r, SpokenCol);
         if (item && item->text() != n.spoken && !item->text().trimmed().isEmpty())
             o.spoken.insert(n.name, item->text().trimmed());
     }
     if (o.speech == GtfsImport::Speech::Hybrid)
-        o.machineReadings = [machine](const QStringList &) { return machine; };
+        o.machineReadings = GtfsImport::openJTalkReadings();
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
     const std::optional<GtfsImport::Pattern> pattern = chosenPattern();
     auto result = std::make_shared<GtfsImport::Result>();

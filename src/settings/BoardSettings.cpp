@@ -42,6 +42,14 @@ BoardSettings BoardSettings::load(const QString &path)
     const QString format = s.text(QStringLiteral("Recording/Format")).toLower();
     b.recordFormat = format == u"webm" ? format : QStringLiteral("mp4");
     b.recordFolder = s.text(QStringLiteral("Recording/Folder"));
+    if (const QString gpsd = s.text(QStringLiteral("Ride/Gpsd")).trimmed(); !gpsd.isEmpty())
+        b.gpsd = gpsd;
+    const QString lamp = s.text(QStringLiteral("Ride/RequestLamp")).toLower();
+    b.requestLamp = lamp == u"bottom"   ? RequestLamp::Bottom
+                    : lamp == u"hidden" ? RequestLamp::Hidden
+                                        : RequestLamp::Strip;
+    b.loopSeconds = number("Ride/LoopSeconds", b.loopSeconds, -1, MaxLoopSeconds);
+    b.requestChance = number("Ride/RequestChance", b.requestChance, 0, 100);
     s.reportIgnored();
     return b;
 }
@@ -62,6 +70,13 @@ bool BoardSettings::save(const QString &path, SafeWrite::Error *error) const
     s.set(QStringLiteral("Recording/Format"),
           recordFormat.isEmpty() ? QStringLiteral("mp4") : recordFormat);
     s.set(QStringLiteral("Recording/Folder"), recordFolder);
+    s.set(QStringLiteral("Ride/Gpsd"), gpsd);
+    s.set(QStringLiteral("Ride/RequestLamp"),
+          requestLamp == RequestLamp::Bottom   ? QStringLiteral("bottom")
+          : requestLamp == RequestLamp::Hidden ? QStringLiteral("hidden")
+                                               : QStringLiteral("strip"));
+    s.set(QStringLiteral("Ride/LoopSeconds"), QString::number(loopSeconds));
+    s.set(QStringLiteral("Ride/RequestChance"), QString::number(requestChance));
     // Older saves went through "<file>.new" and QSettings' lock file beside it.
     const QString name = QFileInfo(path).fileName();
     return s.save(path,

@@ -24,6 +24,15 @@ struct BoardSettings
     int pageSeconds = 3;
     int fareDigits = 3;
     int rows = 1;
+    // Rides: gpsd's host and port, where 次止まります lights on the board (RequestLamp), the
+    // seconds an unattended loop waits at the terminus (-1: no loop), and the chance in
+    // percent of a stop request at each stop of a timetable ride.
+    QString gpsd = QStringLiteral("localhost:2947");
+    enum class RequestLamp { Strip, Bottom, Hidden };
+    RequestLamp requestLamp = RequestLamp::Strip;
+    int loopSeconds = -1;
+    int requestChance = 0;
+    static constexpr int MaxLoopSeconds = 3600;
 
     // The enlargements the board takes, by whole factors.
     static constexpr int MinZoom = 1;

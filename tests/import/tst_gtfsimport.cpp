@@ -6,6 +6,8 @@
 #include "import/FeedArchive.h"
 #include "import/GtfsFeed.h"
 #include "import/GtfsImport.h"
+#include "import/StopNames.h"
+#include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
 
 #include <QProcess>
@@ -15,6 +17,8 @@
 #include <sys/resource.h>
 
 #include <map>
+
+using namespace Qt::StringLiterals;
 
 using namespace FeedFixture;
 
@@ -131,6 +135,9 @@ private Q_SLOTS:
     void speech_data();
     void speech();
     void openJTalkDecidesTheHybridForm();
+    void voicedAsReadInTheSentence_data();
+    void voicedAsReadInTheSentence();
+    void kanjiVoicedRightElsewhere();
     void announcements();
     void malformedFeedsSayWhereAndWriteNothing_data();
     void malformedFeedsSayWhereAndWriteNothing();
@@ -507,9 +514,9 @@ void TestGtfsImport::speech()
                                                 {"中央", "ナカオウ"},
                                                 {"病院", "ビョウイン"},
                                                 {"終点", "オワリテン"}};
-        QStringList out;
+        QList<JTalkReading::VoicedWords> out;
         for (const QString &t : texts)
-            out << engine.value(t);
+            out << JTalkReading::VoicedWords{{t, engine.value(t)}};
         return out;
     };
     const Imported i = importFiles(baseFeed(), o);
@@ -546,6 +553,74 @@ void TestGtfsImport::openJTalkDecidesTheHybridForm()
     QVERIFY(i.result.names[2].flags.contains("Open JTalk differs"));
 }
 
+void TestGtfsImport::voicedAsReadInTheSentence_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<bool>("adjusted");
+    // Names the engine reads right alone and wrong in 次は、…です。 (and the other way).
+    QTest::newRow("高見: タカミ alone, コウケン in the sentence")
+        << u"高見"_s << u"タカミ"_s << u"タカミ"_s << false;
+    QTest::newRow("千歳: センサイ in the sentence")
+        << u"千歳"_s << u"チトセ"_s << u"チトセ"_s << false;
+    QTest::newRow("新山: シンヤマ") << u"新山"_s << u"ニイヤマ"_s << u"ニイヤマ"_s << false;
+    QTest::newRow("前山: サキヤマ") << u"前山"_s << u"マエヤマ"_s << u"マエヤマ"_s << false;
+    QTest::newRow("越下: エツカ") << u"越下"_s << u"コシモ"_s << u"コシモ"_s << false;
+    // Kana the engine voices otherwise than they read: the ヘ after ノ taken for a particle.
+    QTest::newRow("ハチノヘ: ノ・ヘ voiced ノエ")
+        << u"ハチノヘ"_s << u"ハチノヘ"_s << u"ハチノ　ヘ"_s << true;
+    QTest::newRow("八戸: the kanji are voiced right")
+        << u"八戸"_s << u"ハチノヘ"_s << u"八戸"_s << false;
+    QTest::newRow("七戸: kanji ナナコ, kana シチノエ")
+        << u"七戸"_s << u"シチノヘ"_s << u"シチノ　ヘ"_s << true;
+    // The kanji voiced right stay, the kana go in for the rest: 案内所 is アンナイジョ.
+    QTest::newRow("野辺地案内所: ノエジ as kana")
+        << u"野辺地案内所"_s << u"ノヘジアンナイショ"_s << u"野辺地アンナイショ"_s << true;
+    // Long vowels compare leniently: オードーリ is オオドオリ.
+    QTest::newRow("大通り") << u"大通り"_s << u"オオドオリ"_s << u"大通り"_s << false;
+    QTest::newRow("駅前") << u"駅前"_s << u"エキマエ"_s << u"駅前"_s << false;
+}
+
+// What the voice is given for a name, judged by what the engine says inside the sentence.
+void TestGtfsImport::voicedAsReadInTheSentence()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reading);
+    QFETCH(QString, spoken);
+    QFETCH(bool, adjusted);
+    if (!JTalkReading::available()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("Open JTalk, its dictionary or its voice is not installed");
+        QSKIP("Open JTalk is not installed here");
+    }
+    const auto v = StopNames::voicings(
+        {name}, {reading}, [](const QStringList &t) { return JTalkReading::nameWordsAsVoiced(t); });
+    QCOMPARE(v.size(), size_t(1));
+    QCOMPARE(v[0].spoken, spoken);
+    QVERIFY2(v[0].asRead, qPrintable(v[0].voiced));
+    QCOMPARE(v[0].adjusted, adjusted);
+    QVERIFY(JTalkReading::sameSound(JTalkReading::namesAsVoiced({v[0].spoken}).value(0), reading));
+}
+
+// A reading whose kana are misvoiced takes the kanji of a word that another name of the
+// feed voices as its reading says.
+void TestGtfsImport::kanjiVoicedRightElsewhere()
+{
+    if (!JTalkReading::available()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("Open JTalk, its dictionary or its voice is not installed");
+        QSKIP("Open JTalk is not installed here");
+    }
+    const auto v = StopNames::voicings(
+        {u"八戸城下"_s, u"三日町"_s}, {u"ハチノヘジョウカ"_s, u"ハチノヘチュウシンガイ"_s},
+        [](const QStringList &t) { return JTalkReading::nameWordsAsVoiced(t); });
+    QCOMPARE(v.size(), size_t(2));
+    QVERIFY2(v[0].asRead, qPrintable(v[0].voiced));
+    QCOMPARE(v[1].spoken, u"八戸チュウシンガイ"_s);
+    QVERIFY(v[1].asRead && v[1].adjusted);
+}
+
 void TestGtfsImport::announcements()
 {
     GtfsImport::Options o;
@@ -573,9 +648,9 @@ void TestGtfsImport::announcements()
     QCOMPARE(c.entries.size(), i.result.rows.size() + 1);
     // The review lists each name with its forms.
     const QList<QByteArray> review = i.result.review.split('\n');
-    QCOMPARE(review[0], QByteArray("name,strip,reading,jtalk,spoken,flags"));
+    QCOMPARE(review[0], QByteArray("name,strip,reading,jtalk,spoken,voiced,flags"));
     QCOMPARE(QString::fromUtf8(review[4]),
-             QStringLiteral("病院,病院,ビョウイン,,ビョーイン,edited"));
+             QStringLiteral("病院,病院,ビョウイン,,ビョーイン,,edited"));
 }
 
 void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing_data()
@@ -1091,7 +1166,12 @@ void TestGtfsImport::commandLine()
     QVERIFY(import.waitForFinished(30000));
     QCOMPARE(import.exitCode(), 0);
     const QString said = QString::fromUtf8(import.readAllStandardOutput());
-    QVERIFY2(said.contains("5 stops, 4 ticket numbers; 5 of 5 names spoken as their readings say"),
+    // Heard by the engine where it is installed, else only given.
+    QVERIFY2(said.contains(QString::fromUtf8(
+                 GtfsImport::openJTalkReadings()
+                     ? "5 stops, 4 ticket numbers; 5 of 5 names voiced as their "
+                       "readings say, heard in the announcement"
+                     : "5 stops, 4 ticket numbers; 5 of 5 names given their readings")),
              qPrintable(said));
     QVERIFY(said.contains("column 149 holds the stop code"));
     for (const QString &name : words({"12.csv", "12.hy3", "12tp.csv", "12-review.csv"}))

@@ -384,6 +384,12 @@ void TestGtfsOutcome::damagedOptionalFiles()
     QVERIFY2(i.loadError.isEmpty(), qPrintable(i.loadError));
     QVERIFY2(i.result.ok, qPrintable(i.result.error));
     QVERIFY2(formatted(i.result).contains(warning), qPrintable(formatted(i.result).join(u'\n')));
+    // The dialog says it in Japanese.
+    QStringList japanese;
+    for (const GtfsImport::Warning &w : i.result.warnings)
+        japanese << w.formatJa();
+    QVERIFY2(japanese.filter("このファイルは壊れているので読み飛ばします").size() == 1,
+             qPrintable(japanese.join(u'\n')));
     // Nothing of the damaged file is used: no readings at all, or the headsign.
     for (const GtfsImport::StopName &n : i.result.names)
         QVERIFY2(file != "translations.txt" || n.flags.contains("no reading"), qPrintable(n.name));

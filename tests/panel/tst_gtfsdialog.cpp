@@ -144,8 +144,8 @@ void TestGtfsDialog::importedRouteRunsOnTheBoard()
     QCOMPARE(d->reviewTable->rowCount(), 32);
     QCOMPARE(d->reviewTable->item(1, 0)->text(), QStringLiteral("寿町3丁目"));
     QCOMPARE(d->reviewTable->item(1, 4)->text(), QStringLiteral("コトブキチョウサンチョウメ"));
-    // Its flags in Japanese, like the labels.
-    QCOMPARE(d->reviewTable->item(1, 5)->text(), QStringLiteral("全角に"));
+    // Its flags in Japanese, like the labels (after what the engine says for the spoken form).
+    QCOMPARE(d->reviewTable->item(1, 6)->text(), QStringLiteral("全角に"));
     const QString warnings = d->warningsText->toPlainText();
     // In Japanese, like the dialog's labels.
     QVERIFY2(warnings.contains("routes.txt: 注意: 系統番号 104300 は 5 桁を超えます。系統 43 "
@@ -329,18 +329,27 @@ void TestGtfsDialog::dateSectionAndTrip()
     d->loadFeed(feed);
     QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
     QCOMPARE(d->patternList->count(), 1);
-    QVERIFY(d->patternList->item(0)->text().contains("3 trips"));
+    QCOMPARE(d->patternList->item(0)->text(),
+             QStringLiteral("R1　1　方向 0　駅前 → 終点　5 停留所　3 便　テスト線"));
     // On a Saturday only T3 runs.
     d->dateEdit->setText("20240106");
     Q_EMIT d->dateEdit->editingFinished();
     QTRY_VERIFY_WITH_TIMEOUT(!d->busy() && d->patternList->count() == 1 &&
-                                 d->patternList->item(0)->text().contains("1 trips"),
+                                 d->patternList->item(0)->text().contains("　1 便　"),
                              30000);
     d->patternList->setCurrentRow(0);
     QCOMPARE(d->tripCombo->count(), 2);
     QCOMPARE(d->tripCombo->itemText(1), QStringLiteral("T3（病院ゆき）"));
     d->tripCombo->setCurrentIndex(1);
     d->keitoEdit->setText("12");
+    // A section backwards is refused, in Japanese.
+    d->fromSpin->setValue(4);
+    d->toSpin->setValue(2);
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    QCOMPARE(d->status->text(), QStringLiteral("取り込めません: 区間 4〜2 がパターンの 5 停留所に"
+                                               "収まりません（2 停留所以上にしてください）"));
+    QVERIFY(!d->importButton->isEnabled());
     // From 市役所前 to 病院: three stops.
     d->fromSpin->setValue(2);
     d->toSpin->setValue(4);

@@ -225,19 +225,41 @@ int main(int argc, char *argv[])
         err(QStringLiteral("mirasel-gtfs: %1").arg(error));
         return 2;
     }
-    int fromReading = 0, asKana = 0;
+    int fromReading = 0, asKana = 0, respelled = 0;
+    QStringList misvoiced;
     for (const GtfsImport::StopName &name : result.names) {
         fromReading += name.fromReading ? 1 : 0;
         asKana += name.fromReading && name.spoken == name.reading ? 1 : 0;
+        respelled += name.fromReading &&
+                             name.flags.contains(QStringLiteral("respelled to be voiced as read"))
+                         ? 1
+                         : 0;
+        if (!name.reading.isEmpty() && !name.fromReading)
+            misvoiced << QStringLiteral("%1 (%2: %3)").arg(name.name, name.reading, name.voiced);
     }
-    out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names spoken as their readings "
-                       "say (%6 given as kana)")
-            .arg(result.rows.size())
-            .arg(result.tickets)
-            .arg(result.merged ? QStringLiteral(" (merged)") : QString())
-            .arg(fromReading)
-            .arg(result.names.size())
-            .arg(asKana));
+    // What is counted is what the engine says inside the announcement, where it was asked.
+    if (options.machineReadings)
+        out(QStringLiteral(
+                "%1 stops, %2 ticket numbers%3; %4 of %5 names voiced as their "
+                "readings say, heard in the announcement (%6 given as kana, %7 respelled "
+                "so)")
+                .arg(result.rows.size())
+                .arg(result.tickets)
+                .arg(result.merged ? QStringLiteral(" (merged)") : QString())
+                .arg(fromReading)
+                .arg(result.names.size())
+                .arg(asKana)
+                .arg(respelled));
+    else
+        out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names given their readings "
+                           "(not heard: no Open JTalk)")
+                .arg(result.rows.size())
+                .arg(result.tickets)
+                .arg(result.merged ? QStringLiteral(" (merged)") : QString())
+                .arg(fromReading)
+                .arg(result.names.size()));
+    for (const QString &name : std::as_const(misvoiced))
+        out(QStringLiteral("not voiced as read: %1").arg(name));
     const QString folder = QDir(dir).absolutePath();
     out(QStringLiteral(
             "to ride it: 設定... → 運賃データと放送用データ → 運賃データ(*.hy3)のあるフォ"
