@@ -1,7 +1,9 @@
 #include "Controls.h"
 #include "FeedFixture.h"
+#include "SmallDisk.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
+#include "base/ErrInfo.h"
 #include "base/MsgBox.h"
 #include "fare/Hy3Csv.h"
 #include "fare/Hy3Reader.h"
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void replacingARouteAsks_data();
     void replacingARouteAsks();
     void aRouteWithoutFaresIsRefused();
+    void aFullDiskSaysSoAndKeepsTheRoute();
     void dateSectionAndTrip();
 
 private:
@@ -289,6 +292,46 @@ void TestGtfsDialog::replacingARouteAsks()
     QCOMPARE(tape44.readAll(), QByteArray("y"));
     if (written == "45")
         QCOMPARE(d->keitoEdit->text(), QStringLiteral("45"));
+}
+
+// The fare and tape folders on a full disk: the import says so in a message box, naming the
+// file, and 系統 43 stays as it was, with nothing of the attempt left beside it.
+void TestGtfsDialog::aFullDiskSaysSoAndKeepsTheRoute()
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    const QStringList route{QStringLiteral("43.csv"), QStringLiteral("43.hy3"),
+                            QStringLiteral("43tp.csv"), QStringLiteral("43-review.csv")};
+    for (const QString &name : route)
+        QVERIFY(FeedFixture::writeFolder(disk.path(), {{name, "old " + name.toUtf8()}}));
+    QVERIFY(disk.leaveFree(4096));
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(disk.path());
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::TapeDataDir>(disk.path());
+
+    QStringList shown;
+    ApiLib::setMsgBoxHook([&](const ApiLib::MsgBoxCall &call) {
+        shown << call.prompt;
+        return int(ApiLib::vbYes); // replace 系統 43
+    });
+    frmGtfsImport *d = open();
+    previewFirst(d, DONAN_FEED, "43");
+    QTest::mouseClick(d->importButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &) { return int(ApiLib::vbOK); });
+
+    QVERIFY2(d->status->text().startsWith(QStringLiteral("書き込めません")),
+             qPrintable(d->status->text()));
+    QVERIFY2(!shown.isEmpty() && shown.last().contains(disk.path() + QStringLiteral("/43")) &&
+                 shown.last().contains(ErrorDescription(ErrNo::DiskFull)),
+             qPrintable(shown.join(QStringLiteral(" | "))));
+    for (const QString &name : route) {
+        QFile f(disk.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), "old " + name.toUtf8());
+    }
+    QCOMPARE(strayNames(disk.path(), QStringList(route) << QStringLiteral("filler")),
+             QStringList());
 }
 
 void TestGtfsDialog::aRouteWithoutFaresIsRefused()
