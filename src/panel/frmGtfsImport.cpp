@@ -166,11 +166,13 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
 
     previewButton = new QPushButton(QStringLiteral("確認"));
     importButton = new QPushButton(QStringLiteral("取り込む"));
+    cancelButton = new QPushButton(QStringLiteral("中止"));
     auto *closeButton = new QPushButton(QStringLiteral("閉じる"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(previewButton);
     buttons->addWidget(importButton);
+    buttons->addWidget(cancelButton);
     buttons->addWidget(closeButton);
 
     auto *warningsRow = new QHBoxLayout;
@@ -206,6 +208,13 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
     connect(previewButton, &QPushButton::clicked, this, &frmGtfsImport::preview);
     connect(importButton, &QPushButton::clicked, this, &frmGtfsImport::import);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        if (!busy())
+            return;
+        m_cancel->store(true);
+        cancelButton->setEnabled(false);
+        status->setText(QStringLiteral("中止しています..."));
+    });
     connect(patternList, &QListWidget::currentRowChanged, this, &frmGtfsImport::patternChosen);
     connect(dateEdit, &QLineEdit::editingFinished, this, [this] {
         if (m_feed && !busy() && enteredDate() >= 0 && enteredDate() != m_listedDate)
@@ -295,12 +304,10 @@ void frmGtfsImport::listPatterns()
 
 frmGtfsImport::~frmGtfsImport()
 {
+    // The worker stops at its next check, or finishes what cannot be stopped halfway (the
+    // files of a route are replaced as a set), on its own: the board, the panel and the
+    // remote control never wait for it. It holds its own copies of what it works on.
     m_cancel->store(true);
-    // Its finish would come to this dialog, which is going: the thread goes with it.
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-    }
 }
 
 void frmGtfsImport::closeEvent(QCloseEvent *event)
@@ -331,6 +338,7 @@ void frmGtfsImport::setBusy(bool on)
 {
     const bool chosen = !on && m_feed && patternList->currentRow() >= 0;
     loadButton->setEnabled(!on);
+    cancelButton->setEnabled(on);
     patternList->setEnabled(!on);
     previewButton->setEnabled(chosen);
     importButton->setEnabled(chosen && m_preview != nullptr);
@@ -356,8 +364,9 @@ void frmGtfsImport::runInBackground(std::function<void()> work, std::function<vo
     setBusy(true);
     QThread *thread = QThread::create(std::move(work));
     m_worker = thread;
-    connect(thread, &QThread::finished, this, [this, thread, done = std::move(done)] {
-        thread->deleteLater();
+    // The thread goes when it ends, whether or not the dialog is still there to hear it.
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, done = std::move(done)] {
         m_worker = nullptr;
         done();
         setBusy(false);
@@ -406,7 +415,9 @@ void frmGtfsImport::loadFeed(const QString &path)
         },
         [=, this] {
             if (!*ok) {
-                reportProgress(0, QStringLiteral("読み込めません: %1").arg(*error));
+                reportProgress(0, cancel->load()
+                                      ? QStringLiteral("読み込みを中止しました。")
+                                      : QStringLiteral("読み込めません: %1").arg(*error));
                 return;
             }
             m_feed = feed;
@@ -482,7 +493,9 @@ void frmGtfsImport::preview()
         return;
     }
     if (o.speech == GtfsImport::Speech::Hybrid)
-        o.machineReadings = GtfsImport::openJTalkReadings();
+        o.machineReadings = machineReadings ? machineReadings : GtfsImport::openJTalkReadings();
+    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
+    o.cancel = cancel.get();
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
     const std::optional<GtfsImport::Pattern> pattern = chosenPattern();
     auto result = std::make_shared<GtfsImport::Result>();
@@ -492,6 +505,10 @@ void frmGtfsImport::preview()
                                          : QStringLiteral("運賃を組み立てています..."));
     runInBackground([=] { *result = build(*feed, pattern, o); },
                     [=, this] {
+                        if (cancel->load()) {
+                            reportProgress(0, QStringLiteral("確認を中止しました。"));
+                            return;
+                        }
                         if (!result->ok) {
                             showPreview(*result);
                             reportProgress(
@@ -633,7 +650,9 @@ void frmGtfsImport::import()
             o.spoken.insert(n.name, item->text().trimmed());
     }
     if (o.speech == GtfsImport::Speech::Hybrid)
-        o.machineReadings = GtfsImport::openJTalkReadings();
+        o.machineReadings = machineReadings ? machineReadings : GtfsImport::openJTalkReadings();
+    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
+    o.cancel = cancel.get();
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
     const std::optional<GtfsImport::Pattern> pattern = chosenPattern();
     auto result = std::make_shared<GtfsImport::Result>();
@@ -644,9 +663,17 @@ void frmGtfsImport::import()
     runInBackground(
         [=] {
             *result = build(*feed, pattern, o);
-            *written = GtfsImport::write(*result, fareDir, tapeDir, *error, failure.get());
+            // Once the files are being replaced they are replaced: a set is never left
+            // half old, half new.
+            if (!cancel->load())
+                *written = GtfsImport::write(*result, fareDir, tapeDir, *error, failure.get());
         },
         [=, this] {
+            if (!*written && cancel->load()) {
+                reportProgress(0, QStringLiteral("取り込みを中止しました。系統 %1 はそのままです。")
+                                      .arg(o.keito));
+                return;
+            }
             if (!*written) {
                 reportProgress(0, QStringLiteral("書き込めません: %1")
                                       .arg(result->ok ? *error : reasonOf(*result)));

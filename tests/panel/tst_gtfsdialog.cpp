@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void importedRouteRunsOnTheBoard();
     void aBrokenFeedSaysWhere();
     void closingWhileReading();
+    void cancellingOrClosingNeverWaits_data();
+    void cancellingOrClosingNeverWaits();
     void replacingARouteAsks_data();
     void replacingARouteAsks();
     void aRouteWithoutFaresIsRefused();
@@ -216,6 +219,73 @@ void TestGtfsDialog::closingWhileReading()
     // Closed, it goes, and its reading with it.
     QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 30000);
     QVERIFY(open() != nullptr);
+}
+
+void TestGtfsDialog::cancellingOrClosingNeverWaits_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("中止 while 確認 reads the names") << false;
+    QTest::newRow("closing while 確認 reads the names") << true;
+}
+
+void TestGtfsDialog::cancellingOrClosingNeverWaits()
+{
+    QFETCH(bool, close);
+    const QStringList before = QDir(m_dir.filePath("fare")).entryList(QDir::Files);
+    QPointer<frmGtfsImport> d = open();
+    d->loadFeed(DONAN_FEED);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    d->patternList->setCurrentRow(0);
+    d->keitoEdit->setText("43");
+    d->speechCombo->setCurrentIndex(0);
+    // The names' reading holds the build until the test opens the gate for good (at most a
+    // minute, so that a dialog that waits fails rather than hangs).
+    struct Gate
+    {
+        QSemaphore open;
+        std::atomic<bool> entered{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    d->machineReadings = [gate](const QStringList &texts) {
+        gate->entered = true;
+        gate->open.tryAcquire(1, 60000);
+        return QList<JTalkReading::VoicedWords>(texts.size());
+    };
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(gate->entered.load(), 30000);
+    QVERIFY(d->cancelButton->isEnabled());
+    const QPointer<QThread> worker = d->worker();
+    QVERIFY(worker);
+    if (close) {
+        d->close();
+        // The dialog goes while its worker is still held, and the panel keeps answering.
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 10000);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks > 5, 10000);
+        QVERIFY(worker);
+        gate->open.release(1 << 20);
+        // The worker stops at its next check and its thread goes on its own.
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 30000);
+        QCOMPARE(QDir(m_dir.filePath("fare")).entryList(QDir::Files), before);
+        QVERIFY(open() != nullptr);
+        return;
+    }
+    QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+    QCOMPARE(d->status->text(), QStringLiteral("中止しています..."));
+    gate->open.release(1 << 20);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    QCOMPARE(d->status->text(), QStringLiteral("確認を中止しました。"));
+    QCOMPARE(d->reviewTable->rowCount(), 0);
+    QVERIFY(!d->importButton->isEnabled());
+    QVERIFY(!d->cancelButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 30000);
+    // What was cancelled can be asked for again.
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    QVERIFY2(d->importButton->isEnabled(), qPrintable(d->status->text()));
 }
 
 void TestGtfsDialog::previewFirst(frmGtfsImport *d, const QString &feed, const QString &keito)
