@@ -264,6 +264,12 @@ private:
 
     QImage m_picture;
     QImage m_boardBase;
+    // The built-in picture of the shape shown, and the cells of the page that show a
+    // ticket's column (the rest left off the board when the board's setting says so).
+    QImage m_shapePicture;
+    int m_usedCells = -1;
+    int usedCells() const;
+    void showUsedCells();
     // Outlives both windows that read it.
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<frmOption> m_option;

@@ -456,6 +456,14 @@ struct Work
         result.errorJa = japanese.isEmpty() ? text : japanese;
         return false;
     }
+    // True, with the build failed, once the caller asked it to stop.
+    bool cancelled()
+    {
+        if (!options.cancel || !options.cancel->load())
+            return false;
+        fail(QStringLiteral("cancelled"), QStringLiteral("中止しました"));
+        return true;
+    }
 };
 
 // The stops of the section and who can board there.
@@ -556,6 +564,8 @@ bool priceSection(Work &w)
     w.fare.assign(w.boarding.size(), std::vector<int>(std::size_t(n), 0));
     std::vector<Warning> missing;
     for (std::size_t b = 0; b < w.boarding.size(); ++b) {
+        if (w.cancelled())
+            return false;
         const int i = w.boarding[b];
         int previous = 0;
         for (int j = i + 1; j < n; ++j) {
@@ -1171,11 +1181,13 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
            {},
            {},
            0};
-    if (!takeSection(w) || !priceSection(w) || !issueTickets(w))
+    if (!takeSection(w) || !priceSection(w) || !issueTickets(w) || w.cancelled())
         return result;
     nameStops(w);
+    if (w.cancelled())
+        return result;
     fareRows(w);
-    if (!fareData(w))
+    if (!fareData(w) || w.cancelled())
         return result;
     result.tape = tapeOf(w);
     result.ride = rideOf(w);

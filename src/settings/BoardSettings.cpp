@@ -16,7 +16,8 @@ QString BoardSettings::pathBeside(const QString &settingsFile)
 bool BoardSettings::sameShape(const BoardSettings &other) const
 {
     return fareColumns == other.fareColumns && pageSeconds == other.pageSeconds &&
-           fareDigits == other.fareDigits && rows == other.rows;
+           fareDigits == other.fareDigits && rows == other.rows && wideStrip == other.wideStrip &&
+           hideUnusedCells == other.hideUnusedCells;
 }
 
 BoardSettings BoardSettings::load(const QString &path)
@@ -37,6 +38,8 @@ BoardSettings BoardSettings::load(const QString &path)
     b.pageSeconds = number("Board/PageSeconds", b.pageSeconds, 1, MaxPageSeconds);
     b.fareDigits = number("Board/FareDigits", b.fareDigits, 3, 4);
     b.rows = number("Board/Rows", b.rows, 1, MaxRows);
+    b.wideStrip = s.flag(QStringLiteral("Board/WideStrip"), false);
+    b.hideUnusedCells = s.flag(QStringLiteral("Board/HideUnusedCells"), false);
     const int fps = s.integer(QStringLiteral("Recording/Fps"), b.recordFps);
     b.recordFps = fps == 60 ? 60 : 30;
     const QString format = s.text(QStringLiteral("Recording/Format")).toLower();
@@ -66,6 +69,10 @@ bool BoardSettings::save(const QString &path, SafeWrite::Error *error) const
     s.set(QStringLiteral("Board/PageSeconds"), QString::number(pageSeconds));
     s.set(QStringLiteral("Board/FareDigits"), QString::number(fareDigits));
     s.set(QStringLiteral("Board/Rows"), QString::number(rows));
+    s.set(QStringLiteral("Board/WideStrip"),
+          wideStrip ? QStringLiteral("true") : QStringLiteral("false"));
+    s.set(QStringLiteral("Board/HideUnusedCells"),
+          hideUnusedCells ? QStringLiteral("true") : QStringLiteral("false"));
     s.set(QStringLiteral("Recording/Fps"), QString::number(recordFps));
     s.set(QStringLiteral("Recording/Format"),
           recordFormat.isEmpty() ? QStringLiteral("mp4") : recordFormat);

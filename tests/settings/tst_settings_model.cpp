@@ -129,13 +129,17 @@ QByteArray boardBytes(const QString &zoom, const QString &fullScreen, const QStr
         .toUtf8();
 }
 
-QString shapeLines(int columns, int seconds, int digits, int rows)
+QString shapeLines(int columns, int seconds, int digits, int rows, bool wideStrip = false,
+                   bool hideUnusedCells = false)
 {
-    return QStringLiteral("FareColumns=%1\nPageSeconds=%2\nFareDigits=%3\nRows=%4\n\n")
+    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral("FareColumns=%1\nPageSeconds=%2\nFareDigits=%3\nRows=%4\n"
+                          "WideStrip=%5\nHideUnusedCells=%6\n\n")
         .arg(columns)
         .arg(seconds)
         .arg(digits)
-        .arg(rows);
+        .arg(rows)
+        .arg(flag(wideStrip), flag(hideUnusedCells));
 }
 
 QString recordingLines(int fps, const QString &format, const QString &folder)
@@ -154,9 +158,9 @@ void TestSettingsModel::boardFileRoundTrip_data()
     QTest::addColumn<QString>("surround");
     const QString unitShape = shapeLines(6, 3, 3, 1);
     const QString unitRecording = recordingLines(30, "mp4", "");
-    const QByteArray wide = boardBytes("3", "true", "HDMI-1", "#102030", shapeLines(30, 5, 4, 2),
-                                       recordingLines(60, "webm", "/tmp/映像"),
-                                       rideLines("bus.local:3000", "bottom", 30, 5));
+    const QByteArray wide = boardBytes(
+        "3", "true", "HDMI-1", "#102030", shapeLines(30, 5, 4, 2, true, true),
+        recordingLines(60, "webm", "/tmp/映像"), rideLines("bus.local:3000", "bottom", 30, 5));
     QTest::newRow("a saved board is saved as it was") << wide << wide << 2 << "#102030";
     QTest::newRow("no file: the unit's board")
         << QByteArray() << boardBytes("1", "false", "", "#00b140", unitShape, unitRecording) << 1
@@ -170,7 +174,8 @@ void TestSettingsModel::boardFileRoundTrip_data()
         << 1 << "#00b140";
     QTest::newRow("damaged values keep their defaults")
         << QByteArray("[Board]\nZoom=zwei\nSurround=not a colour\nFareColumns=@Variant(1)\n"
-                      "Rows=\"3\nFullScreen=perhaps\n[Recording]\nFormat=WEBM\n")
+                      "Rows=\"3\nFullScreen=perhaps\nWideStrip=maybe\nHideUnusedCells=yes!\n"
+                      "[Recording]\nFormat=WEBM\n")
         << boardBytes("1", "false", "", "#00b140", unitShape, recordingLines(30, "webm", "")) << 1
         << "#00b140";
 }
