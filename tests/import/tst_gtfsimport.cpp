@@ -1100,7 +1100,8 @@ void TestGtfsImport::aSignalStopsTheToolAndKeepsTheOldFiles()
         QVERIFY(f.open(QIODevice::ReadOnly));
         before[name] = f.readAll();
     }
-    QCOMPARE(before.size(), std::size_t(4));
+    // The fare data and its CSV, the announcements, the review, the ride data.
+    QCOMPARE(before.size(), std::size_t(5));
 
     // A feed that takes a while to read: 120,000 trips of the five stops.
     Files big = baseFeed();
