@@ -124,7 +124,7 @@ void tst_RouteDoc::samplesComeBackByteForByte()
     QVERIFY2(opened.notes.isEmpty(), qPrintable(opened.notes.join('\n')));
     const RouteDoc::Route &r = opened.route;
     QVERIFY(r.stopCount() > 2);
-    QCOMPARE(r.ride.has_value(), route == "12");
+    QCOMPARE(r.ride.has_value(), route == "12" || imported);
     QCOMPARE(RouteDoc::encodeHy3(r), before[0]);
     QCOMPARE(RouteDoc::encodeCsv(r), before[1]);
     QCOMPARE(RouteDoc::encodeTape(r), before[2]);
