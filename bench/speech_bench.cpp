@@ -26,8 +26,6 @@ namespace {
 
 using namespace BenchOnset;
 
-constexpr int JoinPauseMs = SpeechEngine::JoinPauseMs;
-
 qint64 residentKiB()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -234,15 +232,25 @@ int main(int argc, char *argv[])
         // the pause is what is heard between the two.
         const qsizetype windowFrames = std::max(1, rate / 100);
         qsizetype at = 0;
+        QList<int> ownPauses;
+        QList<double> own;
         for (qsizetype p = 0; p + 1 < pieces.size(); ++p) {
             QFile f(engine.cachedFile(pieces[p]));
             SpeechWave::Parts parts;
             if (!f.open(QIODevice::ReadOnly) || !SpeechWave::split(f.readAll(), parts))
                 break;
+            // The pieces are cached trimmed; their own pauses inside are as the engine made
+            // them.
+            const QList<int> inside = SpeechWave::pausesIn(
+                parts.fmt, parts.data, SpeechEngine::PauseThresholdDb, SpeechEngine::MinPauseMs);
+            ownPauses << inside;
+            for (const int ms : inside)
+                own << double(ms);
             SpeechWave::trimSilence(parts.fmt, parts.data, -200.0,
                                     SpeechEngine::JoinTailThresholdDb, 0, SpeechEngine::TailOutMs);
             at += parts.data.size() / 2;
-            const qsizetype pause = qsizetype(rate) * JoinPauseMs / 1000;
+            const qsizetype pause =
+                qsizetype(rate) * SpeechEngine::joinSilenceMs(pieces[p], ownPauses, 1.0) / 1000;
             const qsizetype probe =
                 std::clamp<qsizetype>((at + pause / 2) / windowFrames, 0, joined.size() - 1);
             qsizetype from = probe, to = probe;
@@ -256,6 +264,7 @@ int main(int argc, char *argv[])
         std::printf("long text of %lld pieces (%lld bytes):\n",
                     static_cast<long long>(pieces.size()),
                     static_cast<long long>(longText.toUtf8().size()));
+        printStats("    the engine's own pauses inside a piece:", own);
         printStats("    pause heard where two pieces meet:", gaps);
     }
 
