@@ -544,7 +544,7 @@ QString SpeechEngine::keyOf(const QString &text, const VoiceParams &params)
 
 void SpeechEngine::trimSilence(const QByteArray &fmt, QByteArray &data)
 {
-    SpeechWave::trimSilence(fmt, data, TrimThresholdDb, TrimThresholdDb, LeadInMs, TailOutMs);
+    SpeechWave::trimSilence(fmt, data, LeadThresholdDb, TrimThresholdDb, LeadInMs, TailOutMs);
 }
 
 int SpeechEngine::joinSilenceMs(const QString &before, const QList<int> &pauses, double speed)

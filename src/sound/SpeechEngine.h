@@ -109,11 +109,14 @@ public:
     static constexpr int MaxChunks = 16;
     static QStringList chunksOf(const QString &text);
     // The engine opens and closes every piece with the better part of a second of
-    // near-silence. What lies outside the first and last 5 ms window above TrimThresholdDb
-    // (RMS, of full scale) is cut, keeping LeadInMs before and TailOutMs after, faded in and
-    // out. Only 16-bit PCM is touched.
+    // near-silence. What lies before the first 5 ms window above LeadThresholdDb and after
+    // the last one above TrimThresholdDb (RMS, of full scale) is cut, keeping LeadInMs before
+    // and TailOutMs after, faded in and out. Only 16-bit PCM is touched. The voice starts
+    // where it is heard: a press is answered by sound, not by the engine's breath before it
+    // (a few ms of fade keep the start from clicking).
     static constexpr double TrimThresholdDb = -45.0;
-    static constexpr int LeadInMs = 10;
+    static constexpr double LeadThresholdDb = -40.0;
+    static constexpr int LeadInMs = 3;
     static constexpr int TailOutMs = 30;
     // Pieces cut at a sentence or phrase end are joined with the pause the engine itself
     // makes there: the median of the pauses inside the pieces (runs of 10 ms windows at or
