@@ -99,7 +99,7 @@ bool Form1::isRecording() const
     return m_recorder && m_recorder->isRecording();
 }
 
-bool Form1::startRecording(QString *error, int durationMs)
+bool Form1::startRecording(QString *error, int durationMs, const QString &file)
 {
     if (isRecording())
         return true;
@@ -115,11 +115,21 @@ bool Form1::startRecording(QString *error, int durationMs)
     o.pad = boardSettings().surround;
     o.ffmpeg = m_ffmpegProgram;
     o.durationMs = durationMs;
-    const QString folder = recordingFolder(true);
-    if (!Recording::folderUsable(folder, error))
-        return false;
-    QDir().mkpath(folder);
-    o.file = stampedName(folder, Recording::extension(o.format));
+    if (!file.isEmpty()) {
+        o.format = file.endsWith(QStringLiteral(".webm"), Qt::CaseInsensitive)
+                       ? Recording::Format::WebM
+                       : Recording::Format::Mp4;
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!Recording::folderUsable(folder, error))
+            return false;
+        o.file = QFileInfo(file).absoluteFilePath();
+    } else {
+        const QString folder = recordingFolder(true);
+        if (!Recording::folderUsable(folder, error))
+            return false;
+        QDir().mkpath(folder);
+        o.file = stampedName(folder, Recording::extension(o.format));
+    }
     if (!m_recorder->start(o, error))
         return false;
     showRecordingMark();

@@ -45,8 +45,10 @@ public:
     File(const File &) = delete;
     File &operator=(const File &) = delete;
 
-    // Creates the temporary, after sweeping what killed saves of the same file left.
-    bool open();
+    // Creates the temporary, after sweeping what killed saves of the same file left (unless
+    // the caller sweeps by age itself, where another process may be writing the same file).
+    enum class Sweep { Leftovers, None };
+    bool open(Sweep sweep = Sweep::Leftovers);
     bool write(QByteArrayView bytes);
     // Flushes the temporary to the disk, renames it over the target, flushes the folder.
     bool commit();

@@ -454,6 +454,14 @@ struct Work
         result.errorJa = japanese.isEmpty() ? text : japanese;
         return false;
     }
+    // True, with the build failed, once the caller asked it to stop.
+    bool cancelled()
+    {
+        if (!options.cancel || !options.cancel->load())
+            return false;
+        fail(QStringLiteral("cancelled"), QStringLiteral("中止しました"));
+        return true;
+    }
 };
 
 // The stops of the section and who can board there.
@@ -468,9 +476,18 @@ bool takeSection(Work &w)
                                      "(at least two stops)")
                           .arg(from)
                           .arg(to)
+                          .arg(total),
+                      QStringLiteral("区間 %1〜%2 がパターンの %3 停留所に収まりません（2 停留所"
+                                     "以上にしてください）")
+                          .arg(from)
+                          .arg(to)
                           .arg(total));
     if (to - from + 1 > DataIo::MaxRows)
         return w.fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
+                          .arg(to - from + 1)
+                          .arg(DataIo::MaxRows),
+                      QStringLiteral("%1 停留所は運賃データに入りません（%2 停留所まで）。区間を"
+                                     "狭めてください")
                           .arg(to - from + 1)
                           .arg(DataIo::MaxRows));
     for (int i = from - 1; i < to; ++i) {
@@ -539,11 +556,14 @@ bool priceSection(Work &w)
             w.boarding.push_back(j);
     if (w.boarding.empty())
         return w.fail(
-            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
+            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"),
+            QStringLiteral("この区間には乗車できる停留所がありません（pickup_type がすべて 1）"));
 
     w.fare.assign(w.boarding.size(), std::vector<int>(std::size_t(n), 0));
     std::vector<Warning> missing;
     for (std::size_t b = 0; b < w.boarding.size(); ++b) {
+        if (w.cancelled())
+            return false;
         const int i = w.boarding[b];
         int previous = 0;
         for (int j = i + 1; j < n; ++j) {
@@ -992,11 +1012,13 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
            {},
            {},
            0};
-    if (!takeSection(w) || !priceSection(w) || !issueTickets(w))
+    if (!takeSection(w) || !priceSection(w) || !issueTickets(w) || w.cancelled())
         return result;
     nameStops(w);
+    if (w.cancelled())
+        return result;
     fareRows(w);
-    if (!fareData(w))
+    if (!fareData(w) || w.cancelled())
         return result;
     result.tape = tapeOf(w);
     result.review = reviewOf(result.names);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -77,6 +78,9 @@ struct Options
     StopNames::HeardFn machineReadings;
     // Spoken forms chosen by the user, by stop name.
     QHash<QString, QString> spoken;
+    // Set by the caller to stop a build between its steps and within the long ones; the
+    // build then fails with "cancelled".
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 struct StopName

@@ -339,6 +339,9 @@ void frmCtl::Command2_Click(int index)
         mdlSndAPI::SndPlay(*file, QStringLiteral("S2"), opt.StepSoundSync() ? 1 : 0, 0);
 
     DispData(qint16(m_fare.nDataPos + 1));
+    // A ride follows a step it did not make itself: the driver's.
+    if (m_ride)
+        m_ride->boardStepped(index == 1 ? 1 : -1);
 }
 
 void frmCtl::CommandButton1_Click(int index)

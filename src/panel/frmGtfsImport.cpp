@@ -60,6 +60,22 @@ QString flagText(const QString &flag)
     return flag;
 }
 
+// One line of the pattern list: route_id, number, direction, first → last, the counts
+// and the route's name.
+QString patternLine(const GtfsFeed::Feed &feed, const GtfsImport::Pattern &p)
+{
+    const GtfsFeed::Route &route = feed.routes[std::size_t(p.route)];
+    return QStringLiteral("%1　%2　方向 %3　%4 → %5　%6 停留所　%7 便　%8")
+        .arg(route.id)
+        .arg(p.number)
+        .arg(p.direction < 0 ? QStringLiteral("-") : QString::number(p.direction))
+        .arg(feed.stops[std::size_t(p.stops.front())].name,
+             feed.stops[std::size_t(p.stops.back())].name)
+        .arg(p.stops.size())
+        .arg(p.trips)
+        .arg(route.longName.isEmpty() ? route.shortName : route.longName);
+}
+
 // Why a build was refused, in Japanese where the build says it so.
 QString reasonOf(const GtfsImport::Result &result)
 {
@@ -150,11 +166,13 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
 
     previewButton = new QPushButton(QStringLiteral("確認"));
     importButton = new QPushButton(QStringLiteral("取り込む"));
+    cancelButton = new QPushButton(QStringLiteral("中止"));
     auto *closeButton = new QPushButton(QStringLiteral("閉じる"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(previewButton);
     buttons->addWidget(importButton);
+    buttons->addWidget(cancelButton);
     buttons->addWidget(closeButton);
 
     auto *warningsRow = new QHBoxLayout;
@@ -190,6 +208,13 @@ frmGtfsImport::frmGtfsImport(const Settings &settings, QWidget *parent)
     connect(previewButton, &QPushButton::clicked, this, &frmGtfsImport::preview);
     connect(importButton, &QPushButton::clicked, this, &frmGtfsImport::import);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        if (!busy())
+            return;
+        m_cancel->store(true);
+        cancelButton->setEnabled(false);
+        status->setText(QStringLiteral("中止しています..."));
+    });
     connect(patternList, &QListWidget::currentRowChanged, this, &frmGtfsImport::patternChosen);
     connect(dateEdit, &QLineEdit::editingFinished, this, [this] {
         if (m_feed && !busy() && enteredDate() >= 0 && enteredDate() != m_listedDate)
@@ -261,31 +286,28 @@ void frmGtfsImport::listPatterns()
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
     auto found = std::make_shared<std::vector<GtfsImport::Pattern>>();
     reportProgress(-1, QStringLiteral("運行日の便を数えています..."));
-    runInBackground(
-        [=] { *found = GtfsImport::patterns(*feed, date); },
-        [=, this] {
-            m_listedDate = date;
-            m_patterns = *found;
-            for (const GtfsImport::Pattern &p : m_patterns)
-                patternList->addItem(
-                    GtfsImport::describe(*m_feed, p).replace(u'\t', QStringLiteral("　")));
-            reportProgress(100,
-                           m_patterns.empty()
-                               ? QStringLiteral("%1 に走る便はありません。").arg(dateEdit->text())
-                               : QStringLiteral("%1 パターン。パターンを選んで"
-                                                "「確認」を押してください。")
-                                     .arg(m_patterns.size()));
-        });
+    runInBackground([=] { *found = GtfsImport::patterns(*feed, date); },
+                    [=, this] {
+                        m_listedDate = date;
+                        m_patterns = *found;
+                        for (const GtfsImport::Pattern &p : m_patterns)
+                            patternList->addItem(patternLine(*m_feed, p));
+                        reportProgress(
+                            100,
+                            m_patterns.empty()
+                                ? QStringLiteral("%1 に走る便はありません。").arg(dateEdit->text())
+                                : QStringLiteral("%1 パターン。パターンを選んで"
+                                                 "「確認」を押してください。")
+                                      .arg(m_patterns.size()));
+                    });
 }
 
 frmGtfsImport::~frmGtfsImport()
 {
+    // The worker stops at its next check, or finishes what cannot be stopped halfway (the
+    // files of a route are replaced as a set), on its own: the board, the panel and the
+    // remote control never wait for it. It holds its own copies of what it works on.
     m_cancel->store(true);
-    // Its finish would come to this dialog, which is going: the thread goes with it.
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-    }
 }
 
 void frmGtfsImport::closeEvent(QCloseEvent *event)
@@ -316,6 +338,7 @@ void frmGtfsImport::setBusy(bool on)
 {
     const bool chosen = !on && m_feed && patternList->currentRow() >= 0;
     loadButton->setEnabled(!on);
+    cancelButton->setEnabled(on);
     patternList->setEnabled(!on);
     previewButton->setEnabled(chosen);
     importButton->setEnabled(chosen && m_preview != nullptr);
@@ -341,8 +364,9 @@ void frmGtfsImport::runInBackground(std::function<void()> work, std::function<vo
     setBusy(true);
     QThread *thread = QThread::create(std::move(work));
     m_worker = thread;
-    connect(thread, &QThread::finished, this, [this, thread, done = std::move(done)] {
-        thread->deleteLater();
+    // The thread goes when it ends, whether or not the dialog is still there to hear it.
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, done = std::move(done)] {
         m_worker = nullptr;
         done();
         setBusy(false);
@@ -391,15 +415,16 @@ void frmGtfsImport::loadFeed(const QString &path)
         },
         [=, this] {
             if (!*ok) {
-                reportProgress(0, QStringLiteral("読み込めません: %1").arg(*error));
+                reportProgress(0, cancel->load()
+                                      ? QStringLiteral("読み込みを中止しました。")
+                                      : QStringLiteral("読み込めません: %1").arg(*error));
                 return;
             }
             m_feed = feed;
             m_listedDate = date;
             m_patterns = *found;
             for (const GtfsImport::Pattern &p : m_patterns)
-                patternList->addItem(
-                    GtfsImport::describe(*m_feed, p).replace(u'\t', QStringLiteral("　")));
+                patternList->addItem(patternLine(*m_feed, p));
             reportProgress(
                 100, QStringLiteral(
                          "%1: %2、%3 路線、%4 パターン。パターンを選んで「確認」を押してください。")
@@ -468,7 +493,9 @@ void frmGtfsImport::preview()
         return;
     }
     if (o.speech == GtfsImport::Speech::Hybrid)
-        o.machineReadings = GtfsImport::openJTalkReadings();
+        o.machineReadings = machineReadings ? machineReadings : GtfsImport::openJTalkReadings();
+    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
+    o.cancel = cancel.get();
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
     const std::optional<GtfsImport::Pattern> pattern = chosenPattern();
     auto result = std::make_shared<GtfsImport::Result>();
@@ -478,6 +505,10 @@ void frmGtfsImport::preview()
                                          : QStringLiteral("運賃を組み立てています..."));
     runInBackground([=] { *result = build(*feed, pattern, o); },
                     [=, this] {
+                        if (cancel->load()) {
+                            reportProgress(0, QStringLiteral("確認を中止しました。"));
+                            return;
+                        }
                         if (!result->ok) {
                             showPreview(*result);
                             reportProgress(
@@ -619,7 +650,9 @@ void frmGtfsImport::import()
             o.spoken.insert(n.name, item->text().trimmed());
     }
     if (o.speech == GtfsImport::Speech::Hybrid)
-        o.machineReadings = GtfsImport::openJTalkReadings();
+        o.machineReadings = machineReadings ? machineReadings : GtfsImport::openJTalkReadings();
+    const std::shared_ptr<std::atomic<bool>> cancel = m_cancel;
+    o.cancel = cancel.get();
     const std::shared_ptr<const GtfsFeed::Feed> feed = m_feed;
     const std::optional<GtfsImport::Pattern> pattern = chosenPattern();
     auto result = std::make_shared<GtfsImport::Result>();
@@ -630,9 +663,17 @@ void frmGtfsImport::import()
     runInBackground(
         [=] {
             *result = build(*feed, pattern, o);
-            *written = GtfsImport::write(*result, fareDir, tapeDir, *error, failure.get());
+            // Once the files are being replaced they are replaced: a set is never left
+            // half old, half new.
+            if (!cancel->load())
+                *written = GtfsImport::write(*result, fareDir, tapeDir, *error, failure.get());
         },
         [=, this] {
+            if (!*written && cancel->load()) {
+                reportProgress(0, QStringLiteral("取り込みを中止しました。系統 %1 はそのままです。")
+                                      .arg(o.keito));
+                return;
+            }
             if (!*written) {
                 reportProgress(0, QStringLiteral("書き込めません: %1")
                                       .arg(result->ok ? *error : reasonOf(*result)));

@@ -61,6 +61,8 @@ public:
     QPushButton *loadButton = nullptr;
     QPushButton *previewButton = nullptr;
     QPushButton *importButton = nullptr;
+    // Stops what is running (reading, 確認, 取り込む); enabled only then.
+    QPushButton *cancelButton = nullptr;
     QProgressBar *progress = nullptr;
     QLabel *status = nullptr;
     QPlainTextEdit *warningsText = nullptr;
@@ -68,6 +70,11 @@ public:
 
     // True while a feed is read or a route built.
     bool busy() const { return m_worker != nullptr; }
+    // The thread of what is running, if anything. It ends and goes on its own: closing the
+    // dialog stops it at its next check and never waits for it.
+    QThread *worker() const { return m_worker; }
+    // What reads the names for 確認: Open JTalk when empty (tests put their own engine).
+    StopNames::HeardFn machineReadings;
 
 Q_SIGNALS:
     // A route was written: its 系統 number (the files are K.hy3 and Ktp.csv).

@@ -86,11 +86,15 @@ public:
     // The board's shape as a window or the options dialog asks for it: fare columns and
     // rows taken to the nearest end, seconds likewise, four digits or else three.
     void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
+    void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows, bool wideStrip,
+                       bool hideUnusedCells);
 
     int FareColumns() const { return m_board.fareColumns; }
     int PageSeconds() const { return m_board.pageSeconds; }
     int FareDigits() const { return m_board.fareDigits; }
     int Rows() const { return m_board.rows; }
+    bool WideStrip() const { return m_board.wideStrip; }
+    bool HideUnusedCells() const { return m_board.hideUnusedCells; }
 
     // The voice of the announcements, in its own file beside the settings file: read with
     // every value brought into range, written atomically (false when it failed).

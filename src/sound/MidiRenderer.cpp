@@ -576,7 +576,8 @@ void MidiRenderer::toDisk(const QByteArray &diskKey, const QByteArray &pcm)
     // Written whole to a new file of its own beside it, then renamed over whatever is at the
     // render's place: a link there is replaced, never followed to what it points at.
     SafeWrite::File file(path);
-    if (!file.open() || !file.write(header) || !file.write(pcm) || !file.commit()) {
+    if (!file.open(SafeWrite::File::Sweep::None) || !file.write(header) || !file.write(pcm) ||
+        !file.commit()) {
         warnOnce(file.error().describe());
         return;
     }

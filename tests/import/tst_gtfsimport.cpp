@@ -14,6 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <csignal>
+
 #include <sys/resource.h>
 
 #include <map>
@@ -148,6 +153,8 @@ private Q_SLOTS:
     void patternsAndSections();
     void aPatternHeldBuildsAsItsRouteAndNumber();
     void progressAndCancel();
+    void aSignalStopsTheToolAndKeepsTheOldFiles_data();
+    void aSignalStopsTheToolAndKeepsTheOldFiles();
     void boundedReading_data();
     void boundedReading();
     void memoryBudget_data();
@@ -923,6 +930,88 @@ void TestGtfsImport::progressAndCancel()
     };
     QVERIFY(!GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, error, progress));
     QCOMPARE(error, QStringLiteral("cancelled"));
+}
+
+namespace {
+
+// True once the process has a handler of its own for the signal (SigCgt in its status).
+bool catches(qint64 pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+void TestGtfsImport::aSignalStopsTheToolAndKeepsTheOldFiles_data()
+{
+    QTest::addColumn<int>("sig");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestGtfsImport::aSignalStopsTheToolAndKeepsTheOldFiles()
+{
+    QFETCH(int, sig);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    QVERIFY(writeFolder(dir.filePath("small"), baseFeed()));
+    QVERIFY(QDir().mkpath(out));
+    const QStringList args = {"--route", "R1", "--keito", "12", "--out", out};
+    QProcess first;
+    first.start(MIRASEL_GTFS, QStringList{"import", dir.filePath("small")} + args);
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitCode(), 0);
+    std::map<QString, QByteArray> before;
+    for (const QString &name : QDir(out).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(QDir(out).filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before[name] = f.readAll();
+    }
+    QCOMPARE(before.size(), std::size_t(4));
+
+    // A feed that takes a while to read: 120,000 trips of the five stops.
+    Files big = baseFeed();
+    QByteArray trips = "route_id,service_id,trip_id\n";
+    QByteArray times = "trip_id,stop_id,stop_sequence\n";
+    for (int t = 0; t < 120000; ++t) {
+        const QByteArray id = "T" + QByteArray::number(t);
+        trips += "R1,S," + id + "\n";
+        for (int k = 1; k <= 5; ++k)
+            times += id + ",P" + QByteArray::number(k) + "," + QByteArray::number(k) + "\n";
+    }
+    big["trips.txt"] = trips;
+    big["stop_times.txt"] = times;
+    QVERIFY(writeFolder(dir.filePath("big"), big));
+    QProcess tool;
+    tool.start(MIRASEL_GTFS, QStringList{"import", dir.filePath("big")} + args);
+    QVERIFY(tool.waitForStarted(30000));
+    // The signal goes as soon as the tool has its handler: well before it has read the feed.
+    const QDeadlineTimer bound(30000);
+    while (!catches(tool.processId(), sig) && !bound.hasExpired() &&
+           tool.state() == QProcess::Running)
+        QThread::yieldCurrentThread();
+    QVERIFY(catches(tool.processId(), sig));
+    QCOMPARE(::kill(pid_t(tool.processId()), sig), 0);
+    QVERIFY(tool.waitForFinished(30000));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 128 + sig);
+    QVERIFY2(err.contains(QStringLiteral("stopped by signal %1; nothing written").arg(sig)),
+             qPrintable(err));
+    // The route is the first import's, file for file, and nothing else is left.
+    std::map<QString, QByteArray> after;
+    for (const QString &name : QDir(out).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(QDir(out).filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        after[name] = f.readAll();
+    }
+    QVERIFY(after == before);
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #include "Controls.h"
 #include "FeedFixture.h"
+#include "SmallDisk.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
+#include "base/ErrInfo.h"
 #include "base/MsgBox.h"
 #include "fare/Hy3Csv.h"
 #include "fare/Hy3Reader.h"
@@ -23,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -44,9 +47,12 @@ private Q_SLOTS:
     void importedRouteRunsOnTheBoard();
     void aBrokenFeedSaysWhere();
     void closingWhileReading();
+    void cancellingOrClosingNeverWaits_data();
+    void cancellingOrClosingNeverWaits();
     void replacingARouteAsks_data();
     void replacingARouteAsks();
     void aRouteWithoutFaresIsRefused();
+    void aFullDiskSaysSoAndKeepsTheRoute();
     void dateSectionAndTrip();
 
 private:
@@ -215,6 +221,73 @@ void TestGtfsDialog::closingWhileReading()
     QVERIFY(open() != nullptr);
 }
 
+void TestGtfsDialog::cancellingOrClosingNeverWaits_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("中止 while 確認 reads the names") << false;
+    QTest::newRow("closing while 確認 reads the names") << true;
+}
+
+void TestGtfsDialog::cancellingOrClosingNeverWaits()
+{
+    QFETCH(bool, close);
+    const QStringList before = QDir(m_dir.filePath("fare")).entryList(QDir::Files);
+    QPointer<frmGtfsImport> d = open();
+    d->loadFeed(DONAN_FEED);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    d->patternList->setCurrentRow(0);
+    d->keitoEdit->setText("43");
+    d->speechCombo->setCurrentIndex(0);
+    // The names' reading holds the build until the test opens the gate for good (at most a
+    // minute, so that a dialog that waits fails rather than hangs).
+    struct Gate
+    {
+        QSemaphore open;
+        std::atomic<bool> entered{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    d->machineReadings = [gate](const QStringList &texts) {
+        gate->entered = true;
+        gate->open.tryAcquire(1, 60000);
+        return QList<JTalkReading::VoicedWords>(texts.size());
+    };
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(gate->entered.load(), 30000);
+    QVERIFY(d->cancelButton->isEnabled());
+    const QPointer<QThread> worker = d->worker();
+    QVERIFY(worker);
+    if (close) {
+        d->close();
+        // The dialog goes while its worker is still held, and the panel keeps answering.
+        QTRY_VERIFY_WITH_TIMEOUT(d.isNull(), 10000);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(1);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks > 5, 10000);
+        QVERIFY(worker);
+        gate->open.release(1 << 20);
+        // The worker stops at its next check and its thread goes on its own.
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 30000);
+        QCOMPARE(QDir(m_dir.filePath("fare")).entryList(QDir::Files), before);
+        QVERIFY(open() != nullptr);
+        return;
+    }
+    QTest::mouseClick(d->cancelButton, Qt::LeftButton);
+    QCOMPARE(d->status->text(), QStringLiteral("中止しています..."));
+    gate->open.release(1 << 20);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    QCOMPARE(d->status->text(), QStringLiteral("確認を中止しました。"));
+    QCOMPARE(d->reviewTable->rowCount(), 0);
+    QVERIFY(!d->importButton->isEnabled());
+    QVERIFY(!d->cancelButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 30000);
+    // What was cancelled can be asked for again.
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    QVERIFY2(d->importButton->isEnabled(), qPrintable(d->status->text()));
+}
+
 void TestGtfsDialog::previewFirst(frmGtfsImport *d, const QString &feed, const QString &keito)
 {
     d->loadFeed(feed);
@@ -291,6 +364,46 @@ void TestGtfsDialog::replacingARouteAsks()
         QCOMPARE(d->keitoEdit->text(), QStringLiteral("45"));
 }
 
+// The fare and tape folders on a full disk: the import says so in a message box, naming the
+// file, and 系統 43 stays as it was, with nothing of the attempt left beside it.
+void TestGtfsDialog::aFullDiskSaysSoAndKeepsTheRoute()
+{
+    SmallDisk disk(64 * 1024);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    const QStringList route{QStringLiteral("43.csv"), QStringLiteral("43.hy3"),
+                            QStringLiteral("43tp.csv"), QStringLiteral("43-review.csv")};
+    for (const QString &name : route)
+        QVERIFY(FeedFixture::writeFolder(disk.path(), {{name, "old " + name.toUtf8()}}));
+    QVERIFY(disk.leaveFree(4096));
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(disk.path());
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::TapeDataDir>(disk.path());
+
+    QStringList shown;
+    ApiLib::setMsgBoxHook([&](const ApiLib::MsgBoxCall &call) {
+        shown << call.prompt;
+        return int(ApiLib::vbYes); // replace 系統 43
+    });
+    frmGtfsImport *d = open();
+    previewFirst(d, DONAN_FEED, "43");
+    QTest::mouseClick(d->importButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    ApiLib::setMsgBoxHook([](const ApiLib::MsgBoxCall &) { return int(ApiLib::vbOK); });
+
+    QVERIFY2(d->status->text().startsWith(QStringLiteral("書き込めません")),
+             qPrintable(d->status->text()));
+    QVERIFY2(!shown.isEmpty() && shown.last().contains(disk.path() + QStringLiteral("/43")) &&
+                 shown.last().contains(ErrorDescription(ErrNo::DiskFull)),
+             qPrintable(shown.join(QStringLiteral(" | "))));
+    for (const QString &name : route) {
+        QFile f(disk.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), "old " + name.toUtf8());
+    }
+    QCOMPARE(strayNames(disk.path(), QStringList(route) << QStringLiteral("filler")),
+             QStringList());
+}
+
 void TestGtfsDialog::aRouteWithoutFaresIsRefused()
 {
     const QString feed = m_dir.filePath("nofares");
@@ -329,18 +442,27 @@ void TestGtfsDialog::dateSectionAndTrip()
     d->loadFeed(feed);
     QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
     QCOMPARE(d->patternList->count(), 1);
-    QVERIFY(d->patternList->item(0)->text().contains("3 trips"));
+    QCOMPARE(d->patternList->item(0)->text(),
+             QStringLiteral("R1　1　方向 0　駅前 → 終点　5 停留所　3 便　テスト線"));
     // On a Saturday only T3 runs.
     d->dateEdit->setText("20240106");
     Q_EMIT d->dateEdit->editingFinished();
     QTRY_VERIFY_WITH_TIMEOUT(!d->busy() && d->patternList->count() == 1 &&
-                                 d->patternList->item(0)->text().contains("1 trips"),
+                                 d->patternList->item(0)->text().contains("　1 便　"),
                              30000);
     d->patternList->setCurrentRow(0);
     QCOMPARE(d->tripCombo->count(), 2);
     QCOMPARE(d->tripCombo->itemText(1), QStringLiteral("T3（病院ゆき）"));
     d->tripCombo->setCurrentIndex(1);
     d->keitoEdit->setText("12");
+    // A section backwards is refused, in Japanese.
+    d->fromSpin->setValue(4);
+    d->toSpin->setValue(2);
+    QTest::mouseClick(d->previewButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->busy(), 30000);
+    QCOMPARE(d->status->text(), QStringLiteral("取り込めません: 区間 4〜2 がパターンの 5 停留所に"
+                                               "収まりません（2 停留所以上にしてください）"));
+    QVERIFY(!d->importButton->isEnabled());
     // From 市役所前 to 病院: three stops.
     d->fromSpin->setValue(2);
     d->toSpin->setValue(4);

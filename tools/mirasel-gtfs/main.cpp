@@ -5,9 +5,47 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 namespace {
+
+// SIGTERM or SIGINT asks the reading and the build to stop at their next check; files
+// being replaced are replaced whole first. A second signal ends the tool at once.
+std::atomic<bool> stopAsked{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int sig)
+{
+    if (stopSignal != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    stopSignal = sig;
+    stopAsked.store(true);
+}
+
+void catchStopSignals()
+{
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    struct sigaction action
+    {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The exit status of a run a signal stopped: 128 + the signal, as a shell shows it.
+int stopped(const QString &what)
+{
+    std::fprintf(stderr, "mirasel-gtfs: stopped by signal %d; %s\n", int(stopSignal),
+                 what.toUtf8().constData());
+    return 128 + int(stopSignal);
+}
 
 void out(const QString &text)
 {
@@ -29,7 +67,11 @@ int list(const QString &path, int date)
 {
     GtfsFeed::Feed feed;
     QString error;
-    if (!GtfsFeed::load(path, GtfsFeed::Part::Patterns, feed, error)) {
+    GtfsFeed::Progress progress;
+    progress.cancel = &stopAsked;
+    if (!GtfsFeed::load(path, GtfsFeed::Part::Patterns, feed, error, progress)) {
+        if (stopAsked)
+            return stopped(QStringLiteral("nothing listed"));
         err(error);
         return 1;
     }
@@ -43,6 +85,7 @@ int list(const QString &path, int date)
 
 int main(int argc, char *argv[])
 {
+    catchStopSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mirasel-gtfs"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRASEL_VERSION));
@@ -203,12 +246,20 @@ int main(int argc, char *argv[])
         GtfsImport::recoverFolder(parser.value(outDir));
     GtfsFeed::Feed feed;
     QString error;
-    if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error, {},
+    GtfsFeed::Progress progress;
+    progress.cancel = &stopAsked;
+    const QString nothing = QStringLiteral("nothing written");
+    if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error, progress,
                         parser.isSet(strict) ? GtfsFeed::Damaged::Stop : GtfsFeed::Damaged::Skip)) {
+        if (stopAsked)
+            return stopped(nothing);
         err(error);
         return 1;
     }
+    options.cancel = &stopAsked;
     const GtfsImport::Result result = GtfsImport::build(feed, options);
+    if (stopAsked)
+        return stopped(nothing);
     for (const QString &line : GtfsImport::summarise(result.warnings, GtfsImport::Language::English,
                                                      parser.isSet(verbose)))
         err(line);
@@ -221,10 +272,14 @@ int main(int argc, char *argv[])
         err(QStringLiteral("mirasel-gtfs: cannot make the folder %1").arg(dir));
         return 2;
     }
+    if (stopAsked)
+        return stopped(nothing);
     if (!GtfsImport::write(result, dir, error)) {
         err(QStringLiteral("mirasel-gtfs: %1").arg(error));
         return 2;
     }
+    if (stopAsked)
+        return stopped(QStringLiteral("the route's files were written whole before it"));
     int fromReading = 0, asKana = 0, respelled = 0;
     QStringList misvoiced;
     for (const GtfsImport::StopName &name : result.names) {
