@@ -80,3 +80,22 @@ target_link_libraries(bench_board PRIVATE mirasel_ui)
 # the control through its setters, boards after data steps), for comparing two builds.
 add_executable(degit_dump ${CMAKE_CURRENT_LIST_DIR}/degit_dump.cpp)
 target_link_libraries(degit_dump PRIVATE mirasel_ui)
+
+# names_bench: the stop names of a feed with readings, voiced as the route import gives
+# them, judged by Open JTalk's pronunciation inside the announcement.
+add_executable(names_bench ${CMAKE_CURRENT_LIST_DIR}/names_bench.cpp)
+target_link_libraries(names_bench PRIVATE mirasel_import)
+
+# feed_bench: mirasel-gtfs listing and importing a feed of 5,000 stops and 500,000 fare
+# rules next to Python's csv module reading the same files (time and peak memory of each
+# process), and the import of a route between stations of 250 to 1,000 poles.
+add_executable(feed_bench ${CMAKE_CURRENT_LIST_DIR}/feed_bench.cpp)
+target_include_directories(feed_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/import)
+target_link_libraries(feed_bench PRIVATE Qt6::Core ZLIB::ZLIB)
+target_compile_definitions(feed_bench PRIVATE MIRASEL_GTFS="$<TARGET_FILE:mirasel-gtfs>")
+add_dependencies(feed_bench mirasel-gtfs)
+set_target_properties(feed_bench PROPERTIES MIRASEL_TEST ON)
+
+# ticket_bench: picking and checking the costliest ticket plugins the format accepts.
+add_executable(ticket_bench ${CMAKE_CURRENT_LIST_DIR}/ticket_bench.cpp)
+target_link_libraries(ticket_bench PRIVATE mirasel_core)

@@ -15,6 +15,10 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/main.cpp APPEND PROPERTY COMPILE
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/settings/mdlIniIoEx.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS MIRASEL_INSTALL_BINDIR="${CMAKE_INSTALL_FULL_BINDIR}")
 
+# mirasel-ctl --help names the protocol's document where it is installed.
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/tools/mirasel-ctl/main.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS MIRASEL_DOCDIR="${CMAKE_INSTALL_FULL_DOCDIR}")
+
 # A package build wants every page and icon; a plain build makes do without the tools.
 option(MIRASEL_PACKAGE "Fail when the manual pages or icons cannot be made" OFF)
 if(MIRASEL_PACKAGE)
@@ -35,6 +39,9 @@ endif()
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/zint-soname "${ZINT_SONAME}\n")
 
 set(MIRASEL_SAMPLES_DIR ${CMAKE_INSTALL_FULL_DATADIR}/mirasel/samples)
+# An installed copy's first start takes the sample settings from here.
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/settings/SampleSettings.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS MIRASEL_INSTALL_SAMPLESDIR="${MIRASEL_SAMPLES_DIR}")
 
 # The programs for users: the simulator and every executable built from tools/, so that a
 # tool added there is installed with its manual page; a build tool sets MIRASEL_BUILD_TOOL.
@@ -74,10 +81,13 @@ endif()
 # The samples' description is documentation, kept with the rest of it.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/samples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/mirasel/samples
         PATTERN ROUTES.md EXCLUDE)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/remote-control.md
-              ${CMAKE_SOURCE_DIR}/docs/ticket-plugins.md ${CMAKE_SOURCE_DIR}/docs/gtfs-import.md
-              ${CMAKE_SOURCE_DIR}/samples/ROUTES.md
+# The documents keep the tree's layout, so that what the README names (docs/…, samples/…,
+# HACKING.md, LICENSE) is found beside it, and every picture a document shows beside that.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/HACKING.md
+              ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${CMAKE_SOURCE_DIR}/samples/ROUTES.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/samples)
 
 set(MIRASEL_PROVIDED_BINARIES)
 foreach(program ${MIRASEL_INSTALLED_PROGRAMS})
@@ -85,6 +95,10 @@ foreach(program ${MIRASEL_INSTALLED_PROGRAMS})
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mirasel.desktop.in
                ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.desktop @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/mirasel.mime.xml.in
+               ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mirasel.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${MIRASEL_APP_ID}.desktop

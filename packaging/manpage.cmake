@@ -24,8 +24,8 @@ file(MAKE_DIRECTORY ${output_dir})
 # The name line goes in through an include file: help2man takes its arguments for Latin-1.
 set(include ${OUTPUT}.h2m)
 file(WRITE ${include} "[NAME]\n${name} \\- ${summary}\n"
-     "[SEE ALSO]\nThe user's guide and the file formats: ${DOCDIR}/README.md and the other\n"
-     "files in ${DOCDIR}.\n")
+     "[SEE ALSO]\nThe user's guide: ${DOCDIR}/README.md; the file formats and protocols:\n"
+     "the documents in ${DOCDIR}/docs.\n")
 execute_process(COMMAND ${env} ${HELP2MAN} --no-info --locale=C.UTF-8 --section=1
                         --include=${include} --output=${OUTPUT} ${name}
                 RESULT_VARIABLE status)

@@ -1,44 +1,101 @@
 #!/usr/bin/env bash
 # Builds the Debian package of ミラセル from debian/ into build-deb/ (installed paths under
-# /usr), with dpkg-buildpackage, as a packager would.
-#   bash scripts/package-deb.sh          build mirasel_<version>_<arch>.deb and its -dbgsym
-#   bash scripts/package-deb.sh --check  build it, run lintian (pedantic), appstreamcli and
-#                                        desktop-file-validate, install it with apt, check
-#                                        that the installed programs answer without a
-#                                        display, that the program starts and saves its
-#                                        settings in ~/.config/mirasel for an ordinary user
-#                                        and for root without writing below /usr, and
-#                                        remove it again
+# /usr), with dpkg-buildpackage, as a packager would; the build runs the test suite too
+# (DEB_BUILD_OPTIONS=nocheck skips it).
+#   bash scripts/package-deb.sh           build mirasel_<version>_<arch>.deb and its -dbgsym
+#                                         from this tree
+#   bash scripts/package-deb.sh --source  build the source package (.dsc, .orig.tar.xz,
+#                                         .debian.tar.xz) and the binaries from the release
+#                                         tarball of scripts/release.sh VERSION, and run
+#                                         lintian over the whole .changes
+#   bash scripts/package-deb.sh --check   also run lintian (pedantic), appstreamcli and
+#                                         desktop-file-validate, install the package with
+#                                         apt, check that the installed programs answer
+#                                         without a display, that the program starts and
+#                                         saves its settings in ~/.config/mirasel for an
+#                                         ordinary user and for root without writing below
+#                                         /usr, and remove it again
+# --source and --check may be given together.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/common.sh"
 
 check=0
-case "${1:-}" in
-  "") ;;
-  --check) check=1 ;;
-  *) echo "usage: $0 [--check]" >&2; exit 2 ;;
-esac
+source_build=0
+for arg in "$@"; do
+  case "$arg" in
+    --check) check=1 ;;
+    --source) source_build=1 ;;
+    *) echo "usage: $0 [--source] [--check]" >&2; exit 2 ;;
+  esac
+done
 
 install_missing dpkg-dev debhelper fakeroot help2man librsvg2-bin
 bash "$top/scripts/setup.sh" --packages-only
 
-# dpkg-buildpackage builds in the source folder and leaves the packages beside it: a copy of
-# the tree (no build folders, no .git) in build-deb/src keeps both inside build-deb/.
 out=$top/build-deb
 rm -rf "$out"
-mkdir -p "$out/src"
-tar -C "$top" --exclude-vcs --exclude='./build*' --exclude='./obj-*' --exclude='./debian/.debhelper' \
-  -cf - . | tar -C "$out/src" -xf -
-(cd "$out/src" && DEB_BUILD_OPTIONS="parallel=$(build_jobs)" dpkg-buildpackage -us -uc -b) \
+mkdir -p "$out"
+version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
+upstream=${version%-*}
+if ((source_build)); then
+  # The upstream tarball as released, unpacked, with debian/ beside it: what a sponsor builds.
+  tarball=$top/build-release/mirasel-$upstream.tar.xz
+  [ -f "$tarball" ] || { echo "no $tarball: run scripts/release.sh $upstream first" >&2; exit 1; }
+  cp "$tarball" "$out/mirasel_$upstream.orig.tar.xz"
+  tar -C "$out" -xf "$tarball"
+  src=$out/mirasel-$upstream
+  cp -a "$top/debian" "$src/debian"
+  build_args=(-F)
+else
+  # dpkg-buildpackage builds in the source folder and leaves the packages beside it: a copy
+  # of the tree (no build folders, no .git) in build-deb/src keeps both inside build-deb/.
+  src=$out/src
+  mkdir -p "$src"
+  tar -C "$top" --exclude-vcs --exclude='./build*' --exclude='./obj-*' \
+    --exclude='./debian/.debhelper' -cf - . | tar -C "$src" -xf -
+  build_args=(-b)
+fi
+(cd "$src" && DEB_BUILD_OPTIONS="parallel=$(build_jobs) ${DEB_BUILD_OPTIONS:-}" \
+  dpkg-buildpackage -us -uc "${build_args[@]}") \
   >"$out/build.log" 2>&1 || { tail -40 "$out/build.log"; echo "dpkg-buildpackage failed ($out/build.log)"; exit 1; }
 tail -12 "$out/build.log"
 changes=$(ls "$out"/mirasel_*.changes)
-deb=$(ls "$out"/mirasel_*.deb)
+deb=$(ls "$out"/mirasel_*_*.deb | grep -v dbgsym)
 echo "built: $deb"
+if ((source_build)); then
+  ls "$out"/mirasel_*.dsc "$out"/mirasel_*.orig.tar.xz "$out"/mirasel_*.debian.tar.xz
+  echo "== the upload: $(basename "$changes")"
+  sed -n '/^Files:/,$p' "$changes"
+fi
+
+run_lintian() {
+  install_missing lintian
+  # lintian asks not to be run as root: as root, it reads the packages as nobody.
+  local lintian_cmd=(lintian) home
+  if [ "$(id -u)" -eq 0 ]; then
+    home=$(mktemp -d)
+    chown nobody:nogroup "$home"
+    chmod 755 "$out" "$home"
+    lintian_cmd=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$home" lintian)
+  fi
+  "${lintian_cmd[@]}" "$@"
+}
+
+if ((source_build)); then
+  echo "== lintian --pedantic -I -E --show-overrides (source and binaries)"
+  # The one tag expected until an ITP bug is filed and closed by the changelog.
+  run_lintian --pedantic -I -E --show-overrides --tag-display-limit 0 "$changes" | tee "$out/lintian.txt"
+  # Overridden tags (O:, with their reasons as N:) are shown, not counted.
+  if grep -E "^[IWEPX]: " "$out/lintian.txt" |
+    grep -v -E "^W: mirasel( source| changes)?: initial-upload-closes-no-bugs" | grep -q .; then
+    echo "lintian has more to say than initial-upload-closes-no-bugs"
+    exit 1
+  fi
+fi
 ((check)) || exit 0
 
-install_missing lintian appstream desktop-file-utils xvfb xauth xdotool openbox
+install_missing lintian appstream desktop-file-utils xvfb xauth xdotool openbox man-db
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 work=$(mktemp -d)
@@ -52,20 +109,21 @@ trap cleanup EXIT
 chmod 755 "$work"
 
 echo "== lintian --pedantic"
-# lintian asks not to be run as root: as root, it reads the packages as nobody.
-lintian_cmd=(lintian)
-if [ "$(id -u)" -eq 0 ]; then
-  mkdir -p "$work/lintian-home"
-  chown nobody:nogroup "$work/lintian-home"
-  lintian_cmd=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/lintian-home" lintian)
-fi
-"${lintian_cmd[@]}" --pedantic --fail-on error,warning,pedantic "$changes"
+run_lintian --pedantic --fail-on error,warning,pedantic "$changes"
 
 # The metadata as the package holds it. Without --no-net the validator also fetches the
 # homepage, which says nothing about the file and fails on a machine without a network.
 dpkg-deb -x "$deb" "$work/deb"
-echo "== appstreamcli validate --no-net"
-appstreamcli validate --no-net "$work"/deb/usr/share/metainfo/*.metainfo.xml
+echo "== appstreamcli validate --pedantic --no-net"
+appstreamcli validate --pedantic --no-net "$work"/deb/usr/share/metainfo/*.metainfo.xml |
+  tee "$work/appstream"
+! grep -q -E '^[IWEP]: ' "$work/appstream" || { echo "appstreamcli has remarks"; exit 1; }
+echo "== manual pages (lexgrog, man -l)"
+for page in "$work"/deb/usr/share/man/man1/*.1.gz; do
+  lexgrog "$page"
+  man -l "$page" >/dev/null 2>"$work/man-warnings"
+  [ ! -s "$work/man-warnings" ] || { cat "$work/man-warnings"; exit 1; }
+done
 echo "== desktop-file-validate"
 desktop-file-validate "$work"/deb/usr/share/applications/*.desktop | tee "$work/desktop-hints"
 [ ! -s "$work/desktop-hints" ] || { echo "desktop-file-validate has hints"; exit 1; }

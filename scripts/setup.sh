@@ -13,6 +13,8 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont
   fonts-ipafont-gothic fonts-ipafont-mincho
   libzint-dev zlib1g-dev
+  # GPS rides read positions from gpsd through its client library.
+  libgps-dev
   open-jtalk open-jtalk-mecab-naist-jdic hts-voice-nitech-jp-atr503-m001
   # Recording the board to video; without it everything else works and recording says so.
   ffmpeg

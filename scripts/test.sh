@@ -12,6 +12,8 @@ source "$top/scripts/common.sh"
 test_packages=(
   xvfb xauth xdotool imagemagick sox openbox libxcb-damage0-dev clang-format ffmpeg zbar-tools
   help2man librsvg2-bin
+  # The GPS ride test replays a track through a real gpsd (gpsfake).
+  gpsd gpsd-clients
 )
 install_missing "${test_packages[@]}"
 

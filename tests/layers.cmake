@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # files may include besides their own. The settings include no window (the voice's values
 # they hold are sound's); sound and remote
 # include no settings and no window, and declare what they need of the panel as an
-# interface it implements (TapePanel, RemoteBoard).
+# interface it implements (TapePanel, RemoteBoard, RideBoard); the rides include only base.
 set(rules
   "base:"
   "fare:base"
@@ -13,10 +13,11 @@ set(rules
   "widgets:base,ticket"
   "settings:base,sound,ticket,widgets"
   "sound:base,ticket"
-  "import:base,fare,sound"
+  "import:base,fare,ride,sound"
   "remote:base"
-  "panel:app,base,fare,import,remote,settings,sound,ticket,widgets"
-  "app:base,fare,import,panel,remote,settings,sound,ticket,widgets")
+  "ride:base"
+  "panel:app,base,fare,import,remote,ride,settings,sound,ticket,widgets"
+  "app:base,fare,import,panel,remote,ride,settings,sound,ticket,widgets")
 
 set(failures "")
 foreach(rule ${rules})

@@ -60,3 +60,7 @@ qt_add_resources(mirasel_ui mirasel_panel_picture PREFIX /mirasel
 # mirasel-gtfs: a route of a GTFS-JP feed into fare data, announcements and a review file.
 add_executable(mirasel-gtfs ${CMAKE_CURRENT_LIST_DIR}/mirasel-gtfs/main.cpp)
 target_link_libraries(mirasel-gtfs PRIVATE mirasel_import)
+
+# mirasel-tape: what the voice will say for each entry of an announcement file.
+add_executable(mirasel-tape ${CMAKE_CURRENT_LIST_DIR}/mirasel-tape/main.cpp)
+target_link_libraries(mirasel-tape PRIVATE mirasel_core)

@@ -346,8 +346,16 @@ void Form1::applyBoardShape()
     const int perRow = boardSettings().cellsPerRow();
     const bool narrow = boardSettings().fareDigits == 4;
     const qint16 keta = narrow ? 4 : 3;
-    const int dx = Form1Layout::topShift(perRow);
-    ChimeiCtl->setGeometry(twipsRect(kStrip.x() + dx, kStrip.y(), kStrip.width(), kStrip.height()));
+    // The strip stands at the middle of a wider top, or widens with the board.
+    const BoardSettings &shape = boardSettings();
+    const bool wideStrip = shape.wideStrip && perRow > Form1Layout::CellsPerRow;
+    const int dx = wideStrip ? 0 : Form1Layout::topShift(perRow);
+    const int stripWidth =
+        kStrip.width() +
+        (wideStrip ? ApiLib::pxToTwips(PanelPicture::wideStripExtra(shape.rows, shape.fareDigits))
+                   : 0);
+    ChimeiCtl->setViewportWidth(twipsToPx(stripWidth));
+    ChimeiCtl->setGeometry(twipsRect(kStrip.x() + dx, kStrip.y(), stripWidth, kStrip.height()));
     for (int k = 1; k <= MaxCells; ++k) {
         M_Degit *d = Degit[std::size_t(k)];
         if (d->Keta() != keta)
@@ -374,7 +382,11 @@ void Form1::applyBoardShape()
 
     // The built-in pictures follow the size; a user's picture stays.
     const QImage old = imgRes[0];
-    const QImage picture = PanelPicture::builtIn(boardSettings().rows, boardSettings().fareDigits);
+    QImage picture = PanelPicture::builtIn(shape.rows, shape.fareDigits);
+    if (wideStrip)
+        picture = PanelPicture::withWideStrip(picture, shape.rows, shape.fareDigits);
+    m_shapePicture = picture;
+    m_usedCells = -1;
     for (QImage &slot : imgRes)
         if (slot.isNull() || slot == old)
             slot = picture;
@@ -402,6 +414,11 @@ void Form1::setPicture(const QImage &picture)
     QPainter p(&m_boardBase);
     p.drawImage(0, 0, m_picture);
     p.end();
+    // Cells left off take their place on the built-in picture with them; a picture of the
+    // user's own is shown as it is.
+    if (m_usedCells >= 0 && m_usedCells < cells() && m_picture == m_shapePicture)
+        PanelPicture::leaveOffCells(m_boardBase, boardSettings().rows, boardSettings().fareDigits,
+                                    m_usedCells + 1);
     m_boardAllDirty = true;
     update();
 }
@@ -432,8 +449,9 @@ void Form1::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     // A picture smaller than the window leaves the rest grey; a larger one is cut off.
+    // The board's base is the picture with the cells left off painted over.
     p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
-    p.drawImage(0, 0, m_picture);
+    p.drawImage(0, 0, m_boardBase.size() == boardSize() ? m_boardBase : m_picture);
 }
 
 void Form1::mousePressEvent(QMouseEvent *event)
@@ -573,6 +591,28 @@ void Form1::showFarePage()
     }
     if (m_numbering && m_labelsFrom != m_fares.columnOf(1))
         setTicketNumbering(m_numbering->first, m_numbering->second);
+    showUsedCells();
+}
+
+int Form1::usedCells() const
+{
+    if (!boardSettings().hideUnusedCells)
+        return cells();
+    return std::clamp(m_fares.fareColumns() - m_fares.columnOf(1) + 1, 0, cells());
+}
+
+void Form1::showUsedCells()
+{
+    const int used = usedCells();
+    if (used == m_usedCells)
+        return;
+    m_usedCells = used;
+    for (int k = 1; k <= cells(); ++k) {
+        Degit[std::size_t(k)]->setVisible(k <= used);
+        if (QLabel *label = lblSeiriNum[std::size_t(k)])
+            label->setVisible(k <= used && m_ticketsShown);
+    }
+    setPicture(m_picture);
 }
 
 void Form1::turnFarePage()
@@ -660,7 +700,7 @@ void Form1::showTicketNumbers(bool shown)
     m_ticketsShown = shown;
     for (int i = 1; i <= MaxCells; ++i) {
         if (QLabel *label = lblSeiriNum[std::size_t(i)])
-            label->setVisible(shown && i <= cells());
+            label->setVisible(shown && i <= (m_usedCells >= 0 ? m_usedCells : cells()));
     }
 }
 

@@ -28,6 +28,7 @@ class QLabel;
 class QMenu;
 class QScreen;
 class QTimer;
+class StopRequestLamp;
 class frmCtl;
 class frmOption;
 
@@ -119,6 +120,10 @@ public:
     // Shows a name; without the "次は" prefix even where the prefix mode would draw it.
     void showStopName(const QString &name, bool withPrefix = true);
 
+    // 次止まります, lit or dark, where the board's settings put it (or nowhere).
+    void showStopRequest(bool lit);
+    bool stopRequestShown() const;
+
     // The ticket-number labels 1..6.
     void showTicketNumbers(bool shown);
     void setTicketLabelStyle(const QString &styleSheet);
@@ -154,6 +159,10 @@ public:
     bool isBoardFullScreen() const { return m_fullScreen; }
     void setSurroundColour(const QColor &colour);
     QColor surroundColour() const { return boardSettings().surround; }
+    // The screen the board shows on: the full-screen one, or the one under its window.
+    QScreen *boardScreen() const;
+    // The largest zoom (1..4) whose window fits screen's free area; 1 when none does.
+    int largestZoomThatFits(const QScreen *screen) const;
     // The factor and place of the board in the window now.
     int boardFactor() const;
     QRect boardRect() const;
@@ -186,7 +195,8 @@ public:
     // chosen format and frame rate, enlarged as the board shows. False, with the reason,
     // when it cannot start (ffmpeg missing, say). A mark on the board shows it runs.
     // With durationMs, it ends by itself after that long.
-    bool startRecording(QString *error = nullptr, int durationMs = 0);
+    // file: where to (its ending chooses the format); empty = a new name in the recording folder.
+    bool startRecording(QString *error = nullptr, int durationMs = 0, const QString &file = {});
     void stopRecording();
     bool isRecording() const;
     BoardRecorder *recorder() const { return m_recorder.get(); }
@@ -254,6 +264,12 @@ private:
 
     QImage m_picture;
     QImage m_boardBase;
+    // The built-in picture of the shape shown, and the cells of the page that show a
+    // ticket's column (the rest left off the board when the board's setting says so).
+    QImage m_shapePicture;
+    int m_usedCells = -1;
+    int usedCells() const;
+    void showUsedCells();
     // Outlives both windows that read it.
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<frmOption> m_option;
@@ -283,6 +299,8 @@ private:
     QPointer<QWidget> m_pressTarget;
 
     std::unique_ptr<BoardRecorder> m_recorder;
+    StopRequestLamp *m_requestLamp = nullptr;
+    void placeRequestLamp();
     QLabel *m_recordMark = nullptr;
     QTimer *m_recordMarkTimer = nullptr;
     QString m_ffmpegProgram;

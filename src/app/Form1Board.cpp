@@ -5,11 +5,13 @@
 #include "app/BoardScale.h"
 #include "app/BoardView.h"
 #include "base/ApiLib.h"
+#include "base/MsgBox.h"
 #include "settings/mdlIniIoEx.h"
 #include "widgets/ChimeiCtl_DX.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -42,6 +44,23 @@ QImage Form1::boardImage()
 QString Form1::boardSettingsPath()
 {
     return BoardSettings::pathBeside(mdlIniIoEx::SettingsFilePath());
+}
+
+QScreen *Form1::boardScreen() const
+{
+    if (m_fullScreen && m_fullScreenOn)
+        return m_fullScreenOn;
+    if (QScreen *under = QGuiApplication::screenAt(geometry().center()))
+        return under;
+    return screen();
+}
+
+int Form1::largestZoomThatFits(const QScreen *screen) const
+{
+    if (!screen)
+        return BoardScale::MinZoom;
+    return std::clamp(BoardScale::fitFactor(boardSize(), screen->availableGeometry().size()),
+                      BoardScale::MinZoom, BoardScale::MaxZoom);
 }
 
 int Form1::boardFactor() const
@@ -108,7 +127,14 @@ void Form1::leaveBoardFullScreen()
     if (!m_fullScreen)
         return;
     m_fullScreen = false;
-    m_settings->changeBoard([](BoardSettings &b) { b.fullScreen = false; });
+    // Back in its window the board takes its zoom again, or the largest that fits the screen
+    // it goes back to (a zoom kept from a larger screen would run off this one's edge).
+    QScreen *back = QGuiApplication::screenAt(m_normalPos);
+    const int fits = largestZoomThatFits(back ? back : screen());
+    m_settings->changeBoard([fits](BoardSettings &b) {
+        b.fullScreen = false;
+        b.zoom = std::min(b.zoom, fits);
+    });
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     applyBoardLayout();
     move(m_normalPos);
@@ -282,8 +308,11 @@ QImage Form1::composeBoard(const QRect &rect)
 
 void Form1::saveBoardSettings()
 {
-    // Best effort: a folder that cannot be written keeps the choice for this run only.
-    m_settings->saveBoard(boardSettingsPath());
+    // A folder that cannot be written keeps the choice for this run only; a write that
+    // failed (a full disk) is said, and the old file stays.
+    SafeWrite::Error error;
+    if (!m_settings->saveBoard(boardSettingsPath(), &error) && error && !error.folderRefused())
+        ApiLib::MsgBox(this, error.message(), ApiLib::vbExclamation);
 }
 
 QWidget *Form1::boardControl(QObject *o) const

@@ -22,15 +22,28 @@ void Form1::popupBoardMenu(const QPoint &globalPos)
 
 void Form1::fillBoardMenu(QMenu *menu)
 {
+    // Only factors whose window fits the board's screen; the factor in use is shown, full
+    // screen's too, also when it is not one of them.
     QMenu *zoomMenu = menu->addMenu(QStringLiteral("表示倍率"));
     auto *zoomGroup = new QActionGroup(zoomMenu);
-    for (int f = BoardScale::MinZoom; f <= BoardScale::MaxZoom; ++f) {
+    const int fits = largestZoomThatFits(boardScreen());
+    const int inUse = m_fullScreen ? boardFactor() : boardSettings().zoom;
+    for (int f = BoardScale::MinZoom; f <= fits; ++f) {
         QAction *a = zoomMenu->addAction(QStringLiteral("×%1").arg(f));
         a->setObjectName(QStringLiteral("zoom%1").arg(f));
         a->setCheckable(true);
-        a->setChecked(!m_fullScreen && boardSettings().zoom == f);
+        a->setChecked(inUse == f);
         zoomGroup->addAction(a);
         connect(a, &QAction::triggered, this, [this, f] { setZoom(f); });
+    }
+    if (inUse > fits) {
+        QAction *a =
+            zoomMenu->addAction(m_fullScreen ? QStringLiteral("×%1（全画面表示）").arg(inUse)
+                                             : QStringLiteral("×%1").arg(inUse));
+        a->setObjectName(QStringLiteral("zoomInUse"));
+        a->setCheckable(true);
+        a->setChecked(true);
+        a->setEnabled(false);
     }
 
     QMenu *screenMenu = menu->addMenu(QStringLiteral("全画面表示"));

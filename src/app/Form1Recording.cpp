@@ -5,15 +5,17 @@
 #include "app/BoardScale.h"
 #include "app/RecordingPlan.h"
 #include "base/ApiLib.h"
+#include "base/ErrInfo.h"
 #include "base/MsgBox.h"
+#include "base/SafeWrite.h"
 #include "base/StaleTemporaries.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -70,10 +72,16 @@ QString Form1::saveStill(QString *error)
     // picture; the temporary it leaves instead goes at a later still.
     StaleTemporaries::removeOlder(folder, ApiLib::ProgramBaseName() + QStringLiteral("-*.png"), 60);
     const QString path = stampedName(folder, QStringLiteral("png"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !still.save(&file, "PNG") || !file.commit()) {
-        if (error)
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    SafeWrite::Error failure;
+    if (!still.save(&buffer, "PNG") || !SafeWrite::writeFile(path, png, &failure)) {
+        if (error) {
             *error = QStringLiteral("静止画を保存できません：") + path;
+            if (failure)
+                *error += QLatin1Char('\n') + ErrorDescription(failure.errNo());
+        }
         return {};
     }
     return path;
@@ -91,7 +99,7 @@ bool Form1::isRecording() const
     return m_recorder && m_recorder->isRecording();
 }
 
-bool Form1::startRecording(QString *error, int durationMs)
+bool Form1::startRecording(QString *error, int durationMs, const QString &file)
 {
     if (isRecording())
         return true;
@@ -107,11 +115,21 @@ bool Form1::startRecording(QString *error, int durationMs)
     o.pad = boardSettings().surround;
     o.ffmpeg = m_ffmpegProgram;
     o.durationMs = durationMs;
-    const QString folder = recordingFolder(true);
-    if (!Recording::folderUsable(folder, error))
-        return false;
-    QDir().mkpath(folder);
-    o.file = stampedName(folder, Recording::extension(o.format));
+    if (!file.isEmpty()) {
+        o.format = file.endsWith(QStringLiteral(".webm"), Qt::CaseInsensitive)
+                       ? Recording::Format::WebM
+                       : Recording::Format::Mp4;
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!Recording::folderUsable(folder, error))
+            return false;
+        o.file = QFileInfo(file).absoluteFilePath();
+    } else {
+        const QString folder = recordingFolder(true);
+        if (!Recording::folderUsable(folder, error))
+            return false;
+        QDir().mkpath(folder);
+        o.file = stampedName(folder, Recording::extension(o.format));
+    }
     if (!m_recorder->start(o, error))
         return false;
     showRecordingMark();

@@ -163,6 +163,52 @@ QImage draw(int rows, int fareDigits)
     return image;
 }
 
+int wideStripExtra(int rows, int fareDigits)
+{
+    const Shape shape{std::clamp(rows, 1, BoardSettings::MaxRows), fareDigits == 4 ? 4 : 3};
+    return 2 * shape.topShift();
+}
+
+QImage withWideStrip(QImage picture, int rows, int fareDigits)
+{
+    const Shape shape{std::clamp(rows, 1, BoardSettings::MaxRows), fareDigits == 4 ? 4 : 3};
+    const int dx = shape.topShift();
+    if (dx == 0 || picture.size() != QSize(shape.width(), shape.height()))
+        return picture;
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    // The top as the unit has it, moved to the middle, goes under the board's black.
+    p.fillRect(kArrow.translated(dx, 0).adjusted(-2, -2, 2, 2), Qt::black);
+    p.fillRect(kStripArea.translated(dx, 0), Qt::black);
+    drawArrow(p, 0);
+    p.setPen(QColor(0x30, 0x30, 0x30));
+    p.setBrush(kStripGrey);
+    p.drawRect(QRectF(kStripArea.adjusted(0, 0, 2 * dx, 0)).adjusted(0.5, 0.5, -0.5, -0.5));
+    return picture;
+}
+
+void leaveOffCells(QImage &picture, int rows, int fareDigits, int firstLeftOff)
+{
+    const Shape shape{std::clamp(rows, 1, BoardSettings::MaxRows), fareDigits == 4 ? 4 : 3};
+    const int perRow = shape.cellsPerRow();
+    const int cells = perRow * shape.rows;
+    if (firstLeftOff > cells)
+        return;
+    QPainter p(&picture);
+    for (int k = std::max(firstLeftOff, 1); k <= cells; ++k) {
+        const int r = (k - 1) / perRow;
+        const int c = (k - 1) % perRow;
+        const int dy = r * RowPitch;
+        // A row's first cell takes its captions and left line with it; the line right of a
+        // cell still in use stays.
+        const int left = c == 0 ? kBoard.left() + 1 : columnLine(c) + 1;
+        p.fillRect(
+            QRect(QPoint(left, dy + kTableTop), QPoint(columnLine(c + 1), dy + kTableBottom)),
+            Qt::black);
+    }
+}
+
 QString resourcePath(int rows, int fareDigits)
 {
     if (rows == 1 && fareDigits == 3)

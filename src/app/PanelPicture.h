@@ -39,6 +39,18 @@ QImage draw(int rows = 1, int fareDigits = 3);
 // so that starting loads no font for it. A build without the resource draws it.
 QImage builtIn(int rows = 1, int fareDigits = 3);
 
+// The picture of a wide board whose stop-name strip widens with it: the arrow back at the
+// unit's place on the left and the strip's area as wide as the strip. Other shapes keep
+// the picture as it is.
+QImage withWideStrip(QImage picture, int rows, int fareDigits);
+// The strip's area on that picture: x grows by twice the shift of the top.
+int wideStripExtra(int rows, int fareDigits);
+
+// The board's cells from firstLeftOff (1-based, counted row by row) on left off the
+// picture: their columns painted over with the board's black, and a row left off whole
+// loses its captions too.
+void leaveOffCells(QImage &picture, int rows, int fareDigits, int firstLeftOff);
+
 // The stored form: Format_RGB32 pixels, width × height, rows without padding.
 QByteArray storedBytes(const QImage &picture);
 inline const char *const ResourcePath = ":/mirasel/panel.rgb";

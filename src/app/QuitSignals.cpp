@@ -29,8 +29,10 @@ void onSignal(int sig)
     pending = 1;
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(sig);
-    if (writeFd >= 0)
-        static_cast<void>(::write(writeFd, &byte, 1));
+    // A full pipe already holds a wake-up, and a handler can do nothing else about a
+    // failed write: the result is looked at only to say so.
+    if (writeFd >= 0 && ::write(writeFd, &byte, 1) != 1) {
+    }
     errno = saved;
 }
 

@@ -5,10 +5,14 @@
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
+#include "settings/SampleSettings.h"
 #include "settings/Settings.h"
 #include "settings/mdlIniIoEx.h"
 #include "sound/mdlSndAPI.h"
 #include "ticket/Zelk4ResPlugin.h"
+
+#include <QFileInfo>
+#include <QScreen>
 
 namespace mdlIniIoEx {
 
@@ -48,10 +52,19 @@ void LoadSettings(Form1 &display)
 {
     Settings &settings = display.settings();
 
-    const ReadResult read = ReadSettingsFile();
-    // No file (or a name that is no file): the defaults stay, without a word.
-    if (!read.found)
-        return;
+    ReadResult read = ReadSettingsFile();
+    if (!read.found) {
+        // An installed copy's first start rides the installed samples, announcements
+        // included, from whatever folder it was started in; a build tree's copy keeps the
+        // defaults without a word (scripts/run.sh writes its sample settings).
+        const QString samples = installedSamplesDir();
+        if (!IsInstalledCopy() || samples.isEmpty() || !QFileInfo(samples).isDir())
+            return;
+        const QScreen *screen = display.screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        read.found = true;
+        read.file = sampleSettings(area, samples);
+    }
     if (read.error) {
         showError(display, read.error);
         return;

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "app/QuitSignals.h"
+#include "app/RideCommandLine.h"
 #include "app/SecondCopy.h"
 #include "base/ApiLib.h"
 #include "base/InstanceLock.h"
@@ -34,7 +35,8 @@ bool haveDisplay()
 }
 
 // --help and --version answer on the terminal and end; every other argument is left to Qt
-// (-platform, -display, …) and otherwise ignored, as the program reads no command line.
+// (-platform, -display, …) and otherwise ignored; of its own the program reads only a ride
+// asked for (RideCommandLine).
 void answerHelpOrVersion(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -45,6 +47,7 @@ void answerHelpOrVersion(int argc, char *argv[])
                        "a copy run from a build tree keeps them beside the program."));
     parser.addHelpOption();
     parser.addVersionOption();
+    RideCommandLine::addOptions(parser);
     parser.parse(QCoreApplication::arguments());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
@@ -142,6 +145,18 @@ int main(int argc, char *argv[])
     mdlSndAPI::SndSetCacheFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
                                  QStringLiteral("/midi"));
 
+    // A ride asked for on the command line (the one thing the program takes from it).
+    RideCommandLine::Args ride;
+    {
+        QCommandLineParser parser;
+        RideCommandLine::addOptions(parser);
+        parser.parse(QCoreApplication::arguments());
+        QString why;
+        if (!RideCommandLine::read(parser, ride, why)) {
+            std::fprintf(stderr, "mirasel: %s\n", qPrintable(why));
+            return 2;
+        }
+    }
     // Held to the end: a second copy on the same settings asks before it starts.
     const QString settingsPath = mdlIniIoEx::SettingsFilePath();
     const InstanceLock settingsLock(settingsPath);
@@ -170,5 +185,6 @@ int main(int argc, char *argv[])
     // A signal taken while starting (in a message box's loop) has ended that loop already.
     if (quitSignals.received())
         return 0;
+    RideCommandLine::start(display, ride);
     return QApplication::exec();
 }

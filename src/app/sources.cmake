@@ -12,6 +12,8 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Form1Board.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Form1Menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Form1Recording.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Form1Ride.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RideCommandLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SecondCopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsLoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdlPanel.cpp)

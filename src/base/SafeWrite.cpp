@@ -195,7 +195,6 @@ qint32 Error::errNo() const
     switch (code) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         return ErrNo::DiskFull;
     case EACCES:
     case EPERM:
@@ -207,6 +206,11 @@ qint32 Error::errNo() const
     default:
         return ErrNo::DeviceIoError;
     }
+}
+
+bool Error::folderRefused() const
+{
+    return code == EACCES || code == EPERM || code == EROFS || code == EISDIR;
 }
 
 QString Error::message() const
@@ -232,12 +236,12 @@ bool File::fail(int code)
     return false;
 }
 
-bool File::open()
+bool File::open(Sweep sweep)
 {
     m_error = {};
     m_committed = false;
     const bool chosen = !m_temporary.isEmpty();
-    if (!chosen)
+    if (!chosen && sweep == Sweep::Leftovers)
         StaleTemporaries::remove(m_path);
     constexpr int Flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
     for (int attempt = 0; m_fd < 0; ++attempt) {
@@ -341,11 +345,13 @@ bool replaceSet(const QString &journalPath, const std::vector<SetFile> &files, E
         if (file.path.contains(QLatin1Char('\n')) || file.path.contains(QLatin1Char('\t')))
             return failed(Error{file.path, EINVAL});
         StaleTemporaries::remove(file.path);
+        // Whole paths, so that a recovery run from another folder finds the same files.
+        const QString target = QFileInfo(file.path).absoluteFilePath();
         QString temporary;
         do
-            temporary = file.path + QLatin1Char('.') + randomTail();
+            temporary = target + QLatin1Char('.') + randomTail();
         while (exists(temporary));
-        journal.entries.emplace_back(temporary, file.path);
+        journal.entries.emplace_back(temporary, target);
     }
     // Named before they exist, so that a kill at any moment leaves nothing the next recovery
     // cannot find.

@@ -30,6 +30,9 @@ struct Error
     qint32 errNo() const;
     // The Japanese message a window shows: the file's name, then what went wrong.
     QString message() const;
+    // The folder refused the file (no permission, a read-only disk, a folder of that name):
+    // nothing was lost, the file cannot be kept there at all.
+    bool folderRefused() const;
 };
 
 // One file written whole. Nothing replaces the target until commit() succeeded; a file
@@ -42,8 +45,10 @@ public:
     File(const File &) = delete;
     File &operator=(const File &) = delete;
 
-    // Creates the temporary, after sweeping what killed saves of the same file left.
-    bool open();
+    // Creates the temporary, after sweeping what killed saves of the same file left (unless
+    // the caller sweeps by age itself, where another process may be writing the same file).
+    enum class Sweep { Leftovers, None };
+    bool open(Sweep sweep = Sweep::Leftovers);
     bool write(QByteArrayView bytes);
     // Flushes the temporary to the disk, renames it over the target, flushes the folder.
     bool commit();

@@ -1,12 +1,12 @@
 #include "base/SmallIni.h"
 
+#include "base/SafeWrite.h"
 #include "base/StaleTemporaries.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cmath>
@@ -356,19 +356,13 @@ QByteArray SmallIni::serialized() const
     return out;
 }
 
-bool SmallIni::save(const QString &path, const QStringList &leftovers) const
+bool SmallIni::save(const QString &path, const QStringList &leftovers,
+                    SafeWrite::Error *error) const
 {
     StaleTemporaries::remove(path, leftovers);
     const QByteArray text = serialized();
     // These files lie beside the settings file, whose folder (the user's configuration
     // folder, for an installed copy) may not exist before the first exit.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (out.write(text) != text.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return SafeWrite::writeFile(path, text, error);
 }

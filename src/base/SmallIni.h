@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/SafeWrite.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -39,7 +41,8 @@ public:
     QByteArray serialized() const;
     // Saved whole through a temporary file in the same folder (no lock file, no stray copy),
     // after sweeping what killed saves of the file left; leftovers: as StaleTemporaries.
-    bool save(const QString &path, const QStringList &leftovers = {}) const;
+    bool save(const QString &path, const QStringList &leftovers = {},
+              SafeWrite::Error *error = nullptr) const;
 
 private:
     QString m_name;

@@ -17,7 +17,7 @@ bool removable(const QFileInfo &info)
     return info.isFile() && !info.isSymLink() && info.ownerId() == ::getuid();
 }
 
-// QSaveFile's six letters and digits after the file's own name and a dot.
+// SafeWrite's six letters and digits after the file's own name and a dot.
 bool temporaryTail(QStringView tail)
 {
     return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](QChar c) {

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // A save killed between writing its temporary file and renaming it over the real one leaves
-// that temporary (<name>.XXXXXX, as QSaveFile names it) behind for good. Every save of ours
+// that temporary (<name>.XXXXXX, as SafeWrite names it) behind for good. Every save of ours
 // sweeps those of its own file first. Only regular files of exactly that name form, owned by
 // this user, are touched; the extra names are further leftovers of older saves of that file
 // (relative to the same folder).

@@ -143,6 +143,14 @@ bool FeedArchive::has(const QString &name) const
     return m_entries.count(name) > 0;
 }
 
+qint64 FeedArchive::size(const QString &name) const
+{
+    const auto it = m_entries.find(name);
+    if (it == m_entries.end())
+        return 0;
+    return m_zip ? qint64(it->second.size) : QFileInfo(QDir(m_path).filePath(name)).size();
+}
+
 bool FeedArchive::read(const QString &name, QByteArray &bytes, QString &error) const
 {
     bytes.clear();
@@ -212,7 +220,6 @@ bool FeedArchive::read(const QString &name, QByteArray &bytes, QString &error) c
         }
         bytes = packed;
     } else {
-        bytes.resize(qsizetype(e.size));
         z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
             error = where + QStringLiteral(": cannot inflate");

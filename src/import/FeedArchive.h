@@ -22,6 +22,8 @@ public:
 
     // True when the feed has the file (e.g. "stops.txt").
     bool has(const QString &name) const;
+    // The file's size, as the folder or the archive's directory gives it (0 for none).
+    qint64 size(const QString &name) const;
     // The file's bytes; false with a reason for a broken entry or a read error.
     bool read(const QString &name, QByteArray &bytes, QString &error) const;
 

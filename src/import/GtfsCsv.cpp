@@ -4,6 +4,31 @@
 
 namespace GtfsCsv {
 
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString withoutControls(const QString &text, bool *changed)
+{
+    QString out;
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isControl(text[i].unicode())) {
+            if (!any) {
+                out = text.left(i);
+                any = true;
+            }
+        } else if (any) {
+            out += text[i];
+        }
+    }
+    if (changed)
+        *changed = any;
+    return any ? out : text;
+}
+
 Reader::Reader(const QByteArray &bytes, const QString &fileName)
     : m_bytes(bytes)
     , m_file(fileName)
@@ -17,10 +42,47 @@ QString Reader::at(int line, const QString &reason) const
     return QStringLiteral("%1:%2: %3").arg(m_file).arg(line).arg(reason);
 }
 
-bool Reader::next(std::vector<QString> &fields, int &line, bool &done)
+bool Reader::addField(const char *data, qsizetype size, int number, int line, std::size_t keep,
+                      int &lastText)
 {
-    fields.clear();
+    if (size > 0)
+        lastText = number;
+    if (m_fields.size() >= keep)
+        return true;
+    bool ascii = true;
+    bool controls = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        ascii = ascii && b < 0x80;
+        controls = controls || b < 0x20 || b == 0x7F;
+    }
+    QString text;
+    if (ascii) {
+        text = QString::fromLatin1(data, size);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(QByteArrayView(data, size));
+        if (utf8.hasError()) {
+            error = at(line, QStringLiteral("field %1 is not valid UTF-8").arg(number));
+            return false;
+        }
+        controls = true; // C1 and the bidirectional marks are not single bytes
+    }
+    bool cleaned = false;
+    if (controls)
+        text = withoutControls(text, &cleaned);
+    m_fields.push_back(std::move(text));
+    m_cleaned.push_back(cleaned);
+    return true;
+}
+
+bool Reader::next(std::size_t keep, int &line, bool &done, int &count, int &lastText)
+{
+    m_fields.clear();
+    m_cleaned.clear();
     done = false;
+    count = 0;
+    lastText = 0;
     const qsizetype n = m_bytes.size();
     // Blank lines between records are skipped.
     while (m_pos < n && (m_bytes[m_pos] == '\n' || m_bytes[m_pos] == '\r')) {
@@ -33,63 +95,68 @@ bool Reader::next(std::vector<QString> &fields, int &line, bool &done)
         return true;
     }
     line = m_line;
-    QByteArray field;
     const char *data = m_bytes.constData();
-    auto finish = [&](int fieldLine) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(field);
-        if (utf8.hasError()) {
-            error =
-                at(fieldLine, QStringLiteral("field %1 is not valid UTF-8").arg(fields.size() + 1));
+    QByteArray quoted;
+    while (true) {
+        if (++count > MaxColumns) {
+            error = at(line, QStringLiteral("more than %1 fields").arg(MaxColumns));
             return false;
         }
-        fields.push_back(std::move(text));
-        field.clear();
-        return true;
-    };
-    while (true) {
+        const int fieldLine = m_line;
+        auto tooLong = [&] {
+            error = at(
+                fieldLine,
+                QStringLiteral("field %1 is longer than %2 bytes").arg(count).arg(MaxFieldBytes));
+            return false;
+        };
         if (m_pos < n && data[m_pos] == '"') {
-            const int openLine = m_line;
             ++m_pos;
+            quoted.clear();
             while (true) {
                 const qsizetype q = m_bytes.indexOf('"', m_pos);
                 if (q < 0) {
-                    error = at(openLine, QStringLiteral("field %1: the quote is never closed")
-                                             .arg(fields.size() + 1));
+                    error = at(fieldLine,
+                               QStringLiteral("field %1: the quote is never closed").arg(count));
                     return false;
                 }
+                if (quoted.size() + (q - m_pos) > MaxFieldBytes)
+                    return tooLong();
                 for (qsizetype i = m_pos; i < q; ++i)
                     if (data[i] == '\n')
                         ++m_line;
-                field.append(data + m_pos, q - m_pos);
+                quoted.append(data + m_pos, q - m_pos);
                 m_pos = q + 1;
                 if (m_pos < n && data[m_pos] == '"') {
-                    field.append('"');
+                    quoted.append('"');
                     ++m_pos;
                     continue;
                 }
                 break;
             }
             if (m_pos < n && data[m_pos] != ',' && data[m_pos] != '\n' && data[m_pos] != '\r') {
-                error = at(m_line, QStringLiteral("field %1: text after the closing quote")
-                                       .arg(fields.size() + 1));
+                error =
+                    at(m_line, QStringLiteral("field %1: text after the closing quote").arg(count));
                 return false;
             }
+            if (!addField(quoted.constData(), quoted.size(), count, fieldLine, keep, lastText))
+                return false;
         } else {
             qsizetype i = m_pos;
             while (i < n && data[i] != ',' && data[i] != '\n' && data[i] != '\r') {
                 if (data[i] == '"') {
-                    error = at(m_line, QStringLiteral("field %1: a quote inside an unquoted field")
-                                           .arg(fields.size() + 1));
+                    error =
+                        at(m_line,
+                           QStringLiteral("field %1: a quote inside an unquoted field").arg(count));
                     return false;
                 }
+                if (i - m_pos >= MaxFieldBytes)
+                    return tooLong();
                 ++i;
             }
-            field.append(data + m_pos, i - m_pos);
+            if (!addField(data + m_pos, i - m_pos, count, m_line, keep, lastText))
+                return false;
             m_pos = i;
         }
-        if (!finish(m_line))
-            return false;
         if (m_pos >= n)
             return true;
         const char c = data[m_pos];
@@ -109,17 +176,16 @@ bool Reader::next(std::vector<QString> &fields, int &line, bool &done)
 
 bool Reader::start()
 {
-    std::vector<QString> fields;
-    int line = 0;
+    int line = 0, count = 0, lastText = 0;
     bool done = false;
-    if (!next(fields, line, done))
+    if (!next(MaxColumns, line, done, count, lastText))
         return false;
     if (done) {
         error = at(1, QStringLiteral("the file is empty (no header)"));
         return false;
     }
     m_header.clear();
-    for (const QString &f : fields)
+    for (const QString &f : m_fields)
         m_header << f.trimmed().toLower();
     return true;
 }
@@ -141,26 +207,25 @@ bool Reader::need(const QString &name, int &col)
 
 bool Reader::forEach(const std::function<bool(const Record &)> &visit)
 {
-    std::vector<QString> fields;
-    fields.reserve(std::size_t(m_header.size()));
+    const auto columns = std::size_t(m_header.size());
+    m_fields.reserve(columns);
+    m_cleaned.reserve(columns);
     while (true) {
-        int line = 0;
+        int line = 0, count = 0, lastText = 0;
         bool done = false;
-        if (!next(fields, line, done))
+        if (!next(columns, line, done, count, lastText))
             return false;
         if (done)
             return true;
         // A trailing empty field or two (spreadsheets pad rows) is let through; a missing
         // or a surplus field with text is not.
-        while (fields.size() > std::size_t(m_header.size()) && fields.back().isEmpty())
-            fields.pop_back();
-        if (fields.size() != std::size_t(m_header.size())) {
-            error = at(line, QStringLiteral("%1 fields where the header has %2")
-                                 .arg(fields.size())
-                                 .arg(m_header.size()));
+        const int fields = count > int(columns) ? std::max(int(columns), lastText) : count;
+        if (fields != int(columns)) {
+            error = at(
+                line, QStringLiteral("%1 fields where the header has %2").arg(fields).arg(columns));
             return false;
         }
-        const Record r{&fields, line};
+        const Record r{&m_fields, &m_cleaned, line};
         if (!visit(r))
             return false;
     }

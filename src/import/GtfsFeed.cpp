@@ -4,6 +4,8 @@
 #include "import/GtfsCsv.h"
 
 #include <QDate>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -46,13 +48,25 @@ bool date(const QString &text, int &out)
     return true;
 }
 
+// What a text costs kept in memory: its characters and the string's own header.
+qint64 textBytes(const QString &text)
+{
+    return text.isEmpty() ? 0 : 32 + 2 * qint64(text.size());
+}
+// An element of a vector that grows by doubling may have as much again reserved.
+template <typename T> constexpr qint64 elementBytes = 2 * qint64(sizeof(T));
+// A hash entry besides its key and value.
+constexpr qint64 HashEntryBytes = 48;
+
 class Loader
 {
 public:
-    Loader(Feed &feed, QString &error, const Progress &progress)
+    Loader(Feed &feed, QString &error, const Progress &progress, Damaged damaged)
         : m_feed(feed)
         , m_error(error)
         , m_progress(progress)
+        , m_damaged(damaged)
+        , m_budget(progress.memoryBudget > 0 ? progress.memoryBudget : defaultMemoryBudget())
     {}
 
     bool run(const QString &path, Part part);
@@ -89,15 +103,64 @@ private:
             return false;
         if (!required && !m_archive.has(name))
             return true;
+        // The file's bytes are held while it is read; what is kept of it stays.
+        m_fileBytes = m_archive.size(name);
+        if (m_kept + m_fileBytes > m_budget) {
+            m_overBudget = true;
+            m_error = QStringLiteral("%1: %2").arg(name, overBudget());
+            return false;
+        }
         QByteArray bytes;
         if (!m_archive.read(name, bytes, m_error))
             return false;
         GtfsCsv::Reader reader(bytes, name);
-        if (!reader.start() || !body(reader)) {
+        const bool read = reader.start() && body(reader);
+        m_fileBytes = 0;
+        if (!read) {
             if (m_error.isEmpty())
                 m_error = reader.error;
             return false;
         }
+        return true;
+    }
+    QString overBudget() const
+    {
+        return QStringLiteral("reading the feed takes more than the %1 MiB of memory it may use")
+            .arg(m_budget >> 20);
+    }
+    // Counts what a record adds to the feed in memory; false past the budget.
+    bool keep(const GtfsCsv::Reader &r, int line, qint64 bytes)
+    {
+        m_kept += bytes;
+        if (m_kept + m_fileBytes <= m_budget)
+            return true;
+        m_overBudget = true;
+        m_error = r.at(line, overBudget());
+        return false;
+    }
+    // Reads an optional file whose loss costs only words: a damaged one is left out with
+    // what it left behind undone, unless the load is to stop at it; a cancel still stops.
+    bool skippable(const QString &name, const std::function<bool(GtfsCsv::Reader &)> &body,
+                   const std::function<void()> &undo)
+    {
+        if (table(name, false, body))
+            return true;
+        // A feed too big for memory is no damaged file to do without.
+        if (m_damaged == Damaged::Stop || m_overBudget || cancelled())
+            return false;
+        return skip(name, undo);
+    }
+    bool skip(const QString &name, const std::function<void()> &undo)
+    {
+        undo();
+        Skipped s{name, 0, m_error};
+        static const QRegularExpression where(QStringLiteral("^([^:]+):([0-9]+): (.*)$"));
+        if (const QRegularExpressionMatch m = where.match(m_error); m.hasMatch()) {
+            s.line = m.captured(2).toInt();
+            s.reason = m.captured(3);
+        }
+        m_feed.skipped.push_back(std::move(s));
+        m_error.clear();
         return true;
     }
     bool fail(const GtfsCsv::Reader &r, int line, const QString &reason)
@@ -122,16 +185,26 @@ private:
     Feed &m_feed;
     QString &m_error;
     const Progress &m_progress;
+    const Damaged m_damaged;
     FeedArchive m_archive;
+    const qint64 m_budget;
+    qint64 m_kept = 0;
+    qint64 m_fileBytes = 0;
+    bool m_overBudget = false;
 };
 
 bool Loader::agency()
 {
     return table(QStringLiteral("agency.txt"), false, [&](GtfsCsv::Reader &r) {
+        const int id = r.column(QStringLiteral("agency_id"));
         const int name = r.column(QStringLiteral("agency_name"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
+            const QString agency = rec.field(name).trimmed();
             if (m_feed.agencyName.isEmpty())
-                m_feed.agencyName = rec.field(name).trimmed();
+                m_feed.agencyName = agency;
+            const QString key = rec.field(id).trimmed();
+            if (!key.isEmpty() && !m_feed.agencyNames.contains(key))
+                m_feed.agencyNames.insert(key, agency);
             return true;
         });
     });
@@ -171,10 +244,15 @@ bool Loader::stops()
             if (m_feed.stopIndex.contains(s.id))
                 return fail(r, rec.line, QStringLiteral("stop_id %1 appears twice").arg(s.id));
             s.name = rec.field(name).trimmed();
+            s.cleaned = rec.wasCleaned(name);
             s.code = rec.field(code).trimmed();
             s.zone = rec.field(zone).trimmed();
             s.parent = rec.field(parent).trimmed();
             s.line = rec.line;
+            if (!keep(r, rec.line,
+                      elementBytes<Stop> + HashEntryBytes + textBytes(s.id) + textBytes(s.name) +
+                          textBytes(s.code) + textBytes(s.zone) + textBytes(s.parent)))
+                return false;
             m_feed.stopIndex.insert(s.id, int(m_feed.stops.size()));
             m_feed.stops.push_back(std::move(s));
             return true;
@@ -190,6 +268,7 @@ bool Loader::routes()
             return false;
         const int shortName = r.column(QStringLiteral("route_short_name"));
         const int longName = r.column(QStringLiteral("route_long_name"));
+        const int agency = r.column(QStringLiteral("agency_id"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
             Route route;
             route.id = rec.field(id).trimmed();
@@ -199,6 +278,12 @@ bool Loader::routes()
                 return fail(r, rec.line, QStringLiteral("route_id %1 appears twice").arg(route.id));
             route.shortName = rec.field(shortName).trimmed();
             route.longName = rec.field(longName).trimmed();
+            route.agencyId = rec.field(agency).trimmed();
+            if (!keep(r, rec.line,
+                      elementBytes<Route> + HashEntryBytes + textBytes(route.id) +
+                          textBytes(route.shortName) + textBytes(route.longName) +
+                          textBytes(route.agencyId)))
+                return false;
             m_feed.routeIndex.insert(route.id, int(m_feed.routes.size()));
             m_feed.routes.push_back(std::move(route));
             return true;
@@ -208,20 +293,27 @@ bool Loader::routes()
 
 bool Loader::routesJp()
 {
-    return table(QStringLiteral("routes_jp.txt"), false, [&](GtfsCsv::Reader &r) {
-        int id = 0;
-        if (!r.need(QStringLiteral("route_id"), id))
-            return false;
-        const int destination = r.column(QStringLiteral("destination_stop"));
-        return r.forEach([&](const GtfsCsv::Record &rec) {
-            const auto it = m_feed.routeIndex.constFind(rec.field(id).trimmed());
-            if (it == m_feed.routeIndex.cend())
-                return true; // a route the feed no longer runs
-            Route &route = m_feed.routes[std::size_t(*it)];
-            route.jpDestination = rec.field(destination).trimmed();
-            return true;
-        });
-    });
+    const auto undo = [this] {
+        for (Route &route : m_feed.routes)
+            route.jpDestination.clear();
+    };
+    return skippable(
+        QStringLiteral("routes_jp.txt"),
+        [&](GtfsCsv::Reader &r) {
+            int id = 0;
+            if (!r.need(QStringLiteral("route_id"), id))
+                return false;
+            const int destination = r.column(QStringLiteral("destination_stop"));
+            return r.forEach([&](const GtfsCsv::Record &rec) {
+                const auto it = m_feed.routeIndex.constFind(rec.field(id).trimmed());
+                if (it == m_feed.routeIndex.cend())
+                    return true; // a route the feed no longer runs
+                Route &route = m_feed.routes[std::size_t(*it)];
+                route.jpDestination = rec.field(destination).trimmed();
+                return keep(r, rec.line, textBytes(route.jpDestination));
+            });
+        },
+        undo);
 }
 
 bool Loader::trips()
@@ -253,6 +345,10 @@ bool Loader::trips()
             if (!d.isEmpty() && !wholeNumber(d, 1, t.direction))
                 return fail(r, rec.line,
                             QStringLiteral("direction_id \"%1\" is not 0 or 1").arg(d));
+            if (!keep(r, rec.line,
+                      elementBytes<Trip> + HashEntryBytes + textBytes(t.id) + textBytes(t.service) +
+                          textBytes(t.headsign)))
+                return false;
             m_feed.tripIndex.insert(t.id, int(m_feed.trips.size()));
             m_feed.trips.push_back(std::move(t));
             return true;
@@ -303,6 +399,8 @@ bool Loader::stopTimes()
             int dropOffType = 0;
             if (!d.isEmpty() && !wholeNumber(d, 3, dropOffType))
                 return fail(r, rec.line, QStringLiteral("drop_off_type \"%1\" is not 0..3").arg(d));
+            if (!keep(r, rec.line, elementBytes<StopTime>))
+                return false;
             m_feed.trips[std::size_t(lastIndex)].stops.push_back(st);
             return true;
         });
@@ -324,6 +422,8 @@ bool Loader::calendar()
             if (!r.need(QString::fromLatin1(dayNames[d]), days[d]))
                 return false;
         return r.forEach([&](const GtfsCsv::Record &rec) {
+            if (!keep(r, rec.line, HashEntryBytes + sizeof(Service) + textBytes(rec.field(id))))
+                return false;
             Service &s = m_feed.services[rec.field(id).trimmed()];
             for (int d = 0; d < 7; ++d) {
                 int v = 0;
@@ -356,6 +456,8 @@ bool Loader::calendarDates()
                 return fail(
                     r, rec.line,
                     QStringLiteral("exception_type \"%1\" is not 1 or 2").arg(rec.field(type)));
+            if (!keep(r, rec.line, elementBytes<std::pair<int, int>>))
+                return false;
             m_feed.services[rec.field(id).trimmed()].exceptions.emplace_back(d, t);
             return true;
         });
@@ -380,6 +482,8 @@ bool Loader::fareAttributes()
                             QStringLiteral("price \"%1\" is not a whole number of yen")
                                 .arg(rec.field(price)));
             f.line = rec.line;
+            if (!keep(r, rec.line, elementBytes<Fare> + HashEntryBytes + textBytes(f.id)))
+                return false;
             m_feed.fareIndex.insert(f.id, int(m_feed.fares.size()));
             m_feed.fares.push_back(std::move(f));
             return true;
@@ -413,6 +517,10 @@ bool Loader::fareRules()
             rule.destination = rec.field(destination).trimmed();
             rule.contains = rec.field(contains).trimmed();
             rule.line = rec.line;
+            if (!keep(r, rec.line,
+                      elementBytes<FareRule> + textBytes(rule.route) + textBytes(rule.origin) +
+                          textBytes(rule.destination) + textBytes(rule.contains)))
+                return false;
             m_feed.fareRules.push_back(std::move(rule));
             return true;
         });
@@ -421,46 +529,63 @@ bool Loader::fareRules()
 
 bool Loader::translations()
 {
-    return table(QStringLiteral("translations.txt"), false, [&](GtfsCsv::Reader &r) {
-        const bool older = r.column(QStringLiteral("trans_id")) >= 0;
-        if (older) {
-            int key = 0, lang = 0, text = 0;
-            if (!r.need(QStringLiteral("lang"), lang) ||
+    const auto undo = [this] {
+        m_feed.readingById.clear();
+        m_feed.readingByText.clear();
+    };
+    return skippable(
+        QStringLiteral("translations.txt"),
+        [&](GtfsCsv::Reader &r) {
+            const bool older = r.column(QStringLiteral("trans_id")) >= 0;
+            if (older) {
+                int key = 0, lang = 0, text = 0;
+                if (!r.need(QStringLiteral("lang"), lang) ||
+                    !r.need(QStringLiteral("translation"), text))
+                    return false;
+                key = r.column(QStringLiteral("trans_id"));
+                return r.forEach([&](const GtfsCsv::Record &rec) {
+                    if (rec.field(lang).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
+                        return true;
+                    const QString name = rec.field(key).trimmed();
+                    const Reading reading{rec.field(text).trimmed(), rec.line};
+                    if (!keep(r, rec.line,
+                              HashEntryBytes + sizeof(Reading) + textBytes(name) +
+                                  textBytes(reading.text)))
+                        return false;
+                    m_feed.readingByText.insert(name, reading);
+                    return true;
+                });
+            }
+            int tableName = 0, fieldName = 0, language = 0, text = 0;
+            if (!r.need(QStringLiteral("table_name"), tableName) ||
+                !r.need(QStringLiteral("field_name"), fieldName) ||
+                !r.need(QStringLiteral("language"), language) ||
                 !r.need(QStringLiteral("translation"), text))
                 return false;
-            key = r.column(QStringLiteral("trans_id"));
+            const int recordId = r.column(QStringLiteral("record_id"));
+            const int fieldValue = r.column(QStringLiteral("field_value"));
+            if (recordId < 0 && fieldValue < 0)
+                return fail(r, 1, QStringLiteral("no column record_id or field_value"));
             return r.forEach([&](const GtfsCsv::Record &rec) {
-                if (rec.field(lang).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) == 0)
-                    m_feed.readingByText.insert(rec.field(key).trimmed(),
-                                                {rec.field(text).trimmed(), rec.line});
+                if (rec.field(tableName).trimmed() != u"stops" ||
+                    rec.field(fieldName).trimmed() != u"stop_name" ||
+                    rec.field(language).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
+                    return true;
+                const Reading reading{rec.field(text).trimmed(), rec.line};
+                const QString id = rec.field(recordId).trimmed();
+                const QString value = rec.field(fieldValue).trimmed();
+                if (!keep(r, rec.line,
+                          2 * (HashEntryBytes + sizeof(Reading)) + textBytes(id) +
+                              textBytes(value) + textBytes(reading.text)))
+                    return false;
+                if (!id.isEmpty())
+                    m_feed.readingById.insert(id, reading);
+                if (!value.isEmpty())
+                    m_feed.readingByText.insert(value, reading);
                 return true;
             });
-        }
-        int tableName = 0, fieldName = 0, language = 0, text = 0;
-        if (!r.need(QStringLiteral("table_name"), tableName) ||
-            !r.need(QStringLiteral("field_name"), fieldName) ||
-            !r.need(QStringLiteral("language"), language) ||
-            !r.need(QStringLiteral("translation"), text))
-            return false;
-        const int recordId = r.column(QStringLiteral("record_id"));
-        const int fieldValue = r.column(QStringLiteral("field_value"));
-        if (recordId < 0 && fieldValue < 0)
-            return fail(r, 1, QStringLiteral("no column record_id or field_value"));
-        return r.forEach([&](const GtfsCsv::Record &rec) {
-            if (rec.field(tableName).trimmed() != u"stops" ||
-                rec.field(fieldName).trimmed() != u"stop_name" ||
-                rec.field(language).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
-                return true;
-            const Reading reading{rec.field(text).trimmed(), rec.line};
-            const QString id = rec.field(recordId).trimmed();
-            const QString value = rec.field(fieldValue).trimmed();
-            if (!id.isEmpty())
-                m_feed.readingById.insert(id, reading);
-            if (!value.isEmpty())
-                m_feed.readingByText.insert(value, reading);
-            return true;
-        });
-    });
+        },
+        undo);
 }
 
 bool Loader::run(const QString &path, Part part)
@@ -499,6 +624,21 @@ bool Loader::run(const QString &path, Part part)
 
 } // namespace
 
+qint64 defaultMemoryBudget()
+{
+    qint64 budget = qint64(1) << 30;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : meminfo.readAll().split('\n'))
+            if (line.startsWith("MemAvailable:")) {
+                bool ok = false;
+                const qint64 kib = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+                if (ok && kib > 0)
+                    budget = std::min(budget, kib << 10);
+            }
+    return budget;
+}
+
 const Reading *Feed::readingOf(int stop) const
 {
     if (stop < 0 || stop >= int(stops.size()))
@@ -528,10 +668,18 @@ bool Feed::runsOn(const QString &service, int day) const
     return date.isValid() && it->days[date.dayOfWeek() - 1];
 }
 
-bool load(const QString &path, Part part, Feed &feed, QString &error, const Progress &progress)
+QString Feed::agencyOf(const Route &route) const
+{
+    if (const auto it = agencyNames.constFind(route.agencyId); it != agencyNames.cend())
+        return *it;
+    return agencyName;
+}
+
+bool load(const QString &path, Part part, Feed &feed, QString &error, const Progress &progress,
+          Damaged damaged)
 {
     error.clear();
-    Loader loader(feed, error, progress);
+    Loader loader(feed, error, progress, damaged);
     return loader.run(path, part);
 }
 

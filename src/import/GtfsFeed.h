@@ -20,6 +20,8 @@ struct Stop
     QString zone;
     QString parent;
     int line = 0;
+    // Control characters were taken out of the name.
+    bool cleaned = false;
 };
 
 struct Route
@@ -27,6 +29,8 @@ struct Route
     QString id;
     QString shortName;
     QString longName;
+    // The agency that runs it; empty when the feed has one agency and leaves it out.
+    QString agencyId;
     // From routes_jp.txt: the destination the bus shows.
     QString jpDestination;
 };
@@ -80,6 +84,14 @@ struct Reading
     int line = 0;
 };
 
+// An optional file that could not be read and was left out, and why ("FILE:LINE: reason").
+struct Skipped
+{
+    QString file;
+    int line = 0;
+    QString reason;
+};
+
 struct Feed
 {
     QString path;
@@ -97,11 +109,17 @@ struct Feed
     // (the older trans_id layout, or field_value).
     QHash<QString, Reading> readingById;
     QHash<QString, Reading> readingByText;
+    // The first agency's name, and every agency's by agency_id.
     QString agencyName;
+    QHash<QString, QString> agencyNames;
     QString feedPublisher;
     QString feedVersion;
     QString licence;
+    // Optional files left out because they are damaged (see Damaged::Skip).
+    std::vector<Skipped> skipped;
 
+    // The name of the agency that runs a route: its agency_id's, else the feed's first.
+    QString agencyOf(const Route &route) const;
     // The reading of a stop's name: by its id, its parent's id, then its text.
     const Reading *readingOf(int stop) const;
     // True when the service runs on the date (yyyymmdd).
@@ -120,11 +138,25 @@ struct Progress
 {
     std::function<void(int percent, const QString &stage)> report;
     const std::atomic<bool> *cancel = nullptr;
+    // The memory the reading may take, in bytes: the file being read and what is kept of
+    // the feed. 0: defaultMemoryBudget().
+    qint64 memoryBudget = 0;
 };
 
+// 1 GiB, or the memory the system has available when that is less.
+qint64 defaultMemoryBudget();
+
+// What a damaged file whose loss costs only words does: translations.txt (the readings:
+// names are then spoken as written) and routes_jp.txt (the destination: the headsign is
+// then taken). Skip leaves it out and lists it in Feed::skipped; Stop fails the load, as
+// every other damaged file does.
+enum class Damaged { Skip, Stop };
+
 // Reads the feed at path (a folder or a .zip). False with error "FILE:LINE: reason" for a
-// malformed feed, or a plain reason for an unreadable one.
-bool load(const QString &path, Part part, Feed &feed, QString &error,
-          const Progress &progress = {});
+// malformed feed, or a plain reason for an unreadable one. Every text is read without its
+// control characters (GtfsCsv). A feed that would take more memory than the budget stops
+// being read at the file and line where it went over, whichever file it is.
+bool load(const QString &path, Part part, Feed &feed, QString &error, const Progress &progress = {},
+          Damaged damaged = Damaged::Skip);
 
 } // namespace GtfsFeed

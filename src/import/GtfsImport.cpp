@@ -1,20 +1,23 @@
 #include "import/GtfsImport.h"
 
 #include "base/ApiLib.h"
+#include "base/SafeWrite.h"
 #include "fare/FarePages.h"
-#include "import/StopNames.h"
 #include "fare/Hy3Csv.h"
+#include "import/GtfsCsv.h"
+#include "import/StopNames.h"
 #include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace GtfsImport {
 
@@ -24,35 +27,41 @@ namespace {
 
 constexpr int MaxTickets = DataIo::ColumnCount - 2;
 constexpr int BoardCells = 6;
-
-QString key(const QString &route, const QString &origin, const QString &destination)
-{
-    return route + QChar(0x1F) + origin + QChar(0x1F) + destination;
-}
+// The largest fare a cell holds (a signed 16-bit column).
+constexpr int CellMax = 32767;
+// The most fare columns the board's own settings (表示盤 → 運賃の列数) take.
+constexpr int BoardMaxColumns = 140;
 
 struct Prices
 {
     std::vector<int> prices; // distinct, ascending
-    int line = 0;            // the fare_rules.txt line of the first price; 0 without one
+    int line = 0;            // the first fare_rules.txt line of a price; 0 without one
 };
 
+// Prices as the rules give them, made distinct and ascending once all are in.
 void addPrice(Prices &p, int price, int line)
 {
-    if (p.prices.empty())
+    if (p.prices.empty() || (line > 0 && (p.line == 0 || line < p.line)))
         p.line = line;
-    if (std::find(p.prices.begin(), p.prices.end(), price) == p.prices.end()) {
-        p.prices.push_back(price);
-        std::sort(p.prices.begin(), p.prices.end());
-    }
+    p.prices.push_back(price);
+}
+void settle(Prices &p)
+{
+    std::sort(p.prices.begin(), p.prices.end());
+    p.prices.erase(std::unique(p.prices.begin(), p.prices.end()), p.prices.end());
 }
 
-// The feed's rules, indexed for the lookup order.
+// The feed's rules, indexed for the lookup order. Zones and routes are numbered as the
+// rules name them, so that a pair of zones is three numbers; the zones of a station's
+// poles are worked out once per station, and the prices between two stations once per
+// pair, so the fallback to sibling poles costs what the rules from those zones are.
 class FareIndex
 {
 public:
     explicit FareIndex(const Feed &feed)
         : m_feed(feed)
     {
+        m_routes.insert(QString(), 0);
         for (const GtfsFeed::FareRule &r : feed.fareRules) {
             if (!r.contains.isEmpty()) {
                 ++containsRules;
@@ -63,38 +72,40 @@ public:
                 addPrice(r.route.isEmpty() ? m_feedFlat : m_routeFlat[r.route], price, r.line);
                 continue;
             }
-            addPrice(m_pairs[key(r.route, r.origin, r.destination)], price, r.line);
+            const Key k{number(m_routes, r.route), number(m_zones, r.origin),
+                        number(m_zones, r.destination)};
+            addPrice(m_pairs[k], price, r.line);
         }
         // A feed with one fare and no rules at all charges it everywhere.
         if (feed.fareRules.empty() && feed.fares.size() == 1)
             addPrice(m_feedFlat, feed.fares.front().price, feed.fares.front().line);
+        settle(m_feedFlat);
+        for (Prices &p : m_routeFlat)
+            settle(p);
+        for (auto &[k, p] : m_pairs) {
+            settle(p);
+            m_byOrigin[originKey(k.route, k.origin)].push_back({k.destination, &p});
+        }
     }
 
     int containsRules = 0;
 
     Prices lookup(const QString &route, int origin, int destination) const
     {
-        Prices p;
-        const QString zo = zoneOf(origin);
-        const QString zd = zoneOf(destination);
-        if (exact(p, route, zo, zd))
-            return p;
-        if (exact(p, QString(), zo, zd))
-            return p;
+        const int r = m_routes.value(route, -1);
+        const int zo = zoneNumber(zoneOf(origin));
+        const int zd = zoneNumber(zoneOf(destination));
+        if (const Prices *p = exact(r, zo, zd))
+            return *p;
+        if (const Prices *p = exact(0, zo, zd))
+            return *p;
         // Poles of one station often carry zones of their own while the rules name one
         // of them: try the other poles of the parent station.
-        const std::vector<QString> os = siblingZones(origin);
-        const std::vector<QString> ds = siblingZones(destination);
-        for (const QString &r : {route, QString()}) {
-            for (const QString &o : os)
-                for (const QString &d : ds)
-                    if (const auto it = m_pairs.constFind(key(r, o, d)); it != m_pairs.cend()) {
-                        for (int price : it->prices)
-                            addPrice(p, price, it->line);
-                    }
-            if (!p.prices.empty())
-                return p;
-        }
+        Prices p = betweenStations(r, origin, destination);
+        if (p.prices.empty())
+            p = betweenStations(0, origin, destination);
+        if (!p.prices.empty())
+            return p;
         if (const auto it = m_routeFlat.constFind(route); it != m_routeFlat.cend())
             return *it;
         return m_feedFlat;
@@ -110,51 +121,120 @@ public:
     }
 
 private:
-    bool exact(Prices &p, const QString &route, const QString &zo, const QString &zd) const
+    struct Key
     {
-        if (zo.isEmpty() || zd.isEmpty())
-            return false;
-        const auto it = m_pairs.constFind(key(route, zo, zd));
-        if (it == m_pairs.cend())
-            return false;
-        p = *it;
-        return true;
+        int route = 0;
+        int origin = 0;
+        int destination = 0;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        std::size_t operator()(const Key &k) const
+        {
+            return std::hash<quint64>()((quint64(quint32(k.route)) << 42) ^
+                                        (quint64(quint32(k.origin)) << 21) ^
+                                        quint64(quint32(k.destination)));
+        }
+    };
+    static quint64 originKey(int route, int origin)
+    {
+        return (quint64(quint32(route)) << 32) | quint32(origin);
+    }
+    static int number(QHash<QString, int> &numbers, const QString &id)
+    {
+        const auto it = numbers.constFind(id);
+        if (it != numbers.cend())
+            return *it;
+        const int n = int(numbers.size());
+        numbers.insert(id, n);
+        return n;
+    }
+    // The zone's number; -1 for none, or one that no rule names.
+    int zoneNumber(const QString &zone) const
+    {
+        return zone.isEmpty() ? -1 : m_zones.value(zone, -1);
     }
 
-    std::vector<QString> siblingZones(int stop) const
+    const Prices *exact(int route, int zo, int zd) const
     {
-        std::vector<QString> zones;
+        if (route < 0 || zo < 0 || zd < 0)
+            return nullptr;
+        const auto it = m_pairs.find(Key{route, zo, zd});
+        return it == m_pairs.end() ? nullptr : &it->second;
+    }
+
+    // The zones (that rules name) of a stop's station: its own, its parent's and those of
+    // every pole of the parent. A stop without a parent is a station of its own.
+    struct Station
+    {
+        std::vector<int> zones;
+        std::unordered_set<int> has;
+    };
+    const Station &stationOf(int stop, QString &key) const
+    {
         const GtfsFeed::Stop &s = m_feed.stops[std::size_t(stop)];
-        auto add = [&](const QString &z) {
-            if (!z.isEmpty() && std::find(zones.begin(), zones.end(), z) == zones.end())
-                zones.push_back(z);
+        key = s.parent.isEmpty() ? QChar(0x1F) + QString::number(stop) : s.parent;
+        if (const auto it = m_stations.find(key); it != m_stations.end())
+            return it->second;
+        Station &station = m_stations[key];
+        auto add = [&](const QString &zone) {
+            const int z = zoneNumber(zone);
+            if (z >= 0 && station.has.insert(z).second)
+                station.zones.push_back(z);
         };
         add(zoneOf(stop));
-        if (s.parent.isEmpty())
-            return zones;
-        if (m_children.empty())
-            buildChildren();
-        const auto it = m_children.find(s.parent);
-        if (it != m_children.end())
-            for (int child : it->second)
-                add(m_feed.stops[std::size_t(child)].zone);
-        if (const auto p = m_feed.stopIndex.constFind(s.parent); p != m_feed.stopIndex.cend())
-            add(m_feed.stops[std::size_t(*p)].zone);
-        return zones;
+        if (!s.parent.isEmpty()) {
+            if (m_children.empty())
+                for (std::size_t i = 0; i < m_feed.stops.size(); ++i)
+                    if (!m_feed.stops[i].parent.isEmpty())
+                        m_children[m_feed.stops[i].parent].push_back(int(i));
+            if (const auto it = m_children.find(s.parent); it != m_children.end())
+                for (int child : it->second)
+                    add(m_feed.stops[std::size_t(child)].zone);
+            if (const auto p = m_feed.stopIndex.constFind(s.parent); p != m_feed.stopIndex.cend())
+                add(m_feed.stops[std::size_t(*p)].zone);
+        }
+        return station;
     }
 
-    void buildChildren() const
+    // Every price of a rule from a zone of the origin's station to one of the
+    // destination's, the line of the first such rule in the file.
+    Prices betweenStations(int route, int origin, int destination) const
     {
-        for (std::size_t i = 0; i < m_feed.stops.size(); ++i)
-            if (!m_feed.stops[i].parent.isEmpty())
-                m_children[m_feed.stops[i].parent].push_back(int(i));
+        if (route < 0)
+            return {};
+        QString ko, kd;
+        const Station &from = stationOf(origin, ko);
+        const Station &to = stationOf(destination, kd);
+        const QString key = QString::number(route) + QChar(0x1F) + ko + QChar(0x1F) + kd;
+        if (const auto it = m_between.constFind(key); it != m_between.cend())
+            return *it;
+        Prices p;
+        for (int zo : from.zones) {
+            const auto rules = m_byOrigin.find(originKey(route, zo));
+            if (rules == m_byOrigin.end())
+                continue;
+            for (const auto &[zd, prices] : rules->second)
+                if (to.has.count(zd))
+                    for (int price : prices->prices)
+                        addPrice(p, price, prices->line);
+        }
+        settle(p);
+        m_between.insert(key, p);
+        return p;
     }
 
     const Feed &m_feed;
-    QHash<QString, Prices> m_pairs;
+    QHash<QString, int> m_routes; // "" (a rule for every route) is 0
+    QHash<QString, int> m_zones;
+    std::unordered_map<Key, Prices, KeyHash> m_pairs;
+    std::unordered_map<quint64, std::vector<std::pair<int, const Prices *>>> m_byOrigin;
     QHash<QString, Prices> m_routeFlat;
     Prices m_feedFlat;
     mutable std::map<QString, std::vector<int>> m_children;
+    mutable std::map<QString, Station> m_stations;
+    mutable QHash<QString, Prices> m_between;
 };
 
 QString patternKey(const GtfsFeed::Trip &t)
@@ -163,6 +243,17 @@ QString patternKey(const GtfsFeed::Trip &t)
     for (const GtfsFeed::StopTime &st : t.stops)
         k += u'|' + QString::number(st.stop);
     return k;
+}
+
+// A name as a warning prints it: cut to 80 characters, so that one absurd name cannot
+// flood the terminal.
+QString shown(const QString &name)
+{
+    constexpr qsizetype MaxShown = 80;
+    qsizetype end = 0;
+    for (qsizetype chars = 0; end < name.size() && chars < MaxShown; ++chars)
+        end += name[end].isHighSurrogate() && end + 1 < name.size() ? 2 : 1;
+    return end < name.size() ? name.left(end) + QChar(0x2026) : name;
 }
 
 QString csvQuoted(const QString &text)
@@ -188,15 +279,6 @@ QByteArray tapeLine(const QString &text, int step, int sound)
 }
 
 } // namespace
-
-QString Warning::format() const
-{
-    QString where;
-    if (!file.isEmpty())
-        where =
-            line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ");
-    return where + QStringLiteral("warning: ") + text;
-}
 
 Numbering numberingFor(int seiriNumStyle)
 {
@@ -352,21 +434,33 @@ struct Work
     std::vector<std::vector<int>> fare;
     // The ticket numbers: each the boarding stops (indices into boarding) it is issued at.
     std::vector<std::vector<std::size_t>> tickets;
+    // How many pairs have a price; none means the route has no fares at all.
+    int priced = 0;
 
     int n() const { return int(result.stops.size()); }
     const GtfsFeed::Stop &stopOf(int j) const
     {
         return feed.stops[std::size_t(result.stops[std::size_t(j)])];
     }
-    void warn(const QString &file, int line, const QString &text)
+    void warn(WarningKind kind, const QString &file, int line, const QStringList &args)
     {
-        result.warnings.push_back({file, line, text});
+        result.warnings.push_back({kind, file, line, args});
     }
-    bool fail(const QString &text)
+    // The reason in English, and in Japanese for the dialog when it differs.
+    bool fail(const QString &text, const QString &japanese = QString())
     {
         result.ok = false;
         result.error = text;
+        result.errorJa = japanese.isEmpty() ? text : japanese;
         return false;
+    }
+    // True, with the build failed, once the caller asked it to stop.
+    bool cancelled()
+    {
+        if (!options.cancel || !options.cancel->load())
+            return false;
+        fail(QStringLiteral("cancelled"), QStringLiteral("中止しました"));
+        return true;
     }
 };
 
@@ -382,9 +476,18 @@ bool takeSection(Work &w)
                                      "(at least two stops)")
                           .arg(from)
                           .arg(to)
+                          .arg(total),
+                      QStringLiteral("区間 %1〜%2 がパターンの %3 停留所に収まりません（2 停留所"
+                                     "以上にしてください）")
+                          .arg(from)
+                          .arg(to)
                           .arg(total));
     if (to - from + 1 > DataIo::MaxRows)
         return w.fail(QStringLiteral("%1 stops: a fare data file holds at most %2")
+                          .arg(to - from + 1)
+                          .arg(DataIo::MaxRows),
+                      QStringLiteral("%1 停留所は運賃データに入りません（%2 停留所まで）。区間を"
+                                     "狭めてください")
                           .arg(to - from + 1)
                           .arg(DataIo::MaxRows));
     for (int i = from - 1; i < to; ++i) {
@@ -395,15 +498,14 @@ bool takeSection(Work &w)
     const QString number = routeNumber(w.route);
     static const QRegularExpression allDigits(QStringLiteral("^[0-9]+$"));
     if (allDigits.match(number).hasMatch() && number.size() > 5)
-        w.warn(
-            QStringLiteral("routes.txt"), 0,
-            QStringLiteral("route number %1 is longer than five digits; it is imported as 系統 %2")
-                .arg(number, w.options.keito));
+        w.warn(WarningKind::LongRouteNumber, QStringLiteral("routes.txt"), 0,
+               {number, w.options.keito});
     return true;
 }
 
 // The price of one pair taken from the prices the rules give it (the smallest that keeps
-// the fare from falling), with what is odd about it warned.
+// the fare from falling), with what is odd about it warned. It is the feed's price, which
+// the next stop is compared with; the cell may hold less (cellOf).
 int takePrice(Work &w, const Prices &p, int previous, const QString &pair, bool loop)
 {
     int price = p.prices.back();
@@ -417,29 +519,20 @@ int takePrice(Work &w, const Prices &p, int previous, const QString &pair, bool 
         QStringList list;
         for (int v : p.prices)
             list << QString::number(v);
-        w.warn(QStringLiteral("fare_rules.txt"), line,
-               QStringLiteral("%1 prices (%2) for %3; %4 taken")
-                   .arg(p.prices.size())
-                   .arg(list.join(u'/'), pair)
-                   .arg(price));
+        w.warn(WarningKind::SeveralPrices, QStringLiteral("fare_rules.txt"), line,
+               {QString::number(p.prices.size()), list.join(u'/'), pair, QString::number(price)});
     }
+    const QString file = QStringLiteral("fare_rules.txt");
+    const QString yen = QString::number(price);
     if (price < previous)
-        w.warn(QStringLiteral("fare_rules.txt"), line,
-               QStringLiteral("the fare falls from %1 to %2 at %3")
-                   .arg(previous)
-                   .arg(price)
-                   .arg(pair));
-    if (price > 999)
-        w.warn(QStringLiteral("fare_rules.txt"), line,
-               QStringLiteral("fare %1 for %2 has more than the board's three digits")
-                   .arg(price)
-                   .arg(pair));
+        w.warn(WarningKind::FareFalls, file, line, {QString::number(previous), yen, pair});
+    if (price > CellMax)
+        w.warn(WarningKind::FareClamped, file, line, {yen, pair});
+    else if (price > 999)
+        w.warn(WarningKind::OverThreeDigits, file, line, {yen, pair});
     else if (price > 499)
-        w.warn(QStringLiteral("fare_rules.txt"), line,
-               QStringLiteral("fare %1 for %2 overflows three digits when 深夜料金 doubles it")
-                   .arg(price)
-                   .arg(pair));
-    return std::min(price, 32767);
+        w.warn(WarningKind::Over499, file, line, {yen, pair});
+    return price;
 }
 
 // Fares of every pair, for every stop that can be boarded.
@@ -449,8 +542,8 @@ bool priceSection(Work &w)
     const std::vector<int> &stops = w.result.stops;
     const FareIndex index(w.feed);
     if (index.containsRules > 0)
-        w.warn(QStringLiteral("fare_rules.txt"), 0,
-               QStringLiteral("%1 rules by contains_id are not used").arg(index.containsRules));
+        w.warn(WarningKind::ContainsRules, QStringLiteral("fare_rules.txt"), 0,
+               {QString::number(index.containsRules)});
     // A zone the section passes twice (a loop) has a price for each way round.
     std::set<QString> zoneSeen, zoneTwice;
     for (int j = 0; j < n; ++j) {
@@ -463,36 +556,60 @@ bool priceSection(Work &w)
             w.boarding.push_back(j);
     if (w.boarding.empty())
         return w.fail(
-            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"));
+            QStringLiteral("nobody can board on this section (pickup_type 1 everywhere)"),
+            QStringLiteral("この区間には乗車できる停留所がありません（pickup_type がすべて 1）"));
 
     w.fare.assign(w.boarding.size(), std::vector<int>(std::size_t(n), 0));
-    int missing = 0;
+    std::vector<Warning> missing;
     for (std::size_t b = 0; b < w.boarding.size(); ++b) {
+        if (w.cancelled())
+            return false;
         const int i = w.boarding[b];
         int previous = 0;
         for (int j = i + 1; j < n; ++j) {
             const int origin = stops[std::size_t(i)];
             const int destination = stops[std::size_t(j)];
             const Prices p = index.lookup(w.route.id, origin, destination);
-            const QString pair = QStringLiteral("%1 (%2) → %3 (%4)")
-                                     .arg(w.stopOf(i).name, index.zoneOf(origin), w.stopOf(j).name,
-                                          index.zoneOf(destination));
+            const QString pair =
+                QStringLiteral("%1 (%2) → %3 (%4)")
+                    .arg(shown(w.stopOf(i).name), shown(index.zoneOf(origin)),
+                         shown(w.stopOf(j).name), shown(index.zoneOf(destination)));
             if (p.prices.empty()) {
-                if (++missing <= 20)
-                    w.warn(QStringLiteral("fare_rules.txt"), 0,
-                           QStringLiteral("no fare for %1; written as 0").arg(pair));
+                missing.push_back(
+                    {WarningKind::NoFare, QStringLiteral("fare_rules.txt"), 0, {pair}});
                 continue;
             }
+            ++w.priced;
             const bool loop =
                 zoneTwice.count(index.zoneOf(origin)) || zoneTwice.count(index.zoneOf(destination));
-            const int price = takePrice(w, p, previous, pair, loop);
-            w.fare[b][std::size_t(j)] = price;
-            previous = price;
+            // The feed's price stays the one the next stop is compared with, so that a
+            // clamped cell does not make a later fare look as if it fell.
+            previous = takePrice(w, p, previous, pair, loop);
+            const int cell = std::min(previous, CellMax);
+            w.fare[b][std::size_t(j)] = cell;
+            w.result.highestFare = std::max(w.result.highestFare, cell);
         }
     }
-    if (missing > 20)
-        w.warn(QStringLiteral("fare_rules.txt"), 0,
-               QStringLiteral("%1 pairs in all have no fare").arg(missing));
+    // A route without a single fare would show blank cells from the first stop to the
+    // last: that is no fare data, unless only the names and announcements are wanted.
+    if (w.priced == 0 && !w.options.noFares) {
+        const bool noFareFiles = w.feed.fares.empty();
+        return w.fail(
+            QStringLiteral("no pair of stops of route %1 has a fare (%2); nothing is written "
+                           "(--no-fares imports the names and announcements with every fare 0)")
+                .arg(w.route.id, noFareFiles
+                                     ? QStringLiteral("the feed has no fare_attributes.txt")
+                                     : QStringLiteral("no rule of fare_rules.txt applies to it")),
+            QStringLiteral(
+                "この系統（%1）には運賃がひとつもありません（%2）。取り込むと運賃がすべて"
+                "空欄になります。停留所名と放送だけを取り込むときは「運賃なしで取り込む"
+                "」を選んでください。")
+                .arg(w.route.id,
+                     noFareFiles ? QStringLiteral("fare_attributes.txt がありません")
+                                 : QStringLiteral("fare_rules.txt にこの系統の運賃がありません")));
+    }
+    if (w.priced > 0)
+        w.result.warnings.insert(w.result.warnings.end(), missing.begin(), missing.end());
     return true;
 }
 
@@ -517,9 +634,10 @@ bool issueTickets(Work &w)
         merged.push_back({b});
     }
     const Merge option = w.options.merge;
-    const bool merge =
-        option == Merge::On || (option == Merge::Auto && boarding.size() > BoardCells &&
-                                merged.size() <= std::size_t(BoardCells));
+    // Without fares every stop "has the same fares": auto does not merge then.
+    const bool merge = option == Merge::On ||
+                       (option == Merge::Auto && w.priced > 0 && boarding.size() > BoardCells &&
+                        merged.size() <= std::size_t(BoardCells));
     if (merge) {
         w.tickets = merged;
     } else {
@@ -529,18 +647,42 @@ bool issueTickets(Work &w)
     Result &result = w.result;
     result.merged = merge && merged.size() < boarding.size();
     result.tickets = int(w.tickets.size());
-    if (result.tickets > MaxTickets)
+    if (result.tickets > MaxTickets) {
+        // What would bring it within a row: merging, or the longest section from the same
+        // first stop, which ends where the first ticket that does not fit is issued.
+        const int from = w.options.from > 0 ? w.options.from : 1;
+        const int sectionTo = from + boarding[w.tickets[std::size_t(MaxTickets)].front()];
+        const bool mergeFits = merged.size() <= std::size_t(MaxTickets);
+        const QString mergeEn =
+            merge ? QString()
+                  : QStringLiteral("--merge-zones on gives %1 ticket numbers%2; ")
+                        .arg(merged.size())
+                        .arg(mergeFits ? QString() : QStringLiteral(", still too many"));
+        const QString mergeJa = merge ? QString()
+                                      : QStringLiteral("運賃の同じ停留所をまとめると %1 枚%2。")
+                                            .arg(merged.size())
+                                            .arg(mergeFits ? QStringLiteral("になります")
+                                                           : QStringLiteral("で、まだ多すぎます"));
         return w.fail(QStringLiteral("%1 ticket numbers: a row holds at most %2 besides the "
-                                     "stop code and the step sound")
+                                     "stop code and the step sound; %3a section --from %4 --to "
+                                     "%5 holds %2")
                           .arg(result.tickets)
-                          .arg(MaxTickets));
+                          .arg(MaxTickets)
+                          .arg(mergeEn)
+                          .arg(from)
+                          .arg(sectionTo),
+                      QStringLiteral("整理券番号が %1 枚になり、運賃データの %2 列に入りません。"
+                                     "%3区間を停留所 %4〜%5 にすると %2 枚に収まります。")
+                          .arg(result.tickets)
+                          .arg(MaxTickets)
+                          .arg(mergeJa)
+                          .arg(from)
+                          .arg(sectionTo));
+    }
     if (result.tickets > BoardCells)
-        w.warn(
-            QString(), 0,
-            QStringLiteral("%1 ticket numbers: the board shows six; fares are in columns 1..%1%2")
-                .arg(result.tickets)
-                .arg(option == Merge::Off ? QStringLiteral(" (try --merge-zones auto)")
-                                          : QString()));
+        w.warn(WarningKind::ManyTickets, QString(), 0,
+               {QString::number(result.tickets),
+                option == Merge::Off ? QStringLiteral(" (try --merge-zones auto)") : QString()});
     return true;
 }
 
@@ -551,18 +693,28 @@ StopName nameOf(Work &w, int j)
     const GtfsFeed::Stop &s = w.stopOf(j);
     StopName name;
     name.name = s.name;
-    name.strip = StopNames::stripForm(s.name, w.options.dropParen);
-    if (name.strip != s.name)
+    if (s.cleaned)
+        name.flags << QStringLiteral("control characters removed");
+    const QString folded = StopNames::stripForm(s.name, w.options.dropParen);
+    if (folded != s.name)
         name.flags << QStringLiteral("folded");
+    // What Shift-JIS cannot hold takes its nearest form, listed in the review.
+    std::vector<StopNames::Replacement> replaced;
+    name.strip = StopNames::sjisForm(folded, &replaced);
+    for (const StopNames::Replacement &r : replaced) {
+        name.flags << QStringLiteral("replaced %1→%2").arg(r.from, r.to);
+        w.warn(WarningKind::NotSjis, QStringLiteral("stops.txt"), s.line,
+               {shown(s.name), r.from,
+                QStringLiteral("U+%1").arg(QString::number(r.from.toUcs4().value(0), 16).toUpper(),
+                                           4, u'0'),
+                r.to});
+    }
     if (StopNames::scrolls(name.strip, /*prefix=*/true)) {
         name.flags << QStringLiteral("scrolls");
-        w.warn(
-            QStringLiteral("stops.txt"), s.line,
-            QStringLiteral("%1 scrolls on the strip (%2 characters; %3 fit after 次は, %4 alone)")
-                .arg(name.strip)
-                .arg(ApiLib::toSjis(name.strip).size() / 2)
-                .arg(StopNames::StripCells - StopNames::PrefixCells)
-                .arg(StopNames::StripCells));
+        w.warn(WarningKind::Scrolls, QStringLiteral("stops.txt"), s.line,
+               {shown(name.strip), QString::number(ApiLib::toSjis(name.strip).size() / 2),
+                QString::number(StopNames::StripCells - StopNames::PrefixCells),
+                QString::number(StopNames::StripCells)});
     }
     const GtfsFeed::Reading *r = w.feed.readingOf(w.result.stops[std::size_t(j)]);
     if (!r) {
@@ -574,12 +726,12 @@ StopName nameOf(Work &w, int j)
     const qsizetype bad = StopNames::firstNonKana(kana, s.name.contains(QChar(0x30FB)));
     if (kana.isEmpty() || bad >= 0) {
         name.flags << QStringLiteral("bad reading");
-        w.warn(QStringLiteral("translations.txt"), r->line,
-               kana.isEmpty()
-                   ? QStringLiteral("the reading of %1 is empty; the name is spoken").arg(s.name)
-                   : QStringLiteral("the reading \"%1\" of %2 is not kana (%3); the name is "
-                                    "spoken")
-                         .arg(r->text, s.name, kana.mid(bad, 1)));
+        if (kana.isEmpty())
+            w.warn(WarningKind::EmptyReading, QStringLiteral("translations.txt"), r->line,
+                   {shown(s.name)});
+        else
+            w.warn(WarningKind::BadReading, QStringLiteral("translations.txt"), r->line,
+                   {shown(r->text), shown(s.name), kana.mid(bad, 1)});
         name.reading.clear();
     } else {
         name.reading = kana;
@@ -588,30 +740,35 @@ StopName nameOf(Work &w, int j)
 }
 
 // What the voice is given for a name: the user's own choice, else as the speech option
-// and Open JTalk's reading decide.
-void chooseSpoken(StopName &name, const Options &options)
+// and, for the hybrid form, what Open JTalk says (StopNames::voicings).
+void chooseSpoken(StopName &name, const Options &options, const StopNames::Voicing *voicing)
 {
     if (const auto it = options.spoken.constFind(name.name); it != options.spoken.cend()) {
         name.spoken = *it;
         name.flags << QStringLiteral("edited");
     } else if (options.speech == Speech::Kanji || name.reading.isEmpty()) {
         name.spoken = name.strip;
-    } else if (options.speech == Speech::Kana) {
+    } else if (options.speech == Speech::Kana || !voicing) {
         name.spoken = name.reading;
-    } else if (!name.machine.isEmpty() && StopNames::katakanaOf(name.machine) == name.reading) {
-        // Open JTalk already says it right: the written name keeps its natural accent.
-        name.spoken = name.strip;
     } else {
-        name.spoken = name.reading;
-        if (!name.machine.isEmpty())
+        name.spoken = voicing->spoken;
+        name.voiced = voicing->voiced;
+        if (name.spoken != name.strip && !name.machine.isEmpty())
             name.flags << QStringLiteral("Open JTalk differs");
+        if (voicing->adjusted)
+            name.flags << QStringLiteral("respelled to be voiced as read");
+        if (!voicing->asRead)
+            name.flags << QStringLiteral("not voiced as read");
+        name.fromReading = voicing->asRead;
+        return;
     }
-    // The voice says what the reading says: given it as kana, or given the written name
-    // that the engine reads the same way.
-    name.fromReading =
-        !name.reading.isEmpty() &&
-        (name.spoken == name.reading ||
-         (name.spoken == name.strip && StopNames::katakanaOf(name.machine) == name.reading));
+    if (name.spoken == name.strip)
+        name.voiced = name.machine;
+    // Without the engine's word, the voice says what the reading says when it is given
+    // the reading.
+    name.fromReading = !name.reading.isEmpty() &&
+                       (name.voiced.isEmpty() ? name.spoken == name.reading
+                                              : JTalkReading::sameSound(name.voiced, name.reading));
 }
 
 // Names and readings of the section's stops, and what the voice says for each.
@@ -620,16 +777,19 @@ void nameStops(Work &w)
     std::vector<StopName> &names = w.result.names;
     for (int j = 0; j < w.n(); ++j)
         names.push_back(nameOf(w, j));
+    std::vector<StopNames::Voicing> voicings;
     if (w.options.machineReadings && w.options.speech == Speech::Hybrid) {
-        QStringList texts;
-        for (const StopName &name : names)
+        QStringList texts, readings;
+        for (const StopName &name : names) {
             texts << name.strip;
-        const QStringList machine = w.options.machineReadings(texts);
-        for (std::size_t j = 0; j < names.size() && j < std::size_t(machine.size()); ++j)
-            names[j].machine = machine[qsizetype(j)];
+            readings << name.reading;
+        }
+        voicings = StopNames::voicings(texts, readings, w.options.machineReadings);
+        for (std::size_t j = 0; j < names.size() && j < voicings.size(); ++j)
+            names[j].machine = voicings[j].writtenVoiced;
     }
-    for (StopName &name : names)
-        chooseSpoken(name, w.options);
+    for (std::size_t j = 0; j < names.size(); ++j)
+        chooseSpoken(names[j], w.options, j < voicings.size() ? &voicings[j] : nullptr);
 }
 
 // The fare rows: the strip name, the ticket issued at the stop, the fare of each ticket,
@@ -674,31 +834,49 @@ bool fareData(Work &w)
                             : !options.licence.isEmpty()
                                 ? options.licence
                                 : QStringLiteral("(the feed names none; see its publisher)");
-    const QStringList comments = {
+    QStringList comments = {
         QStringLiteral("系統 %1: %2 (route_id %3, pattern %4%5)")
             .arg(options.keito, w.route.longName.isEmpty() ? w.route.shortName : w.route.longName,
                  w.route.id)
             .arg(result.pattern.number)
             .arg(options.trip.isEmpty() ? QString() : QStringLiteral(", trip ") + options.trip),
-        QStringLiteral("agency: %1").arg(feed.agencyName),
+        // The route's own agency, which attribution under CC BY names.
+        QStringLiteral("agency: %1").arg(feed.agencyOf(w.route)),
         QStringLiteral("feed: %1, version %2")
-            .arg(feed.feedPublisher.isEmpty() ? QFileInfo(feed.path).fileName()
-                                              : feed.feedPublisher,
+            .arg(feed.feedPublisher.isEmpty()
+                     ? GtfsCsv::withoutControls(QFileInfo(feed.path).fileName())
+                     : feed.feedPublisher,
                  feed.feedVersion.isEmpty() ? QStringLiteral("-") : feed.feedVersion),
-        QStringLiteral("licence: %1").arg(licence),
+        QStringLiteral("licence: %1").arg(GtfsCsv::withoutControls(licence)),
         QStringLiteral("imported from GTFS-JP by mirasel-gtfs " MIRASEL_VERSION),
     };
+    if (w.priced == 0)
+        comments << QStringLiteral("fares: none in the feed for this route; every fare cell is 0");
     result.csv = Hy3Csv::writeCsv(result.rows, comments);
     const Hy3Csv::ParseResult parsed = Hy3Csv::parseCsv(result.csv, Hy3Csv::CsvEncoding::Utf8);
+    // What the CSV's checks find in a row is the stop's, and is told at its line of
+    // stops.txt: the CSV holds the comment lines, the column line, then a row a line (no
+    // name holds a line break).
+    const int firstRowLine = int(comments.size()) + 2;
+    auto stopLine = [&](const Hy3Csv::Problem &p) {
+        const int j = p.line - firstRowLine;
+        return j >= 0 && j < w.n() ? w.stopOf(j).line : 0;
+    };
     const QString csvName = result.baseName + QStringLiteral(".csv");
     if (!parsed.ok()) {
         QStringList reasons;
         for (const Hy3Csv::Problem &p : parsed.problems)
-            reasons << Hy3Csv::describe(csvName, p);
+            reasons << (stopLine(p) > 0
+                            ? QStringLiteral("stops.txt:%1: %2").arg(stopLine(p)).arg(p.reason)
+                            : Hy3Csv::describe(csvName, p));
         return w.fail(reasons.join(u'\n'));
     }
-    for (const Hy3Csv::Problem &p : parsed.warnings)
-        w.warn(csvName, p.line, p.reason);
+    for (const Hy3Csv::Problem &p : parsed.warnings) {
+        if (stopLine(p) > 0)
+            w.warn(WarningKind::FareData, QStringLiteral("stops.txt"), stopLine(p), {p.reason});
+        else
+            w.warn(WarningKind::FareData, csvName, p.line, {p.reason});
+    }
     result.rows = parsed.rows;
     result.hy3 = Hy3Csv::encodeHy3(parsed.rows);
     return true;
@@ -715,7 +893,15 @@ QByteArray tapeOf(const Work &w)
         destination = w.trip.headsign;
     if (destination.isEmpty() || w.options.from > 0 || w.options.to > 0)
         destination = w.stopOf(n - 1).name;
-    QString destinationSpoken = StopNames::stripForm(destination, w.options.dropParen);
+    // A headsign often says 行き already (前橋駅行); a stop's own name is kept whole, so
+    // that a stop named 第四銀行 keeps its last character.
+    bool isStop = false;
+    for (const StopName &name : names)
+        isStop = isStop || name.name == destination.trimmed();
+    if (!isStop)
+        destination = StopNames::withoutYuki(destination);
+    QString destinationSpoken =
+        StopNames::sjisForm(StopNames::stripForm(destination, w.options.dropParen));
     for (const StopName &name : names)
         if (name.name == destination)
             destinationSpoken = name.spoken;
@@ -736,38 +922,57 @@ QByteArray tapeOf(const Work &w)
 // what the voice is given, and the flags.
 QByteArray reviewOf(const std::vector<StopName> &names)
 {
-    QString review = QStringLiteral("name,strip,reading,jtalk,spoken,flags\n");
+    QString review = QStringLiteral("name,strip,reading,jtalk,spoken,voiced,flags\n");
     for (const StopName &name : names)
-        review += QStringList{csvQuoted(name.name),    csvQuoted(name.strip),
-                              csvQuoted(name.reading), csvQuoted(name.machine),
-                              csvQuoted(name.spoken),  csvQuoted(name.flags.join(u';'))}
+        review += QStringList{csvQuoted(name.name),
+                              csvQuoted(name.strip),
+                              csvQuoted(name.reading),
+                              csvQuoted(name.machine),
+                              csvQuoted(name.spoken),
+                              csvQuoted(name.voiced),
+                              csvQuoted(name.flags.join(u';'))}
                       .join(u',') +
                   u'\n';
     return review.toUtf8();
 }
 
-// What the settings must say for the board to use what was written.
+// What the settings must say for the board to use what was written, by the labels the
+// user sees in 設定...
 QStringList settingsFor(const Result &result, const Options &options)
 {
     QStringList settings;
-    settings << QStringLiteral("fares of tickets 1..%1 are in columns 1..%1%2")
-                    .arg(result.tickets)
-                    .arg(result.tickets > BoardCells
-                             ? QStringLiteral(" (the board shows columns 1..6)")
-                             : QString());
-    settings << QStringLiteral("column %1 holds the stop code: InfoColumn on with "
-                               "InfoColumnIndex %2 shows it")
-                    .arg(StopCodeColumn)
-                    .arg(StopCodeColumn - 1);
-    settings << QStringLiteral("column %1 holds the step sound (1 stop, 2 terminus): "
-                               "StepSoundByColumn by column with StepSoundColumn %2 plays it")
-                    .arg(StepSoundColumn)
-                    .arg(StepSoundColumn - 1);
+    if (result.tickets > BoardMaxColumns)
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1, the most "
+                                   "it takes (the route has %2 ticket numbers; the board pages "
+                                   "through them)")
+                        .arg(BoardMaxColumns)
+                        .arg(result.tickets);
+    else if (result.tickets > BoardCells)
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の列数（整理券番号の数）: %1 (the route "
+                                   "has %1 ticket numbers; a board of six columns pages through "
+                                   "them)")
+                        .arg(result.tickets);
+    if (result.highestFare > 999)
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 (fares up to %1 yen)")
+                        .arg(result.highestFare);
+    else if (result.highestFare > 499)
+        settings << QStringLiteral("設定... → 表示盤 → 運賃の桁数: 4桁 when 深夜料金 is used "
+                                   "(fares up to %1 yen, doubled past three digits)")
+                        .arg(result.highestFare);
+    const QString style = QStringLiteral("設定... → パネルと整理券番号表示 → 整理券番号表示設定: ");
     settings << (options.numbering == Numbering::One
-                     ? QStringLiteral("ticket numbers start at 1: SeiriNumStyle 0")
+                     ? style + QStringLiteral("1,2,3... (ticket numbers start at 1)")
                  : options.numbering == Numbering::Zero
-                     ? QStringLiteral("ticket numbers start at 0: SeiriNumStyle 1")
-                     : QStringLiteral("the first ticket is なし: SeiriNumStyle 2"));
+                     ? style + QStringLiteral("0,1,2... (ticket numbers start at 0)")
+                     : style + QStringLiteral("「なし」、1,2... (the first ticket is なし)"));
+    settings << QStringLiteral("column %1 holds the stop code: 設定... → デジタル部品と情報用数字 "
+                               "→ 「データの %1 列目の値を、… コマ目に表示する。」 shows it")
+                    .arg(StopCodeColumn);
+    settings << QStringLiteral("column %1 holds the step sound (1 stop, 2 terminus): 設定... → "
+                               "サウンド → 送り・戻し時のサウンド... → 「運賃データ(*.hy3)の特定"
+                               "の列のデータから判断して…」 with 運賃データの %1 列目 plays "
+                               "「1」の場合 at stops and 「2」の場合 at the terminus")
+                    .arg(StepSoundColumn);
     return settings;
 }
 
@@ -789,6 +994,13 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     Result result;
     if (!nameFiles(result, options))
         return result;
+    for (const GtfsFeed::Skipped &skipped : feed.skipped)
+        result.warnings.push_back({skipped.file == QLatin1String("translations.txt")
+                                       ? WarningKind::ReadingsSkipped
+                                       : WarningKind::RoutesJpSkipped,
+                                   skipped.file,
+                                   skipped.line,
+                                   {skipped.reason}});
     result.pattern = chosen;
     Work w{feed,
            options,
@@ -798,12 +1010,15 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
            {},
            {},
            {},
-           {}};
-    if (!takeSection(w) || !priceSection(w) || !issueTickets(w))
+           {},
+           0};
+    if (!takeSection(w) || !priceSection(w) || !issueTickets(w) || w.cancelled())
         return result;
     nameStops(w);
+    if (w.cancelled())
+        return result;
     fareRows(w);
-    if (!fareData(w))
+    if (!fareData(w) || w.cancelled())
         return result;
     result.tape = tapeOf(w);
     result.review = reviewOf(result.names);
@@ -812,12 +1027,13 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     return result;
 }
 
-std::function<QStringList(const QStringList &)> openJTalkReadings()
+StopNames::HeardFn openJTalkReadings()
 {
     const JTalkSetup setup = JTalkSetup::find();
     if (!JTalkReading::available(setup))
         return {};
-    return [setup](const QStringList &texts) { return JTalkReading::readingsOf(texts, setup); };
+    return
+        [setup](const QStringList &texts) { return JTalkReading::nameWordsAsVoiced(texts, setup); };
 }
 
 bool write(const Result &result, const QString &dir, QString &error)
@@ -825,37 +1041,40 @@ bool write(const Result &result, const QString &dir, QString &error)
     return write(result, dir, dir, error);
 }
 
-bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error)
+bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error,
+           SafeWrite::Error *failure)
 {
     if (!result.ok) {
         error = result.error;
         return false;
     }
-    const std::pair<QString, const QByteArray *> files[] = {
-        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".csv")), &result.csv},
-        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".hy3")), &result.hy3},
-        {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), &result.tape},
-        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")),
-         &result.review},
+    // One route's files are replaced as a set: after a kill at any moment they are all of
+    // the old import or all of the new one, never a mix of two.
+    const std::vector<SafeWrite::SetFile> files = {
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".csv")), result.csv},
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral(".hy3")), result.hy3},
+        {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), result.tape},
+        {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")), result.review},
     };
-    // Every file is written in full before any replaces an older one.
-    std::vector<std::unique_ptr<QSaveFile>> open;
-    for (const auto &[path, bytes] : files) {
-        auto file = std::make_unique<QSaveFile>(path);
-        if (!file->open(QIODevice::WriteOnly) || file->write(*bytes) != bytes->size()) {
-            error = QStringLiteral("%1: %2").arg(path, file->errorString());
-            for (auto &f : open)
-                f->cancelWriting();
-            return false;
-        }
-        open.push_back(std::move(file));
+    recoverFolder(fareDir);
+    SafeWrite::Error e;
+    if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), files, &e)) {
+        error = e.describe();
+        if (failure)
+            *failure = e;
+        return false;
     }
-    for (auto &f : open)
-        if (!f->commit()) {
-            error = QStringLiteral("%1: %2").arg(f->fileName(), f->errorString());
-            return false;
-        }
     return true;
+}
+
+QString journalPath(const QString &fareDir, const QString &baseName)
+{
+    return ApiLib::JoinPath(fareDir, baseName + QLatin1String(SafeWrite::JournalSuffix));
+}
+
+int recoverFolder(const QString &fareDir)
+{
+    return SafeWrite::recoverSets(fareDir);
 }
 
 } // namespace GtfsImport

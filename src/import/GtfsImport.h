@@ -1,13 +1,17 @@
 #pragma once
 
+#include "base/SafeWrite.h"
 #include "fare/FareTable.h"
 #include "import/GtfsFeed.h"
+#include "import/ImportWarnings.h"
+#include "import/StopNames.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -64,20 +68,19 @@ struct Options
     Speech speech = Speech::Hybrid;
     Numbering numbering = Numbering::One;
     bool dropParen = false;
+    // Import a route none of whose pairs has a fare (names and announcements only, every
+    // fare cell 0); without it such a route is refused.
+    bool noFares = false;
     // Text for the licence line when the feed names none.
     QString licence;
-    // Open JTalk's katakana readings of texts (one run for all); empty without the engine.
-    std::function<QStringList(const QStringList &)> machineReadings;
+    // What Open JTalk says for each of the texts (stop names) inside the announcement
+    // sentence, in katakana (one run for all); empty without the engine.
+    StopNames::HeardFn machineReadings;
     // Spoken forms chosen by the user, by stop name.
     QHash<QString, QString> spoken;
-};
-
-struct Warning
-{
-    QString file; // feed file or output file; empty when none applies
-    int line = 0;
-    QString text;
-    QString format() const;
+    // Set by the caller to stop a build between its steps and within the long ones; the
+    // build then fails with "cancelled".
+    const std::atomic<bool> *cancel = nullptr;
 };
 
 struct StopName
@@ -85,11 +88,12 @@ struct StopName
     QString name;
     QString strip;
     QString reading; // as the feed gives it
-    QString machine; // Open JTalk's reading of the strip form
+    QString machine; // what Open JTalk says for the strip form in the announcement
     QString spoken;  // what the voice is given
+    QString voiced;  // what Open JTalk says for the spoken form in the announcement
     QStringList flags;
-    // The voice says it as the feed's reading does (spoken as kana, or as the written name
-    // where Open JTalk reads it the same).
+    // The voice says it as the feed's reading does, by the engine's pronunciation inside
+    // the announcement where the engine was asked, else by what the voice is given.
     bool fromReading = false;
 };
 
@@ -97,6 +101,8 @@ struct Result
 {
     bool ok = false;
     QString error;
+    // The same reason in Japanese, for the dialog.
+    QString errorJa;
     QString baseName; // the keito without leading zeros: K of K.hy3
     Pattern pattern;
     std::vector<int> stops;
@@ -106,6 +112,8 @@ struct Result
     bool merged = false;
     QByteArray csv, hy3, tape, review;
     std::vector<Warning> warnings;
+    // The highest fare written; 0 for a route imported without fares.
+    int highestFare = 0;
     // Which settings make the board use what was written.
     QStringList settings;
 };
@@ -120,14 +128,22 @@ Result build(const GtfsFeed::Feed &feed, const Options &options);
 // comment of the fare data).
 Result build(const GtfsFeed::Feed &feed, const Pattern &pattern, const Options &options);
 
-// Open JTalk's reading of texts for Options::machineReadings; empty when the engine, its
-// dictionary or a voice is not installed.
-std::function<QStringList(const QStringList &)> openJTalkReadings();
+// Open JTalk's pronunciation of names in the announcement for Options::machineReadings;
+// empty when the engine, its dictionary or a voice is not installed.
+StopNames::HeardFn openJTalkReadings();
 
-// Writes K.csv, K.hy3, Ktp.csv and K-review.csv into dir (each replaced whole).
+// Writes K.csv, K.hy3, Ktp.csv and K-review.csv into dir, replaced as one set (all old or
+// all new after a kill at any moment); error names the file that could not be written.
 bool write(const Result &result, const QString &dir, QString &error);
 // The announcement file's folder may differ from the fare file's (FareDataDir and
-// TapeDataDir).
-bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error);
+// TapeDataDir); failure, when given, gets what went wrong for a window's message.
+bool write(const Result &result, const QString &fareDir, const QString &tapeDir, QString &error,
+           SafeWrite::Error *failure = nullptr);
+
+// The journal of route baseName's set, in the fare folder.
+QString journalPath(const QString &fareDir, const QString &baseName);
+// Finishes what an import killed while writing into this folder left (see
+// SafeWrite::recoverSets); the program's start and every import run it.
+int recoverFolder(const QString &fareDir);
 
 } // namespace GtfsImport

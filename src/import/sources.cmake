@@ -6,6 +6,8 @@ add_library(mirasel_import STATIC
   ${CMAKE_CURRENT_LIST_DIR}/GtfsCsv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GtfsFeed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GtfsImport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImportWarnings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RouteFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StopNames.cpp)
 target_link_libraries(mirasel_import PUBLIC mirasel_core PRIVATE ZLIB::ZLIB)
 target_link_libraries(mirasel_ui PUBLIC mirasel_import)

@@ -1,5 +1,7 @@
 #include "panel/frmCtl.h"
 
+#include "sound/SpeechEngine.h"
+
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "panel/EntryFrame.h"
@@ -112,6 +114,7 @@ frmCtl::frmCtl(Form1 *display)
     connectFareHandlers();
     connectSettingsHandlers();
     connectTapeHandlers();
+    connectRide();
     connectKeyboard();
     mdlM_Tape::setPanel(this);
 }
@@ -390,4 +393,10 @@ void frmCtl::Form_Load()
     MakeKeyShapes();
     mdlM_Tape::setSettingsFileSource(&mdlIniIoEx::SettingsFilePath);
     mdlM_Tape::TapeInit();
+    // The ride waits for the voice to begin before it counts an announcement as sounding.
+    if (SpeechEngine *engine = mdlM_Tape::engine())
+        connect(engine, &SpeechEngine::speakingStarted, this, [this] {
+            m_speechPending = false;
+            ++m_speechStarts;
+        });
 }

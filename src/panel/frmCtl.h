@@ -3,6 +3,7 @@
 #include "base/ErrInfo.h"
 #include "fare/FareTable.h"
 #include "remote/RemoteBoard.h"
+#include "ride/RideRunner.h"
 #include "settings/OptionsHost.h"
 #include "settings/SettingsRecords.h"
 #include "sound/mdlM_Tape.h"
@@ -23,6 +24,8 @@ class Settings;
 class SeirikenPreview;
 class QAction;
 class frmGtfsImport;
+class frmRide;
+class GpsSource;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -70,7 +73,11 @@ private:
 // The control panel "集中操作盤": route entry, reset and data steps, backlight, display
 // clear, scroll sliders, late-night fares, the announcement tape, settings, version and
 // the fold-out ticket preview. Closing it ends the program.
-class frmCtl : public QDialog, public mdlM_Tape::TapePanel, public OptionsHost, public RemoteBoard
+class frmCtl : public QDialog,
+               public mdlM_Tape::TapePanel,
+               public OptionsHost,
+               public RemoteBoard,
+               public RideBoard
 {
     Q_OBJECT
 
@@ -119,13 +126,18 @@ public:
     void cmdTapeStop_Click();
     void cmdTapeSet_Click();
 
+    // What a dialog opened from the panel's keys belongs to: the full-screen board when it
+    // shows (the dialog opens on the board's screen, and the panel stays under the board),
+    // otherwise the panel.
+    QWidget *dialogOwner();
+
     // The tape module's view of this panel.
     void setTapeFrameEnabled(bool enabled) override;
     void setTapeFrameCaption(const QString &caption) override;
     void setTapeFrameToolTip(const QString &text) override;
     void enableTapeButtons() override;
     mdlM_Tape::PreAnnounceSettings preAnnounceSettings() const override;
-    QWidget *tapeDialogOwner() override { return this; }
+    QWidget *tapeDialogOwner() override { return dialogOwner(); }
     VoiceParams storedVoice() override;
     void keepVoice(const VoiceParams &params) override;
 
@@ -210,6 +222,32 @@ public:
     RemoteProtocol::BoardState boardState() const override;
     void whenBoardChanges(std::function<void()> changed) override;
     bool waitingForUser() const override;
+    QString ride(const RemoteProtocol::Request &request) override;
+    QString requestStop() override;
+
+    // Rides (運行): by timetable, by an NMEA log, by gpsd. Each needs a route set first; it
+    // starts at the route's first stop. Empty when started, else why not.
+    RideRunner &rideRunner() { return *m_ride; }
+    QString rideTimetable(const QString &trip, int speed,
+                          RideRunner::StartAt at = RideRunner::StartAt::FirstStop);
+    QString rideNmea(const QString &file, int speed);
+    QString rideGps(const QString &hostPort);
+    void rideStop();
+    // The ride data of the route set now (K-ride.csv beside its fare data).
+    RideFile::ReadResult rideData() const;
+    RideFile::ReadResult rideData(const QString &baseName) const;
+    QString rideBaseName() const;
+    // 運行…: the ride window (one, shown again when open).
+    frmRide *openRide();
+
+    // The ride's view of this panel.
+    int nextTapeStep() const override;
+    bool pressTapeNext() override;
+    bool pressDataNext() override;
+    void speakAnnouncement(const QString &text, bool chime) override;
+    bool announcing() const override;
+    void setStopRequestLamp(bool on) override;
+    bool restartRoute(const QString &baseName) override;
 
 Q_SIGNALS:
     // Something the board shows or the panel state may have changed: a row shown, display
@@ -237,6 +275,16 @@ public:
 
 private:
     QPointer<frmGtfsImport> m_gtfsImport;
+    QPointer<frmRide> m_rideWindow;
+    RideRunner *m_ride = nullptr;
+    GpsSource *m_gps = nullptr;
+    void connectRide();
+    QString startGpsSource(GpsSource *source);
+    // An announcement asked of the voice and not yet begun, and since when.
+    mutable bool m_speechPending = false;
+    int m_speechStarts = 0;
+    qint64 m_speechAskedAt = 0;
+    qint64 m_chimeUntil = 0;
     void connectSettingsHandlers();
     // The panel's saved state (the sliders, 深夜料金, the preview toggle, the entry frame)
     // into the model, as the controls show it.
@@ -262,7 +310,8 @@ private:
     void applyEntryFrameKeys();
     // Steps 3 to 5 of showing a row: the ticket date, the cleared preview and, with the
     // preview on, the plugin's ticket of row nIndex drawn into it.
-    void drawSeirikenPreview(qint16 nIndex);
+    // pluginFile: the plugin to draw with, the one in the settings when null.
+    void drawSeirikenPreview(qint16 nIndex, const QString &pluginFile = QString());
     // A company chosen in the preview's list.
     void Combo1_Click();
 

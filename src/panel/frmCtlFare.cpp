@@ -5,6 +5,7 @@
 #include "app/Form1.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "base/SafeWrite.h"
 #include "fare/DispPlan.h"
 #include "fare/FarePages.h"
 #include "fare/RouteEntry.h"
@@ -205,13 +206,16 @@ void frmCtl::Command1_Click(int index)
     m_fare.nKukan = DataIo::sectionFromText(section);
     const QString baseName = DataIo::routeBaseName(m_fare.strKeito);
 
+    // A route import killed while it replaced the route's files is finished before they are
+    // read, so that they are all of one import.
+    SafeWrite::recoverSets(fareDir);
     // The announcements of the route are loaded whether or not its fare file is usable.
     mdlM_Tape::TapeLoad(tapeDir, baseName);
 
     const QString path = ApiLib::JoinPath(fareDir, baseName + QStringLiteral(".hy3"));
     const DataIo::LoadResult loaded = DataIo::LoadFareFile(m_fare, path);
     if (loaded.status != DataIo::LoadStatus::Ok) {
-        ApiLib::MsgBox(this, loaded.message, ApiLib::vbOKOnly);
+        ApiLib::MsgBox(dialogOwner(), loaded.message, ApiLib::vbOKOnly);
         Q_EMIT displayChanged();
         return;
     }
@@ -274,7 +278,7 @@ void frmCtl::DispData(qint16 nIndex)
     Q_EMIT displayChanged();
 }
 
-void frmCtl::drawSeirikenPreview(qint16 nIndex)
+void frmCtl::drawSeirikenPreview(qint16 nIndex, const QString &pluginFile)
 {
     const Settings &opt = m_settings;
     const DataIo::FareRow &row = m_fare.row(nIndex);
@@ -283,8 +287,9 @@ void frmCtl::drawSeirikenPreview(qint16 nIndex)
     picSeirikenPrev->clearPicture();
     if (opt.UseSeiriPreview() != 1)
         return;
-    Zelk4Res::Zk4_DrawSeiriken(opt.SeiriPluginFile(), &picSeirikenPrev->image(), row.strChimei,
-                               date, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+    Zelk4Res::Zk4_DrawSeiriken(pluginFile.isNull() ? opt.SeiriPluginFile() : pluginFile,
+                               &picSeirikenPrev->image(), row.strChimei, date,
+                               QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
                                DataIo::routeNumber(m_fare.strKeito), row.nSeiriNum, nIndex,
                                qint16(Combo1->currentIndex()));
     picSeirikenPrev->update();
@@ -334,6 +339,9 @@ void frmCtl::Command2_Click(int index)
         mdlSndAPI::SndPlay(*file, QStringLiteral("S2"), opt.StepSoundSync() ? 1 : 0, 0);
 
     DispData(qint16(m_fare.nDataPos + 1));
+    // A ride follows a step it did not make itself: the driver's.
+    if (m_ride)
+        m_ride->boardStepped(index == 1 ? 1 : -1);
 }
 
 void frmCtl::CommandButton1_Click(int index)

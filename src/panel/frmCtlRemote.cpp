@@ -104,6 +104,9 @@ void frmCtl::contextMenuEvent(QContextMenuEvent *event)
     QAction *import = menu->addAction(QStringLiteral("路線データの取り込み…"));
     import->setObjectName(QStringLiteral("gtfsImport"));
     connect(import, &QAction::triggered, this, [this] { openGtfsImport(); });
+    QAction *ride = menu->addAction(QStringLiteral("運行…"));
+    ride->setObjectName(QStringLiteral("ride"));
+    connect(ride, &QAction::triggered, this, [this] { openRide(); });
     menu->popup(event->globalPos());
 }
 
@@ -138,6 +141,23 @@ RemoteProtocol::BoardState frmCtl::boardState() const
     s.fares = m_display->fareTexts();
     s.tickets = m_display->ticketTexts();
     s.page = m_display->farePage();
+    const RideRunner::Status ride = m_ride->status();
+    s.ride.requested = ride.requested;
+    if (ride.mode != Ride::Mode::None) {
+        s.ride.mode =
+            ride.mode == Ride::Mode::Gps ? QStringLiteral("gps") : QStringLiteral("timetable");
+        s.ride.trip = ride.trip;
+        s.ride.speed = ride.speed;
+        s.ride.paused = ride.paused;
+        s.ride.next = ride.nextName;
+        if (ride.mode == Ride::Mode::Timetable)
+            s.ride.seconds = int(ride.secondsToNext);
+        else {
+            s.ride.metres = qRound(ride.metresToNext);
+            static const char *gps[] = {"nofix", "fix", "offroute", "wrongway"};
+            s.ride.gps = QLatin1String(gps[int(ride.gps)]);
+        }
+    }
     return s;
 }
 

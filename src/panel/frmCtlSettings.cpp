@@ -183,6 +183,11 @@ void frmCtl::seirikenPluginChosen(const QString &file, const Zelk4Res::PlgInfo &
     setSeirikenPreviewSize(QSize(info.PreviewWidth, info.PreviewHeight));
     if (info.CompanyCount >= 1)
         loadSeirikenCompanies(file);
+    // The resized preview is blank: the stop on the display gets its ticket from the plugin
+    // just chosen at once, not at the next step. Before the first reset, or with the
+    // display cleared, there is no stop to draw.
+    if (Check1->isEnabled() && !Check1->isChecked())
+        drawSeirikenPreview(qint16(m_fare.nDataPos + 1), file);
 }
 
 void frmCtl::applySettings()
@@ -197,6 +202,13 @@ void frmCtl::boardReshaped()
     // under it: display clear counts as enabled when it is so within the panel.
     if (Check1->isEnabledTo(this) && !Check1->isChecked())
         DispData(qint16(m_fare.nDataPos + 1));
+}
+
+QWidget *frmCtl::dialogOwner()
+{
+    if (m_display && m_display->isBoardFullScreen())
+        return m_display;
+    return this;
 }
 
 void frmCtl::reject()

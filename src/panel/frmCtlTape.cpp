@@ -2,6 +2,7 @@
 // module enables, captions and reads its settings through.
 #include "panel/frmCtl.h"
 
+#include "base/MsgBox.h"
 #include "settings/Settings.h"
 #include "sound/mdlM_Tape.h"
 
@@ -72,7 +73,10 @@ VoiceParams frmCtl::storedVoice()
 void frmCtl::keepVoice(const VoiceParams &params)
 {
     m_settings.setVoice(params);
-    m_settings.saveVoice(mdlM_Tape::voiceSettingsPath());
+    SafeWrite::Error error;
+    if (!m_settings.saveVoice(mdlM_Tape::voiceSettingsPath(), &error) && error &&
+        !error.folderRefused())
+        ApiLib::MsgBox(this, error.message(), ApiLib::vbExclamation);
 }
 
 mdlM_Tape::PreAnnounceSettings frmCtl::preAnnounceSettings() const

@@ -21,13 +21,16 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 // 路線データの取り込み: a route of a GTFS-JP feed into the fare data and announcement
 // folders. The feed is read and the route built on a worker thread, with a progress bar,
 // so that the board and the panel keep running; the user picks the route and pattern,
-// the 系統 number, reads the warnings and may change what the voice says for each name
-// before the files are written.
+// the 系統 number, the service date, a section and a single trip, reads the warnings and
+// may change what the voice says for each name before the files are written. A number
+// whose files are there already is replaced only when the user says so; the next free
+// number is offered instead.
 class frmGtfsImport : public QDialog
 {
     Q_OBJECT
@@ -46,9 +49,20 @@ public:
     QComboBox *mergeCombo = nullptr;
     QComboBox *speechCombo = nullptr;
     QCheckBox *dropParenCheck = nullptr;
+    // Only the trips that run on this day (YYYYMMDD; empty: every day).
+    QLineEdit *dateEdit = nullptr;
+    // The section, 1-based stops of the pattern; 0 is its first or last stop.
+    QSpinBox *fromSpin = nullptr;
+    QSpinBox *toSpin = nullptr;
+    // 0: the pattern; 1..: one of its trips.
+    QComboBox *tripCombo = nullptr;
+    QCheckBox *noFaresCheck = nullptr;
+    QCheckBox *allWarningsCheck = nullptr;
     QPushButton *loadButton = nullptr;
     QPushButton *previewButton = nullptr;
     QPushButton *importButton = nullptr;
+    // Stops what is running (reading, 確認, 取り込む); enabled only then.
+    QPushButton *cancelButton = nullptr;
     QProgressBar *progress = nullptr;
     QLabel *status = nullptr;
     QPlainTextEdit *warningsText = nullptr;
@@ -56,6 +70,11 @@ public:
 
     // True while a feed is read or a route built.
     bool busy() const { return m_worker != nullptr; }
+    // The thread of what is running, if anything. It ends and goes on its own: closing the
+    // dialog stops it at its next check and never waits for it.
+    QThread *worker() const { return m_worker; }
+    // What reads the names for 確認: Open JTalk when empty (tests put their own engine).
+    StopNames::HeardFn machineReadings;
 
 Q_SIGNALS:
     // A route was written: its 系統 number (the files are K.hy3 and Ktp.csv).
@@ -70,6 +89,12 @@ private:
     void preview();
     void import();
     void showPreview(const GtfsImport::Result &result);
+    void showWarnings();
+    // Lists the patterns of the feed that run on the date in dateEdit.
+    void listPatterns();
+    void patternChosen(int row);
+    // The service date entered: 0 for every day, -1 for a text that is no date.
+    int enteredDate() const;
     GtfsImport::Options options() const;
     // The pattern picked in the list, when there is one.
     std::optional<GtfsImport::Pattern> chosenPattern() const;
@@ -86,8 +111,14 @@ private:
     const Settings &m_settings;
     std::shared_ptr<GtfsFeed::Feed> m_feed;
     std::vector<GtfsImport::Pattern> m_patterns;
+    // The date the list was made for.
+    int m_listedDate = 0;
+    // The trips of the pattern picked, as tripCombo lists them from its entry 1.
+    std::vector<int> m_trips;
     // The last preview: its spoken forms and Open JTalk's readings, by row.
     std::shared_ptr<GtfsImport::Result> m_preview;
+    // The result whose warnings are shown, refused or not.
+    std::shared_ptr<GtfsImport::Result> m_shown;
     QPointer<QThread> m_worker;
     std::shared_ptr<std::atomic<bool>> m_cancel;
 };

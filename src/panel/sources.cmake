@@ -9,6 +9,8 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlFare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlRemote.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlRide.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlTape.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frmGtfsImport.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/frmGtfsImport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmRide.cpp)

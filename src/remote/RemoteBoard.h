@@ -22,6 +22,10 @@ public:
     virtual bool setNightFare(bool on) = 0;
     virtual bool selectBacklight(int index) = 0;
 
+    // The ride commands and the stop request: empty when taken, else why not.
+    virtual QString ride(const RemoteProtocol::Request &request) = 0;
+    virtual QString requestStop() = 0;
+
     // The board's state as the state command reports it.
     virtual RemoteProtocol::BoardState boardState() const = 0;
     // Called whenever something the board shows or the panel state may have changed.

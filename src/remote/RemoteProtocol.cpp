@@ -55,6 +55,8 @@ std::variant<Request, Refusal> parse(const QByteArray &line)
         text.split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return refuse(QStringLiteral("empty line"));
+    // File names and trip ids keep their case.
+    const QStringList given = words;
     for (int i = 0; i < words.size(); ++i)
         words[i] = words[i].toLower();
     const QString &verb = words[0];
@@ -120,6 +122,53 @@ std::variant<Request, Refusal> parse(const QByteArray &line)
         r.backlight = int(k);
         return r;
     }
+    if (verb == u"request")
+        return noArgs(Command::Request);
+    if (verb == u"ride") {
+        const QString usage = QStringLiteral(
+            "usage: ride timetable TRIP [SPEED] | nmea FILE [SPEED] | gps [HOST[:PORT]] | pause | "
+            "resume | stop");
+        if (argc < 1)
+            return refuse(usage);
+        Request r;
+        r.command = Command::Ride;
+        const QString &what = words[1];
+        const auto speed = [&](qsizetype at) -> bool {
+            if (argc < at)
+                return true;
+            bool ok = false;
+            r.speed =
+                words[at].startsWith(u'x') ? words[at].mid(1).toInt(&ok) : words[at].toInt(&ok);
+            return ok && QList<int>{1, 2, 5, 10, 30, 60}.contains(r.speed);
+        };
+        if (what == u"timetable" || what == u"nmea") {
+            if (argc < 2 || argc > 3)
+                return refuse(usage);
+            r.ride = what == u"nmea" ? RideVerb::Nmea : RideVerb::Timetable;
+            r.target = given[2];
+            if (!speed(3))
+                return refuse(QStringLiteral("speed must be 1, 2, 5, 10, 30 or 60"));
+            return r;
+        }
+        if (what == u"gps") {
+            if (argc > 2)
+                return refuse(usage);
+            r.ride = RideVerb::Gps;
+            r.target = argc == 2 ? given[2] : QString();
+            return r;
+        }
+        const std::pair<const char16_t *, RideVerb> plain[] = {
+            {u"pause", RideVerb::Pause}, {u"resume", RideVerb::Resume}, {u"stop", RideVerb::Stop}};
+        for (const auto &[word, v] : plain)
+            if (what == word) {
+                if (argc != 1)
+                    return refuse(QStringLiteral("ride ") + what +
+                                  QStringLiteral(" takes no arguments"));
+                r.ride = v;
+                return r;
+            }
+        return refuse(usage);
+    }
     return refuse(QStringLiteral("unknown command"));
 }
 
@@ -137,6 +186,22 @@ QByteArray stateLine(const BoardState &s)
     o.insert(QStringLiteral("clear"), s.clear);
     o.insert(QStringLiteral("backlight"), BacklightWords.value(s.backlight));
     o.insert(QStringLiteral("ready"), s.ready);
+    QJsonObject ride;
+    ride.insert(QStringLiteral("mode"), s.ride.mode);
+    if (s.ride.mode != u"off") {
+        ride.insert(QStringLiteral("trip"), s.ride.trip);
+        ride.insert(QStringLiteral("speed"), s.ride.speed);
+        ride.insert(QStringLiteral("paused"), s.ride.paused);
+        ride.insert(QStringLiteral("next"), s.ride.next);
+        if (s.ride.seconds >= 0)
+            ride.insert(QStringLiteral("seconds"), s.ride.seconds);
+        if (s.ride.metres >= 0)
+            ride.insert(QStringLiteral("metres"), s.ride.metres);
+        if (!s.ride.gps.isEmpty())
+            ride.insert(QStringLiteral("gps"), s.ride.gps);
+    }
+    ride.insert(QStringLiteral("requested"), s.ride.requested);
+    o.insert(QStringLiteral("ride"), ride);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

@@ -24,9 +24,13 @@ enum class Command {
     Clear,    // display clear pressed (on) or released (off)
     Night,    // late-night fares on or off
     Backlight,
-    State, // one JSON line of the board's state
-    Watch, // the state now and again at every change
+    State,   // one JSON line of the board's state
+    Watch,   // the state now and again at every change
+    Ride,    // ride timetable|nmea|gps|pause|resume|stop …
+    Request, // the stop request (降車ボタン)
 };
+
+enum class RideVerb { Timetable, Nmea, Gps, Pause, Resume, Stop };
 
 struct Request
 {
@@ -35,6 +39,9 @@ struct Request
     QString section;   // Route: 1..3 digits
     bool on = false;   // Clear, Night
     int backlight = 0; // Backlight: 0 off, 1 on1, 2 on2
+    RideVerb ride = RideVerb::Stop;
+    QString target; // Ride: the trip (id or HH:MM), the NMEA file, or HOST[:PORT] (may be empty)
+    int speed = 1;  // Ride timetable and nmea: 1, 2, 5, 10, 30 or 60
 };
 
 // A refused line: the text that follows "error " on the answer line.
@@ -64,6 +71,19 @@ struct BoardState
     bool clear = false;
     int backlight = 0;
     bool ready = false; // stepping possible (a route has been set)
+    // The ride: mode "off", "timetable" or "gps".
+    struct Ride
+    {
+        QString mode = QStringLiteral("off");
+        QString trip;
+        int speed = 1;
+        bool paused = false;
+        QString next;     // the next stop's name, empty at the terminus
+        int seconds = -1; // to the next stop, timetable rides
+        int metres = -1;  // to the next stop, GPS rides
+        bool requested = false;
+        QString gps; // GPS rides: "fix", "nofix", "offroute", "wrongway"
+    } ride;
 };
 
 // One line of compact JSON, without the LF.

@@ -625,6 +625,12 @@ QByteArray RemoteServer::run(quint64 id, const RemoteProtocol::LineSplitter::Lin
     case Command::Backlight:
         done = board->selectBacklight(r.backlight);
         break;
+    case Command::Ride:
+    case Command::Request:
+        if (const QString why = r.command == Command::Ride ? board->ride(r) : board->requestStop();
+            !why.isEmpty())
+            return RemoteProtocol::errorLine(why);
+        break;
     }
     return done ? RemoteProtocol::okLine() : RemoteProtocol::errorLine(disabled);
 }

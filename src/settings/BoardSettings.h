@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/SafeWrite.h"
+
 #include <QColor>
 #include <QString>
 
@@ -22,6 +24,20 @@ struct BoardSettings
     int pageSeconds = 3;
     int fareDigits = 3;
     int rows = 1;
+    // A board wider than the unit's: the stop-name strip widens with it (a name of more
+    // characters stands still), and the cells past the route's last ticket are left off
+    // (the unit leaves them standing as unlit 8s without a number).
+    bool wideStrip = false;
+    bool hideUnusedCells = false;
+    // Rides: gpsd's host and port, where 次止まります lights on the board (RequestLamp), the
+    // seconds an unattended loop waits at the terminus (-1: no loop), and the chance in
+    // percent of a stop request at each stop of a timetable ride.
+    QString gpsd = QStringLiteral("localhost:2947");
+    enum class RequestLamp { Strip, Bottom, Hidden };
+    RequestLamp requestLamp = RequestLamp::Strip;
+    int loopSeconds = -1;
+    int requestChance = 0;
+    static constexpr int MaxLoopSeconds = 3600;
 
     // The enlargements the board takes, by whole factors.
     static constexpr int MinZoom = 1;
@@ -45,7 +61,7 @@ struct BoardSettings
     int cells() const { return cellsPerRow() * rows; }
 
     bool operator==(const BoardSettings &) const = default;
-    // The same shape (fare columns, page seconds, fare digits, rows).
+    // The same shape (fare columns, page seconds, fare digits, rows, strip and unused cells).
     bool sameShape(const BoardSettings &other) const;
 
     // The file beside settingsFile (the .in4): same folder, same base name.
@@ -53,5 +69,5 @@ struct BoardSettings
     // Missing or unreadable values keep their defaults; values out of range are corrected.
     static BoardSettings load(const QString &path);
     // Written to a temporary file and renamed over the old one; false when it failed.
-    bool save(const QString &path) const;
+    bool save(const QString &path, SafeWrite::Error *error = nullptr) const;
 };

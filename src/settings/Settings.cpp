@@ -121,7 +121,16 @@ void Settings::setVoice(const VoiceParams &voice)
 
 void Settings::setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows)
 {
+    setBoardShape(fareColumns, pageSeconds, fareDigits, rows, m_board.wideStrip,
+                  m_board.hideUnusedCells);
+}
+
+void Settings::setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows,
+                             bool wideStrip, bool hideUnusedCells)
+{
     changeBoard([=](BoardSettings &b) {
+        b.wideStrip = wideStrip;
+        b.hideUnusedCells = hideUnusedCells;
         b.fareColumns =
             std::clamp(fareColumns, BoardSettings::MinFareColumns, BoardSettings::MaxFareColumns);
         b.pageSeconds = std::clamp(pageSeconds, 1, BoardSettings::MaxPageSeconds);

@@ -79,22 +79,32 @@ public:
     void setBoard(const BoardSettings &board);
     void changeBoard(const std::function<void(BoardSettings &)> &edit);
     void loadBoard(const QString &path);
-    bool saveBoard(const QString &path) const { return !m_readOnly && m_board.save(path); }
+    bool saveBoard(const QString &path, SafeWrite::Error *error = nullptr) const
+    {
+        return !m_readOnly && m_board.save(path, error);
+    }
     // The board's shape as a window or the options dialog asks for it: fare columns and
     // rows taken to the nearest end, seconds likewise, four digits or else three.
     void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows);
+    void setBoardShape(int fareColumns, int pageSeconds, int fareDigits, int rows, bool wideStrip,
+                       bool hideUnusedCells);
 
     int FareColumns() const { return m_board.fareColumns; }
     int PageSeconds() const { return m_board.pageSeconds; }
     int FareDigits() const { return m_board.fareDigits; }
     int Rows() const { return m_board.rows; }
+    bool WideStrip() const { return m_board.wideStrip; }
+    bool HideUnusedCells() const { return m_board.hideUnusedCells; }
 
     // The voice of the announcements, in its own file beside the settings file: read with
     // every value brought into range, written atomically (false when it failed).
     const VoiceParams &voice() const { return m_voice; }
     void setVoice(const VoiceParams &voice);
     void loadVoice(const QString &path) { setVoice(VoiceParams::load(path)); }
-    bool saveVoice(const QString &path) const { return !m_readOnly && m_voice.save(path); }
+    bool saveVoice(const QString &path, SafeWrite::Error *error = nullptr) const
+    {
+        return !m_readOnly && m_voice.save(path, error);
+    }
 
     // A copy started on settings that another running copy uses writes none of its files:
     // every save does nothing (and says false), so the other copy's changes stay.

@@ -15,6 +15,7 @@ class OptionButton;
 class OptionPushButton;
 class OptionsHost;
 class VbCheckBox;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -99,6 +100,8 @@ private:
     QSpinBox *spnPageSeconds = nullptr;
     std::array<OptionButton *, 2> optFareDigits{};
     QComboBox *cboRows = nullptr;
+    QCheckBox *chkWideStrip = nullptr;
+    QCheckBox *chkHideUnusedCells = nullptr;
     QPushButton *Command4 = nullptr;
 
     // Page 0: data folders.

@@ -7,6 +7,7 @@
 #include "settings/OptionPushButton.h"
 #include "settings/frmOptionParts.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -79,14 +80,21 @@ void frmOption::buildBoardPage()
             cboRows->setItemText(rows - 1, rowsItem(rows, four ? 4 : 3));
     });
 
+    chkWideStrip = put(new QCheckBox(QStringLiteral("停留所名の表示を表示盤の幅に広げる"), page),
+                       16, 174, 480, 20);
+    chkWideStrip->setObjectName(QStringLiteral("chkWideStrip"));
+    chkHideUnusedCells = put(new QCheckBox(QStringLiteral("整理券番号のない枠を表示しない"), page),
+                             16, 198, 480, 20);
+    chkHideUnusedCells->setObjectName(QStringLiteral("chkHideUnusedCells"));
+
     QLabel *note =
         label(page,
               QStringLiteral("整理券番号の数が枠の数より多いときは、発行済みの整理券番号の"
-                             "ページを順に切り替えて表示します（データ送りのときは最新の"
+                             "ページを順に切り替えて表示します（データ送りのときは運賃のある最新の"
                              "整理券番号のページから）。枠に入りきらない運賃は「---」で"
                              "表示します。列数を超える列は、情報用数字や発車音の列として"
                              "使えます。"),
-              16, 180, 480, 90);
+              16, 228, 480, 90);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
@@ -98,11 +106,14 @@ void frmOption::showBoardShape()
     spnPageSeconds->setValue(shape.PageSeconds());
     optFareDigits[shape.FareDigits() == 4 ? 1 : 0]->setChecked(true);
     cboRows->setCurrentIndex(std::clamp(shape.Rows(), 1, BoardSettings::MaxRows) - 1);
+    chkWideStrip->setChecked(shape.WideStrip());
+    chkHideUnusedCells->setChecked(shape.HideUnusedCells());
 }
 
 void frmOption::applyBoardShape()
 {
     // The board follows the model's change notice.
     m_settings.setBoardShape(spnFareColumns->value(), spnPageSeconds->value(),
-                             optFareDigits[1]->isChecked() ? 4 : 3, cboRows->currentIndex() + 1);
+                             optFareDigits[1]->isChecked() ? 4 : 3, cboRows->currentIndex() + 1,
+                             chkWideStrip->isChecked(), chkHideUnusedCells->isChecked());
 }

@@ -6,6 +6,7 @@
 #include "settings/OptionsHost.h"
 #include "settings/VbCheckBox.h"
 #include "settings/frmOptionParts.h"
+#include "ticket/TicketPlugin.h"
 #include "ticket/Zelk4ResDialogs.h"
 #include "ticket/Zelk4ResPlugin.h"
 
@@ -165,11 +166,18 @@ void frmOption::Command1_Click()
     Zelk4Res::PlgInfo probe;
     if (m_host && Zelk4Res::Zk4_GetPlgInfo(path, probe) != 0)
         m_host->clearSeirikenCompanies();
-    if (SetPlgin(path) != 0)
+    if (SetPlgin(path) != 0) {
         txtSeiriPlgDir->setText(path);
-    else
-        ApiLib::MsgBox(this, QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"),
-                       ApiLib::vbCritical, QStringLiteral("プラグインロードエラー"));
+        return;
+    }
+    // The author learns where the file went wrong: its first fault and its line.
+    QString prompt = QStringLiteral("指定したファイルはプラグインでないか、内容が不正です");
+    const Zelk4Res::PluginParse parse = Zelk4Res::readTicketPluginFile(path);
+    if (!parse.errors.empty()) {
+        const Zelk4Res::PluginError &e = parse.errors.front();
+        prompt += QStringLiteral("\n\n%1 行 %2 列: %3").arg(e.line).arg(e.column).arg(e.reason);
+    }
+    ApiLib::MsgBox(this, prompt, ApiLib::vbCritical, QStringLiteral("プラグインロードエラー"));
 }
 
 void frmOption::Command11_Click()

@@ -1,14 +1,15 @@
 #include "settings/mdlIniIoEx.h"
 
 #include "base/ApiLib.h"
-#include "base/StaleTemporaries.h"
+#include "base/SafeWrite.h"
 #include "settings/SettingsCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace mdlIniIoEx {
 
@@ -26,22 +27,21 @@ ErrInfo writeFile(const QString &path, const QByteArray &bytes)
 {
     // Written beside the old file and renamed over it, so that a failure leaves the
     // previous settings whole.
-    StaleTemporaries::remove(path);
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (a full disk) shows in the count written rather
-    // than vanishing in a final flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const QFileInfo folder(QFileInfo(path).absolutePath());
-        return ErrInfo::raise(folder.isDir() && !folder.isWritable() ? ErrNo::PermissionDenied
-                                                                     : ErrNo::PathFileAccessError);
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return ErrInfo::raise(ErrNo::DeviceIoError);
-    }
-    if (!file.commit())
+    SafeWrite::Error error;
+    if (SafeWrite::writeFile(path, bytes, &error))
+        return {};
+    switch (error.code) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ErrInfo::raise(ErrNo::PermissionDenied);
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
         return ErrInfo::raise(ErrNo::PathFileAccessError);
-    return {};
+    default:
+        return ErrInfo::raise(error.errNo());
+    }
 }
 
 QString &installedProgramDirOverride()

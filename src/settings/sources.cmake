@@ -1,5 +1,6 @@
 target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BoardSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SampleSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsCodec.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsTable.cpp

@@ -26,6 +26,51 @@ bool available(const JTalkSetup &setup);
 QStringList readingsOf(const QStringList &texts);
 QStringList readingsOf(const QStringList &texts, const JTalkSetup &setup);
 
+// What the voice says: the pronunciation of each text (the engine's own field, which is
+// what it voices: the particle は as ワ, へ as エ, 通り as トーリ), in katakana, each piece
+// run as it is voiced, like readingsOf.
+QStringList pronunciationsOf(const QStringList &texts);
+QStringList pronunciationsOf(const QStringList &texts, const JTalkSetup &setup);
+
+// The same with the engine's pauses shown as "、", for a person to read.
+QStringList heardOf(const QStringList &texts);
+QStringList heardOf(const QStringList &texts, const JTalkSetup &setup);
+
+// The sentence a stop name is announced in; the name's reading leans on it (高見 alone is
+// タカミ, in it コウケン).
+const QString NameSentence = QStringLiteral("次は、%1です。");
+// The pronunciation of each name as the voice says it inside NameSentence: only the
+// name's own words, in katakana. Empty for a name the engine could not be run for.
+QStringList namesAsVoiced(const QStringList &names);
+QStringList namesAsVoiced(const QStringList &names, const JTalkSetup &setup);
+
+// One word of a name as the engine takes it: its text and its pronunciation in katakana
+// (empty for a symbol or a pause).
+struct VoicedWord
+{
+    QString surface;
+    QString pronunciation;
+    bool operator==(const VoicedWord &) const = default;
+};
+using VoicedWords = QList<VoicedWord>;
+// The words of each name inside NameSentence; none for a name the engine could not be
+// run for.
+QList<VoicedWords> nameWordsAsVoiced(const QStringList &names);
+QList<VoicedWords> nameWordsAsVoiced(const QStringList &names, const JTalkSetup &setup);
+QString pronunciationOf(const VoicedWords &words);
+
+// The name's words in the trace of NameSentence around it: the words after the
+// sentence's first "、" and before its last "です".
+VoicedWords nameOfSentenceTrace(const QByteArray &trace);
+
+// A katakana text as it sounds, for comparing a reading with a pronunciation by the
+// lenient rules: a long-vowel mark is its vowel again, オウ and オオ sound alike (as do
+// エイ and エエ), ヅ is ズ, ヂ is ジ, ヲ is オ; what is not katakana goes. ハ, ヘ and the
+// rest are kept as written: a particle voiced ワ or エ is a real difference.
+QString soundKey(const QString &katakana);
+// A pronunciation and a reading (katakana or hiragana) that sound the same.
+bool sameSound(const QString &pronunciation, const QString &reading);
+
 // The reading of one analysis, from the engine's trace text (what follows its "[Text
 // analysis result]" line up to the first blank line): the reading field of every word, the
 // katakana kept, everything else (pauses, symbols) left out. A word whose text is the

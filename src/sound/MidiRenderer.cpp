@@ -3,6 +3,7 @@
 
 #include "sound/AudioLibraries.h"
 
+#include "base/SafeWrite.h"
 #include "base/StaleTemporaries.h"
 
 #include <QCryptographicHash>
@@ -109,20 +110,6 @@ int openRegularFile(const QString &path, bool followLinks)
         return -1;
     }
     return fd;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 void appendLe(QByteArray &out, quint32 v)
@@ -588,20 +575,10 @@ void MidiRenderer::toDisk(const QByteArray &diskKey, const QByteArray &pcm)
     StaleTemporaries::removeOlder(folder, QStringLiteral("*") + DiskSuffix, 60);
     // Written whole to a new file of its own beside it, then renamed over whatever is at the
     // render's place: a link there is replaced, never followed to what it points at.
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        warnOnce(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-        return;
-    }
-    const bool written = writeAll(fd, header) && writeAll(fd, pcm);
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed ||
-        ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = !written ? writeError : errno;
-        ::unlink(temp.constData());
-        warnOnce(path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+    SafeWrite::File file(path);
+    if (!file.open(SafeWrite::File::Sweep::None) || !file.write(header) || !file.write(pcm) ||
+        !file.commit()) {
+        warnOnce(file.error().describe());
         return;
     }
     // The folder stays bounded: the renders played least recently go first, never the

@@ -1,5 +1,6 @@
 #include "sound/SpeechEngine.h"
 
+#include "base/SafeWrite.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechWave.h"
 #include "sound/VoiceCacheFolder.h"
@@ -315,13 +316,9 @@ private:
         if (ok) {
             path = QDir(m_dir).filePath(job->key + QStringLiteral(".wav"));
             const QByteArray wav = SpeechWave::join(job->joined.fmt, job->joined.data);
-            QFile out(path);
-            ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                 out.write(wav) == wav.size();
-            out.close();
+            // Whole or not at all: a cut file under its own name would be played as a voice.
+            ok = SafeWrite::writeFile(path, wav);
             size = wav.size();
-            if (!ok)
-                QFile::remove(path);
         }
         if (ok)
             m_done.insert(job->key);

@@ -45,7 +45,7 @@ VoiceParams VoiceParams::load(const QString &path)
     return p.clamped();
 }
 
-bool VoiceParams::save(const QString &path) const
+bool VoiceParams::save(const QString &path, SafeWrite::Error *error) const
 {
     const VoiceParams p = clamped();
     SmallIni file;
@@ -53,7 +53,7 @@ bool VoiceParams::save(const QString &path) const
     file.set(QStringLiteral("Voice/Speed"), QString::number(p.speed, 'g', 6));
     file.set(QStringLiteral("Voice/HalfTones"), QString::number(p.halfTones, 'g', 6));
     file.set(QStringLiteral("Voice/VolumeDb"), QString::number(p.volumeDb, 'g', 6));
-    return file.save(path);
+    return file.save(path, {}, error);
 }
 
 bool JTalkSetup::usable() const

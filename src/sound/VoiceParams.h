@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/SafeWrite.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +27,7 @@ struct VoiceParams
     // Missing or unreadable file: the defaults.
     static VoiceParams load(const QString &path);
     // Written to a temporary file and renamed over the old one; false when that failed.
-    bool save(const QString &path) const;
+    bool save(const QString &path, SafeWrite::Error *error = nullptr) const;
 };
 
 // Where the engine lives: the program, its dictionary and the voices found.

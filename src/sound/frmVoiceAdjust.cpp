@@ -1,5 +1,6 @@
 #include "sound/frmVoiceAdjust.h"
 
+#include "sound/JTalkReading.h"
 #include "sound/SpeechEngine.h"
 
 #include <QComboBox>
@@ -77,20 +78,34 @@ frmVoiceAdjust::frmVoiceAdjust(SpeechEngine &engine, QWidget *parent)
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
 
+    lblVoiced = new QLabel(this);
+    lblVoiced->setWordWrap(true);
+    lblVoiced->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto *top = new QVBoxLayout(this);
     top->addLayout(form);
+    top->addWidget(lblVoiced);
     top->addLayout(buttons);
 
     for (QSlider *s : {sldSpeed, sldPitch, sldVolume})
         connect(s, &QSlider::valueChanged, this, &frmVoiceAdjust::showValues);
-    connect(cmdTest, &QPushButton::clicked, this,
-            [this] { m_engine.speakWith(SampleText, chosenParams()); });
+    connect(cmdTest, &QPushButton::clicked, this, &frmVoiceAdjust::trySample);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     // Closing the dialog ends the sample too.
     connect(this, &QDialog::finished, this, [this] { m_engine.stop(); });
 
     setParams(engine.params());
+}
+
+void frmVoiceAdjust::trySample()
+{
+    m_engine.speakWith(SampleText, chosenParams());
+    // What it says, after the readings, as the engine pronounces it (a short run of the
+    // engine's analysis while the sample is made).
+    const QString heard =
+        JTalkReading::heardOf({m_engine.spokenText(SampleText)}, m_engine.setup()).value(0);
+    lblVoiced->setText(heard.isEmpty() ? QString() : QStringLiteral("発音：%1").arg(heard));
 }
 
 void frmVoiceAdjust::setParams(const VoiceParams &params)

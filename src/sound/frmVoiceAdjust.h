@@ -35,12 +35,15 @@ public:
     QLabel *lblPitch = nullptr;
     QLabel *lblVolume = nullptr;
     QComboBox *cboVoice = nullptr; // shown with two voices or more
+    // What the engine says for the sample, in katakana, once it has been tried.
+    QLabel *lblVoiced = nullptr;
     QPushButton *cmdTest = nullptr;
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
 
 private:
     void showValues();
+    void trySample();
 
     SpeechEngine &m_engine;
     VoiceParams m_given;

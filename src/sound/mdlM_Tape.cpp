@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <optional>
 
 namespace mdlM_Tape {
 
@@ -104,17 +105,18 @@ QString faultList(const QString &path, const TapeFileContent &read)
     return lines.join(QLatin1Char('\n'));
 }
 
-// The user's readings, with the folder's over them: a folder's data knows its own places
-// (本町 is ホンマチ in one town and ホンチョウ in the next). Without replan the route's plan is
+// The user's readings, with the route folder's over them: a folder's data knows its own
+// places (本町 is ホンマチ in one town and ホンチョウ in the next). An empty folder is the
+// working folder, where the tapes are then read from. Without replan the route's plan is
 // left to the caller, which plans a new one right after.
-void applyReadings(const QString &folder, bool replan = true)
+void applyReadings(const std::optional<QString> &routeFolder, bool replan = true)
 {
     Module &m = module();
     if (!m.objVoice)
         return;
     Readings readings = Readings::load(userReadingsPath());
-    if (!folder.isNull())
-        readings.merge(Readings::load(ApiLib::JoinPath(folder, ReadingsFileName)));
+    if (routeFolder)
+        readings.merge(Readings::load(ApiLib::JoinPath(*routeFolder, ReadingsFileName)));
     m.objVoice->setReadings(readings, replan);
 }
 
@@ -228,7 +230,7 @@ void TapeInit()
             }
             m.objVoice->setParams(m.panel ? m.panel->storedVoice()
                                           : VoiceParams::load(voiceSettingsPath()));
-            applyReadings(QString());
+            applyReadings(std::nullopt);
             created = true;
         }
     }

@@ -39,20 +39,73 @@ QString symbologyName(Symbology s)
     return {};
 }
 
-// Whether the text as drawn at size shows whole: one line is cut only where its glyphs reach.
-bool textFits(const TicketItem &it, const QString &text, int size)
-{
-    const bool across = it.rotate == 90 || it.rotate == 270;
-    return textFitsBox(it, text.split(QLatin1Char('\n')),
-                       across ? it.box.size().transposed() : it.box.size(), size,
-                       TextHeight::Glyphs);
-}
-
 } // namespace
 
 QString longSampleStopName()
 {
     return QStringLiteral("市役所前北口バスターミナル");
+}
+
+namespace {
+
+// A text as a warning quotes it: on one line, its breaks written \n.
+QString quotedText(const QString &text)
+{
+    QString out;
+    for (const QChar c : text.left(40)) {
+        if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return QStringLiteral("\"%1\"").arg(out);
+}
+
+// The pixels a module of a symbology needs at 1:1 for a reader to decode it: NW-7's narrow
+// bars of one pixel are not read (zbar reads it from two on), the others are.
+int modulePixelsNeeded(Symbology s)
+{
+    return s == Symbology::Nw7 ? 2 : 1;
+}
+
+} // namespace
+
+std::vector<TicketFields> worstCaseFields(const TicketPlugin &plugin, const TicketFields &sample)
+{
+    std::vector<TicketFields> out{sample};
+    // The company whose name is the widest.
+    qint16 company = sample.company;
+    {
+        QFont font(ticketFontFamily(TicketFont::Gothic));
+        font.setPixelSize(16);
+        const QFontMetricsF fm(font);
+        double widest = -1;
+        for (qsizetype i = 0; i < plugin.companies.size(); ++i)
+            if (const double w = fm.horizontalAdvance(plugin.companies[i]); w > widest) {
+                widest = w;
+                company = qint16(i);
+            }
+    }
+    // Ticket numbers of one, two and three digits, the last the highest a route's 150
+    // fare columns number; round digits, which reach above and below the others; both
+    // forms of the date and a time of round digits.
+    for (const qint16 ticket : {qint16(8), qint16(88), WorstTicketNumber})
+        for (const char *date : {"10-30-2038", "2038/10/30"}) {
+            TicketFields f = sample;
+            f.ticket = ticket;
+            f.date = QString::fromLatin1(date);
+            f.time = QStringLiteral("20:38:08");
+            f.company = company;
+            // The highest route and stop the plugin's barcodes say they express.
+            if (plugin.info.Barcode == 1 && plugin.info.RouteRange > 0)
+                f.route = plugin.info.RouteRange;
+            if (plugin.info.Barcode == 1 && plugin.info.LastStop > 0)
+                f.index = qint16(plugin.info.LastStop);
+            out.push_back(f);
+        }
+    return out;
 }
 
 std::vector<PluginWarning> ticketWarnings(const TicketPlugin &plugin, const TicketFields &sample,
@@ -63,27 +116,56 @@ std::vector<PluginWarning> ticketWarnings(const TicketPlugin &plugin, const Tick
         out.push_back({it ? it->line : 1, it ? it->column : 1, reason});
     };
     const QRect ticket(0, 0, plugin.info.PreviewWidth, plugin.info.PreviewHeight);
-    if (ticket.width() > previewArea.width() || ticket.height() > previewArea.height())
-        warn(nullptr, QStringLiteral("the ticket of %1 × %2 pixels is larger than the control "
-                                     "panel's preview area of %3 × %4 pixels: the panel shows "
-                                     "only its top-left %3 × %4")
-                          .arg(ticket.width())
-                          .arg(ticket.height())
-                          .arg(previewArea.width())
-                          .arg(previewArea.height()));
+    if (ticket.width() > previewArea.width() || ticket.height() > previewArea.height()) {
+        const bool wide = ticket.width() > previewArea.width();
+        out.push_back({wide ? plugin.widthLine : plugin.heightLine,
+                       wide ? plugin.widthColumn : plugin.heightColumn,
+                       QStringLiteral("the ticket of %1 × %2 pixels is larger than the control "
+                                      "panel's preview area of %3 × %4 pixels: the panel shows "
+                                      "only its top-left %3 × %4")
+                           .arg(ticket.width())
+                           .arg(ticket.height())
+                           .arg(previewArea.width())
+                           .arg(previewArea.height())});
+    }
     const bool direction = plugin.info.BarcodeRouteMethod == 2;
+    const std::vector<TicketFields> cases = worstCaseFields(plugin, sample);
+
+    // Items the draw leaves out with any of the values: the warning stands at the first.
+    std::vector<bool> drawn(plugin.items.size(), true);
+    for (const TicketFields &f : cases) {
+        const std::vector<bool> plan = ticketDrawPlan(plugin, f);
+        for (std::size_t i = 0; i < plan.size(); ++i)
+            drawn[i] = drawn[i] && plan[i];
+    }
+    if (const auto first = std::find(drawn.begin(), drawn.end(), false); first != drawn.end())
+        warn(&plugin.items[std::size_t(first - drawn.begin())],
+             QStringLiteral("%1 of the %2 items from here on are left out when the ticket is "
+                            "drawn: the items before them take all a stop may spend drawing "
+                            "(about %3 ms)")
+                 .arg(std::count(drawn.begin(), drawn.end(), false))
+                 .arg(plugin.items.size())
+                 .arg(TicketDrawBudget / 1'000'000));
+
     std::set<int> facesTold;
-    for (const TicketItem &it : plugin.items) {
+    for (std::size_t index = 0; index < plugin.items.size(); ++index) {
+        const TicketItem &it = plugin.items[index];
         const QRect bounds = itemBounds(it);
         if (bounds.isValid() && !ticket.intersects(bounds))
             warn(&it, QStringLiteral("the item lies wholly off the ticket"));
         else if (bounds.isValid() && !ticket.contains(bounds))
             warn(&it, QStringLiteral("the item lies partly off the ticket: it is cut"));
-
-        const QString text =
-            it.kind == TicketItem::Kind::Text || it.kind == TicketItem::Kind::Barcode
-                ? expandTicketText(it.text, sample, plugin.companies, direction)
-                : QString();
+        if (!drawn[index])
+            continue;
+        if (it.kind != TicketItem::Kind::Text && it.kind != TicketItem::Kind::Barcode)
+            continue;
+        // The texts this item prints with the sample and the worst-case values, each once.
+        QStringList texts;
+        for (const TicketFields &f : cases) {
+            const QString t = expandTicketText(it.text, f, plugin.companies, direction);
+            if (!texts.contains(t))
+                texts << t;
+        }
         if (it.kind == TicketItem::Kind::Text) {
             const int face = int(it.font);
             if (!facesTold.count(face)) {
@@ -97,44 +179,50 @@ std::vector<PluginWarning> ticketWarnings(const TicketPlugin &plugin, const Tick
                                   .arg(ticketFontFamily(it.font)));
                 }
             }
-            const int size = plugin.format >= 2 ? drawnTextSize(it, text) : it.size;
-            if (!text.isEmpty() &&
-                !textFits(it,
-                          plugin.format >= 2
-                              ? text
-                              : QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')),
-                          size))
-                warn(&it, QStringLiteral("the text \"%1\" does not fit its box of %2 × %3 pixels "
-                                         "with the sample values: it is cut")
-                              .arg(text.left(40))
-                              .arg(it.box.width())
-                              .arg(it.box.height()));
-        }
-        if (it.kind != TicketItem::Kind::Barcode)
-            continue;
-        if (text.isEmpty()) {
-            warn(&it, QStringLiteral("the data is empty with the sample values: only the box's "
-                                     "outline is drawn"));
+            for (const QString &text : texts)
+                if (textInkLeavesBox(it, text, plugin.format)) {
+                    warn(&it, QStringLiteral("the text %1 does not fit its box of %2 × %3 pixels: "
+                                             "it is cut")
+                                  .arg(quotedText(text))
+                                  .arg(it.box.width())
+                                  .arg(it.box.height()));
+                    break;
+                }
             continue;
         }
-        if (!ZintLibrary::functions())
-            continue;
-        const std::shared_ptr<const BarcodeModules> m = encodedSymbol(it.symbology, text, it.ecc);
-        if (!m) {
-            warn(&it, QStringLiteral("%1 cannot hold \"%2\", the data with the sample values: "
-                                     "only the box's outline is drawn")
-                          .arg(symbologyName(it.symbology), text.left(40)));
-            continue;
+        for (const QString &text : texts) {
+            if (text.isEmpty()) {
+                warn(&it, QStringLiteral("the data is empty with the sample values: only the "
+                                         "box's outline is drawn"));
+                break;
+            }
+            if (!ZintLibrary::functions())
+                break;
+            const std::shared_ptr<const BarcodeModules> m =
+                encodedSymbol(it.symbology, text, it.ecc);
+            if (!m) {
+                warn(&it, QStringLiteral("%1 cannot hold %2: only the box's outline is drawn")
+                              .arg(symbologyName(it.symbology), quotedText(text)));
+                break;
+            }
+            const int side = std::min(it.box.width(), it.box.height());
+            const int across = m->rows > 1 ? side : it.box.width();
+            const int down = m->rows > 1 ? side : it.box.height();
+            const int need = modulePixelsNeeded(it.symbology);
+            if (m->columns * need > across || (m->rows > 1 && m->rows * need > down)) {
+                warn(&it, QStringLiteral("the box is too small for %1: %2 modules across in %3 "
+                                         "pixels; a reader decodes %4 at 1:1 from %5 pixel%6 a "
+                                         "module (give it at least %7 pixels)")
+                              .arg(quotedText(text))
+                              .arg(m->columns)
+                              .arg(across)
+                              .arg(symbologyName(it.symbology))
+                              .arg(need)
+                              .arg(need > 1 ? QStringLiteral("s") : QString())
+                              .arg(m->columns * need));
+                break;
+            }
         }
-        const int side = std::min(it.box.width(), it.box.height());
-        const int across = m->rows > 1 ? side : it.box.width();
-        const int down = m->rows > 1 ? side : it.box.height();
-        if (m->columns > across || (m->rows > 1 && m->rows > down))
-            warn(&it, QStringLiteral("the box is too small for the data: %1 modules across in "
-                                     "%2 pixels, narrower than one pixel each; no reader "
-                                     "decodes it (give it at least %1 pixels)")
-                          .arg(m->columns)
-                          .arg(across));
     }
     std::stable_sort(out.begin(), out.end(), [](const PluginWarning &a, const PluginWarning &b) {
         return std::pair(a.line, a.column) < std::pair(b.line, b.column);

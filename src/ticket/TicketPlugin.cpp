@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <array>
@@ -278,7 +279,7 @@ public:
             if (two)
                 onlyKeys(v,
                          {"text", "x", "y", "w", "h", "size", "font", "bold", "align", "colour",
-                          "vertical", "rotate", "lineSpacing", "fit", "minSize"},
+                          "vertical", "rotate", "lineSpacing", "fit", "minSize", "tcy"},
                          where);
             else
                 onlyKeys(v, {"text", "x", "y", "w", "h", "size", "font", "bold", "align"}, where);
@@ -302,7 +303,19 @@ public:
                     it.lineSpacing =
                         integer(*l, 0, PluginMaxLineSpacing, QStringLiteral("\"lineSpacing\""))
                             .value_or(0);
-                it.shrink = choice(v, "fit", {"none", "shrink"}, 0).value_or(0) == 1;
+                const int fit =
+                    choice(v, "fit", {"none", "shrink", "wrap", "condense"}, 0).value_or(0);
+                it.shrink = fit == 1;
+                it.wrap = fit == 2;
+                it.condense = fit == 3;
+                if (const JsonValue *tc = v.member(u"tcy")) {
+                    const auto n = integer(*tc, 2, 3, QStringLiteral("\"tcy\""));
+                    if (n && !it.vertical)
+                        error(tc->offset,
+                              QStringLiteral("\"tcy\" belongs to a vertical text only"));
+                    else if (n)
+                        it.tcy = *n;
+                }
                 if (const JsonValue *m = v.member(u"minSize"))
                     it.minSize = integer(*m, 1, PluginMaxFontSize, QStringLiteral("\"minSize\""))
                                      .value_or(6);
@@ -399,24 +412,48 @@ public:
             const JsonValue &name = *v.member(u"image");
             if (!isKind(name, Kind::String, QStringLiteral("\"image\"")))
                 break;
-            if (++m_images > PluginMaxImages) {
-                error(name.offset,
-                      QStringLiteral("a plugin shows at most %1 pictures").arg(PluginMaxImages));
-                break;
-            }
             if (m_folder.isEmpty()) {
                 error(name.offset, QStringLiteral("a picture is read only beside a plugin file"));
                 break;
             }
-            QString reason;
-            const std::optional<QImage> picture = readPluginPicture(m_folder, name.string, reason);
-            if (!picture)
-                error(name.offset, QStringLiteral("\"image\": %1").arg(reason));
-            else if (b) {
-                it.box = *b;
-                it.picture = printedPicture(*picture, b->size(), dither);
+            // Each file is read once, however many items show it.
+            auto decoded = m_decoded.constFind(name.string);
+            if (decoded == m_decoded.cend()) {
+                if (m_decoded.size() >= PluginMaxImages) {
+                    error(name.offset, QStringLiteral("a plugin shows at most %1 picture files")
+                                           .arg(PluginMaxImages));
+                    break;
+                }
+                QString reason;
+                const std::optional<QImage> picture =
+                    readPluginPicture(m_folder, name.string, reason);
+                if (!picture) {
+                    error(name.offset, QStringLiteral("\"image\": %1").arg(reason));
+                    m_decoded.insert(name.string, QImage());
+                    break;
+                }
+                decoded = m_decoded.insert(name.string, *picture);
                 m_pictureFiles << QDir(m_folder).filePath(name.string);
             }
+            if (decoded->isNull() || !b)
+                break;
+            m_pictureArea += qint64(b->width()) * b->height();
+            if (m_pictureArea > PluginMaxPictureArea) {
+                error(v.offset, QStringLiteral("the pictures of a plugin cover at most %1 pixels "
+                                               "in all")
+                                    .arg(PluginMaxPictureArea));
+                break;
+            }
+            it.box = *b;
+            const QString key = QStringLiteral("%1 %2 %3 %4")
+                                    .arg(b->width())
+                                    .arg(b->height())
+                                    .arg(dither)
+                                    .arg(name.string);
+            auto prepared = m_prepared.constFind(key);
+            if (prepared == m_prepared.cend())
+                prepared = m_prepared.insert(key, printedPicture(*decoded, b->size(), dither));
+            it.picture = *prepared;
             break;
         }
         }
@@ -446,6 +483,10 @@ public:
             integerKey(top, "width", PluginMinSize, PluginMaxSize, where).value_or(0);
         info.PreviewHeight =
             integerKey(top, "height", PluginMinSize, PluginMaxSize, where).value_or(0);
+        if (const JsonValue *w = top.member(u"width"))
+            out.widthOffset = w->offset;
+        if (const JsonValue *h = top.member(u"height"))
+            out.heightOffset = h->offset;
 
         if (const JsonValue *p = top.member(u"prints")) {
             if (isKind(*p, Kind::Object, QStringLiteral("\"prints\""))) {
@@ -527,7 +568,10 @@ private:
     QByteArrayView m_doc;
     QString m_folder;
     int m_format = 1;
-    int m_images = 0;
+    // The pictures by file name (null: refused), and prepared at a box's size.
+    QHash<QString, QImage> m_decoded;
+    QHash<QString, QImage> m_prepared;
+    qint64 m_pictureArea = 0;
     QStringList m_pictureFiles;
     std::vector<JsonError> m_faults;
 };
@@ -556,6 +600,8 @@ std::optional<TicketText> parseTicketText(const QString &text, QString &reason, 
         {QLatin1String("yy"), K::YearShort, 2, false},
         {QLatin1String("mm"), K::Month, 2, false},
         {QLatin1String("dd"), K::Day, 2, false},
+        {QLatin1String("m"), K::MonthPlain, 2, false},
+        {QLatin1String("d"), K::DayPlain, 2, false},
         {QLatin1String("era"), K::Era, 2, false},
         {QLatin1String("eraYear"), K::EraYear, 2, true},
         {QLatin1String("HH"), K::Hour, 2, false},
@@ -661,6 +707,15 @@ PluginParse parseTicketPlugin(QByteArrayView bytes, const QString &folder)
             plugin.items[i].line = places[i].line;
             plugin.items[i].column = places[i].column;
         }
+        const bool widthFirst = plugin.widthOffset <= plugin.heightOffset;
+        const std::vector<TextPosition> size = textPositions(
+            bytes, widthFirst ? std::vector<qsizetype>{plugin.widthOffset, plugin.heightOffset}
+                              : std::vector<qsizetype>{plugin.heightOffset, plugin.widthOffset});
+        const TextPosition &w = size[widthFirst ? 0 : 1], &h = size[widthFirst ? 1 : 0];
+        plugin.widthLine = w.line;
+        plugin.widthColumn = w.column;
+        plugin.heightLine = h.line;
+        plugin.heightColumn = h.column;
         result.plugin = std::move(plugin);
     } else
         result.errors = checker.takeErrors();
@@ -692,7 +747,8 @@ PluginParse readTicketPluginFile(const QString &path)
     }
     // The file may grow while it is read: never take more than the bound and one byte.
     const QByteArray bytes = f.read(PluginMaxFileSize + 1);
-    return parseTicketPlugin(bytes, fi.absolutePath());
+    // Pictures lie beside the plugin's own file, not beside a link to it.
+    return parseTicketPlugin(bytes, QFileInfo(fi.canonicalFilePath()).absolutePath());
 }
 
 } // namespace Zelk4Res

@@ -61,8 +61,11 @@ constexpr int PluginMaxLineSpacing = 200;
 // A logo beside the plugin: a PNG file of at most this size and this many bytes.
 constexpr int PluginMaxImageSide = 512;
 constexpr qsizetype PluginMaxImageBytes = 256 * 1024;
-// Pictures per plugin: each is kept prepared at its box's size.
+// Picture files per plugin; items may show one file many times. Each is kept prepared at
+// its box's size, one bit a pixel, and all boxes of pictures together cover at most this
+// many pixels: preparing them is part of picking the plugin.
 constexpr int PluginMaxImages = 8;
+constexpr qint64 PluginMaxPictureArea = 500'000;
 // Digits of a zero-padded number ({ticket:02}).
 constexpr int PluginMaxPadding = 9;
 
@@ -83,6 +86,8 @@ struct TicketTextPiece
         YearShort,
         Month,
         Day,
+        MonthPlain, // without a leading zero, as a date in Japanese is written
+        DayPlain,
         Era,
         EraYear,
         Hour,
@@ -132,6 +137,12 @@ struct TicketItem
     int lineSpacing = 0;
     bool shrink = false;
     int minSize = 6;
+    // Or broken onto more lines (columns) where it would leave its box, smaller down to
+    // minSize when that is not enough; or narrowed along its lines (長体), to half at most.
+    bool wrap = false;
+    bool condense = false;
+    // Vertical: runs of up to this many digits stand across in one cell (縦中横); 0 = none.
+    int tcy = 0;
     // Line: dashes of dashOn pixels with gaps of dashOff (0 = solid).
     int dashOn = 0;
     int dashOff = 0;
@@ -151,6 +162,10 @@ struct TicketPlugin
     std::vector<TicketItem> items;
     // The picture files the items show, read with the plugin: a changed one is read again.
     QStringList pictureFiles;
+    // Where "width" and "height" stand in the file, for the checker's warnings.
+    qsizetype widthOffset = 0, heightOffset = 0;
+    int widthLine = 1, widthColumn = 1;
+    int heightLine = 1, heightColumn = 1;
 };
 
 struct PluginError

@@ -127,6 +127,14 @@ QString expandTicketText(const TicketText &text, const TicketFields &fields,
             if (parts().year > 0)
                 out += twoDigits(parts().day);
             break;
+        case K::MonthPlain:
+            if (parts().year > 0)
+                out += QString::number(parts().month);
+            break;
+        case K::DayPlain:
+            if (parts().year > 0)
+                out += QString::number(parts().day);
+            break;
         case K::Era:
         case K::EraYear: {
             if (parts().year == 0)
@@ -385,6 +393,36 @@ bool turnsInColumn(char32_t c)
     return turned.find(c) != std::u32string::npos;
 }
 
+// Small kana: a horizontal face sets them low in their cell; a column wants them a little
+// up and to the right.
+bool smallKana(char32_t c)
+{
+    static const std::u32string small = U"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ";
+    return small.find(c) != std::u32string::npos;
+}
+
+// The comma and full stop sit low on the left of a horizontal cell and high on the right
+// of a vertical one.
+bool columnPunctuation(char32_t c)
+{
+    return c == U'、' || c == U'。' || c == U'，' || c == U'．';
+}
+
+// What may not end a line when a text wraps: it goes to the start of the next.
+bool opensLine(char32_t c)
+{
+    static const std::u32string opening = U"(（[［「『【〔〈《";
+    return opening.find(c) != std::u32string::npos;
+}
+
+// What may not begin a line when a text wraps: it stays at the end of the line before.
+bool closesLine(char32_t c)
+{
+    static const std::u32string closing =
+        U"、。，．)）]］」』】〕〉》ーぁぃぅぇぉっゃゅょァィゥェォッャュョ";
+    return closing.find(c) != std::u32string::npos;
+}
+
 QFont itemFont(const TicketItem &it, int size)
 {
     QFont font(ticketFontFamily(it.font));
@@ -393,99 +431,114 @@ QFont itemFont(const TicketItem &it, int size)
     return font;
 }
 
-// The size a format-2 text is drawn at: its own, or shrunk until it fits its box.
-int fittedSize(const TicketItem &it, const QStringList &lines, const QSize &box)
+// The cells of one column: a character each, a run of digits no longer than tcy together.
+QStringList columnCells(const QString &line, int tcy)
 {
-    auto fits = [&](int size) { return textFitsBox(it, lines, box, size, TextHeight::Lines); };
-    if (!it.shrink || fits(it.size))
-        return it.size;
-    int low = it.minSize, high = it.size;
-    while (low < high) {
-        const int mid = (low + high + 1) / 2;
-        if (fits(mid))
-            low = mid;
-        else
-            high = mid - 1;
+    QStringList cells;
+    const QList<uint> chars = line.toUcs4();
+    for (qsizetype i = 0; i < chars.size();) {
+        qsizetype end = i;
+        while (tcy >= 2 && end < chars.size() && chars[end] >= '0' && chars[end] <= '9')
+            ++end;
+        if (end - i >= 2 && end - i <= tcy) {
+            cells << QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData() + i),
+                                       end - i);
+            i = end;
+            continue;
+        }
+        // A longer run of digits stands upright, one a cell, as any other character.
+        for (const qsizetype last = std::max(end, i + 1); i < last; ++i) {
+            const char32_t c = chars[i];
+            cells << QString::fromUcs4(&c, 1);
+        }
     }
-    return low;
+    return cells;
 }
 
-// A text of format 2: lines, vertical columns, rotation, shrinking, white.
-void drawText2(QPainter &p, const TicketItem &it, const QString &text)
+// The lines of a text at size: its own, or broken where a line would pass the box's width
+// (the column's height when vertical).
+QStringList wrappedLines(const TicketItem &it, const QStringList &lines, const QSize &box, int size)
+{
+    if (!it.wrap)
+        return lines;
+    QStringList out;
+    if (it.vertical) {
+        const qsizetype per = std::max(1, box.height() / std::max(1, size));
+        for (const QString &line : lines) {
+            const QStringList cells = columnCells(line, it.tcy);
+            if (cells.isEmpty())
+                out << QString();
+            for (qsizetype i = 0; i < cells.size();) {
+                qsizetype n = std::min(per, cells.size() - i);
+                // A closing mark stays with the column before; an opening one goes on.
+                if (i + n < cells.size() && cells[i + n].size() == 1 &&
+                    closesLine(cells[i + n].front().unicode()))
+                    ++n;
+                else if (n > 1 && i + n < cells.size() && cells[i + n - 1].size() == 1 &&
+                         opensLine(cells[i + n - 1].front().unicode()))
+                    --n;
+                out << QStringList(cells.mid(i, n)).join(QString());
+                i += n;
+            }
+        }
+        return out;
+    }
+    const QFontMetricsF fm(itemFont(it, size));
+    for (const QString &line : lines) {
+        QString current;
+        double width = 0;
+        const QList<uint> chars = line.toUcs4();
+        for (const uint u : chars) {
+            const char32_t c = u;
+            const QString ch = QString::fromUcs4(&c, 1);
+            const double advance = fm.horizontalAdvance(ch);
+            if (!current.isEmpty() && width + advance > box.width() && !closesLine(c)) {
+                // An opening mark at the end of the full line goes on with what it opens.
+                QString carried;
+                if (current.size() > 1 && opensLine(current.back().unicode())) {
+                    carried = current.back();
+                    current.chop(1);
+                }
+                out << current;
+                current = carried;
+                width = carried.isEmpty() ? 0 : fm.horizontalAdvance(carried);
+            }
+            current += ch;
+            width += advance;
+        }
+        out << current;
+    }
+    return out;
+}
+
+// How much a condensed text is narrowed along its lines: to fit, never below half.
+constexpr double MinCondense = 0.5;
+
+double condensing(const TicketItem &it, double length, double room)
+{
+    if (!it.condense || length <= room || length <= 0)
+        return 1.0;
+    return std::max(MinCondense, room / length);
+}
+
+// The layout area: the item's box, turned across for 90 and 270 degrees.
+QSize layoutArea(const TicketItem &it)
 {
     const bool across = it.rotate == 90 || it.rotate == 270;
-    const QSize layout = across ? it.box.size().transposed() : it.box.size();
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const int size = fittedSize(it, lines, layout);
-    const QFont font = itemFont(it, size);
-    p.save();
-    p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setFont(font);
-    p.setPen(it.white ? Qt::white : Qt::black);
-    p.setClipRect(it.box);
-    // The layout box, centred on the item's box and turned with it.
-    p.translate(it.box.x() + it.box.width() / 2.0, it.box.y() + it.box.height() / 2.0);
-    p.rotate(it.rotate);
-    const QRectF area(-layout.width() / 2.0, -layout.height() / 2.0, layout.width(),
-                      layout.height());
-    const qsizetype n = lines.size();
-    if (it.vertical) {
-        // Columns from the right; each character in a square cell of the font's size.
-        const double block = double(n) * size + double(n - 1) * it.lineSpacing;
-        double right = area.center().x() + block / 2.0;
-        for (const QString &line : lines) {
-            const QList<uint> chars = line.toUcs4();
-            const double length = double(chars.size()) * size;
-            double top = it.align == TicketAlign::Left    ? area.top()
-                         : it.align == TicketAlign::Right ? area.bottom() - length
-                                                          : area.center().y() - length / 2.0;
-            for (const uint c : chars) {
-                const QRectF cell(right - size, top, size, size);
-                const char32_t code = c;
-                const QString glyph = QString::fromUcs4(&code, 1);
-                if (turnsInColumn(code)) {
-                    p.save();
-                    p.translate(cell.center());
-                    p.rotate(90);
-                    p.drawText(QRectF(-size / 2.0, -size / 2.0, size, size), Qt::AlignCenter,
-                               glyph);
-                    p.restore();
-                } else {
-                    p.drawText(cell, Qt::AlignCenter, glyph);
-                }
-                top += size;
-            }
-            right -= size + it.lineSpacing;
-        }
-    } else {
-        const QFontMetricsF fm(font);
-        const double lineHeight = fm.height();
-        const double block = double(n) * lineHeight + double(n - 1) * it.lineSpacing;
-        double top = area.center().y() - block / 2.0;
-        const Qt::Alignment h = it.align == TicketAlign::Center  ? Qt::AlignHCenter
-                                : it.align == TicketAlign::Right ? Qt::AlignRight
-                                                                 : Qt::AlignLeft;
-        for (const QString &line : lines) {
-            p.drawText(QRectF(area.left(), top, area.width(), lineHeight),
-                       int(h | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip), line);
-            top += lineHeight + it.lineSpacing;
-        }
-    }
-    p.restore();
+    return across ? it.box.size().transposed() : it.box.size();
 }
 
-} // namespace
-
-bool textFitsBox(const TicketItem &it, const QStringList &lines, const QSize &box, int size,
-                 TextHeight height)
+bool linesFit(const TicketItem &it, const QStringList &lines, const QSize &box, int size,
+              TextHeight height)
 {
     const qsizetype n = lines.size();
     if (it.vertical) {
         qsizetype longest = 0;
         for (const QString &l : lines)
-            longest = std::max(longest, l.toUcs4().size());
+            longest = std::max(longest, columnCells(l, it.tcy).size());
+        const double length = double(longest) * size;
         return double(n) * size + double(n - 1) * it.lineSpacing <= box.width() &&
-               double(longest) * size <= box.height();
+               length * condensing(it, length, box.height()) <= box.height();
     }
     const QFontMetricsF fm(itemFont(it, size));
     double widest = 0;
@@ -494,50 +547,383 @@ bool textFitsBox(const TicketItem &it, const QStringList &lines, const QSize &bo
     const double tall = height == TextHeight::Glyphs && n == 1
                             ? fm.tightBoundingRect(lines.front()).height()
                             : double(n) * fm.height() + double(n - 1) * it.lineSpacing;
-    return widest <= box.width() && tall <= box.height();
+    return widest * condensing(it, widest, box.width()) <= box.width() && tall <= box.height();
+}
+
+// The size a format-2 text is drawn at and its lines: its own, or shrunk (and wrapped)
+// until it fits its box.
+int fittedSize(const TicketItem &it, const QStringList &lines, const QSize &box,
+               QStringList *laid = nullptr)
+{
+    auto fits = [&](int size) {
+        return linesFit(it, wrappedLines(it, lines, box, size), box, size, TextHeight::Lines);
+    };
+    int size = it.size;
+    if ((it.shrink || it.wrap) && !fits(it.size)) {
+        int low = it.minSize, high = it.size;
+        while (low < high) {
+            const int mid = (low + high + 1) / 2;
+            if (fits(mid))
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        size = low;
+    }
+    if (laid)
+        *laid = wrappedLines(it, lines, box, size);
+    return size;
+}
+
+// One piece of a laid-out text, in the coordinates of its layout area (the item's box,
+// turned by its rotation, from its top-left corner).
+struct TextRun
+{
+    enum class Kind {
+        Line,   // a line of text in its line box
+        Glyph,  // a character upright in its cell (moved by shift)
+        Turned, // a character on its side in its cell
+        Across, // 縦中横: digits across in one cell
+    };
+    Kind kind = Kind::Line;
+    QString text;
+    QRectF cell;
+    Qt::Alignment align = Qt::AlignLeft;
+    QPointF shift;
+    // Narrowed across (a condensed line, digits across) or along the column.
+    double scaleX = 1, scaleY = 1;
+};
+
+struct TextLayout
+{
+    QFont font;
+    std::vector<TextRun> runs;
+};
+
+Qt::Alignment horizontal(TicketAlign a)
+{
+    return a == TicketAlign::Center  ? Qt::AlignHCenter
+           : a == TicketAlign::Right ? Qt::AlignRight
+                                     : Qt::AlignLeft;
+}
+
+// Where everything of a text item stands. Format 1 is one line, its breaks as spaces.
+TextLayout layoutText(const TicketItem &it, const QString &text, int format)
+{
+    const QSize area = layoutArea(it);
+    const QRectF box(0, 0, area.width(), area.height());
+    QStringList lines;
+    int size = it.size;
+    if (format >= 2)
+        size = fittedSize(it, text.split(QLatin1Char('\n')), area, &lines);
+    else
+        lines = {QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))};
+    TextLayout out;
+    out.font = itemFont(it, size);
+    const qsizetype n = lines.size();
+    if (format >= 2 && it.vertical) {
+        // Columns from the right; each character in a square cell of the font's size.
+        const QFontMetricsF fm(out.font);
+        const double block = double(n) * size + double(n - 1) * it.lineSpacing;
+        double right = box.center().x() + block / 2.0;
+        for (const QString &line : lines) {
+            const QStringList cells = columnCells(line, it.tcy);
+            const double natural = double(cells.size()) * size;
+            const double along = condensing(it, natural, box.height());
+            const double step = size * along;
+            const double length = natural * along;
+            double top = it.align == TicketAlign::Left    ? box.top()
+                         : it.align == TicketAlign::Right ? box.bottom() - length
+                                                          : box.center().y() - length / 2.0;
+            for (const QString &cell : cells) {
+                TextRun run;
+                run.text = cell;
+                run.cell = QRectF(right - size, top, size, step);
+                run.scaleY = along;
+                const char32_t c = cell.toUcs4().value(0);
+                if (cell.toUcs4().size() > 1) {
+                    run.kind = TextRun::Kind::Across;
+                    const double wide = fm.horizontalAdvance(cell);
+                    run.scaleX = wide > size ? size / wide : 1.0;
+                } else if (turnsInColumn(c)) {
+                    run.kind = TextRun::Kind::Turned;
+                } else {
+                    run.kind = TextRun::Kind::Glyph;
+                    if (columnPunctuation(c))
+                        run.shift = QPointF(size * 0.6, -size * 0.6);
+                    else if (smallKana(c))
+                        run.shift = QPointF(size * 0.125, -size * 0.125);
+                }
+                out.runs.push_back(run);
+                top += step;
+            }
+            right -= size + it.lineSpacing;
+        }
+        return out;
+    }
+    const QFontMetricsF fm(out.font);
+    const double lineHeight = fm.height();
+    const double block = double(n) * lineHeight + double(n - 1) * it.lineSpacing;
+    double widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    const double narrowed = condensing(it, widest, box.width());
+    double top = box.center().y() - block / 2.0;
+    for (const QString &line : lines) {
+        TextRun run;
+        run.text = line;
+        run.cell = QRectF(box.left(), top, box.width(), lineHeight);
+        run.align = horizontal(it.align);
+        run.scaleX = narrowed;
+        out.runs.push_back(run);
+        top += lineHeight + it.lineSpacing;
+    }
+    return out;
+}
+
+// From the layout's coordinates to the ticket's: turned about the box's centre. Unturned it
+// is a move by whole pixels: Qt draws glyphs under a half-pixel move differently when a
+// clip cuts them, so a box of odd size would show other ink than the checker measures.
+QTransform layoutToTicket(const TicketItem &it)
+{
+    const QSize area = layoutArea(it);
+    QTransform t;
+    if (it.rotate == 0) {
+        t.translate(it.box.x(), it.box.y());
+        return t;
+    }
+    t.translate(it.box.x() + it.box.width() / 2.0, it.box.y() + it.box.height() / 2.0);
+    t.rotate(it.rotate);
+    t.translate(-area.width() / 2.0, -area.height() / 2.0);
+    return t;
+}
+
+void drawRuns(QPainter &p, const TextLayout &layout, bool clip)
+{
+    const int noClip = clip ? 0 : int(Qt::TextDontClip);
+    for (const TextRun &run : layout.runs) {
+        switch (run.kind) {
+        case TextRun::Kind::Line: {
+            const int flags = int(run.align | Qt::AlignVCenter | Qt::TextSingleLine) | noClip;
+            if (run.scaleX == 1.0) {
+                p.drawText(run.cell, flags, run.text);
+                break;
+            }
+            // Narrowed about the side it is aligned to.
+            const double anchor = run.align == Qt::AlignRight     ? run.cell.right()
+                                  : run.align == Qt::AlignHCenter ? run.cell.center().x()
+                                                                  : run.cell.left();
+            p.save();
+            p.translate(anchor, 0);
+            p.scale(run.scaleX, 1);
+            p.drawText(QRectF((run.cell.left() - anchor) / run.scaleX, run.cell.top(),
+                              run.cell.width() / run.scaleX, run.cell.height()),
+                       flags, run.text);
+            p.restore();
+            break;
+        }
+        case TextRun::Kind::Glyph:
+        case TextRun::Kind::Turned:
+        case TextRun::Kind::Across: {
+            const double size = run.cell.width();
+            p.save();
+            p.translate(run.cell.center());
+            p.scale(run.scaleX, run.scaleY);
+            if (run.kind == TextRun::Kind::Turned)
+                p.rotate(90);
+            const double across = run.kind == TextRun::Kind::Across ? size / run.scaleX : size;
+            p.drawText(QRectF(-across / 2.0, -size / 2.0, across, size).translated(run.shift),
+                       int(Qt::AlignCenter | Qt::TextDontClip), run.text);
+            p.restore();
+            break;
+        }
+        }
+    }
+}
+
+QRect inkReach(const TicketItem &it, const TextLayout &layout);
+
+// A text item as the ticket shows it; unclipped, as far as its ink reaches.
+void drawTextItem(QPainter &p, const TicketItem &it, const QString &text, int format, bool clip,
+                  const QColor &ink)
+{
+    p.save();
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setPen(ink);
+    if (format < 2) {
+        // Drawn into its box and cut at its edges, as format 1 always was.
+        p.setFont(itemFont(it, it.size));
+        p.drawText(it.box,
+                   int(horizontal(it.align) | Qt::AlignVCenter | Qt::TextSingleLine) |
+                       (clip ? 0 : int(Qt::TextDontClip)),
+                   text);
+        p.restore();
+        return;
+    }
+    const TextLayout layout = layoutText(it, text, format);
+    // Cut at the box by drawing into a layer of the box's size: a clip on the painter
+    // leaves out a row of ink inside the box at some half-pixel places, and the ticket
+    // must show exactly the ink that lies in the box. The layer is no larger than the
+    // part of the box the characters can reach; uncut (the checker's measure), it is all
+    // they reach, drawn the same way.
+    QRect area = inkReach(it, layout);
+    if (clip)
+        area &= it.box;
+    if (const QPaintDevice *device = p.device(); device && p.worldTransform().isIdentity())
+        area &= QRect(0, 0, device->width(), device->height());
+    if (area.isEmpty()) {
+        p.restore();
+        return;
+    }
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::TextAntialiasing, true);
+        lp.setPen(ink);
+        lp.setFont(layout.font);
+        lp.translate(-area.topLeft());
+        lp.setTransform(layoutToTicket(it), true);
+        drawRuns(lp, layout, false);
+    }
+    p.drawImage(area.topLeft(), layer);
+    p.restore();
+}
+
+// The cells of the characters that leave ink, on the ticket.
+std::vector<QRectF> inkCells(const TicketItem &it, const TextLayout &layout)
+{
+    std::vector<QRectF> cells;
+    const QTransform t = layoutToTicket(it);
+    const QFontMetricsF fm(layout.font);
+    for (const TextRun &run : layout.runs) {
+        if (run.kind != TextRun::Kind::Line) {
+            if (!run.text.trimmed().isEmpty())
+                cells.push_back(t.mapRect(run.cell.translated(run.shift)));
+            continue;
+        }
+        const double s = run.scaleX;
+        const double length = fm.horizontalAdvance(run.text) * s;
+        double x = run.align == Qt::AlignRight     ? run.cell.right() - length
+                   : run.align == Qt::AlignHCenter ? run.cell.center().x() - length / 2.0
+                                                   : run.cell.left();
+        for (const uint u : run.text.toUcs4()) {
+            const char32_t c = u;
+            const QString ch = QString::fromUcs4(&c, 1);
+            const double advance = fm.horizontalAdvance(ch) * s;
+            if (!ch.trimmed().isEmpty() && advance > 0)
+                cells.push_back(t.mapRect(QRectF(x, run.cell.top(), advance, run.cell.height())));
+            x += advance;
+        }
+    }
+    return cells;
+}
+
+// How far ink may reach past a character's cell: bearings, overshoot, a bolder stroke.
+double cellReach(int size)
+{
+    return 2 + size / 4.0;
+}
+
+// Where the characters' ink can lie, on the ticket.
+QRect inkReach(const TicketItem &it, const TextLayout &layout)
+{
+    const double reach = cellReach(layout.font.pixelSize());
+    QRectF all;
+    for (const QRectF &cell : inkCells(it, layout))
+        all |= cell.adjusted(-reach, -reach, reach, reach);
+    return all.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+} // namespace
+
+bool textInkLeavesBox(const TicketItem &it, const QString &text, int format)
+{
+    if (text.trimmed().isEmpty() || it.box.isEmpty())
+        return false;
+    const TextLayout layout = layoutText(it, text, format);
+    const double reach = cellReach(layout.font.pixelSize());
+    const QRectF box(it.box);
+    const QRectF near = box.adjusted(-reach, -reach, reach, reach);
+    QRectF canvas = box;
+    for (const QRectF &cell : inkCells(it, layout)) {
+        // A character wholly past the box leaves all its ink outside it.
+        if (!cell.intersects(near))
+            return true;
+        canvas |= cell.adjusted(-reach, -reach, reach, reach);
+    }
+    const QRect area = canvas.toAlignedRect().adjusted(-1, -1, 1, 1);
+    // On white, as renderTicket draws, and moved by whole pixels only.
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.translate(-area.topLeft());
+        drawTextItem(p, it, text, format, false, Qt::black);
+    }
+    const QRect inside = it.box.translated(-area.topLeft());
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        const bool within = y >= inside.top() && y <= inside.bottom();
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(line[x]) < InkLevel && !(within && x >= inside.left() && x <= inside.right()))
+                return true;
+    }
+    return false;
+}
+
+bool textFitsBox(const TicketItem &it, const QStringList &lines, const QSize &box, int size,
+                 TextHeight height)
+{
+    return linesFit(it, lines, box, size, height);
 }
 
 int drawnTextSize(const TicketItem &it, const QString &text)
 {
-    const bool across = it.rotate == 90 || it.rotate == 270;
-    return fittedSize(it, text.split(QLatin1Char('\n')),
-                      across ? it.box.size().transposed() : it.box.size());
+    return fittedSize(it, text.split(QLatin1Char('\n')), layoutArea(it));
 }
 
-void drawTicket(QPainter &p, const TicketPlugin &plugin, const TicketFields &fields)
+std::vector<bool> ticketDrawPlan(const TicketPlugin &plugin, const TicketFields &fields)
 {
     const QRect ticket(0, 0, plugin.info.PreviewWidth, plugin.info.PreviewHeight);
     const bool direction = plugin.info.BarcodeRouteMethod == 2;
+    std::vector<bool> drawn;
+    drawn.reserve(plugin.items.size());
     qint64 spent = 0;
-    int skipped = 0;
     for (const TicketItem &it : plugin.items) {
         const QString text =
             it.kind == TicketItem::Kind::Text || it.kind == TicketItem::Kind::Barcode
                 ? expandTicketText(it.text, fields, plugin.companies, direction)
                 : QString();
         const qint64 cost = itemCost(it, text, ticket);
-        if (spent + cost > TicketDrawBudget) {
+        const bool fits = spent + cost <= TicketDrawBudget;
+        if (fits)
+            spent += cost;
+        drawn.push_back(fits);
+    }
+    return drawn;
+}
+
+void drawTicket(QPainter &p, const TicketPlugin &plugin, const TicketFields &fields)
+{
+    const bool direction = plugin.info.BarcodeRouteMethod == 2;
+    const std::vector<bool> plan = ticketDrawPlan(plugin, fields);
+    int skipped = 0;
+    for (std::size_t i = 0; i < plugin.items.size(); ++i) {
+        const TicketItem &it = plugin.items[i];
+        if (!plan[i]) {
             ++skipped;
             continue;
         }
-        spent += cost;
+        const QString text =
+            it.kind == TicketItem::Kind::Text || it.kind == TicketItem::Kind::Barcode
+                ? expandTicketText(it.text, fields, plugin.companies, direction)
+                : QString();
         const QColor ink = it.white ? Qt::white : Qt::black;
         switch (it.kind) {
-        case TicketItem::Kind::Text: {
-            if (plugin.format >= 2) {
-                drawText2(p, it, text);
-                break;
-            }
-            p.setFont(itemFont(it, it.size));
-            p.setPen(Qt::black);
-            const Qt::Alignment h = it.align == TicketAlign::Center  ? Qt::AlignHCenter
-                                    : it.align == TicketAlign::Right ? Qt::AlignRight
-                                                                     : Qt::AlignLeft;
-            p.setRenderHint(QPainter::TextAntialiasing, true);
-            // Drawn into its box and cut at its edges.
-            p.drawText(it.box, int(h | Qt::AlignVCenter | Qt::TextSingleLine), text);
+        case TicketItem::Kind::Text:
+            drawTextItem(p, it, text, plugin.format, true, ink);
             break;
-        }
         case TicketItem::Kind::Line: {
             p.setRenderHint(QPainter::Antialiasing, false);
             QPen pen(ink, it.lineWidth, Qt::SolidLine, Qt::SquareCap);

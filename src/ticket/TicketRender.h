@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -63,6 +64,14 @@ enum class TextHeight { Lines, Glyphs };
 bool textFitsBox(const TicketItem &it, const QStringList &lines, const QSize &box, int size,
                  TextHeight height);
 
+// A pixel of this grey or darker is ink: what a reader sees as print.
+constexpr int InkLevel = 192;
+
+// Whether drawing the text item with this text puts ink outside its box, which the box's
+// edge then cuts: the item is drawn offscreen as the ticket draws it, but unclipped, and
+// its ink compared with the box.
+bool textInkLeavesBox(const TicketItem &it, const QString &text, int format);
+
 // The size in pixels a format-2 text item is drawn at with this text (smaller than its
 // size when it shrinks to fit).
 int drawnTextSize(const TicketItem &it, const QString &text);
@@ -81,6 +90,9 @@ void drawBarcode(QPainter &p, const QRect &box, Symbology symbology, const QStri
 
 // What drawing one ticket may cost, in estimated nanoseconds (see drawTicket).
 constexpr qint64 TicketDrawBudget = 4'000'000;
+
+// Which items drawTicket draws with these values (true) and which it leaves out.
+std::vector<bool> ticketDrawPlan(const TicketPlugin &plugin, const TicketFields &fields);
 
 // Draws every item of the plugin in order, black on what the device holds. Items are
 // estimated before they are drawn; those that would take the ticket past TicketDrawBudget

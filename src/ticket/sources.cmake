@@ -14,3 +14,6 @@ target_sources(mirasel_ui PRIVATE
 # The zint library file to open (found in the top CMakeLists.txt).
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/ZintLibrary.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              MIRASEL_ZINT_SONAME="${ZINT_SONAME}")
+# A plugin's picture is inflated once, bounded, before the PNG decoder sees it.
+find_package(ZLIB REQUIRED)
+target_link_libraries(mirasel_core PRIVATE ZLIB::ZLIB)

@@ -17,7 +17,6 @@ namespace {
 
 using namespace ChimeiDots;
 
-constexpr int WidgetWidth = 432;
 constexpr int WidgetHeight = 56;
 
 // Defaults of a new instance, which are also the values a saved layout leaves out.
@@ -61,7 +60,7 @@ ChimeiCtl_DX::ChimeiCtl_DX(QWidget *parent)
     , m_tsugiwaBold(DefaultTsugiwaBold)
     , m_frameTimer(this)
 {
-    setFixedSize(WidgetWidth, WidgetHeight);
+    setFixedSize(ViewportWidth, WidgetHeight);
     // paintEvent covers every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     DisplayAccessible::install();
@@ -74,7 +73,21 @@ ChimeiCtl_DX::~ChimeiCtl_DX() = default;
 
 QSize ChimeiCtl_DX::sizeHint() const
 {
-    return {WidgetWidth, WidgetHeight};
+    return {m_viewportWidth, WidgetHeight};
+}
+
+void ChimeiCtl_DX::setViewportWidth(int width)
+{
+    width = std::max(width, int(ViewportWidth));
+    if (width == m_viewportWidth)
+        return;
+    stopScroll();
+    m_viewportWidth = width;
+    m_x = 0;
+    m_scroll = ChimeiScroll(width);
+    setFixedSize(width, WidgetHeight);
+    clearStrip(width);
+    showChange();
 }
 
 template <typename T> void ChimeiCtl_DX::changed(T ChimeiCtl_DX::*member)
@@ -194,7 +207,7 @@ void ChimeiCtl_DX::setTsugiwaBold(bool bold)
 
 void ChimeiCtl_DX::clearStrip(int width)
 {
-    m_stripWidth = std::max(width, ViewportWidth);
+    m_stripWidth = std::max(width, m_viewportWidth);
     m_cells.clear();
     m_viewDirty = true;
     if (!m_shownName.isEmpty()) {
@@ -312,7 +325,7 @@ void ChimeiCtl_DX::SetChimei(const QString &strText)
     const QByteArray sjis = ApiLib::toSjis(strText);
     const qint32 n = qint32(std::min<qsizetype>(sjis.size(), std::numeric_limits<qint32>::max()));
     const bool prefix = m_tsugiwaMode != 0;
-    const StripLayout layout = layoutFor(n / 2, prefix);
+    const StripLayout layout = layoutFor(n / 2, prefix, m_viewportWidth);
     clearStrip(layout.stripWidth);
     m_shownName = strText;
     DisplayAccessible::valueChanged(this);

@@ -81,6 +81,11 @@ public:
     void advanceScroll(qint64 ms);
 
     QSize sizeHint() const override;
+    // The viewport's width: the unit's 432 pixels, or more for a strip widened with its
+    // board. Names are laid out for it and scroll across it; a change blanks the strip
+    // (the owner shows its name again in the new width).
+    int viewportWidth() const { return m_viewportWidth; }
+    void setViewportWidth(int width);
 
     // What the strip shows now, exactly as it paints it: its retained picture.
     const QImage &viewPicture();
@@ -156,6 +161,7 @@ private:
         return cell.sample < 0 ? cell.dots : dotsOf(cell.sample);
     }
     int m_stripWidth = 0;
+    int m_viewportWidth = ChimeiDots::ViewportWidth;
     // What the viewport shows; drawn again only when the strip or its place changed.
     QImage m_view;
     bool m_viewDirty = true;

@@ -43,7 +43,7 @@ constexpr int ScrollingCells = 9;
 
 } // namespace
 
-StripLayout layoutFor(int charCount, bool prefix)
+StripLayout layoutFor(int charCount, bool prefix, int viewportWidth)
 {
     const int c = std::max(charCount, 0);
     const LayoutRow row = (prefix ? PrefixedLayout : PlainLayout)[std::size_t(std::min(c, 8))];
@@ -53,10 +53,31 @@ StripLayout layoutFor(int charCount, bool prefix)
     layout.stripWidth = ViewportWidth;
     // The prefix's two cells count as characters once there is a whole character to follow.
     const int cells = (prefix && c > 0) ? c + PrefixBytes / 2 : c;
-    if (prefix ? c >= 7 : c >= 8)
+    if (viewportWidth <= ViewportWidth) {
+        if (prefix ? c >= 7 : c >= 8)
+            layout.stripWidth = cells * CellWidth;
+        layout.left = c < ScrollingCells ? 0 : ViewportWidth;
+        layout.scrolls = cells >= ScrollingCells;
+        return layout;
+    }
+    const int extra = viewportWidth - ViewportWidth;
+    const int start = prefix && c > 0 ? PrefixBytes / 2 * CellWidth : 0;
+    layout.stripWidth = viewportWidth;
+    if (cells * CellWidth > viewportWidth) {
+        layout.x0 = start;
+        layout.pitch = CellWidth;
         layout.stripWidth = cells * CellWidth;
-    layout.left = c < ScrollingCells ? 0 : ViewportWidth;
-    layout.scrolls = cells >= ScrollingCells;
+        layout.left = viewportWidth;
+        layout.scrolls = true;
+    } else if (c == 0) {
+        // A single byte stays where the unit draws it.
+    } else if (prefix ? c <= 6 : c <= 7) {
+        // What stands still on the unit's strip stands as there, in the middle of the wider one.
+        layout.x0 = row.x0 + extra / 2;
+    } else {
+        layout.x0 = start + (viewportWidth - start - c * CellWidth) / 2;
+        layout.pitch = CellWidth;
+    }
     return layout;
 }
 

@@ -41,8 +41,12 @@ struct StripLayout
 };
 
 // Layout of a name of charCount double-byte characters (its Shift-JIS byte count / 2),
-// with or without the prefix in front.
-StripLayout layoutFor(int charCount, bool prefix);
+// with or without the prefix in front, on a viewport of the unit's width or wider. A wider
+// viewport (a strip widened with its board) keeps the unit's layout of a short name,
+// centred in the width the unit's strip leaves beside it; a name of as many cells as the
+// viewport holds stands still, centred after the prefix; a longer one scrolls from the
+// viewport's right edge.
+StripLayout layoutFor(int charCount, bool prefix, int viewportWidth = ViewportWidth);
 
 // How many 2-byte pieces the name is cut into: its byte count, plus the prefix's bytes
 // when the prefix is drawn in front of at least one whole character.

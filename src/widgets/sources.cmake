@@ -10,4 +10,5 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/M_Degit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChimeiCtl_DX.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayAccessible.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StopRequestLamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Zelk4ResDlg100.cpp)

@@ -12,11 +12,16 @@ target_compile_definitions(tst_commandline PRIVATE
   SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>"
   TICKET_TOOL="$<TARGET_FILE:mirasel-ticket>"
   CTL_TOOL="$<TARGET_FILE:mirasel-ctl>")
+target_link_libraries(tst_commandline PRIVATE Qt6::Network)
 add_dependencies(tst_commandline mirasel mirasel-hy3 mirasel-sample-settings mirasel-ticket
                  mirasel-ctl)
 mirasel_test(tst_boardscale core ${CMAKE_CURRENT_LIST_DIR}/tst_boardscale.cpp)
 mirasel_test(tst_boardzoom ui ${CMAKE_CURRENT_LIST_DIR}/tst_boardzoom.cpp)
-target_include_directories(tst_boardzoom PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare)
+target_include_directories(tst_boardzoom PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
+                           ${CMAKE_SOURCE_DIR}/tests/sound)
+# Two screens side by side (offscreen), which the zoom and full-screen choices depend on.
+target_compile_definitions(tst_boardzoom PRIVATE
+  TWO_SCREENS="${CMAKE_CURRENT_LIST_DIR}/two-screens.json")
 mirasel_test(tst_recording ui ${CMAKE_CURRENT_LIST_DIR}/tst_recording.cpp)
 target_include_directories(tst_recording PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
                            ${CMAKE_SOURCE_DIR}/tests/sound)
@@ -34,3 +39,15 @@ mirasel_test(tst_programend core ${CMAKE_CURRENT_LIST_DIR}/tst_programend.cpp)
 target_compile_definitions(tst_programend PRIVATE MIRASEL_PROGRAM="$<TARGET_FILE:mirasel>")
 add_dependencies(tst_programend mirasel)
 mirasel_test(tst_secondcopy ui ${CMAKE_CURRENT_LIST_DIR}/tst_secondcopy.cpp)
+mirasel_test(tst_fulldisk ui ${CMAKE_CURRENT_LIST_DIR}/tst_fulldisk.cpp)
+target_include_directories(tst_fulldisk PRIVATE ${CMAKE_SOURCE_DIR}/tests/import)
+target_link_libraries(tst_fulldisk PRIVATE mirasel_import ZLIB::ZLIB)
+target_compile_definitions(tst_fulldisk PRIVATE
+  HY3_TOOL="$<TARGET_FILE:mirasel-hy3>"
+  GTFS_TOOL="$<TARGET_FILE:mirasel-gtfs>"
+  PANEL_PICTURE_TOOL="$<TARGET_FILE:mirasel-panel-picture>"
+  SAMPLE_SETTINGS_TOOL="$<TARGET_FILE:mirasel-sample-settings>"
+  TICKET_TOOL="$<TARGET_FILE:mirasel-ticket>"
+  SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+add_dependencies(tst_fulldisk mirasel-hy3 mirasel-gtfs mirasel-panel-picture
+                 mirasel-sample-settings mirasel-ticket)

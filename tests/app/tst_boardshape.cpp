@@ -10,6 +10,7 @@
 #include "settings/OptionPushButton.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
 #include "widgets/PropertyBag.h"
 
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void theModelsShapeReachesTheBoard();
     void boardChangeFromThePanelKeepsTheFares_data();
     void boardChangeFromThePanelKeepsTheFares();
+    void wideBoardChoices_data();
+    void wideBoardChoices();
     void optionsPageRoundTripsThroughTheModel();
 
 private:
@@ -580,6 +583,57 @@ void TestBoardShape::boardChangeFromThePanelKeepsTheFares()
     }
     QCOMPARE(shown(1, cells), onPage);
     verifyCellPixels(9 - page * cells, QStringLiteral("99"));
+}
+
+void TestBoardShape::wideBoardChoices_data()
+{
+    QTest::addColumn<bool>("wideStrip");
+    QTest::addColumn<bool>("hideUnused");
+    QTest::addColumn<QRect>("strip");
+    QTest::newRow("as the unit, strip in the middle") << false << false << QRect(196, 19, 432, 56);
+    QTest::newRow("strip as wide as the board") << true << false << QRect(70, 19, 684, 56);
+    QTest::newRow("cells past the last ticket left off")
+        << false << true << QRect(196, 19, 432, 56);
+    QTest::newRow("both") << true << true << QRect(70, 19, 684, 56);
+}
+
+void TestBoardShape::wideBoardChoices()
+{
+    // Fourteen tickets on a board of twenty four-digit cells.
+    QFETCH(bool, wideStrip);
+    QFETCH(bool, hideUnused);
+    QFETCH(QRect, strip);
+    const QByteArray flags = QByteArray("WideStrip=") + (wideStrip ? "true" : "false") +
+                             "\nHideUnusedCells=" + (hideUnused ? "true" : "false") + "\n";
+    start("[Board]\nFareColumns=14\nFareDigits=4\nRows=2\n" + flags);
+    resetRoute(QStringLiteral("12"));
+    step(1, 8); // stop 9
+    const auto *chimei = m_form->findChild<ChimeiCtl_DX *>(QStringLiteral("ChimeiCtl"));
+    QVERIFY(chimei);
+    QCOMPARE(chimei->geometry(), strip);
+    QCOMPARE(chimei->viewportWidth(), strip.width());
+    QCOMPARE(m_form->size(), QSize(784, 248));
+
+    QCOMPARE(shown(1, 9), (QStringList{"91", "92", "93", "94", "95", "96", "97", "98", "99"}));
+    const QImage board = m_form->boardImage();
+    const QImage window = m_form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int k = 1; k <= 20; ++k) {
+        QCOMPARE(cell(k)->isVisible(), k <= 14 || !hideUnused);
+        QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", std::size_t(k))->isVisible(),
+                 k <= 14 || !hideUnused);
+        if (k <= 14 || !hideUnused)
+            continue;
+        // Its place on the board is the board's black: no printed 8s, no column lines.
+        const QRect box = cell(k)->geometry().adjusted(-2, -18, 2, 2);
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                QVERIFY2(board.pixel(x, y) == qRgb(0, 0, 0) && window.pixel(x, y) == qRgb(0, 0, 0),
+                         qPrintable(QStringLiteral("cell %1 at %2,%3").arg(k).arg(x).arg(y)));
+    }
+    // The strip's area on the picture is as wide as the strip, around it.
+    const QImage picture = m_form->picture();
+    QCOMPARE(QColor(picture.pixel(strip.left() - 1, 40)), QColor(0x58, 0x58, 0x58));
+    QCOMPARE(QColor(picture.pixel(strip.right() + 1, 40)), QColor(0x58, 0x58, 0x58));
 }
 
 void TestBoardShape::optionsPageRoundTripsThroughTheModel()

@@ -1,4 +1,6 @@
 #include "Hy3Fixture.h"
+#include "SoundFixtures.h"
+#include "SpeechFixtures.h"
 #include "app/BoardScale.h"
 #include "app/Form1.h"
 #include "base/ApiLib.h"
@@ -8,6 +10,8 @@
 #include "settings/BoardSettings.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/frmVoiceAdjust.h"
+#include "sound/mdlM_Tape.h"
 #include "ticket/Zelk4ResDialogs.h"
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
@@ -27,6 +31,8 @@
 #include <memory>
 
 using namespace Hy3Fixture;
+using namespace SoundFixtures;
+using namespace SpeechFixtures;
 
 namespace {
 
@@ -92,6 +98,11 @@ private Q_SLOTS:
     void escapeLeavesFullScreen();
     void zoomIsKeptBetweenRuns();
     void menuOfBoardAndPanel();
+    void zoomMenuOffersWhatFits_data();
+    void zoomMenuOffersWhatFits();
+    void escapeReturnsToAZoomThatFits_data();
+    void escapeReturnsToAZoomThatFits();
+    void dialogsFromTheFullScreenBoardStayOnIt();
 
 private:
     void makeForm();
@@ -470,12 +481,14 @@ void TestBoardZoom::menuOfBoardAndPanel()
     QTRY_VERIFY((popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
     auto *leave = popup->findChild<QAction *>(QStringLiteral("leaveFullScreen"));
     QVERIFY(leave && leave->isEnabled());
-    auto *zoom4 = popup->findChild<QAction *>(QStringLiteral("zoom4"));
-    QVERIFY(zoom4);
+    // ×4 would run off the 1920 pixels of this screen.
+    QVERIFY(!popup->findChild<QAction *>(QStringLiteral("zoom4")));
+    auto *zoom3 = popup->findChild<QAction *>(QStringLiteral("zoom3"));
+    QVERIFY(zoom3);
     popup->close();
-    zoom4->trigger();
+    zoom3->trigger();
     QVERIFY(!m_form->isBoardFullScreen());
-    QCOMPARE(m_form->zoom(), 4);
+    QCOMPARE(m_form->zoom(), 3);
     QTRY_VERIFY(!QApplication::activePopupWidget());
 
     // Over the ticket preview the panel leaves the menu to the preview's own.
@@ -489,5 +502,175 @@ void TestBoardZoom::menuOfBoardAndPanel()
     QCOMPARE(m_form->findChildren<QMenu *>().size(), menusBefore);
 }
 
-QTEST_MAIN(TestBoardZoom)
+namespace {
+
+QScreen *screenNamed(const QString &name)
+{
+    for (QScreen *s : QGuiApplication::screens())
+        if (s->name() == name)
+            return s;
+    return nullptr;
+}
+
+// The entries of the menu's 表示倍率, and the one checked.
+std::pair<QStringList, QString> zoomEntries(QMenu &menu)
+{
+    QStringList entries;
+    QString checked;
+    for (QAction *a : menu.actions()) {
+        if (a->text() != u"表示倍率" || !a->menu())
+            continue;
+        for (QAction *z : a->menu()->actions()) {
+            entries << z->text();
+            if (z->isChecked())
+                checked = z->text();
+        }
+    }
+    return {entries, checked};
+}
+
+} // namespace
+
+void TestBoardZoom::zoomMenuOffersWhatFits_data()
+{
+    QTest::addColumn<QByteArray>("boardIni");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("checked");
+    const QByteArray twenty("[Board]\nFareColumns=20\nFareDigits=4\nRows=2\n");
+    QTest::newRow("unit board, 1920 × 1080")
+        << QByteArray() << "left" << false << QStringList{"×1", "×2", "×3"} << "×1";
+    QTest::newRow("unit board, 1280 × 720")
+        << QByteArray() << "right" << false << QStringList{"×1", "×2"} << "×1";
+    QTest::newRow("twenty cells, 1920 × 1080")
+        << twenty << "left" << false << QStringList{"×1", "×2"} << "×1";
+    // Full screen shows the factor it picked, the largest that fits.
+    QTest::newRow("unit board full screen, 1920 × 1080")
+        << QByteArray() << "left" << true << QStringList{"×1", "×2", "×3"} << "×3";
+    QTest::newRow("unit board full screen, 1280 × 720")
+        << QByteArray() << "right" << true << QStringList{"×1", "×2"} << "×2";
+    QTest::newRow("twenty cells full screen, 1280 × 720")
+        << twenty << "right" << true << QStringList{"×1"} << "×1";
+}
+
+void TestBoardZoom::zoomMenuOffersWhatFits()
+{
+    QFETCH(QByteArray, boardIni);
+    QFETCH(QString, screen);
+    QFETCH(bool, fullScreen);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, checked);
+    if (!boardIni.isEmpty()) {
+        QFile ini(Form1::boardSettingsPath());
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(boardIni);
+        ini.close();
+        makeForm();
+    }
+    QScreen *on = screenNamed(screen);
+    QVERIFY(on);
+    const QPoint at = on->geometry().topLeft() + QPoint(10, 10);
+    m_form->move(at);
+    QTRY_COMPARE(m_form->pos(), at);
+    if (fullScreen)
+        m_form->showBoardFullScreen(on);
+    QMenu menu;
+    m_form->fillBoardMenu(&menu);
+    const auto [shownEntries, shownChecked] = zoomEntries(menu);
+    QCOMPARE(shownEntries, entries);
+    QCOMPARE(shownChecked, checked);
+}
+
+void TestBoardZoom::escapeReturnsToAZoomThatFits_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("back");
+    QTest::newRow("×4 on 1920 × 1080 comes back at ×3") << "left" << 4 << 3;
+    QTest::newRow("×3 on 1280 × 720 comes back at ×2") << "right" << 3 << 2;
+    QTest::newRow("×2 on 1920 × 1080 stays") << "left" << 2 << 2;
+}
+
+void TestBoardZoom::escapeReturnsToAZoomThatFits()
+{
+    QFETCH(QString, screen);
+    QFETCH(int, zoom);
+    QFETCH(int, back);
+    QScreen *on = screenNamed(screen);
+    QVERIFY(on);
+    const QPoint at = on->geometry().topLeft() + QPoint(10, 10);
+    m_form->move(at);
+    QTRY_COMPARE(m_form->pos(), at);
+    m_form->setZoom(zoom); // kept from a larger screen, say
+    m_form->showBoardFullScreen(on);
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    QVERIFY(!m_form->isBoardFullScreen());
+    QCOMPARE(m_form->zoom(), back);
+    QCOMPARE(m_form->size(), m_form->boardSize() * back);
+    QCOMPARE(BoardSettings::load(Form1::boardSettingsPath()).zoom, back);
+}
+
+void TestBoardZoom::dialogsFromTheFullScreenBoardStayOnIt()
+{
+    // 音声の調節 (F8) from the full-screen board opens over the board on its screen, as the
+    // board's own dialog: the control panel is not brought up over the board with it.
+    QTemporaryDir engineDir;
+    QVERIFY(engineDir.isValid());
+    const QString engine = engineDir.path();
+    const QByteArray answer = wav(level(6000, 3000));
+    mdlM_Tape::setEngineSetupSource(
+        [engine, answer] { return makeEngine(QDir(engine), Engine::Answers, answer); });
+    const auto tidy = qScopeGuard([] {
+        mdlM_Tape::TapeRelease();
+        mdlM_Tape::setEngineSetupSource({});
+    });
+    makeForm();
+    QFile tape(m_dir.filePath(QStringLiteral("3tp.csv")));
+    QVERIFY(tape.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    tape.write(ApiLib::toSjis(QStringLiteral("毎度ご乗車ありがとうございます,0,0\r\n")));
+    tape.close();
+    m_form->options()->setValue<&mdlIniIoEx::FolderInfo::TapeDataDir>(m_dir.path());
+    loadRoute();
+    QScreen *right = screenNamed(QStringLiteral("right"));
+    QVERIFY(right);
+    m_form->showBoardFullScreen(right);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->controlPanel()->cmdTapeSet->isEnabled(), 10000);
+
+    QWidget *owner = nullptr;
+    QString dialogScreen;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<frmVoiceAdjust *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        owner = dialog->parentWidget();
+        const QPoint centre = dialog->frameGeometry().center();
+        if (QScreen *s = QGuiApplication::screenAt(centre))
+            dialogScreen = s->name();
+        dialog->cmdCancel->click();
+    });
+    QTest::keyClick(m_form.get(), Qt::Key_F8);
+    QCOMPARE(owner, m_form.get());
+    QCOMPARE(dialogScreen, QStringLiteral("right"));
+    QVERIFY(m_form->isBoardFullScreen());
+
+    // Back in its window the board leaves its dialogs to the panel again.
+    QTest::keyClick(m_form.get(), Qt::Key_Escape);
+    QCOMPARE(m_form->controlPanel()->dialogOwner(), m_form->controlPanel());
+}
+
+int main(int argc, char *argv[])
+{
+    // Two screens side by side, 1920 × 1080 and 1280 × 720, unless another platform is asked
+    // for.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TWO_SCREENS);
+    QApplication app(argc, argv);
+    TestBoardZoom test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_boardzoom.moc"

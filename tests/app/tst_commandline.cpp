@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +28,9 @@ private Q_SLOTS:
     void helpAndVersion();
     void sampleSettingsWritesTheNamedFileOnly();
     void sampleSettingsWithoutADisplay();
+    void sampleSettingsMakesItsFolder();
+    void ctlRefusesAnUnknownOption_data();
+    void ctlRefusesAnUnknownOption();
     void unreachableDisplayEndsWithOneLine_data();
     void unreachableDisplayEndsWithOneLine();
     void noWordOfAMissingRuntimeFolder_data();
@@ -178,6 +182,52 @@ void TestCommandLine::sampleSettingsWritesTheNamedFileOnly()
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("file.in4"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.in4")});
+}
+
+void TestCommandLine::sampleSettingsMakesItsFolder()
+{
+    // The first run of a new user: ~/.config/mirasel does not exist yet.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral(".config/mirasel/mirasel.in4"));
+    QProcess p;
+    p.start(QStringLiteral(SAMPLE_SETTINGS_TOOL), {file});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(QFileInfo(file).size() > 0);
+}
+
+void TestCommandLine::ctlRefusesAnUnknownOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--bogus") << QStringList{QStringLiteral("--bogus")};
+    QTest::newRow("-x state") << QStringList{QStringLiteral("-x"), QStringLiteral("state")};
+    QTest::newRow("after --socket")
+        << QStringList{QStringLiteral("--socket"), QStringLiteral("S"), QStringLiteral("--next")};
+}
+
+void TestCommandLine::ctlRefusesAnUnknownOption()
+{
+    // A listening socket would take the word as a command: nothing may reach it.
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QLocalServer server;
+    QVERIFY(server.listen(dir.filePath(QStringLiteral("S"))));
+    for (QString &a : arguments)
+        if (a == u"S")
+            a = server.fullServerName();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    QVERIFY(QFile::link(server.fullServerName(), dir.filePath(QStringLiteral("mirasel.sock"))));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CTL_TOOL), arguments);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardError().contains("unknown option"));
+    QVERIFY(!server.hasPendingConnections());
+    QVERIFY(!server.waitForNewConnection(50));
 }
 
 void TestCommandLine::sampleSettingsWithoutADisplay()

@@ -11,6 +11,7 @@
 
 #include <csignal>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -211,8 +212,8 @@ void TestSafeWrite::recoveryOfAKilledSet()
 }
 
 // A writer process replaces one set again and again, with all its files from one version
-// or the other, and is killed after a random 2 to 20 ms; each time, after the recovery that
-// the next start runs, every file is of one version and nothing else is in the folders.
+// or the other, and is killed after a random 2 to 20 ms into a set; each time, after the recovery
+// that the next start runs, every file is of one version and nothing else is in the folders.
 void TestSafeWrite::setKilledAtAnyMomentIsOldOrNew()
 {
     QTemporaryDir dir;
@@ -233,16 +234,33 @@ void TestSafeWrite::setKilledAtAnyMomentIsOldOrNew()
     int newest = 0;
     QMap<char, int> seen;
     for (int round = 0; round < 200; ++round) {
+        int done[2];
+        QCOMPARE(::pipe(done), 0);
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            for (int i = 0;; ++i)
+            // Each set written whole is said on the pipe.
+            ::close(done[0]);
+            for (int i = round;; ++i) {
                 SafeWrite::replaceSet(journal, sets[i % 2]);
+                static_cast<void>(::write(done[1], "x", 1));
+            }
+        }
+        ::close(done[1]);
+        // The kill comes after none, one or two whole sets (however slow the machine), then
+        // 2 to 20 ms into the next one.
+        for (int whole = round % 3; whole > 0;) {
+            pollfd p{done[0], POLLIN, 0};
+            char byte = 0;
+            if (::poll(&p, 1, 30000) != 1 || ::read(done[0], &byte, 1) != 1)
+                break;
+            --whole;
         }
         ::usleep(useconds_t(QRandomGenerator::global()->bounded(2000, 20000)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ::close(done[0]);
         ++kills;
         SafeWrite::recoverSets(dir.path());
         const QByteArray firstBytes = readAll(dir.filePath(names[0]));

@@ -1,7 +1,7 @@
 #include "Hy3Fixture.h"
 #include "base/ApiLib.h"
-#include "fare/Hy3Reader.h"
 #include "fare/Hy3Csv.h"
+#include "fare/Hy3Reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,10 +244,25 @@ void TestHy3Tool::commandLine()
     QVERIFY(p.readAllStandardOutput().endsWith("駅前,1,170,0,0,0,0,0\n"));
 }
 
+namespace {
+
+// The fare data sources among the samples (K.csv): not their announcements (Ktp.csv) or ride
+// data (K-ride.csv) beside them.
+QStringList fareSources(const QDir &samples)
+{
+    QStringList names = samples.entryList({QStringLiteral("*.csv")}, QDir::Files);
+    names.removeIf([](const QString &name) {
+        return !QRegularExpression(QStringLiteral("^[0-9]+\\.csv$")).match(name).hasMatch();
+    });
+    return names;
+}
+
+} // namespace
+
 void TestHy3Tool::samplesMatchTheirSources()
 {
     const QDir samples(QStringLiteral(SAMPLES_DIR));
-    const QStringList csvs = samples.entryList({QStringLiteral("*.csv")}, QDir::Files);
+    const QStringList csvs = fareSources(samples);
     QVERIFY(csvs.contains(QStringLiteral("1.csv")));
     QVERIFY(csvs.contains(QStringLiteral("12.csv")));
     for (const QString &name : csvs) {
@@ -267,7 +282,7 @@ void TestHy3Tool::sampleFaresFitTheBoardAtNight()
     // readable with 深夜料金 too: three digits on the unit's board, four on the board of
     // fourteen tickets that route 45 is for.
     const QDir samples(QStringLiteral(SAMPLES_DIR));
-    for (const QString &name : samples.entryList({QStringLiteral("*.csv")}, QDir::Files)) {
+    for (const QString &name : fareSources(samples)) {
         QFile csv(samples.filePath(name));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const Hy3Csv::ParseResult p = Hy3Csv::parseCsv(csv.readAll());

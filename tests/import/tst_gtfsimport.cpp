@@ -6,13 +6,24 @@
 #include "import/FeedArchive.h"
 #include "import/GtfsFeed.h"
 #include "import/GtfsImport.h"
+#include "import/StopNames.h"
+#include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include <map>
+
+using namespace Qt::StringLiterals;
 
 using namespace FeedFixture;
 
@@ -129,6 +140,9 @@ private Q_SLOTS:
     void speech_data();
     void speech();
     void openJTalkDecidesTheHybridForm();
+    void voicedAsReadInTheSentence_data();
+    void voicedAsReadInTheSentence();
+    void kanjiVoicedRightElsewhere();
     void announcements();
     void malformedFeedsSayWhereAndWriteNothing_data();
     void malformedFeedsSayWhereAndWriteNothing();
@@ -139,6 +153,14 @@ private Q_SLOTS:
     void patternsAndSections();
     void aPatternHeldBuildsAsItsRouteAndNumber();
     void progressAndCancel();
+    void aSignalStopsTheToolAndKeepsTheOldFiles_data();
+    void aSignalStopsTheToolAndKeepsTheOldFiles();
+    void boundedReading_data();
+    void boundedReading();
+    void memoryBudget_data();
+    void memoryBudget();
+    void controlCharactersLeaveEveryText_data();
+    void controlCharactersLeaveEveryText();
     void commandLine();
     void realFeedExtract();
     void wholeFeedFromEnvironment();
@@ -344,6 +366,12 @@ void TestGtfsImport::warnings_data()
         << "stops.txt:4: warning: 中央ショッピングセンター scrolls on the strip (12 characters; 6 "
            "fit "
            "after 次は, 8 alone)";
+    QTest::newRow("a name of 5,000 characters, cut to 80")
+        << QStringList{"stops.txt", "stop_id,stop_name,zone_id\nP1,駅前,Z1\nP2,市役所前,Z2\n"
+                                    "P3," +
+                                        QString(5000, u'中') + ",Z3\nP4,病院,Z4\nP5,終点,Z5\n"}
+        << "stops.txt:4: warning: " + QString(80, u'中') +
+               "… scrolls on the strip (5000 characters; 6 fit after 次は, 8 alone)";
     QTest::newRow("a reading that is not kana")
         << QStringList{"translations.txt", "trans_id,lang,translation\n駅前,ja-Hrkt,えき.まえ\n"}
         << "translations.txt:2: warning: the reading \"えき.まえ\" of 駅前 is not kana (.); the "
@@ -493,9 +521,9 @@ void TestGtfsImport::speech()
                                                 {"中央", "ナカオウ"},
                                                 {"病院", "ビョウイン"},
                                                 {"終点", "オワリテン"}};
-        QStringList out;
+        QList<JTalkReading::VoicedWords> out;
         for (const QString &t : texts)
-            out << engine.value(t);
+            out << JTalkReading::VoicedWords{{t, engine.value(t)}};
         return out;
     };
     const Imported i = importFiles(baseFeed(), o);
@@ -532,6 +560,74 @@ void TestGtfsImport::openJTalkDecidesTheHybridForm()
     QVERIFY(i.result.names[2].flags.contains("Open JTalk differs"));
 }
 
+void TestGtfsImport::voicedAsReadInTheSentence_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<bool>("adjusted");
+    // Names the engine reads right alone and wrong in 次は、…です。 (and the other way).
+    QTest::newRow("高見: タカミ alone, コウケン in the sentence")
+        << u"高見"_s << u"タカミ"_s << u"タカミ"_s << false;
+    QTest::newRow("千歳: センサイ in the sentence")
+        << u"千歳"_s << u"チトセ"_s << u"チトセ"_s << false;
+    QTest::newRow("新山: シンヤマ") << u"新山"_s << u"ニイヤマ"_s << u"ニイヤマ"_s << false;
+    QTest::newRow("前山: サキヤマ") << u"前山"_s << u"マエヤマ"_s << u"マエヤマ"_s << false;
+    QTest::newRow("越下: エツカ") << u"越下"_s << u"コシモ"_s << u"コシモ"_s << false;
+    // Kana the engine voices otherwise than they read: the ヘ after ノ taken for a particle.
+    QTest::newRow("ハチノヘ: ノ・ヘ voiced ノエ")
+        << u"ハチノヘ"_s << u"ハチノヘ"_s << u"ハチノ　ヘ"_s << true;
+    QTest::newRow("八戸: the kanji are voiced right")
+        << u"八戸"_s << u"ハチノヘ"_s << u"八戸"_s << false;
+    QTest::newRow("七戸: kanji ナナコ, kana シチノエ")
+        << u"七戸"_s << u"シチノヘ"_s << u"シチノ　ヘ"_s << true;
+    // The kanji voiced right stay, the kana go in for the rest: 案内所 is アンナイジョ.
+    QTest::newRow("野辺地案内所: ノエジ as kana")
+        << u"野辺地案内所"_s << u"ノヘジアンナイショ"_s << u"野辺地アンナイショ"_s << true;
+    // Long vowels compare leniently: オードーリ is オオドオリ.
+    QTest::newRow("大通り") << u"大通り"_s << u"オオドオリ"_s << u"大通り"_s << false;
+    QTest::newRow("駅前") << u"駅前"_s << u"エキマエ"_s << u"駅前"_s << false;
+}
+
+// What the voice is given for a name, judged by what the engine says inside the sentence.
+void TestGtfsImport::voicedAsReadInTheSentence()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reading);
+    QFETCH(QString, spoken);
+    QFETCH(bool, adjusted);
+    if (!JTalkReading::available()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("Open JTalk, its dictionary or its voice is not installed");
+        QSKIP("Open JTalk is not installed here");
+    }
+    const auto v = StopNames::voicings(
+        {name}, {reading}, [](const QStringList &t) { return JTalkReading::nameWordsAsVoiced(t); });
+    QCOMPARE(v.size(), size_t(1));
+    QCOMPARE(v[0].spoken, spoken);
+    QVERIFY2(v[0].asRead, qPrintable(v[0].voiced));
+    QCOMPARE(v[0].adjusted, adjusted);
+    QVERIFY(JTalkReading::sameSound(JTalkReading::namesAsVoiced({v[0].spoken}).value(0), reading));
+}
+
+// A reading whose kana are misvoiced takes the kanji of a word that another name of the
+// feed voices as its reading says.
+void TestGtfsImport::kanjiVoicedRightElsewhere()
+{
+    if (!JTalkReading::available()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("Open JTalk, its dictionary or its voice is not installed");
+        QSKIP("Open JTalk is not installed here");
+    }
+    const auto v = StopNames::voicings(
+        {u"八戸城下"_s, u"三日町"_s}, {u"ハチノヘジョウカ"_s, u"ハチノヘチュウシンガイ"_s},
+        [](const QStringList &t) { return JTalkReading::nameWordsAsVoiced(t); });
+    QCOMPARE(v.size(), size_t(2));
+    QVERIFY2(v[0].asRead, qPrintable(v[0].voiced));
+    QCOMPARE(v[1].spoken, u"八戸チュウシンガイ"_s);
+    QVERIFY(v[1].asRead && v[1].adjusted);
+}
+
 void TestGtfsImport::announcements()
 {
     GtfsImport::Options o;
@@ -559,9 +655,9 @@ void TestGtfsImport::announcements()
     QCOMPARE(c.entries.size(), i.result.rows.size() + 1);
     // The review lists each name with its forms.
     const QList<QByteArray> review = i.result.review.split('\n');
-    QCOMPARE(review[0], QByteArray("name,strip,reading,jtalk,spoken,flags"));
+    QCOMPARE(review[0], QByteArray("name,strip,reading,jtalk,spoken,voiced,flags"));
     QCOMPARE(QString::fromUtf8(review[4]),
-             QStringLiteral("病院,病院,ビョウイン,,ビョーイン,edited"));
+             QStringLiteral("病院,病院,ビョウイン,,ビョーイン,,edited"));
 }
 
 void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing_data()
@@ -597,6 +693,15 @@ void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing_data()
                        "fare_id,route_id,origin_id,destination_id\nF999,R1,Z1,Z2\n"}
         << "fare_rules.txt:2: fare_id F999 is not in fare_attributes.txt";
     QTest::newRow("no stops.txt") << QStringList{"stops.txt", ""} << "the feed has no stops.txt";
+    // Names the fare data cannot hold are the feed's fault, told at the feed's line.
+    const QString stops = "stop_id,stop_name,zone_id\nP1,駅前,Z1\nP2,%1,Z2\nP3,中央,Z3\n"
+                          "P4,病院,Z4\nP5,終点,Z5\n";
+    QTest::newRow("a name of more than 65,535 Shift-JIS bytes")
+        << QStringList{"stops.txt", stops.arg(QString(40000, u'a'))}
+        << "stops.txt:3: stop name: longer than 65535 bytes";
+    QTest::newRow("a name of more than 64 KiB")
+        << QStringList{"stops.txt", stops.arg(QString(70000, u'a'))}
+        << "stops.txt:3: field 2 is longer than 65536 bytes";
 }
 
 void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing()
@@ -696,12 +801,13 @@ void TestGtfsImport::damagedZips()
 
 namespace {
 
-// The base feed with a short working on weekends only and a trip of the other direction:
-// three patterns of R1.
+// The base feed with a short working on weekends only and a trip of the other direction
+// (with its fares): three patterns of R1.
 Files threePatterns()
 {
     Files f = baseFeed();
     f["trips.txt"] += "R1,W,T3,中央,0\nR1,S,T4,駅前,1\n";
+    f["fare_rules.txt"] += "F150,R1,Z3,Z2,\nF200,R1,Z3,Z1,\nF150,R1,Z2,Z1,\n";
     f["calendar.txt"] += "W,0,0,0,0,0,1,1,20240101,20251231\n";
     f["stop_times.txt"] += "T3,,,P1,1,0\nT3,,,P2,2,0\nT3,,,P3,3,0\n"
                            "T4,,,P3,1,0\nT4,,,P2,2,0\nT4,,,P1,3,0\n";
@@ -826,6 +932,296 @@ void TestGtfsImport::progressAndCancel()
     QCOMPARE(error, QStringLiteral("cancelled"));
 }
 
+namespace {
+
+// True once the process has a handler of its own for the signal (SigCgt in its status).
+bool catches(qint64 pid, int sig)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+void TestGtfsImport::aSignalStopsTheToolAndKeepsTheOldFiles_data()
+{
+    QTest::addColumn<int>("sig");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestGtfsImport::aSignalStopsTheToolAndKeepsTheOldFiles()
+{
+    QFETCH(int, sig);
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    QVERIFY(writeFolder(dir.filePath("small"), baseFeed()));
+    QVERIFY(QDir().mkpath(out));
+    const QStringList args = {"--route", "R1", "--keito", "12", "--out", out};
+    QProcess first;
+    first.start(MIRASEL_GTFS, QStringList{"import", dir.filePath("small")} + args);
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitCode(), 0);
+    std::map<QString, QByteArray> before;
+    for (const QString &name : QDir(out).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(QDir(out).filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before[name] = f.readAll();
+    }
+    QCOMPARE(before.size(), std::size_t(4));
+
+    // A feed that takes a while to read: 120,000 trips of the five stops.
+    Files big = baseFeed();
+    QByteArray trips = "route_id,service_id,trip_id\n";
+    QByteArray times = "trip_id,stop_id,stop_sequence\n";
+    for (int t = 0; t < 120000; ++t) {
+        const QByteArray id = "T" + QByteArray::number(t);
+        trips += "R1,S," + id + "\n";
+        for (int k = 1; k <= 5; ++k)
+            times += id + ",P" + QByteArray::number(k) + "," + QByteArray::number(k) + "\n";
+    }
+    big["trips.txt"] = trips;
+    big["stop_times.txt"] = times;
+    QVERIFY(writeFolder(dir.filePath("big"), big));
+    QProcess tool;
+    tool.start(MIRASEL_GTFS, QStringList{"import", dir.filePath("big")} + args);
+    QVERIFY(tool.waitForStarted(30000));
+    // The signal goes as soon as the tool has its handler: well before it has read the feed.
+    const QDeadlineTimer bound(30000);
+    while (!catches(tool.processId(), sig) && !bound.hasExpired() &&
+           tool.state() == QProcess::Running)
+        QThread::yieldCurrentThread();
+    QVERIFY(catches(tool.processId(), sig));
+    QCOMPARE(::kill(pid_t(tool.processId()), sig), 0);
+    QVERIFY(tool.waitForFinished(30000));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 128 + sig);
+    QVERIFY2(err.contains(QStringLiteral("stopped by signal %1; nothing written").arg(sig)),
+             qPrintable(err));
+    // The route is the first import's, file for file, and nothing else is left.
+    std::map<QString, QByteArray> after;
+    for (const QString &name : QDir(out).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(QDir(out).filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        after[name] = f.readAll();
+    }
+    QVERIFY(after == before);
+}
+
+namespace {
+
+// Feeds whose one file would take gigabytes to hold as fields: what the reader must refuse
+// at the line and before it holds more than a record's worth.
+QByteArray bomb(int kind)
+{
+    constexpr qsizetype Size = qsizetype(32) << 20;
+    switch (kind) {
+    case 0: // a header and a record of nothing but commas
+        return "stop_id,stop_name\n" + QByteArray(Size, ',');
+    case 1: // one unquoted field
+        return "stop_id,stop_name\nP1," + QByteArray(Size, 'x') + "\n";
+    case 2: // one quoted field, with doubled quotes all along
+        return "stop_id,stop_name\nP1,\"" + QByteArray(Size, '"') + "x\"\n";
+    default: // a header of 100,000 columns
+        return "stop_id,stop_name" + QByteArray(",c").repeated(100000) + "\n";
+    }
+}
+
+} // namespace
+
+void TestGtfsImport::boundedReading_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("zipped");
+    QTest::addColumn<QString>("error");
+    const QString fields = "stops.txt:2: more than 256 fields";
+    const QString longField = "stops.txt:2: field 2 is longer than 65536 bytes";
+    QTest::newRow("32 MiB of commas") << 0 << false << fields;
+    QTest::newRow("32 MiB of commas in a 32 KiB zip") << 0 << true << fields;
+    QTest::newRow("a 32 MiB field") << 1 << false << longField;
+    QTest::newRow("a 32 MiB quoted field in a zip") << 2 << true << longField;
+    QTest::newRow("100,000 columns") << 3 << false << "stops.txt:1: more than 256 fields";
+}
+
+void TestGtfsImport::boundedReading()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, zipped);
+    QFETCH(QString, error);
+    Files files = baseFeed();
+    files["stops.txt"] = bomb(kind);
+    QTemporaryDir dir;
+    QString feed = dir.filePath("feed");
+    if (zipped) {
+        feed += ".zip";
+        QFile f(feed);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(zip(files, QString(), true)) > 0);
+    } else {
+        QVERIFY(writeFolder(feed, files));
+    }
+    QVERIFY(QDir().mkpath(dir.filePath("out")));
+    // 512 MiB of address space: far more than the tool needs, far less than holding the
+    // file's fields would take.
+    QProcess tool;
+#if !defined(__SANITIZE_ADDRESS__)
+    tool.setChildProcessModifier([] {
+        const rlimit limit{rlim_t(512) << 20, rlim_t(512) << 20};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+#endif
+    for (const QStringList &args :
+         {QStringList{"list", feed}, QStringList{"import", feed, "--route", "R1", "--keito", "1",
+                                                 "--out", dir.filePath("out")}}) {
+        tool.start(MIRASEL_GTFS, args);
+        QVERIFY(tool.waitForFinished(60000));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(tool.exitCode() == 1 && err.contains(error), qPrintable(err.left(500)));
+    }
+    QVERIFY(QDir(dir.filePath("out")).isEmpty());
+}
+
+void TestGtfsImport::memoryBudget_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("stops");
+    QTest::addColumn<QString>("error");
+    const QString over = "reading the feed takes more than the 1 MiB of memory it may use";
+    // What is kept of the stops outgrows the budget at a line well inside the file.
+    QTest::newRow("what is kept of 20,000 stops") << "stops.txt" << 20000 << "stops.txt:" + over;
+    // A file larger than the budget is not read at all.
+    QTest::newRow("a stop_times.txt of 2 MiB")
+        << "stop_times.txt" << 5 << "stop_times.txt: " + over;
+}
+
+void TestGtfsImport::memoryBudget()
+{
+    QFETCH(QString, file);
+    QFETCH(int, stops);
+    QFETCH(QString, error);
+    Files f = baseFeed();
+    if (file == "stops.txt") {
+        QByteArray s = "stop_id,stop_name,zone_id\n";
+        for (int k = 0; k < stops; ++k)
+            s += "P" + QByteArray::number(k) + ",停留所" + QByteArray::number(k) + ",Z1\n";
+        f["stops.txt"] = s;
+    } else {
+        f["stop_times.txt"] += QByteArray(2 << 20, '\n');
+    }
+    QTemporaryDir dir;
+    QVERIFY(writeFolder(dir.path(), f));
+    GtfsFeed::Feed feed;
+    QString why;
+    GtfsFeed::Progress progress;
+    progress.memoryBudget = qint64(1) << 20;
+    QVERIFY(!GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, why, progress));
+    if (file == "stops.txt") {
+        // stops.txt:LINE: with a line past the first few thousand, not at the end.
+        const QStringList parts = why.split(u':');
+        QVERIFY2(parts.size() == 3 && parts[0] == "stops.txt", qPrintable(why));
+        QVERIFY2(parts[1].toInt() > 1000 && parts[1].toInt() < stops, qPrintable(why));
+        QCOMPARE(parts[0] + u':' + parts[2].mid(1), error);
+    } else {
+        QCOMPARE(why, error);
+    }
+    // The same feed is read with the budget it is given by default.
+    QVERIFY2(GtfsFeed::load(dir.path(), GtfsFeed::Part::All, feed, why), qPrintable(why));
+}
+
+void TestGtfsImport::controlCharactersLeaveEveryText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    // A title for the terminal and a screen wipe (ESC, BEL), the C1 CSI and NEL, DEL, and
+    // the marks that turn text round.
+    const QString junk = QString::fromUtf8("\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+                                           "31m\xc2\x85\x7f\xe2\x80\xae\xe2\x81\xa6\xd8\x9c");
+    QTest::newRow("a stop name") << "stops.txt"
+                                 << "P3,103,中央,"
+                                 << "P3,103,中央" + junk + ",";
+    QTest::newRow("a quoted stop name with a line break") << "stops.txt"
+                                                          << "P3,103,中央,"
+                                                          << "P3,103,\"中\r\n央" + junk + "\",";
+    QTest::newRow("the route's name") << "routes.txt"
+                                      << "テスト線"
+                                      << "テスト" + junk + "線";
+    QTest::newRow("the headsign") << "trips.txt"
+                                  << "T1,終点"
+                                  << "T1,終点" + junk;
+    QTest::newRow("the agency") << "agency.txt"
+                                << "テストバス"
+                                << "テスト" + junk + "バス";
+    QTest::newRow("the publisher") << "feed_info.txt"
+                                   << "テスト市"
+                                   << "テスト" + junk + "市";
+    QTest::newRow("a reading") << "translations.txt"
+                               << "しやくしょまえ"
+                               << "しやく" + junk + "しょまえ";
+}
+
+void TestGtfsImport::controlCharactersLeaveEveryText()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    Files files = baseFeed();
+    QString text = QString::fromUtf8(files[file]);
+    QVERIFY(text.contains(from));
+    files[file] = text.replace(from, to).toUtf8();
+    QTemporaryDir dir;
+    QVERIFY(writeFolder(dir.filePath("feed"), files));
+    QVERIFY(QDir().mkpath(dir.filePath("out")));
+    auto clean = [](const QString &where, const QString &t) {
+        for (QChar c : t)
+            if ((c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t') ||
+                (c.unicode() >= 0x7F && c.unicode() <= 0x9F) || c == QChar(0x202E) ||
+                c == QChar(0x2066) || c == QChar(0x061C)) {
+                qWarning("%s: U+%04X in %s", qPrintable(where), c.unicode(),
+                         qPrintable(t.left(300)));
+                return false;
+            }
+        return true;
+    };
+    QStringList said;
+    for (const QStringList &args :
+         {QStringList{"list", dir.filePath("feed")},
+          QStringList{"import", dir.filePath("feed"), "--route", "R1", "--keito", "12", "--speech",
+                      "kana", "--out", dir.filePath("out")}}) {
+        QProcess tool;
+        tool.start(MIRASEL_GTFS, args);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        said << QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    }
+    QVERIFY(clean("the terminal", said.join(u'\n')));
+    auto read = [&](const QString &name) {
+        QFile f(dir.filePath("out/" + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QVERIFY(clean("12.csv", QString::fromUtf8(read("12.csv"))));
+    QVERIFY(clean("12tp.csv", ApiLib::fromSjis(read("12tp.csv"))));
+    const QString review = QString::fromUtf8(read("12-review.csv"));
+    QVERIFY(clean("12-review.csv", review));
+    for (const DataIo::FareRow &row : DataIo::readHy3(read("12.hy3")).rows)
+        QVERIFY(clean("12.hy3", row.strChimei));
+    // What was there besides stays, and the review says which name lost something.
+    if (file == "stops.txt") {
+        QVERIFY2(review.contains("\n中央]0;owned[2J31m,中央］０；ｏｗｎｅｄ［２Ｊ３１ｍ,"),
+                 qPrintable(review));
+        QVERIFY2(review.contains("control characters removed"), qPrintable(review));
+    } else {
+        QVERIFY(!review.contains("control characters removed"));
+    }
+}
+
 void TestGtfsImport::commandLine()
 {
     // Help and version come on standard output without a display.
@@ -859,7 +1255,12 @@ void TestGtfsImport::commandLine()
     QVERIFY(import.waitForFinished(30000));
     QCOMPARE(import.exitCode(), 0);
     const QString said = QString::fromUtf8(import.readAllStandardOutput());
-    QVERIFY2(said.contains("5 stops, 4 ticket numbers; 5 of 5 names spoken as their readings say"),
+    // Heard by the engine where it is installed, else only given.
+    QVERIFY2(said.contains(QString::fromUtf8(
+                 GtfsImport::openJTalkReadings()
+                     ? "5 stops, 4 ticket numbers; 5 of 5 names voiced as their "
+                       "readings say, heard in the announcement"
+                     : "5 stops, 4 ticket numbers; 5 of 5 names given their readings")),
              qPrintable(said));
     QVERIFY(said.contains("column 149 holds the stop code"));
     for (const QString &name : words({"12.csv", "12.hy3", "12tp.csv", "12-review.csv"}))

@@ -45,6 +45,9 @@ private Q_SLOTS:
 
     void onlyTheProgramsAndTheirDataAreInstalled();
     void everyProgramHasItsManualPage();
+    void everyDocumentCitedIsInstalled();
+    void commandListsReadAsLists_data();
+    void commandListsReadAsLists();
     void iconsAtEverySizeUnderOneId();
     void metadataAgreesWithTheChangelog();
     void programsAnswerWithoutADisplayOrAProgram_data();
@@ -85,10 +88,11 @@ void TestInstall::onlyTheProgramsAndTheirDataAreInstalled()
 {
     QCOMPARE(entries(m_stage->path()),
              (QStringList{QStringLiteral("bin"), QStringLiteral("share")}));
-    QCOMPARE(entries(staged(QStringLiteral("share"))),
-             (QStringList{QStringLiteral("applications"), QStringLiteral("doc"),
-                          QStringLiteral("icons"), QStringLiteral("man"),
-                          QStringLiteral("metainfo"), QStringLiteral("mirasel")}));
+    QCOMPARE(
+        entries(staged(QStringLiteral("share"))),
+        (QStringList{QStringLiteral("applications"), QStringLiteral("doc"), QStringLiteral("icons"),
+                     QStringLiteral("man"), QStringLiteral("metainfo"), QStringLiteral("mime"),
+                     QStringLiteral("mirasel")}));
 
     const QStringList bin = programs();
     for (const char *name : {"mirasel", "mirasel-hy3", "mirasel-gtfs", "mirasel-sample-settings",
@@ -104,9 +108,9 @@ void TestInstall::onlyTheProgramsAndTheirDataAreInstalled()
     QVERIFY(!bin.contains(QStringLiteral("mirasel-save-loop")));
 
     QCOMPARE(entries(staged(QStringLiteral("share/doc/mirasel"))),
-             (QStringList{QStringLiteral("README.md"), QStringLiteral("ROUTES.md"),
-                          QStringLiteral("gtfs-import.md"), QStringLiteral("remote-control.md"),
-                          QStringLiteral("ticket-plugins.md")}));
+             (QStringList{QStringLiteral("HACKING.md"), QStringLiteral("LICENSE"),
+                          QStringLiteral("README.md"), QStringLiteral("docs"),
+                          QStringLiteral("samples")}));
     for (const char *sample : {"12.hy3", "tape/12tp.csv", "sounds/step.wav", "tickets/full.4SP"})
         QVERIFY2(QFileInfo(staged(QStringLiteral("share/mirasel/samples/") + QLatin1String(sample)))
                      .isFile(),
@@ -143,6 +147,86 @@ void TestInstall::everyProgramHasItsManualPage()
     }
 }
 
+void TestInstall::everyDocumentCitedIsInstalled()
+{
+    const QString doc = staged(QStringLiteral("share/doc/mirasel"));
+    // What the documents name: tree paths in backticks (`docs/announcements.md`,
+    // `samples/ROUTES.md`, `HACKING.md`) and the pictures and pages they link to.
+    const QRegularExpression cited(
+        QStringLiteral("`((?:docs|samples)/[A-Za-z0-9_./-]+\\.md|docs/[A-Za-z0-9_./-]+(?:\\.png|/)|"
+                       "HACKING\\.md|README\\.md|LICENSE)`"));
+    const QRegularExpression linked(QStringLiteral("\\]\\(([^)#:]+)\\)"));
+    int documents = 0;
+    QDirIterator it(doc, {QStringLiteral("*.md")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        ++documents;
+        const QString text = QString::fromUtf8(readAll(file));
+        for (auto m = cited.globalMatch(text); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            QVERIFY2(QFileInfo::exists(doc + u'/' + name), qPrintable(file + u' ' + name));
+        }
+        for (auto m = linked.globalMatch(text); m.hasNext();) {
+            const QString target = m.next().captured(1);
+            QVERIFY2(QFileInfo::exists(QFileInfo(file).absolutePath() + u'/' + target),
+                     qPrintable(file + u' ' + target));
+        }
+    }
+    QVERIFY(documents >= 5);
+    for (const char *name : {"docs/announcements.md", "docs/remote-control.md",
+                             "docs/tickets/full.png", "samples/ROUTES.md"})
+        QVERIFY2(QFileInfo(doc + u'/' + QLatin1String(name)).isFile(), name);
+
+    // The paths the manual pages and mirasel-ctl --help give, in the staged tree.
+    const QString configured = QStringLiteral(MIRASEL_INSTALL_DOCDIR);
+    QProcess ctl;
+    ctl.start(staged(QStringLiteral("bin/mirasel-ctl")), {QStringLiteral("--help")});
+    QVERIFY(ctl.waitForFinished(10000));
+    const QString help = QString::fromUtf8(ctl.readAllStandardOutput());
+    const QRegularExpression named(QRegularExpression::escape(configured) +
+                                   QStringLiteral("(/[A-Za-z0-9_./-]*[A-Za-z0-9_/])"));
+    QStringList texts{help};
+    for (const QString &program : programs())
+        texts << QString::fromUtf8(readAll(staged(QStringLiteral("share/man/man1/") + program +
+                                                  QStringLiteral(".1"))))
+                     .remove(QStringLiteral("\\&"))
+                     .replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    int paths = 0;
+    for (const QString &text : texts)
+        for (auto m = named.globalMatch(text); m.hasNext(); ++paths) {
+            const QString path = m.next().captured(1);
+            QVERIFY2(QFileInfo::exists(doc + path), qPrintable(doc + path));
+        }
+    QVERIFY(paths > programs().size());
+}
+
+void TestInstall::commandListsReadAsLists_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("mirasel-ctl") << "mirasel-ctl"
+                                 << QStringList{"route R S", "tape next|back|stop",
+                                                "backlight off|on1|on2", "watch"};
+    QTest::newRow("mirasel-hy3") << "mirasel-hy3"
+                                 << QStringList{"build STOPS.csv ROUTE.hy3",
+                                                "dump ROUTE.hy3 [STOPS.csv]"};
+    QTest::newRow("mirasel-gtfs") << "mirasel-gtfs" << QStringList{"list FEED", "import FEED"};
+}
+
+void TestInstall::commandListsReadAsLists()
+{
+    // Each command of --help is an item of the page's list (.TP, its name as the tag), not a
+    // paragraph of its own with its description split off.
+    QFETCH(QString, program);
+    QFETCH(QStringList, items);
+    QString page = QString::fromUtf8(
+        readAll(staged(QStringLiteral("share/man/man1/") + program + QStringLiteral(".1"))));
+    page.remove(QRegularExpression(QStringLiteral("\\\\f[BIR]")));
+    page.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    for (const QString &item : items)
+        QVERIFY2(page.contains(QStringLiteral(".TP\n") + item), qPrintable(item));
+}
+
 void TestInstall::iconsAtEverySizeUnderOneId()
 {
     const QString desktop = QString::fromUtf8(
@@ -150,6 +234,17 @@ void TestInstall::iconsAtEverySizeUnderOneId()
     QVERIFY(!desktop.isEmpty());
     QVERIFY(desktop.contains(QStringLiteral("\nIcon=") + m_id + u'\n'));
     QVERIFY(desktop.contains(QLatin1String("\nExec=mirasel\n")));
+    // The windows' class, so that a dock groups the running windows under the entry.
+    QVERIFY(desktop.contains(QLatin1String("\nStartupWMClass=mirasel\n")));
+    // The program's own file types, each with its name, glob and icon.
+    const QString mime = QString::fromUtf8(
+        readAll(staged(QStringLiteral("share/mime/packages/") + m_id + QStringLiteral(".xml"))));
+    for (const char *type :
+         {"application/x-mirasel-fare-data\">", "application/x-mirasel-ticket-plugin\">"})
+        QVERIFY2(mime.contains(QLatin1String(type)), type);
+    QVERIFY(mime.contains(QLatin1String("<glob pattern=\"*.hy3\"/>")));
+    QVERIFY(mime.contains(QLatin1String("<glob pattern=\"*.4sp\"/>")));
+    QCOMPARE(mime.count(QStringLiteral("<icon name=\"") + m_id + QStringLiteral("\"/>")), 2);
     QVERIFY(QFileInfo(staged(QStringLiteral("share/icons/hicolor/scalable/apps/") + m_id +
                              QStringLiteral(".svg")))
                 .isFile());

@@ -9,5 +9,7 @@ target_include_directories(tst_tapepanel PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
                            ${CMAKE_SOURCE_DIR}/tests/sound)
 target_compile_definitions(tst_tapepanel PRIVATE MIRASEL_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 mirasel_test(tst_gtfsdialog ui ${CMAKE_CURRENT_LIST_DIR}/tst_gtfsdialog.cpp)
+target_include_directories(tst_gtfsdialog PRIVATE ${CMAKE_SOURCE_DIR}/tests/import)
+target_link_libraries(tst_gtfsdialog PRIVATE ZLIB::ZLIB)
 target_compile_definitions(tst_gtfsdialog PRIVATE
   DONAN_FEED="${CMAKE_SOURCE_DIR}/tests/import/donan-104300")

@@ -7,6 +7,7 @@
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
 #include "settings/OptionButton.h"
+#include "settings/Settings.h"
 #include "settings/frmOption.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void fileTroubleIsExplained();
     void everyFaultIsTold();
     void unusableVoiceFolder();
+    void readingsChangeTheSpeech_data();
     void readingsChangeTheSpeech();
     void tapeButtonsStepFareData_data();
     void tapeButtonsStepFareData();
@@ -377,13 +379,24 @@ void TestTapePanel::unusableVoiceFolder()
     QVERIFY(QDir(victim.path()).isEmpty());
 }
 
+void TestTapePanel::readingsChangeTheSpeech_data()
+{
+    QTest::addColumn<bool>("emptyTapeFolder");
+    QTest::newRow("tape folder named") << false;
+    // An empty TapeDataDir reads the tapes from the working folder, and its readings too.
+    QTest::newRow("tape folder empty, the working folder") << true;
+}
+
 // The route folder's readings.csv and the user's own change what the engine is given, the
 // folder's winning, for the route's texts and the adjust dialog's sample alike; the fare
 // data's names stay as they are.
 void TestTapePanel::readingsChangeTheSpeech()
 {
+    QFETCH(bool, emptyTapeFolder);
     const QString userFile = m_dir.filePath(u"config/readings.csv"_s);
+    const QString workingFolder = QDir::currentPath();
     const auto tidy = qScopeGuard([&] {
+        QDir::setCurrent(workingFolder);
         QFile::remove(userFile);
         QFile::remove(m_dir.filePath(u"tape/readings.csv"_s));
         mdlM_Tape::setUserReadingsPath(m_dir.filePath(u"config/none.csv"_s));
@@ -393,6 +406,11 @@ void TestTapePanel::readingsChangeTheSpeech()
             u"一番目,ヒトツメ\n二番目,ニバンメ\n市役所前,シヤクショマエ\n"_s.toUtf8());
     fixture(u"tape/readings.csv"_s, ApiLib::toSjis(u"# 駅名\r\n一番目,イチバンメ\r\n"_s));
     start(true);
+    if (emptyTapeFolder) {
+        // As a first start has it, with no settings file: no folder at all.
+        m_form->settings().setValue<&mdlIniIoEx::FolderInfo::TapeDataDir>(QString());
+        QVERIFY(QDir::setCurrent(m_dir.filePath(u"tape"_s)));
+    }
     resetRoute(5, 1);
     m_ctl->cmdTapeNext->click();
     m_ctl->cmdTapeNext->click();

@@ -109,22 +109,37 @@ QTEST_GUILESS_MAIN(TestSettingsModel)
 namespace {
 
 // What a save writes for the board of the given values, key by key.
+// The rides' part: gpsd, the place of the request lamp, the loop's wait, the request chance.
+QString rideLines(const QString &gpsd = QStringLiteral("localhost:2947"),
+                  const QString &lamp = QStringLiteral("strip"), int loop = -1, int chance = 0)
+{
+    return QStringLiteral("\n[Ride]\nGpsd=%1\nRequestLamp=%2\nLoopSeconds=%3\nRequestChance=%4\n")
+        .arg(gpsd, lamp)
+        .arg(loop)
+        .arg(chance);
+}
+
 QByteArray boardBytes(const QString &zoom, const QString &fullScreen, const QString &screen,
-                      const QString &surround, const QString &shape, const QString &recording)
+                      const QString &surround, const QString &shape, const QString &recording,
+                      const QString &ride = rideLines())
 {
     return QStringLiteral("[Board]\nZoom=%1\nFullScreen=%2\nScreen=%3\nSurround=\"%4\"\n%5"
-                          "[Recording]\n%6")
-        .arg(zoom, fullScreen, screen, surround, shape, recording)
+                          "[Recording]\n%6%7")
+        .arg(zoom, fullScreen, screen, surround, shape, recording, ride)
         .toUtf8();
 }
 
-QString shapeLines(int columns, int seconds, int digits, int rows)
+QString shapeLines(int columns, int seconds, int digits, int rows, bool wideStrip = false,
+                   bool hideUnusedCells = false)
 {
-    return QStringLiteral("FareColumns=%1\nPageSeconds=%2\nFareDigits=%3\nRows=%4\n\n")
+    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral("FareColumns=%1\nPageSeconds=%2\nFareDigits=%3\nRows=%4\n"
+                          "WideStrip=%5\nHideUnusedCells=%6\n\n")
         .arg(columns)
         .arg(seconds)
         .arg(digits)
-        .arg(rows);
+        .arg(rows)
+        .arg(flag(wideStrip), flag(hideUnusedCells));
 }
 
 QString recordingLines(int fps, const QString &format, const QString &folder)
@@ -143,20 +158,24 @@ void TestSettingsModel::boardFileRoundTrip_data()
     QTest::addColumn<QString>("surround");
     const QString unitShape = shapeLines(6, 3, 3, 1);
     const QString unitRecording = recordingLines(30, "mp4", "");
-    const QByteArray wide = boardBytes("3", "true", "HDMI-1", "#102030", shapeLines(30, 5, 4, 2),
-                                       recordingLines(60, "webm", "/tmp/映像"));
+    const QByteArray wide = boardBytes(
+        "3", "true", "HDMI-1", "#102030", shapeLines(30, 5, 4, 2, true, true),
+        recordingLines(60, "webm", "/tmp/映像"), rideLines("bus.local:3000", "bottom", 30, 5));
     QTest::newRow("a saved board is saved as it was") << wide << wide << 2 << "#102030";
     QTest::newRow("no file: the unit's board")
         << QByteArray() << boardBytes("1", "false", "", "#00b140", unitShape, unitRecording) << 1
         << "#00b140";
     QTest::newRow("numbers out of range take the nearest end")
         << QByteArray("[Board]\nZoom=9\nFareColumns=500\nPageSeconds=0\nFareDigits=7\n"
-                      "Rows=-2\n[Recording]\nFps=45\nFormat=avi\n")
-        << boardBytes("4", "false", "", "#00b140", shapeLines(140, 1, 4, 1), unitRecording) << 1
-        << "#00b140";
+                      "Rows=-2\n[Recording]\nFps=45\nFormat=avi\n[Ride]\nRequestLamp=roof\n"
+                      "LoopSeconds=99999\nRequestChance=-3\n")
+        << boardBytes("4", "false", "", "#00b140", shapeLines(140, 1, 4, 1), unitRecording,
+                      rideLines("localhost:2947", "strip", 3600, 0))
+        << 1 << "#00b140";
     QTest::newRow("damaged values keep their defaults")
         << QByteArray("[Board]\nZoom=zwei\nSurround=not a colour\nFareColumns=@Variant(1)\n"
-                      "Rows=\"3\nFullScreen=perhaps\n[Recording]\nFormat=WEBM\n")
+                      "Rows=\"3\nFullScreen=perhaps\nWideStrip=maybe\nHideUnusedCells=yes!\n"
+                      "[Recording]\nFormat=WEBM\n")
         << boardBytes("1", "false", "", "#00b140", unitShape, recordingLines(30, "webm", "")) << 1
         << "#00b140";
 }

@@ -5,10 +5,13 @@
 #include "app/SettingsLoad.h"
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
+#include "panel/frmCtl.h"
 #include "settings/BoardSettings.h"
+#include "settings/SampleSettings.h"
 #include "settings/Settings.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/mdlM_Tape.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +44,8 @@ private Q_SLOTS:
     void savedAndReadWhereTheCopyKeepsThem();
     void installedCopyIsKnownByItsFolder_data();
     void installedCopyIsKnownByItsFolder();
+    void firstStartOfAnInstalledCopyRidesTheSamples_data();
+    void firstStartOfAnInstalledCopyRidesTheSamples();
 
 private:
     void start();
@@ -49,6 +54,7 @@ private:
     std::unique_ptr<Form1> m_form;
     QList<ApiLib::MsgBoxCall> m_shown;
     QString m_readOnly;
+    QString m_cwd;
 };
 
 void TestSettingsPlace::init()
@@ -59,6 +65,9 @@ void TestSettingsPlace::init()
     qputenv("XDG_CONFIG_HOME", m_dir->filePath(QStringLiteral("config")).toLocal8Bit());
     // The configured prefix's bin folder of this run.
     setInstalledProgramDir(m_dir->filePath(QStringLiteral("usr/bin")));
+    // No samples are installed for this run unless a test puts them there.
+    setInstalledSamplesDir(m_dir->filePath(QStringLiteral("usr/share/mirasel/samples")));
+    m_cwd = QDir::currentPath();
     m_shown.clear();
     ApiLib::setMsgBoxHook([this](const ApiLib::MsgBoxCall &call) {
         m_shown.append(call);
@@ -75,6 +84,8 @@ void TestSettingsPlace::cleanup()
     ApiLib::setMsgBoxHook({});
     ApiLib::setProgramFilePath(QString());
     setInstalledProgramDir(QString());
+    setInstalledSamplesDir(QString());
+    QDir::setCurrent(m_cwd);
     m_dir.reset();
 }
 
@@ -199,6 +210,54 @@ void TestSettingsPlace::installedCopyIsKnownByItsFolder()
     QCOMPARE(IsInstalledCopy(), installed);
     if (installed)
         QCOMPARE(SettingsFilePath(), m_dir->filePath(QStringLiteral("config/mirasel/mirasel.in4")));
+}
+
+void TestSettingsPlace::firstStartOfAnInstalledCopyRidesTheSamples_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("samples");
+    // Started from the desktop entry (its folder) or from a shell anywhere: the working
+    // folder holds no route either way here.
+    QTest::newRow("installed") << "usr/bin/mirasel" << true;
+    QTest::newRow("build tree: the defaults, scripts/run.sh writes its own")
+        << "build/mirasel" << false;
+}
+
+void TestSettingsPlace::firstStartOfAnInstalledCopyRidesTheSamples()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, samples);
+    const QString installed = QStringLiteral(SAMPLES_DIR);
+    setInstalledSamplesDir(installed);
+    const QString programFile = m_dir->filePath(program);
+    QVERIFY(QDir().mkpath(QFileInfo(programFile).absolutePath()));
+    ApiLib::setProgramFilePath(programFile);
+    const QString home = m_dir->filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home));
+    QVERIFY(QDir::setCurrent(home));
+
+    start();
+    QVERIFY(m_shown.isEmpty());
+    const Settings &settings = m_form->settings();
+    if (!samples) {
+        QVERIFY(settings.FareDataDir().isEmpty());
+        QVERIFY(settings.TapeDataDir().isEmpty());
+        return;
+    }
+    QCOMPARE(settings.FareDataDir(), installed);
+    QCOMPARE(settings.TapeDataDir(), installed + QStringLiteral("/tape"));
+    QCOMPARE(settings.SeiriPluginFile(), installed + QStringLiteral("/tickets/full.4SP"));
+    QCOMPARE(settings.StepSound(), installed + QStringLiteral("/sounds/step.wav"));
+
+    // Route 12 loads with its announcements: no "no data for this route" box.
+    frmCtl *ctl = m_form->controlPanel();
+    QVERIFY(ctl->enterRoute(QStringLiteral("12"), QStringLiteral("1")));
+    QVERIFY(m_shown.isEmpty());
+    QVERIFY(mdlM_Tape::GetTapeCount() > 0);
+    QVERIFY(ctl->pressControl(frmCtl::Control::DataNext));
+    QVERIFY(!ctl->boardState().stop.isEmpty());
+    // Nothing is written until the first save, and then only to the user's folder.
+    QVERIFY(entries(home).isEmpty());
 }
 
 QTEST_MAIN(TestSettingsPlace)

@@ -23,7 +23,9 @@ mirasel_test(tst_speechengine core ${CMAKE_CURRENT_LIST_DIR}/tst_speechengine.cp
 mirasel_test(tst_midicache core ${CMAKE_CURRENT_LIST_DIR}/tst_midicache.cpp)
 mirasel_test(tst_jtalkreading core ${CMAKE_CURRENT_LIST_DIR}/tst_jtalkreading.cpp)
 target_compile_definitions(tst_jtalkreading PRIVATE
-  DONAN_FEED="${CMAKE_SOURCE_DIR}/tests/import/donan-104300")
+  DONAN_FEED="${CMAKE_SOURCE_DIR}/tests/import/donan-104300"
+  MIRASEL_TAPE="$<TARGET_FILE:mirasel-tape>")
+add_dependencies(tst_jtalkreading mirasel-tape)
 mirasel_test(tst_voicecachefolder core ${CMAKE_CURRENT_LIST_DIR}/tst_voicecachefolder.cpp)
 mirasel_test(tst_readings core ${CMAKE_CURRENT_LIST_DIR}/tst_readings.cpp)
 # Links the user-interface library for the adjust dialog's sample text.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,6 +73,11 @@ private Q_SLOTS:
     void traceIsRead();
     void readsLikeTheEngine_data();
     void readsLikeTheEngine();
+    void soundsAlike_data();
+    void soundsAlike();
+    void namesHeardInTheirSentence_data();
+    void namesHeardInTheirSentence();
+    void tapeToolSaysWhatIsVoiced();
     void manyTextsKeepTheirPlaces();
     void namesReadTogetherAsAlone();
     void missingEngineReadsEmpty();
@@ -133,6 +139,100 @@ void TestJTalkReading::readsLikeTheEngine()
     QFETCH(QString, text);
     QFETCH(QString, reading);
     QCOMPARE(JTalkReading::readingsOf({text}), QStringList{reading});
+}
+
+void TestJTalkReading::soundsAlike_data()
+{
+    QTest::addColumn<QString>("pronunciation");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("long vowel mark") << u"オードーリ"_s << u"オオドオリ"_s << true;
+    QTest::newRow("オウ for ー") << u"ソーゴーシャコ"_s << u"ソウゴウシャコ"_s << true;
+    QTest::newRow("エイ for ー") << u"ケーサツショ"_s << u"けいさつしょ"_s << true;
+    QTest::newRow("ヅ and ズ") << u"ミカズキ"_s << u"ミカヅキ"_s << true;
+    QTest::newRow("devoicing mark dropped") << u"チ’トセ"_s << u"チトセ"_s << true;
+    QTest::newRow("ヘ voiced エ is not ヘ") << u"ハチノエ"_s << u"ハチノヘ"_s << false;
+    QTest::newRow("ハ voiced ワ is not ハ") << u"ワママツ"_s << u"ハママツ"_s << false;
+    QTest::newRow("a different reading") << u"コーケン"_s << u"タカミ"_s << false;
+    QTest::newRow("a short vowel is not long") << u"オノ"_s << u"オオノ"_s << false;
+    QTest::newRow("nothing heard") << QString() << QString() << false;
+}
+
+void TestJTalkReading::soundsAlike()
+{
+    QFETCH(QString, pronunciation);
+    QFETCH(QString, reading);
+    QFETCH(bool, same);
+    QCOMPARE(JTalkReading::sameSound(pronunciation, reading), same);
+}
+
+void TestJTalkReading::namesHeardInTheirSentence_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("alone");
+    QTest::addColumn<QString>("inSentence");
+    QTest::newRow("高見") << u"高見"_s << u"タカミ"_s << u"コーケン"_s;
+    QTest::newRow("千歳") << u"千歳"_s << u"チトセ"_s << u"センサイ"_s;
+    QTest::newRow("ハチノヘ") << u"ハチノヘ"_s << u"ハチノエ"_s << u"ハチノエ"_s;
+    // A pause before it keeps ヘ in the sentence, though not at the start of a line.
+    QTest::newRow("a pause keeps ヘ") << u"ハチノ　ヘ"_s << u"ハチノエ"_s << u"ハチノヘ"_s;
+    QTest::newRow("本町一丁目") << u"本町一丁目"_s << u"ホンマチイッチョーメ"_s
+                                << u"ホンチョーイッチョーメ"_s;
+}
+
+// The pronunciation, not the reading field, and only the name's words of the sentence.
+void TestJTalkReading::namesHeardInTheirSentence()
+{
+    REQUIRE_ENGINE();
+    QFETCH(QString, name);
+    QFETCH(QString, alone);
+    QFETCH(QString, inSentence);
+    QCOMPARE(JTalkReading::pronunciationsOf({name}), QStringList{alone});
+    QCOMPARE(JTalkReading::namesAsVoiced({name}), QStringList{inSentence});
+}
+
+// mirasel-tape say: each entry, the text after the folder's readings, and what the engine
+// says for it in its sentence; a damaged file names its faults and says nothing.
+void TestJTalkReading::tapeToolSaysWhatIsVoiced()
+{
+    REQUIRE_ENGINE();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(u"5tp.csv"_s,
+          u"次は、高見です。,1,1\r\n\"次は、城北、ハチノヘです。\",1,1\r\n"_s.toUtf8());
+    write(u"readings.csv"_s, u"城北,ジョウホク\n"_s.toUtf8());
+    QProcess tool;
+    tool.setProcessEnvironment([&] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        return env;
+    }());
+    tool.start(QStringLiteral(MIRASEL_TAPE), {u"say"_s, dir.filePath(u"5tp.csv"_s)});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n'),
+             (QStringList{u"5tp.csv:1  次は、高見です。"_s, u"  voiced  ツギワ、コーケンデス"_s,
+                          u"5tp.csv:2  次は、城北、ハチノヘです。"_s,
+                          u"  given   次は、ジョウホク、ハチノヘです。"_s,
+                          u"  voiced  ツギワ、ジョーホク、ハチノエデス"_s, QString()}));
+
+    write(u"6tp.csv"_s, u"次は、高見です。,1\r\n次は、駅前です。,1,1\r\n\r\nx,y,z\r\n"_s.toUtf8());
+    tool.start(QStringLiteral(MIRASEL_TAPE), {u"say"_s, dir.filePath(u"6tp.csv"_s)});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY(tool.readAllStandardOutput().isEmpty());
+    const QStringList faults = QString::fromUtf8(tool.readAllStandardError()).split(u'\n');
+    QCOMPARE(faults.size(), 4);
+    QVERIFY2(faults[0].startsWith(dir.filePath(u"6tp.csv:1: the line ends before"_s)),
+             qPrintable(faults[0]));
+    QVERIFY2(faults[1].startsWith(dir.filePath(u"6tp.csv:3: empty line"_s)), qPrintable(faults[1]));
+    QVERIFY2(faults[2].startsWith(dir.filePath(u"6tp.csv:4: not a whole number"_s)),
+             qPrintable(faults[2]));
 }
 
 void TestJTalkReading::manyTextsKeepTheirPlaces()

@@ -1,3 +1,4 @@
+#include "SmallDisk.h"
 #include "SoundFixtures.h"
 #include "base/ApiLib.h"
 #include "sound/MidiRenderer.h"
@@ -283,6 +284,7 @@ void TestMidiCache::unwritableFolderStillRenders_data()
     QTest::newRow("folder under a plain file") << "file/midi";
     QTest::newRow("folder is a plain file") << "file";
     QTest::newRow("read-only folder") << "readonly";
+    QTest::newRow("full disk") << "full";
 }
 
 void TestMidiCache::unwritableFolderStillRenders()
@@ -298,7 +300,16 @@ void TestMidiCache::unwritableFolderStillRenders()
         QVERIFY(QFile::setPermissions(base + QStringLiteral("/readonly"),
                                       QFile::ReadOwner | QFile::ExeOwner));
     }
-    const QString kept = base + QLatin1Char('/') + where;
+    QString kept = base + QLatin1Char('/') + where;
+    // A real disk with no room left: a render cut short must not stay as a kept one.
+    std::unique_ptr<SmallDisk> disk;
+    if (where == QLatin1String("full")) {
+        disk = std::make_unique<SmallDisk>(16 * 1024);
+        if (!disk->mounted())
+            QSKIP(qPrintable(disk->why()));
+        QVERIFY(disk->leaveFree(4096));
+        kept = disk->path();
+    }
     const QString a = fixture(QStringLiteral("unwritable/a.mid"), smf({{0, 480, 60, 100}}));
     const QString b = fixture(QStringLiteral("unwritable/b.mid"), smf({{0, 480, 62, 100}}));
 
@@ -312,6 +323,8 @@ void TestMidiCache::unwritableFolderStillRenders()
     QVERIFY(second && !second->isEmpty());
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings[0].contains(QStringLiteral("not kept")), qPrintable(warnings[0]));
+    if (disk)
+        QCOMPARE(strayNames(kept, {QStringLiteral("filler")}), QStringList());
 }
 
 void TestMidiCache::folderKeepsTheRecentlyPlayed()

@@ -1,6 +1,6 @@
-// Every announcement text that comes with the program, and the adjust dialog's sample, read
-// by Open JTalk's own text analysis after the sample folder's readings: a text the engine
-// would say wrong fails here, before anyone hears it.
+// Every announcement text that comes with the program, and the adjust dialog's sample, as
+// Open JTalk pronounces them after the sample folder's readings: a text the engine would
+// say wrong fails here, before anyone hears it.
 #include "sound/JTalkReading.h"
 #include "sound/Readings.h"
 #include "sound/TapeFile.h"
@@ -23,64 +23,65 @@ struct Expected
     const char16_t *reading;
 };
 
-// What a passenger should hear, entry by entry.
+// What a passenger should hear, entry by entry: the engine's pronunciation (the particle は
+// is ワ, a long vowel ー), compared by sound.
 const Expected Table[] = {
     {"12tp.csv", 1,
-     u"マイドゴジョウシャアリガトウゴザイマスコノバスハオオテマチニシコウエンケイユシミンビョウイン"
+     u"マイドゴジョーシャアリガトーゴザイマスコノバスワオーテマチニシコーエンケーユシミンビョーイン"
      u"イキデス"},
-    {"12tp.csv", 2, u"ツギハギンザドオリデス"},
-    {"12tp.csv", 3, u"ツギハオオテマチデスチカテツセンハオノリカエデス"},
-    {"12tp.csv", 4, u"ツギハケンチョウマエデス"},
-    {"12tp.csv", 5, u"ツギハブンカセンターデス"},
-    {"12tp.csv", 6, u"ツギハニッセキマエデス"},
-    {"12tp.csv", 7, u"ツギハワカバダイイリグチデスオオリノカタハオシラセクダサイ"},
-    {"12tp.csv", 8, u"ツギハニシコウエンデスニシコウエンセンハオノリカエデス"},
-    {"12tp.csv", 9, u"ツギハシミンビョウインマエデス"},
+    {"12tp.csv", 2, u"ツギワギンザドーリデス"},
+    {"12tp.csv", 3, u"ツギワオーテマチデスチカテツセンワオノリカエデス"},
+    {"12tp.csv", 4, u"ツギワケンチョーマエデス"},
+    {"12tp.csv", 5, u"ツギワブンカセンターデス"},
+    {"12tp.csv", 6, u"ツギワニッセキマエデス"},
+    {"12tp.csv", 7, u"ツギワワカバダイイリグチデスオオリノカタワオシラセクダサイ"},
+    {"12tp.csv", 8, u"ツギワニシコーエンデスニシコーエンセンワオノリカエデス"},
+    {"12tp.csv", 9, u"ツギワシミンビョーインマエデス"},
     {"12tp.csv", 10,
-     u"ツギハシュウテンシミンビョウインデスオワスレモノノナイヨウゴチュウイクダサイ"},
-    {"12tp.csv", 11, u"ホンジツモゴジョウシャアリガトウゴザイマシタ"},
+     u"ツギワシューテンシミンビョーインデスオワスレモノノナイヨーゴチューイクダサイ"},
+    {"12tp.csv", 11, u"ホンジツモゴジョーシャアリガトーゴザイマシタ"},
     {"1tp.csv", 1,
-     u"マイドゴジョウシャアリガトウゴザイマスコノバスハジョウホクニュータウンイキデス"},
-    {"1tp.csv", 2, u"ツギハホンチョウイッチョウメデス"},
-    {"1tp.csv", 3, u"ツギハシヤクショマエデスオオリノカタハオシラセクダサイ"},
+     u"マイドゴジョーシャアリガトーゴザイマスコノバスワジョーホクニュータウンイキデス"},
+    {"1tp.csv", 2, u"ツギワホンチョーイッチョウメデス"},
+    {"1tp.csv", 3, u"ツギワシヤクショマエデスオオリノカタワオシラセクダサイ"},
     {"1tp.csv", 4,
-     u"ツギハケンリツチュウオウトショカンシミンブンカホールレキシハクブツカンイリグチデス"},
-    {"1tp.csv", 5, u"ツギハジョウホクコウエンデス"},
-    {"1tp.csv", 6, u"ツギハキタコウコウマエデス"},
-    {"1tp.csv", 7, u"ツギハミドリガオカデス"},
+     u"ツギワケンリツチューオートショカンシミンブンカホールレキシハクブツカンイリグチデス"},
+    {"1tp.csv", 5, u"ツギワジョーホクコーエンデス"},
+    {"1tp.csv", 6, u"ツギワキタコーコーマエデス"},
+    {"1tp.csv", 7, u"ツギワミドリガオカデス"},
     {"1tp.csv", 8,
-     u"ツギハチュウオウビョウインマエデスビョウインヘオコシノカタハコチラデオオリクダサイ"},
-    {"1tp.csv", 9, u"ツギハハチマンジンジャデス"},
-    {"1tp.csv", 10, u"ツギハキタマチサンチョウメデス"},
-    {"1tp.csv", 11, u"ツギハジョウホクダンチデス"},
+     u"ツギワチューオービョーインマエデスビョーインエオコシノカタワコチラデオオリクダサイ"},
+    {"1tp.csv", 9, u"ツギワハチマンジンジャデス"},
+    {"1tp.csv", 10, u"ツギワキタマチサンチョーメデス"},
+    {"1tp.csv", 11, u"ツギワジョーホクダンチデス"},
     {"1tp.csv", 12,
-     u"ツギハシュウテンジョウホクニュータウンデスオワスレモノノナイヨウゴチュウイクダサイ"},
-    {"23tp.csv", 1, u"マイドゴジョウシャアリガトウゴザイマスコノバスハクウコウターミナルイキデス"},
-    {"23tp.csv", 2, u"ツギハホテルガイデス"},
+     u"ツギワシューテンジョーホクニュータウンデスオワスレモノノナイヨーゴチューイクダサイ"},
+    {"23tp.csv", 1, u"マイドゴジョーシャアリガトーゴザイマスコノバスワクーコーターミナルイキデス"},
+    {"23tp.csv", 2, u"ツギワホテルガイデス"},
     {"23tp.csv", 3,
-     u"ツギハコウナンインターデスコウソクドウロヲソウコウシマスシートベルトヲオシメクダサイ"},
-    {"23tp.csv", 4, u"ツギハリンカイコウエンデス"},
-    {"23tp.csv", 5, u"ツギハクウコウミナミデス"},
+     u"ツギワコーナンインターデスコーソクドーロヲソーコーシマスシートベルトヲオシメクダサイ"},
+    {"23tp.csv", 4, u"ツギワリンカイコーエンデス"},
+    {"23tp.csv", 5, u"ツギワクーコーミナミデス"},
     {"23tp.csv", 6,
-     u"ツギハシュウテンクウコウターミナルデスコクナイセンコクサイセントモコチラデオオリクダサイ"},
+     u"ツギワシューテンクーコーターミナルデスコクナイセンコクサイセントモコチラデオオリクダサイ"},
     {"45tp.csv", 1,
-     u"マイドゴジョウシャアリガトウゴザイマスコノバスハアサヒバシオンセンキョウケイユキタヤマダム"
-     u"イキデス"},
-    {"45tp.csv", 2, u"ツギハギンザドオリデス"},
-    {"45tp.csv", 3, u"ツギハオオテマチデス"},
-    {"45tp.csv", 4, u"ツギハケンチョウマエデスシナイジュンカンセンハオノリカエデス"},
-    {"45tp.csv", 5, u"ツギハシミンカイカンデス"},
-    {"45tp.csv", 6, u"ツギハヒガシマチニチョウメデス"},
-    {"45tp.csv", 7, u"ツギハサクラガオカデス"},
-    {"45tp.csv", 8, u"ツギハキタコウコウマエデス"},
-    {"45tp.csv", 9, u"ツギハアサヒバシデスアサヒバシセンハオノリカエデス"},
-    {"45tp.csv", 10, u"ツギハヤマノテダンチデス"},
-    {"45tp.csv", 11, u"ツギハナカヤマトウゲイリグチデスコノサキカーブガツヅキマス"},
-    {"45tp.csv", 12, u"ツギハオンセンキョウデス"},
-    {"45tp.csv", 13, u"ツギハシンリンコウエンデス"},
-    {"45tp.csv", 14, u"ツギハシュウテンキタヤマダムデスオワスレモノノナイヨウゴチュウイクダサイ"},
-    {"45tp.csv", 15, u"ホンジツモゴジョウシャアリガトウゴザイマシタ"},
-    {nullptr, 0, u"ツギハシヤクショマエデスオオリノカタハオシラセクダサイ"},
+     u"マイドゴジョーシャアリガトーゴザイマスコノバスワアサヒバシオンセンキョーケーユキタヤマダムイ"
+     u"キデス"},
+    {"45tp.csv", 2, u"ツギワギンザドーリデス"},
+    {"45tp.csv", 3, u"ツギワオーテマチデス"},
+    {"45tp.csv", 4, u"ツギワケンチョーマエデスシナイジュンカンセンワオノリカエデス"},
+    {"45tp.csv", 5, u"ツギワシミンカイカンデス"},
+    {"45tp.csv", 6, u"ツギワヒガシマチニチョーメデス"},
+    {"45tp.csv", 7, u"ツギワサクラガオカデス"},
+    {"45tp.csv", 8, u"ツギワキタコーコーマエデス"},
+    {"45tp.csv", 9, u"ツギワアサヒバシデスアサヒバシセンワオノリカエデス"},
+    {"45tp.csv", 10, u"ツギワヤマノテダンチデス"},
+    {"45tp.csv", 11, u"ツギワナカヤマトーゲイリグチデスコノサキカーブガツズキマス"},
+    {"45tp.csv", 12, u"ツギワオンセンキョーデス"},
+    {"45tp.csv", 13, u"ツギワシンリンコーエンデス"},
+    {"45tp.csv", 14, u"ツギワシューテンキタヤマダムデスオワスレモノノナイヨーゴチューイクダサイ"},
+    {"45tp.csv", 15, u"ホンジツモゴジョーシャアリガトーゴザイマシタ"},
+    {nullptr, 0, u"ツギワシヤクショマエデスオオリノカタワオシラセクダサイ"},
 };
 
 QByteArray readAll(const QString &path)
@@ -127,7 +128,7 @@ void TestSampleReadings::initTestCase()
     for (const QString &t : std::as_const(texts))
         spoken << m_readings.apply(t);
     // All in one go: a few engine runs at a time rather than one per row.
-    const QStringList heard = JTalkReading::readingsOf(spoken);
+    const QStringList heard = JTalkReading::pronunciationsOf(spoken);
     for (qsizetype i = 0; i < texts.size(); ++i)
         m_heard.insert(texts[i], heard[i]);
 }
@@ -173,7 +174,8 @@ void TestSampleReadings::readsRight()
     QFETCH(QString, reading);
     if (m_heard.isEmpty())
         QSKIP("Open JTalk is not installed here");
-    QCOMPARE(m_heard.value(text), reading);
+    QVERIFY2(JTalkReading::sameSound(m_heard.value(text), reading),
+             qPrintable(m_heard.value(text) + u" / "_s + reading));
 }
 
 QTEST_GUILESS_MAIN(TestSampleReadings)

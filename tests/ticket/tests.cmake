@@ -30,3 +30,5 @@ foreach(fn startUpLoadsNoZint missingZintLeavesBarcodesUndrawn)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;LC_ALL=C.UTF-8" TIMEOUT 120
     LABELS "ui;ticket")
 endforeach()
+mirasel_test(tst_ticketcheck core ${CMAKE_CURRENT_LIST_DIR}/tst_ticketcheck.cpp)
+target_compile_definitions(tst_ticketcheck PRIVATE SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")

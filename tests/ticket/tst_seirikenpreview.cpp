@@ -92,6 +92,7 @@ private Q_SLOTS:
     void forgetKeepsCompaniesAndSize();
 
     void ticketAtEveryStop();
+    void pickedPluginDrawsAtOnce();
     void ticketDate_data();
     void ticketDate();
     void previewOffStaysWhite();
@@ -304,18 +305,22 @@ void TestSeirikenPreview::pickDescribesThePlugin()
 void TestSeirikenPreview::refusedPickKeepsThePlugin_data()
 {
     QTest::addColumn<QByteArray>("content"); // null: the file does not exist
-    QTest::newRow("empty file") << QByteArray("");
-    QTest::newRow("not JSON") << QByteArray("MZ\x90\x00", 4);
-    QTest::newRow("wrong format") << QByteArray(
-        R"({"format": "mirasel-ticket 9", "width": 50, "height": 50})");
-    QTest::newRow("width 100000") << QByteArray(
-        R"({"format": "mirasel-ticket 1", "width": 100000, "height": 50})");
-    QTest::newRow("missing file") << QByteArray();
+    QTest::addColumn<QString>("fault");      // the first fault, after the fixed text
+    QTest::newRow("empty file") << QByteArray("") << "1 行 1 列: ";
+    QTest::newRow("not JSON") << QByteArray("MZ\x90\x00", 4) << "1 行 3 列: the file is not UTF-8";
+    QTest::newRow("wrong format")
+        << QByteArray(R"({"format": "mirasel-ticket 9", "width": 50, "height": 50})")
+        << "1 行 12 列: \"format\" must be";
+    QTest::newRow("width 100000 on the second line")
+        << QByteArray("{\"format\": \"mirasel-ticket 1\",\n \"width\": 100000, \"height\": 50}")
+        << "2 行 11 列: \"width\" is out of range";
+    QTest::newRow("missing file") << QByteArray() << "1 行 1 列: the file does not exist";
 }
 
 void TestSeirikenPreview::refusedPickKeepsThePlugin()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, fault);
     const QString good = writeFile(QStringLiteral("good.4SP"), echoPlugin(R"(["一社", "二社"])"));
     pick(good);
     const QStringList before = lines(option<QListWidget>("List1"));
@@ -325,8 +330,10 @@ void TestSeirikenPreview::refusedPickKeepsThePlugin()
                                          : writeFile(QStringLiteral("bad.4SP"), content);
     pick(bad);
     QCOMPARE(m_messages.size(), 1);
-    QCOMPARE(m_messages[0].prompt,
-             QStringLiteral("指定したファイルはプラグインでないか、内容が不正です"));
+    QVERIFY2(
+        m_messages[0].prompt.startsWith(
+            QStringLiteral("指定したファイルはプラグインでないか、内容が不正です\n\n") + fault),
+        qPrintable(m_messages[0].prompt));
     QCOMPARE(m_messages[0].title, QStringLiteral("プラグインロードエラー"));
     QCOMPARE(m_messages[0].style, int(ApiLib::vbCritical));
     QCOMPARE(option<QLineEdit>("txtSeiriPlgDir")->text(), good);
@@ -403,6 +410,18 @@ void TestSeirikenPreview::ticketAtEveryStop()
         QCOMPARE(m.captured(4), QStringLiteral("12|%1|%2|一社").arg(stop + 4).arg(stop));
         QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
     }
+}
+
+// A plugin picked while a stop is on the display draws that stop's ticket at once.
+void TestSeirikenPreview::pickedPluginDrawsAtOnce()
+{
+    pick(writeFile(QStringLiteral("one.4SP"), echoPlugin(R"(["一社"])")));
+    resetRoute12();
+    QTest::mouseClick(m_ctl->Command2[1], Qt::LeftButton);
+    QVERIFY2(ticket().startsWith(QStringLiteral("停留所2|")), qPrintable(ticket()));
+    QVERIFY2(ticket().endsWith(QStringLiteral("|12|6|2|一社")), qPrintable(ticket()));
+    pick(writeFile(QStringLiteral("two.4SP"), echoPlugin(R"(["三社"])")));
+    QVERIFY2(ticket().endsWith(QStringLiteral("|12|6|2|三社")), qPrintable(ticket()));
 }
 
 void TestSeirikenPreview::ticketDate_data()
@@ -522,7 +541,7 @@ void TestSeirikenPreview::sampleSettingsShowTheFullTicket()
     resetRoute12();
     QStringList read = ticket({QStringLiteral("-Scodabar.min-length=1")}).split(QLatin1Char('\n'));
     read.sort();
-    QCOMPARE(read, (QStringList{QStringLiteral("A12A"), QStringLiteral("B1B")}));
+    QCOMPARE(read, (QStringList{QStringLiteral("A012A"), QStringLiteral("B01B")}));
 }
 
 void TestSeirikenPreview::format2SamplesShowWhole_data()

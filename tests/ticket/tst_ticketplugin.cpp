@@ -37,6 +37,45 @@ QByteArray repeated(const QByteArray &piece, int n, const QByteArray &sep = ",")
     return out;
 }
 
+// PNG chunks written by hand: a header of its own size and image data that may hold more
+// than that size needs.
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 c = 0xffffffffu;
+    for (const char b : bytes) {
+        c ^= quint8(b);
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xffffffffu;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &body)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << quint32(body.size());
+    const QByteArray typed = QByteArray(type) + body;
+    out += typed;
+    QByteArray crc;
+    QDataStream c(&crc, QIODevice::WriteOnly);
+    c << crc32Of(typed);
+    return out + crc;
+}
+
+// A grey 8-bit PNG of w × h whose image data inflates to rawBytes (all black rows when
+// that is what the size needs).
+QByteArray handMadePng(quint32 w, quint32 h, qsizetype rawBytes)
+{
+    QByteArray header;
+    QDataStream s(&header, QIODevice::WriteOnly);
+    s << w << h << quint8(8) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
+    // qCompress puts the size in front of a zlib stream.
+    const QByteArray idat = qCompress(QByteArray(rawBytes, '\0'), 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", idat) +
+           pngChunk("IEND", {});
+}
+
 QString sample(const char *name)
 {
     return QStringLiteral(MIRASEL_SOURCE_DIR "/samples/tickets/") + QLatin1String(name);
@@ -67,6 +106,9 @@ private Q_SLOTS:
     void format2Refuses();
     void picturesAreReadSafely_data();
     void picturesAreReadSafely();
+    void pictureFilesAreCounted_data();
+    void pictureFilesAreCounted();
+    void picturesLieBesideTheRealFile();
     void placeholders_data();
     void placeholders();
 
@@ -99,7 +141,7 @@ void TestTicketPlugin::samplesDescribeThemselves_data()
     QTest::newRow("plain") << sample("plain.4SP")
                            << QList<int>{224, 96, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0} << QStringList{};
     QTest::newRow("full") << sample("full.4SP")
-                          << QList<int>{224, 112, 1, 1, 1, 1, 1, 2, 9999, 2, 1, 99, 2}
+                          << QList<int>{224, 112, 1, 1, 1, 1, 1, 2, 999, 2, 1, 99, 2}
                           << QStringList{QStringLiteral("ミラセル交通"),
                                          QStringLiteral("ミラセル観光バス")};
     QTest::newRow("qr") << sample("qr.4SP")
@@ -517,6 +559,15 @@ void TestTicketPlugin::format2Refuses_data()
         << plugin2(R"({"text": "{stop:02}", )" + t + "}") << "{stop:02} takes no number format";
     QTest::newRow("padding of ten digits") << plugin2(R"({"text": "{ticket:010}", )" + t + "}")
                                            << "the number format must be :01 to :09";
+    QTest::newRow("tcy across a horizontal text")
+        << plugin2(R"({"text": "12", "tcy": 2, )" + t + "}")
+        << "\"tcy\" belongs to a vertical text only";
+    QTest::newRow("tcy of four digits")
+        << plugin2(R"({"text": "12", "vertical": true, "tcy": 4, )" + t + "}")
+        << "\"tcy\" is out of range";
+    QTest::newRow("an unknown fit")
+        << plugin2(R"({"text": "12", "fit": "squeeze", )" + t + "}")
+        << "\"fit\" must be one of \"none\", \"shrink\", \"wrap\", \"condense\"";
     QTest::newRow("a picture without a plugin file")
         << plugin2(R"({"image": "logo.png", "x": 0, "y": 0, "w": 9, "h": 9})")
         << "read only beside a plugin file";
@@ -552,6 +603,15 @@ void TestTicketPlugin::picturesAreReadSafely_data()
                                      << "larger than 512 × 512 pixels";
     QTest::newRow("300 KiB") << "heavy.png"
                              << "larger than 262144 bytes";
+    QTest::newRow("a GIF named .png") << "gif.png"
+                                      << "not a PNG image";
+    QTest::newRow("a PNG of its size") << "exact.png" << QString();
+    QTest::newRow("data inflating past its size") << "bomb.png"
+                                                  << "image data is larger than its 8 × 8";
+    QTest::newRow("data short of its size") << "short.png"
+                                            << "image data is damaged";
+    QTest::newRow("a header of 513 pixels") << "tall.png"
+                                            << "larger than 512 × 512 pixels";
     QTest::newRow("a folder") << "folder.png"
                               << "not a plain file";
     QTest::newRow("missing") << "none.png"
@@ -572,6 +632,18 @@ void TestTicketPlugin::picturesAreReadSafely()
     QImage(600, 10, QImage::Format_RGB32).save(folder + QStringLiteral("/wide.png"));
     QFile::link(folder + QStringLiteral("/logo.png"), folder + QStringLiteral("/link.png"));
     QDir().mkpath(folder + QStringLiteral("/folder.png"));
+    auto put = [&](const char *file, const QByteArray &bytes) {
+        QFile out(folder + QLatin1Char('/') + QLatin1String(file));
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    // A 1 × 1 GIF, which Qt would read when asked for any format.
+    QVERIFY(put("gif.png", QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401"
+                                               "000000002c00000000010001000002024401003b")));
+    QVERIFY(put("exact.png", handMadePng(8, 8, 8 * 9)));
+    // Twenty megabytes of zeros in about twenty kilobytes.
+    QVERIFY(put("bomb.png", handMadePng(8, 8, 20 * 1024 * 1024)));
+    QVERIFY(put("short.png", handMadePng(8, 8, 8 * 9 - 1)));
+    QVERIFY(put("tall.png", handMadePng(1, 513, 513 * 2)));
     {
         QFile heavy(folder + QStringLiteral("/heavy.png"));
         QVERIFY(heavy.open(QIODevice::WriteOnly));
@@ -593,6 +665,70 @@ void TestTicketPlugin::picturesAreReadSafely()
         QVERIFY(!r.errors.empty());
         QVERIFY2(r.errors.front().reason.contains(reason), qPrintable(r.errors.front().reason));
     }
+}
+
+void TestTicketPlugin::pictureFilesAreCounted_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QString>("reason"); // empty: read
+    QTest::newRow("one file in forty items") << 1 << 40 << QString();
+    QTest::newRow("eight files") << 8 << 8 << QString();
+    QTest::newRow("nine files") << 9 << 9 << "at most 8 picture files";
+    QTest::newRow("a box too many") << 1 << 3 << "cover at most 500000 pixels";
+}
+
+void TestTicketPlugin::pictureFilesAreCounted()
+{
+    QFETCH(int, files);
+    QFETCH(int, items);
+    QFETCH(QString, reason);
+    const QString folder = m_dir.filePath(QStringLiteral("counted"));
+    QDir().mkpath(folder);
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::black);
+    QByteArrayList list;
+    // The boxes of the last row pass the area of all pictures.
+    const int side = reason.contains(QLatin1String("pixels")) ? 500 : 20;
+    for (int i = 0; i < items; ++i) {
+        const QByteArray name = "logo" + QByteArray::number(i % files) + ".png";
+        QVERIFY(small.save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+        list << R"({"image": ")" + name + R"(", "x": 0, "y": 0, "w": )" + QByteArray::number(side) +
+                    R"(, "h": )" + QByteArray::number(side) + "}";
+    }
+    QFile f(folder + QStringLiteral("/p.4SP"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(plugin2(list.join(',')));
+    f.close();
+    const PluginParse r = readTicketPluginFile(f.fileName());
+    if (reason.isEmpty()) {
+        QVERIFY2(r.plugin, r.errors.empty() ? "" : qPrintable(r.errors.front().reason));
+        QCOMPARE(int(r.plugin->items.size()), items);
+        QCOMPARE(r.plugin->pictureFiles.size(), files);
+    } else {
+        QVERIFY(!r.plugin);
+        QVERIFY2(r.errors.front().reason.contains(reason), qPrintable(r.errors.front().reason));
+    }
+}
+
+void TestTicketPlugin::picturesLieBesideTheRealFile()
+{
+    // The plugin and its logo in one folder, a link to the plugin in another.
+    const QString real = m_dir.filePath(QStringLiteral("real"));
+    const QString links = m_dir.filePath(QStringLiteral("links"));
+    QDir().mkpath(real);
+    QDir().mkpath(links);
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::black);
+    QVERIFY(small.save(real + QStringLiteral("/logo.png")));
+    QFile f(real + QStringLiteral("/p.4SP"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(plugin2(R"({"image": "logo.png", "x": 0, "y": 0, "w": 4, "h": 4})"));
+    f.close();
+    QVERIFY(QFile::link(f.fileName(), links + QStringLiteral("/p.4SP")));
+    const PluginParse r = readTicketPluginFile(links + QStringLiteral("/p.4SP"));
+    QVERIFY2(r.plugin, r.errors.empty() ? "" : qPrintable(r.errors.front().reason));
+    QCOMPARE(r.plugin->items.at(0).picture.pixel(1, 1), qRgba(0, 0, 0, 255));
 }
 
 void TestTicketPlugin::placeholders_data()

@@ -5,6 +5,18 @@
 #include <QtTest>
 
 // The plugin author's tool, run as a user runs it.
+namespace {
+
+QByteArray repeated(const QByteArray &piece, int n)
+{
+    QByteArrayList out;
+    for (int i = 0; i < n; ++i)
+        out << piece;
+    return out.join(",\n");
+}
+
+} // namespace
+
 class TestTicketTool : public QObject
 {
     Q_OBJECT
@@ -104,11 +116,34 @@ void TestTicketTool::warningsAreToldAndStrictRefuses_data()
     QTest::newRow("modules narrower than a pixel")
         << QByteArray(
                R"({"barcode": "ABCDEFGHIJKLMNOPQRSTUVWXYZ012", "symbology": "code128", "x": 10, "y": 10, "w": 198, "h": 30})")
-        << none << "3:1: warning: the box is too small for the data" << false;
+        << none << "3:1: warning: the box is too small for \"ABCDEFGHIJKLMNOPQRSTUVWXYZ012\""
+        << false;
+    QTest::newRow("NW-7 of one-pixel modules")
+        << QByteArray(
+               R"({"barcode": "A{route}A", "symbology": "nw7", "x": 10, "y": 10, "w": 60, "h": 30})")
+        << QStringList{QStringLiteral("--route"), QStringLiteral("121")}
+        << "3:1: warning: the box is too small for \"A121A\": 52 modules across in 60 pixels; a "
+           "reader decodes NW-7 at 1:1 from 2 pixels a module (give it at least 104 pixels)"
+        << false;
     QTest::newRow("a QR code in too small a box")
         << QByteArray(
                R"({"barcode": "R{route} S{index} T{ticket} {date} {time}", "symbology": "qr", "x": 0, "y": 0, "w": 20, "h": 20})")
-        << none << "3:1: warning: the box is too small for the data" << false;
+        << none << "3:1: warning: the box is too small for \"R1 S1 T1 " << false;
+    QTest::newRow("the largest ticket number cut where the sample's is not")
+        << QByteArray(
+               R"({"text":"{ticket}","x":10,"y":10,"w":100,"h":43,"size":48,"bold":true,"align":"center"})")
+        << none << "3:1: warning: the text \"150\" does not fit its box of 100 × 43 pixels"
+        << false;
+    QTest::newRow("a line break quoted on the warning's line")
+        << QByteArray(R"({"text": "12\n34", "x": 0, "y": 0, "w": 30, "h": 12, "size": 10})") << none
+        << "3:1: warning: the text \"12\\n34\" does not fit its box of 30 × 12 pixels" << false;
+    QTest::newRow("more than a ticket may cost")
+        << repeated(
+               R"({"barcode": "{stop}{stop}{stop}{stop}", "symbology": "qr", "ecc": "H", "x": 0, "y": 0, "w": 100, "h": 100})",
+               500)
+        << none
+        << "15:1: warning: 488 of the 500 items from here on are left out when the ticket is drawn"
+        << false;
     QTest::newRow("a code left empty")
         << QByteArray(
                R"({"barcode": "{company}", "symbology": "code128", "x": 0, "y": 0, "w": 90, "h": 20})")
@@ -132,7 +167,7 @@ void TestTicketTool::warningsAreToldAndStrictRefuses_data()
         << QByteArray(
                R"({"text": "券", "x": 0, "y": 0, "w": 50, "h": 50, "size": 20}], "width": 240, "items": [)")
         << none
-        << "1:1: warning: the ticket of 240 × 100 pixels is larger than the control "
+        << "1:11: warning: the ticket of 240 × 100 pixels is larger than the control "
            "panel's preview area of 233 × 118 pixels"
         << false;
     QTest::newRow("a long stop name does not fit")
@@ -184,7 +219,10 @@ void TestTicketTool::warningsAreToldAndStrictRefuses()
     const Run strict =
         run(QStringList{QStringLiteral("check"), path, QStringLiteral("--strict")} + options, env);
     QCOMPARE(strict.exitCode, 1);
-    QCOMPARE(strict.err, r.err);
+    // Strict: the warnings are errors, and there is no summary of a plugin that passed.
+    QCOMPARE(strict.err,
+             QString(r.err).replace(QLatin1String(": warning: "), QLatin1String(": error: ")));
+    QCOMPARE(strict.out, QString());
 }
 
 void TestTicketTool::renderDrawsTheTicket()

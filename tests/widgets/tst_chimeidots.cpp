@@ -115,27 +115,40 @@ void TestChimeiDots::layout_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("left");
     QTest::addColumn<bool>("scrolls");
+    QTest::addColumn<int>("viewport");
     const bool P = true;
     const bool N = false;
-    QTest::newRow("0") << 0 << N << 0 << 0 << 432 << 0 << false;
-    QTest::newRow("0 prefix") << 0 << P << 0 << 0 << 432 << 0 << false;
-    QTest::newRow("6") << 6 << N << 21 << 66 << 432 << 0 << false;
-    QTest::newRow("6 prefix") << 6 << P << 108 << 54 << 432 << 0 << false;
-    QTest::newRow("7") << 7 << N << 18 << 57 << 432 << 0 << false;
-    QTest::newRow("7 prefix widens and scrolls") << 7 << P << 108 << 54 << 486 << 0 << true;
-    QTest::newRow("8 fills the strip") << 8 << N << 0 << 54 << 432 << 0 << false;
-    QTest::newRow("8 prefix") << 8 << P << 108 << 54 << 540 << 0 << true;
-    QTest::newRow("9 starts outside") << 9 << N << 0 << 54 << 486 << 432 << true;
-    QTest::newRow("9 prefix") << 9 << P << 108 << 54 << 594 << 432 << true;
-    QTest::newRow("20") << 20 << N << 0 << 54 << 1080 << 432 << true;
-    QTest::newRow("20 prefix") << 20 << P << 108 << 54 << 1188 << 432 << true;
+    QTest::newRow("0") << 0 << N << 0 << 0 << 432 << 0 << false << 432;
+    QTest::newRow("0 prefix") << 0 << P << 0 << 0 << 432 << 0 << false << 432;
+    QTest::newRow("6") << 6 << N << 21 << 66 << 432 << 0 << false << 432;
+    QTest::newRow("6 prefix") << 6 << P << 108 << 54 << 432 << 0 << false << 432;
+    QTest::newRow("7") << 7 << N << 18 << 57 << 432 << 0 << false << 432;
+    QTest::newRow("7 prefix widens and scrolls") << 7 << P << 108 << 54 << 486 << 0 << true << 432;
+    QTest::newRow("8 fills the strip") << 8 << N << 0 << 54 << 432 << 0 << false << 432;
+    QTest::newRow("8 prefix") << 8 << P << 108 << 54 << 540 << 0 << true << 432;
+    QTest::newRow("9 starts outside") << 9 << N << 0 << 54 << 486 << 432 << true << 432;
+    QTest::newRow("9 prefix") << 9 << P << 108 << 54 << 594 << 432 << true << 432;
+    QTest::newRow("20") << 20 << N << 0 << 54 << 1080 << 432 << true << 432;
+    QTest::newRow("20 prefix") << 20 << P << 108 << 54 << 1188 << 432 << true << 432;
+    // A strip widened with a board of ten cells a row: 684 pixels, twelve characters.
+    QTest::newRow("wide 0") << 0 << N << 0 << 0 << 684 << 0 << false << 684;
+    QTest::newRow("wide 1 in the middle") << 1 << N << 314 << 0 << 684 << 0 << false << 684;
+    QTest::newRow("wide 7 as the unit's") << 7 << N << 144 << 57 << 684 << 0 << false << 684;
+    QTest::newRow("wide 8 centred") << 8 << N << 126 << 54 << 684 << 0 << false << 684;
+    QTest::newRow("wide 12 stays") << 12 << N << 18 << 54 << 684 << 0 << false << 684;
+    QTest::newRow("wide 13 starts outside") << 13 << N << 0 << 54 << 702 << 684 << true << 684;
+    QTest::newRow("wide 6 prefix") << 6 << P << 234 << 54 << 684 << 0 << false << 684;
+    QTest::newRow("wide 7 prefix stays") << 7 << P << 207 << 54 << 684 << 0 << false << 684;
+    QTest::newRow("wide 10 prefix stays") << 10 << P << 126 << 54 << 684 << 0 << false << 684;
+    QTest::newRow("wide 11 prefix scrolls") << 11 << P << 108 << 54 << 702 << 684 << true << 684;
 }
 
 void TestChimeiDots::layout()
 {
     QFETCH(int, chars);
     QFETCH(bool, prefix);
-    const StripLayout l = layoutFor(chars, prefix);
+    QFETCH(int, viewport);
+    const StripLayout l = layoutFor(chars, prefix, viewport);
     QTEST(l.x0, "x0");
     QTEST(l.pitch, "pitch");
     QTEST(l.stripWidth, "width");

@@ -63,19 +63,20 @@ int help()
                "                   folder, $XDG_RUNTIME_DIR).\n"
                "\n"
                "Commands:\n"
-               "  route R S        choose route R, section S and reset\n"
-               "  next, back       step one stop forward or back\n"
+               "  route R S           choose route R, section S and reset\n"
+               "  next                step one stop forward\n"
+               "  back                step one stop back\n"
                "  tape next|back|stop\n"
-               "                   speak the next or the previous announcement, or stop\n"
-               "  clear on|off     blank the board or bring it back\n"
-               "  night on|off     the late-night fare switch\n"
+               "                      speak the next or the previous announcement, or stop\n"
+               "  clear on|off        blank the board or bring it back\n"
+               "  night on|off        the late-night fare switch\n"
                "  backlight off|on1|on2\n"
-               "                   the panel's backlight\n"
-               "  state            print the board's state\n"
-               "  watch            print a line at every change until the program ends\n"
+               "                      the panel's backlight\n"
+               "  state               print the board's state\n"
+               "  watch               print a line at every change until the program ends\n"
                "\n"
                "Exit status: 0 for an answer, 1 for an error answer, 2 when no answer came.\n"
-               "The line protocol is described in /usr/share/doc/mirasel/remote-control.md.\n",
+               "The line protocol is described in " MIRASEL_DOCDIR "/docs/remote-control.md.\n",
                stdout);
     return 0;
 }
@@ -108,6 +109,11 @@ int main(int argc, char *argv[])
     }
     if (args.isEmpty())
         return usage();
+    // No command starts with a dash: an unknown option is refused here, never sent.
+    if (args.first().startsWith(u'-')) {
+        std::fprintf(stderr, "mirasel-ctl: unknown option %s\n", qPrintable(args.first()));
+        return usage();
+    }
     if (socketPath.isEmpty()) {
         QString why;
         socketPath = defaultSocket(&why);

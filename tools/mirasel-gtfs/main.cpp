@@ -5,9 +5,47 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 namespace {
+
+// SIGTERM or SIGINT asks the reading and the build to stop at their next check; files
+// being replaced are replaced whole first. A second signal ends the tool at once.
+std::atomic<bool> stopAsked{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int sig)
+{
+    if (stopSignal != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    stopSignal = sig;
+    stopAsked.store(true);
+}
+
+void catchStopSignals()
+{
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    struct sigaction action
+    {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// The exit status of a run a signal stopped: 128 + the signal, as a shell shows it.
+int stopped(const QString &what)
+{
+    std::fprintf(stderr, "mirasel-gtfs: stopped by signal %d; %s\n", int(stopSignal),
+                 what.toUtf8().constData());
+    return 128 + int(stopSignal);
+}
 
 void out(const QString &text)
 {
@@ -29,7 +67,11 @@ int list(const QString &path, int date)
 {
     GtfsFeed::Feed feed;
     QString error;
-    if (!GtfsFeed::load(path, GtfsFeed::Part::Patterns, feed, error)) {
+    GtfsFeed::Progress progress;
+    progress.cancel = &stopAsked;
+    if (!GtfsFeed::load(path, GtfsFeed::Part::Patterns, feed, error, progress)) {
+        if (stopAsked)
+            return stopped(QStringLiteral("nothing listed"));
         err(error);
         return 1;
     }
@@ -43,6 +85,7 @@ int list(const QString &path, int date)
 
 int main(int argc, char *argv[])
 {
+    catchStopSignals();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mirasel-gtfs"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MIRASEL_VERSION));
@@ -50,16 +93,25 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Imports a route of a GTFS-JP feed (標準的なバス情報フォーマット) into ミラセル's files.\n"
         "\n"
-        "list FEED    prints every route's stop patterns, one per line: route_id, pattern\n"
-        "             number, direction, first and last stop, stop and trip counts, name.\n"
-        "import FEED  writes DIR/K.csv (the fare data's CSV), DIR/K.hy3 (fare data),\n"
-        "             DIR/Ktp.csv (announcements, Shift-JIS) and DIR/K-review.csv (the\n"
-        "             names, their readings and what the voice says) for one pattern.\n"
+        "Commands:\n"
+        "  list FEED\n"
+        "                      prints every route's stop patterns, one per line: route_id,\n"
+        "                      pattern number, direction, first and last stop, stop and\n"
+        "                      trip counts, name.\n"
+        "  import FEED --route ID --keito K --out DIR\n"
+        "                      writes DIR/K.csv (the fare data's CSV), DIR/K.hy3 (fare\n"
+        "                      data), DIR/Ktp.csv (announcements, Shift-JIS) and\n"
+        "                      DIR/K-review.csv (the names, their readings and what the\n"
+        "                      voice says) for one pattern.\n"
         "\n"
         "FEED is a folder or a .zip file. A malformed feed gives FILE:LINE: reason and exit\n"
-        "code 1, and nothing is written. Warnings (missing or several prices, falling fares,\n"
-        "more than six ticket numbers, fares over 999 or 499, scrolling names, readings that\n"
-        "are not kana, route numbers longer than five digits) go to standard error."));
+        "code 1, and nothing is written; so does a route none of whose stops has a fare,\n"
+        "unless --no-fares. A damaged translations.txt or routes_jp.txt is reported and left\n"
+        "out, unless --strict. Warnings (missing or several prices, falling fares, more than\n"
+        "six ticket numbers, fares over 999 or 499, scrolling names, readings that are not\n"
+        "kana, route numbers longer than five digits) go to standard error, one line per\n"
+        "kind with the first few places; --verbose prints every one. After an import the\n"
+        "settings that make the board show the route are printed."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption route(QStringLiteral("route"), QStringLiteral("The route_id."),
@@ -83,8 +135,19 @@ int main(int argc, char *argv[])
                                    QStringLiteral("The route number (系統) on the board, 1 to 5 "
                                                   "digits; the files are named after it."),
                                    QStringLiteral("K"));
-    const QCommandLineOption outDir(
-        QStringLiteral("out"), QStringLiteral("The folder to write into."), QStringLiteral("DIR"));
+    const QCommandLineOption outDir(QStringLiteral("out"),
+                                    QStringLiteral("The folder to write into (made when missing)."),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption noFares(
+        QStringLiteral("no-fares"),
+        QStringLiteral("Import a route without a single fare: names and announcements, every "
+                       "fare cell 0."));
+    const QCommandLineOption strict(
+        QStringLiteral("strict"),
+        QStringLiteral("Stop at a damaged translations.txt or routes_jp.txt instead of leaving "
+                       "it out."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Print every warning, not one line per kind."));
     const QCommandLineOption merge(
         QStringLiteral("merge-zones"),
         QStringLiteral("Merge consecutive boarding stops with equal fares into one ticket "
@@ -107,7 +170,7 @@ int main(int argc, char *argv[])
         QStringLiteral("The licence to name in the CSV when the feed names none."),
         QStringLiteral("TEXT"));
     parser.addOptions({route, pattern, trip, date, from, to, keito, outDir, merge, speech,
-                       numbering, dropParen, licence});
+                       numbering, dropParen, licence, noFares, strict, verbose});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("list FEED, or import FEED --route ID --keito K "
                                                 "--out DIR"));
@@ -136,6 +199,7 @@ int main(int argc, char *argv[])
     options.keito = parser.value(keito);
     options.dropParen = parser.isSet(dropParen);
     options.licence = parser.value(licence);
+    options.noFares = parser.isSet(noFares);
     if ((options.route.isEmpty() && options.trip.isEmpty()) || options.keito.isEmpty() ||
         !parser.isSet(outDir)) {
         err(QStringLiteral("mirasel-gtfs: import needs --route (or --trip), --keito and --out"));
@@ -176,42 +240,88 @@ int main(int argc, char *argv[])
                                "reading is spoken from it"));
     }
 
+    // What an import killed while writing into the folder left is finished first, whether
+    // or not this one gets as far as writing.
+    if (QDir(parser.value(outDir)).exists())
+        GtfsImport::recoverFolder(parser.value(outDir));
     GtfsFeed::Feed feed;
     QString error;
-    if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error)) {
+    GtfsFeed::Progress progress;
+    progress.cancel = &stopAsked;
+    const QString nothing = QStringLiteral("nothing written");
+    if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error, progress,
+                        parser.isSet(strict) ? GtfsFeed::Damaged::Stop : GtfsFeed::Damaged::Skip)) {
+        if (stopAsked)
+            return stopped(nothing);
         err(error);
         return 1;
     }
+    options.cancel = &stopAsked;
     const GtfsImport::Result result = GtfsImport::build(feed, options);
-    for (const GtfsImport::Warning &w : result.warnings)
-        err(w.format());
+    if (stopAsked)
+        return stopped(nothing);
+    for (const QString &line : GtfsImport::summarise(result.warnings, GtfsImport::Language::English,
+                                                     parser.isSet(verbose)))
+        err(line);
     if (!result.ok) {
         err(QStringLiteral("mirasel-gtfs: %1").arg(result.error));
         return 1;
     }
     const QString dir = parser.value(outDir);
-    if (!QDir(dir).exists()) {
-        err(QStringLiteral("mirasel-gtfs: no folder %1").arg(dir));
+    if (!QDir().mkpath(dir)) {
+        err(QStringLiteral("mirasel-gtfs: cannot make the folder %1").arg(dir));
         return 2;
     }
+    if (stopAsked)
+        return stopped(nothing);
     if (!GtfsImport::write(result, dir, error)) {
         err(QStringLiteral("mirasel-gtfs: %1").arg(error));
         return 2;
     }
-    int fromReading = 0, asKana = 0;
+    if (stopAsked)
+        return stopped(QStringLiteral("the route's files were written whole before it"));
+    int fromReading = 0, asKana = 0, respelled = 0;
+    QStringList misvoiced;
     for (const GtfsImport::StopName &name : result.names) {
         fromReading += name.fromReading ? 1 : 0;
         asKana += name.fromReading && name.spoken == name.reading ? 1 : 0;
+        respelled += name.fromReading &&
+                             name.flags.contains(QStringLiteral("respelled to be voiced as read"))
+                         ? 1
+                         : 0;
+        if (!name.reading.isEmpty() && !name.fromReading)
+            misvoiced << QStringLiteral("%1 (%2: %3)").arg(name.name, name.reading, name.voiced);
     }
-    out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names spoken as their readings "
-                       "say (%6 given as kana)")
-            .arg(result.rows.size())
-            .arg(result.tickets)
-            .arg(result.merged ? QStringLiteral(" (merged)") : QString())
-            .arg(fromReading)
-            .arg(result.names.size())
-            .arg(asKana));
+    // What is counted is what the engine says inside the announcement, where it was asked.
+    if (options.machineReadings)
+        out(QStringLiteral(
+                "%1 stops, %2 ticket numbers%3; %4 of %5 names voiced as their "
+                "readings say, heard in the announcement (%6 given as kana, %7 respelled "
+                "so)")
+                .arg(result.rows.size())
+                .arg(result.tickets)
+                .arg(result.merged ? QStringLiteral(" (merged)") : QString())
+                .arg(fromReading)
+                .arg(result.names.size())
+                .arg(asKana)
+                .arg(respelled));
+    else
+        out(QStringLiteral("%1 stops, %2 ticket numbers%3; %4 of %5 names given their readings "
+                           "(not heard: no Open JTalk)")
+                .arg(result.rows.size())
+                .arg(result.tickets)
+                .arg(result.merged ? QStringLiteral(" (merged)") : QString())
+                .arg(fromReading)
+                .arg(result.names.size()));
+    for (const QString &name : std::as_const(misvoiced))
+        out(QStringLiteral("not voiced as read: %1").arg(name));
+    const QString folder = QDir(dir).absolutePath();
+    out(QStringLiteral(
+            "to ride it: 設定... → 運賃データと放送用データ → 運賃データ(*.hy3)のあるフォ"
+            "ルダー and 放送用データ(*****Tp.csv)のあるフォルダー: %1")
+            .arg(folder));
     for (const QString &line : result.settings)
         out(line);
+    out(QStringLiteral("then 系統 %1, 区間 1 on the keypad and リセット").arg(result.baseName));
     return 0;
 }

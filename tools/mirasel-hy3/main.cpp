@@ -1,9 +1,9 @@
+#include "base/SafeWrite.h"
 #include "fare/Hy3Csv.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -25,12 +25,13 @@ bool readFile(const QString &path, QByteArray &bytes)
     return true;
 }
 
-// Writes through a temporary file, so that a failure leaves an older file untouched.
+// Writes through a temporary file, so that a failure (a full disk) leaves an older file
+// untouched.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        err(QStringLiteral("mirasel-hy3: cannot write %1: %2").arg(path, file.errorString()));
+    SafeWrite::Error error;
+    if (!SafeWrite::writeFile(path, bytes, &error)) {
+        err(QStringLiteral("mirasel-hy3: cannot write %1").arg(error.describe()));
         return false;
     }
     return true;
@@ -86,15 +87,20 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Converts between ミラセル fare data files (.hy3) and CSV.\n"
         "\n"
-        "build  writes a fare data file from CSV: one stop per line, the stop name, the\n"
-        "       ticket number issued there, then up to 150 data columns (columns 1..6 are\n"
-        "       the fares of the six fare cells; missing columns are 0). Lines starting\n"
-        "       with # and blank lines are skipped; quote a field with \" to hold a comma\n"
-        "       or a line break. The CSV may be UTF-8 or Shift-JIS (as Japanese spreadsheet\n"
-        "       programs save it); look-alike characters such as 〜 and − are written as\n"
-        "       their Shift-JIS forms ～ and －, with a warning each.\n"
-        "dump   writes the CSV (UTF-8) of a fare data file, to standard output when no\n"
-        "       file is given."));
+        "Commands:\n"
+        "  build STOPS.csv ROUTE.hy3\n"
+        "                      writes a fare data file from CSV: one stop per line, the\n"
+        "                      stop name, the ticket number issued there, then up to 150\n"
+        "                      data columns (columns 1..6 are the fares of the six fare\n"
+        "                      cells; missing columns are 0). Lines starting with # and\n"
+        "                      blank lines are skipped; quote a field with \" to hold a\n"
+        "                      comma or a line break. The CSV may be UTF-8 or Shift-JIS\n"
+        "                      (as Japanese spreadsheet programs save it); look-alike\n"
+        "                      characters such as 〜 and − are written as their Shift-JIS\n"
+        "                      forms ～ and －, with a warning each.\n"
+        "  dump ROUTE.hy3 [STOPS.csv]\n"
+        "                      writes the CSV (UTF-8) of a fare data file, to standard\n"
+        "                      output when no file is given."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption encodingOption(

@@ -6,9 +6,9 @@
 #include "app/PanelPicture.h"
 #include "base/ApiLib.h"
 #include "base/RuntimeFolder.h"
+#include "base/SafeWrite.h"
 
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -32,9 +32,10 @@ int main(int argc, char *argv[])
     // The faces the program's own start maps, so the picture is the one it would draw.
     ApiLib::InstallFontSubstitutes();
     const QByteArray bytes = PanelPicture::storedBytes(PanelPicture::draw(rows, digits));
-    QSaveFile out(args[1]);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        std::fprintf(stderr, "mirasel-panel-picture: cannot write %s\n", qPrintable(args[1]));
+    SafeWrite::Error error;
+    if (!SafeWrite::writeFile(args[1], bytes, &error)) {
+        std::fprintf(stderr, "mirasel-panel-picture: cannot write %s\n",
+                     qPrintable(error.describe()));
         return 1;
     }
     return 0;

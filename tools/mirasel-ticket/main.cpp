@@ -7,16 +7,19 @@
 //                [--date TEXT] [--time TEXT]
 //
 // check prints every fault as FILE:LINE:COLUMN: REASON and exits with 1; then every warning
-// as FILE:LINE:COLUMN: warning: REASON, which --strict makes an exit with 1 too. render
+// as FILE:LINE:COLUMN: warning: REASON, which --strict prints as FILE:LINE:COLUMN: error:
+// REASON and makes an exit with 1, without the summary. render
 // exits with 1 when the file is not a plugin or the picture cannot be written, 2 on a wrong
 // command.
 
 #include "base/RuntimeFolder.h"
+#include "base/SafeWrite.h"
 #include "panel/SeirikenPreviewArea.h"
 #include "ticket/TicketCheck.h"
 #include "ticket/TicketPlugin.h"
 #include "ticket/TicketRender.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -149,14 +152,20 @@ int main(int argc, char *argv[])
     fields.company = qint16(company);
 
     if (check) {
+        // --strict: what would be a warning is an error, and a plugin with one has not
+        // passed, so nothing says it has.
+        const bool strict = args.isSet(QStringLiteral("strict"));
         const std::vector<PluginWarning> warnings =
             ticketWarnings(plugin, fields, SeirikenPreviewArea::visibleSize());
         for (const PluginWarning &w : warnings)
-            printLine(stderr, QStringLiteral("%1:%2:%3: warning: %4")
+            printLine(stderr, QStringLiteral("%1:%2:%3: %4: %5")
                                   .arg(file)
                                   .arg(w.line)
                                   .arg(w.column)
-                                  .arg(w.reason));
+                                  .arg(strict ? QStringLiteral("error") : QStringLiteral("warning"),
+                                       w.reason));
+        if (strict && !warnings.empty())
+            return 1;
         printLine(stdout, QStringLiteral("%1: a ticket plugin of %2 x %3 pixels with %4 items%5")
                               .arg(file)
                               .arg(plugin.info.PreviewWidth)
@@ -165,12 +174,20 @@ int main(int argc, char *argv[])
                               .arg(warnings.empty()
                                        ? QString()
                                        : QStringLiteral(", %1 warnings").arg(warnings.size())));
-        return !warnings.empty() && args.isSet(QStringLiteral("strict")) ? 1 : 0;
+        return 0;
     }
 
     const QString out = args.value(QStringLiteral("output"));
-    if (!renderTicket(plugin, fields).save(out, "PNG")) {
-        printLine(stderr, QStringLiteral("mirasel-ticket: cannot write %1").arg(out));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!renderTicket(plugin, fields).save(&buffer, "PNG")) {
+        printLine(stderr, QStringLiteral("mirasel-ticket: cannot draw %1").arg(out));
+        return 1;
+    }
+    SafeWrite::Error error;
+    if (!SafeWrite::writeFile(out, png, &error)) {
+        printLine(stderr, QStringLiteral("mirasel-ticket: cannot write %1").arg(error.describe()));
         return 1;
     }
     return 0;
