@@ -126,11 +126,13 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     auto file = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
 
-    const QByteArray kana = QStringLiteral("あ").repeated(256).toUtf8();
-    put(file("qr.4SP"),
-        plugin(times(
-            500, R"({"barcode": ")" + kana +
-                     R"(", "symbology": "qr", "ecc": "H", "x": 0, "y": 0, "w": 400, "h": 400})")));
+    // Each code its own data, so that none is encoded once for all.
+    QByteArrayList codes;
+    for (int i = 0; i < 500; ++i)
+        codes << R"({"barcode": ")" +
+                     (QString::number(i) + QStringLiteral("あ").repeated(256)).left(256).toUtf8() +
+                     R"(", "symbology": "qr", "ecc": "H", "x": 0, "y": 0, "w": 400, "h": 400})";
+    put(file("qr.4SP"), plugin(codes));
 
     put(file("bomb.png"), bombPng());
     put(file("bomb.4SP"), plugin({R"({"image": "bomb.png", "x": 0, "y": 0, "w": 512, "h": 512})"}));
