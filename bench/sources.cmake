@@ -95,3 +95,7 @@ target_link_libraries(feed_bench PRIVATE Qt6::Core ZLIB::ZLIB)
 target_compile_definitions(feed_bench PRIVATE MIRASEL_GTFS="$<TARGET_FILE:mirasel-gtfs>")
 add_dependencies(feed_bench mirasel-gtfs)
 set_target_properties(feed_bench PROPERTIES MIRASEL_TEST ON)
+
+# ticket_bench: picking and checking the costliest ticket plugins the format accepts.
+add_executable(ticket_bench ${CMAKE_CURRENT_LIST_DIR}/ticket_bench.cpp)
+target_link_libraries(ticket_bench PRIVATE mirasel_core)

@@ -65,7 +65,7 @@ constexpr qsizetype PluginMaxImageBytes = 256 * 1024;
 // its box's size, one bit a pixel, and all boxes of pictures together cover at most this
 // many pixels: preparing them is part of picking the plugin.
 constexpr int PluginMaxImages = 8;
-constexpr qint64 PluginMaxPictureArea = 2'000'000;
+constexpr qint64 PluginMaxPictureArea = 500'000;
 // Digits of a zero-padded number ({ticket:02}).
 constexpr int PluginMaxPadding = 9;
 

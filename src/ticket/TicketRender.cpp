@@ -408,6 +408,13 @@ bool columnPunctuation(char32_t c)
     return c == U'、' || c == U'。' || c == U'，' || c == U'．';
 }
 
+// What may not end a line when a text wraps: it goes to the start of the next.
+bool opensLine(char32_t c)
+{
+    static const std::u32string opening = U"(（[［「『【〔〈《";
+    return opening.find(c) != std::u32string::npos;
+}
+
 // What may not begin a line when a text wraps: it stays at the end of the line before.
 bool closesLine(char32_t c)
 {
@@ -439,9 +446,11 @@ QStringList columnCells(const QString &line, int tcy)
             i = end;
             continue;
         }
-        const char32_t c = chars[i];
-        cells << QString::fromUcs4(&c, 1);
-        ++i;
+        // A longer run of digits stands upright, one a cell, as any other character.
+        for (const qsizetype last = std::max(end, i + 1); i < last; ++i) {
+            const char32_t c = chars[i];
+            cells << QString::fromUcs4(&c, 1);
+        }
     }
     return cells;
 }
@@ -461,10 +470,13 @@ QStringList wrappedLines(const TicketItem &it, const QStringList &lines, const Q
                 out << QString();
             for (qsizetype i = 0; i < cells.size();) {
                 qsizetype n = std::min(per, cells.size() - i);
-                // A closing mark stays with the column before.
+                // A closing mark stays with the column before; an opening one goes on.
                 if (i + n < cells.size() && cells[i + n].size() == 1 &&
                     closesLine(cells[i + n].front().unicode()))
                     ++n;
+                else if (n > 1 && i + n < cells.size() && cells[i + n - 1].size() == 1 &&
+                         opensLine(cells[i + n - 1].front().unicode()))
+                    --n;
                 out << QStringList(cells.mid(i, n)).join(QString());
                 i += n;
             }
@@ -481,9 +493,15 @@ QStringList wrappedLines(const TicketItem &it, const QStringList &lines, const Q
             const QString ch = QString::fromUcs4(&c, 1);
             const double advance = fm.horizontalAdvance(ch);
             if (!current.isEmpty() && width + advance > box.width() && !closesLine(c)) {
+                // An opening mark at the end of the full line goes on with what it opens.
+                QString carried;
+                if (current.size() > 1 && opensLine(current.back().unicode())) {
+                    carried = current.back();
+                    current.chop(1);
+                }
                 out << current;
-                current.clear();
-                width = 0;
+                current = carried;
+                width = carried.isEmpty() ? 0 : fm.horizontalAdvance(carried);
             }
             current += ch;
             width += advance;
@@ -743,18 +761,14 @@ void drawTextItem(QPainter &p, const TicketItem &it, const QString &text, int fo
         return;
     }
     const TextLayout layout = layoutText(it, text, format);
-    if (!clip) {
-        p.setFont(layout.font);
-        p.setTransform(layoutToTicket(it), true);
-        drawRuns(p, layout, false);
-        p.restore();
-        return;
-    }
     // Cut at the box by drawing into a layer of the box's size: a clip on the painter
     // leaves out a row of ink inside the box at some half-pixel places, and the ticket
     // must show exactly the ink that lies in the box. The layer is no larger than the
-    // part of the box the characters can reach.
-    QRect area = it.box & inkReach(it, layout);
+    // part of the box the characters can reach; uncut (the checker's measure), it is all
+    // they reach, drawn the same way.
+    QRect area = inkReach(it, layout);
+    if (clip)
+        area &= it.box;
     if (const QPaintDevice *device = p.device(); device && p.worldTransform().isIdentity())
         area &= QRect(0, 0, device->width(), device->height());
     if (area.isEmpty()) {
@@ -839,7 +853,8 @@ bool textInkLeavesBox(const TicketItem &it, const QString &text, int format)
         canvas |= cell.adjusted(-reach, -reach, reach, reach);
     }
     const QRect area = canvas.toAlignedRect().adjusted(-1, -1, 1, 1);
-    QImage image(area.size(), QImage::Format_Grayscale8);
+    // On white, as renderTicket draws, and moved by whole pixels only.
+    QImage image(area.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter p(&image);
@@ -847,12 +862,11 @@ bool textInkLeavesBox(const TicketItem &it, const QString &text, int format)
         drawTextItem(p, it, text, format, false, Qt::black);
     }
     const QRect inside = it.box.translated(-area.topLeft());
-
     for (int y = 0; y < image.height(); ++y) {
-        const uchar *line = image.constScanLine(y);
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
         const bool within = y >= inside.top() && y <= inside.bottom();
         for (int x = 0; x < image.width(); ++x)
-            if (line[x] < InkLevel && !(within && x >= inside.left() && x <= inside.right()))
+            if (qGray(line[x]) < InkLevel && !(within && x >= inside.left() && x <= inside.right()))
                 return true;
     }
     return false;

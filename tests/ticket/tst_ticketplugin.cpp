@@ -559,6 +559,15 @@ void TestTicketPlugin::format2Refuses_data()
         << plugin2(R"({"text": "{stop:02}", )" + t + "}") << "{stop:02} takes no number format";
     QTest::newRow("padding of ten digits") << plugin2(R"({"text": "{ticket:010}", )" + t + "}")
                                            << "the number format must be :01 to :09";
+    QTest::newRow("tcy across a horizontal text")
+        << plugin2(R"({"text": "12", "tcy": 2, )" + t + "}")
+        << "\"tcy\" belongs to a vertical text only";
+    QTest::newRow("tcy of four digits")
+        << plugin2(R"({"text": "12", "vertical": true, "tcy": 4, )" + t + "}")
+        << "\"tcy\" is out of range";
+    QTest::newRow("an unknown fit")
+        << plugin2(R"({"text": "12", "fit": "squeeze", )" + t + "}")
+        << "\"fit\" must be one of \"none\", \"shrink\", \"wrap\", \"condense\"";
     QTest::newRow("a picture without a plugin file")
         << plugin2(R"({"image": "logo.png", "x": 0, "y": 0, "w": 9, "h": 9})")
         << "read only beside a plugin file";
@@ -666,7 +675,7 @@ void TestTicketPlugin::pictureFilesAreCounted_data()
     QTest::newRow("one file in forty items") << 1 << 40 << QString();
     QTest::newRow("eight files") << 8 << 8 << QString();
     QTest::newRow("nine files") << 9 << 9 << "at most 8 picture files";
-    QTest::newRow("a box too many") << 1 << 9 << "cover at most 2000000 pixels";
+    QTest::newRow("a box too many") << 1 << 3 << "cover at most 500000 pixels";
 }
 
 void TestTicketPlugin::pictureFilesAreCounted()

@@ -124,6 +124,10 @@ private Q_SLOTS:
     void format2SamplesDecode();
     void format2Placeholders_data();
     void format2Placeholders();
+    void columnsAreSetAsJapanese_data();
+    void columnsAreSetAsJapanese();
+    void longTextsWrapOrCondense_data();
+    void longTextsWrapOrCondense();
     void everyBarcodeOfEverySampleReads_data();
     void everyBarcodeOfEverySampleReads();
 
@@ -615,6 +619,151 @@ void TestTicketRender::format1DrawsTheSameAsFormat2()
     QCOMPARE(renderTicket(*b.plugin, fields), renderTicket(*a.plugin, fields));
 }
 
+namespace {
+
+// The ink of one text item alone on a white ticket of 200 × 200.
+QRect inkOf(const QByteArray &item)
+{
+    const TicketPlugin plugin = parsed2(item, {}, 200, 200);
+    if (plugin.items.empty())
+        return {};
+    const QImage img = renderTicket(plugin, Fields);
+    return boundsOf(img, img.rect(), 0);
+}
+
+} // namespace
+
+void TestTicketRender::columnsAreSetAsJapanese_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<QString>("where"); // where the ink stands in the 40 × 40 cell at 80, 80
+    const QByteArray cell =
+        R"(, "x": 80, "y": 80, "w": 40, "h": 40, "size": 40, "vertical": true})";
+    QTest::newRow("、 in the upper right") << R"({"text": "、")" + cell << "upper right";
+    QTest::newRow("。 in the upper right") << R"({"text": "。")" + cell << "upper right";
+    QTest::newRow("ャ up and right of its horizontal place")
+        << R"({"text": "ャ")" + cell << "shifted up right";
+    QTest::newRow("ッ up and right of its horizontal place")
+        << R"({"text": "ッ")" + cell << "shifted up right";
+    QTest::newRow("ー along the column") << R"({"text": "ー")" + cell << "tall";
+    QTest::newRow("「 on its side") << R"({"text": "「")" + cell << "wide";
+    // 縦中横: the digits across one cell; a longer run stands upright, one a cell.
+    QTest::newRow("12 across in one cell")
+        << QByteArray(
+               R"({"text": "12", "x": 80, "y": 40, "w": 40, "h": 120, "size": 40, "vertical": true, "tcy": 2, "align": "left"})")
+        << "one cell";
+    QTest::newRow("123 across in one cell at tcy 3")
+        << QByteArray(
+               R"({"text": "123", "x": 80, "y": 40, "w": 40, "h": 120, "size": 40, "vertical": true, "tcy": 3, "align": "left"})")
+        << "one cell";
+    QTest::newRow("123 upright past tcy 2")
+        << QByteArray(
+               R"({"text": "123", "x": 80, "y": 40, "w": 40, "h": 120, "size": 40, "vertical": true, "tcy": 2, "align": "left"})")
+        << "three cells";
+    QTest::newRow("12 upright without tcy")
+        << QByteArray(
+               R"({"text": "12", "x": 80, "y": 40, "w": 40, "h": 120, "size": 40, "vertical": true, "align": "left"})")
+        << "two cells";
+}
+
+void TestTicketRender::columnsAreSetAsJapanese()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(QString, where);
+    const QRect ink = inkOf(item);
+    QVERIFY(ink.isValid());
+    const QPointF centre = QRectF(ink).center();
+    if (where == QLatin1String("upper right")) {
+        QVERIFY2(centre.x() > 100 && centre.y() < 100,
+                 qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    } else if (where == QLatin1String("shifted up right")) {
+        // The same character in a horizontal line, centred in the same box.
+        QByteArray across = item;
+        across.replace("\"vertical\": true", "\"align\": \"center\"");
+        const QRect flat = inkOf(across);
+        QVERIFY(flat.isValid());
+        QVERIFY2(centre.x() > QRectF(flat).center().x() + 2 &&
+                     centre.y() < QRectF(flat).center().y() - 2,
+                 qPrintable(QStringLiteral("%1,%2 against %3,%4")
+                                .arg(centre.x())
+                                .arg(centre.y())
+                                .arg(QRectF(flat).center().x())
+                                .arg(QRectF(flat).center().y())));
+    } else if (where == QLatin1String("wide")) {
+        QVERIFY2(ink.width() > ink.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(ink.width()).arg(ink.height())));
+    } else if (where == QLatin1String("tall")) {
+        QVERIFY2(ink.height() > 2 * ink.width(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(ink.width()).arg(ink.height())));
+    } else {
+        // Cells of 40 pixels from the top at 40: the ink ends in the cell it says.
+        const int cells = where == QLatin1String("one cell")    ? 1
+                          : where == QLatin1String("two cells") ? 2
+                                                                : 3;
+        QVERIFY2(ink.bottom() < 40 + 40 * cells && ink.bottom() > 40 + 40 * (cells - 1),
+                 qPrintable(QStringLiteral("ink %1..%2").arg(ink.top()).arg(ink.bottom())));
+        // Digits across stay within the column's width.
+        QVERIFY(ink.left() >= 80 && ink.right() < 120);
+    }
+}
+
+void TestTicketRender::longTextsWrapOrCondense_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<int>("lines");     // lines (columns) of ink
+    QTest::addColumn<int>("minHeight"); // the ink at least this tall (wide, in a column)
+    const QByteArray name = R"("text": "市役所前北口バスターミナル", )";
+    QTest::newRow("wrapped onto a second line")
+        << R"({)" + name + R"("x": 20, "y": 20, "w": 100, "h": 40, "size": 14, "fit": "wrap"})" << 2
+        << 20;
+    QTest::newRow("wrapped into a second column")
+        << R"({)" + name +
+               R"("x": 20, "y": 20, "w": 40, "h": 120, "size": 14, "vertical": true, "fit": "wrap"})"
+        << 2 << 20;
+    QTest::newRow("condensed along its line, full height")
+        << R"({)" + name + R"("x": 20, "y": 20, "w": 120, "h": 20, "size": 14, "fit": "condense"})"
+        << 1 << 11;
+    QTest::newRow("condensed along its column, full width")
+        << R"({)" + name +
+               R"("x": 20, "y": 20, "w": 20, "h": 120, "size": 14, "vertical": true, "fit": "condense"})"
+        << 1 << 11;
+}
+
+// A long name that would be cut stands whole in its box, wrapped or condensed, at its own
+// size, and the checker agrees.
+void TestTicketRender::longTextsWrapOrCondense()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(int, lines);
+    QFETCH(int, minHeight);
+    const TicketPlugin plugin = parsed2(item, {}, 200, 200);
+    QVERIFY(!plugin.items.empty());
+    const TicketItem &it = plugin.items.front();
+    const QString text = QStringLiteral("市役所前北口バスターミナル");
+    QVERIFY(!textInkLeavesBox(it, text, 2));
+    const QImage img = renderTicket(plugin, Fields);
+    const QRect ink = boundsOf(img, img.rect(), 0);
+    QVERIFY(it.box.contains(ink));
+    // Lines counted by the blank rows (columns) between them.
+    int runs = 0;
+    bool inRun = false;
+    const int across = it.vertical ? img.width() : img.height();
+    for (int i = 0; i < across; ++i) {
+        bool any = false;
+        for (int j = 0; j < (it.vertical ? img.height() : img.width()) && !any; ++j)
+            any = qGray(it.vertical ? img.pixel(i, j) : img.pixel(j, i)) < 128;
+        runs += any && !inRun;
+        inRun = any;
+    }
+    QCOMPARE(runs, lines);
+    QVERIFY2((it.vertical ? ink.width() : ink.height()) >= minHeight,
+             qPrintable(QStringLiteral("%1 x %2").arg(ink.width()).arg(ink.height())));
+    // Without the fit, the same name is cut.
+    TicketItem plain = it;
+    plain.wrap = plain.condense = false;
+    QVERIFY(textInkLeavesBox(plain, text, 2));
+}
+
 void TestTicketRender::everyBarcodeOfEverySampleReads_data()
 {
     QTest::addColumn<QString>("name");
@@ -709,6 +858,10 @@ void TestTicketRender::format2Placeholders_data()
     QTest::newRow("parts of MM-DD-YYYY")
         << QStringLiteral("{yyyy}/{yy}/{mm}/{dd} {HH}:{MM}:{SS}") << QStringLiteral("01-02-2026")
         << 1 << false << QStringLiteral("2026/26/01/02 08:05:09");
+    QTest::newRow("a date written in Japanese")
+        << QStringLiteral("{yyyy}年{m}月{d}日|{era}{eraYear}年{m}月{d}日")
+        << QStringLiteral("01-02-2027") << 1 << false
+        << QStringLiteral("2027年1月2日|令和9年1月2日");
     QTest::newRow("parts of YYYY/MM/DD")
         << QStringLiteral("{yyyy}{mm}{dd}") << QStringLiteral("2027/03/04") << 1 << false
         << QStringLiteral("20270304");

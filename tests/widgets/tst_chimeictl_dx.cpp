@@ -104,6 +104,8 @@ private Q_SLOTS:
 
     void layoutTable_data();
     void layoutTable();
+    void wideViewport_data();
+    void wideViewport();
     void byteCutting_data();
     void byteCutting();
     void verticalFormsDrawnHorizontal_data();
@@ -197,6 +199,53 @@ void TestChimeiCtlDx::layoutTable()
         QVERIFY(firstColumnWith(image, rgb(Prefix)) < CellWidth);
         QVERIFY(firstColumnWith(image, rgb(Prefix), CellWidth) < 2 * CellWidth);
     }
+}
+
+void TestChimeiCtlDx::wideViewport_data()
+{
+    QTest::addColumn<int>("chars");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("x0");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("9 stands still") << 9 << 0 << 99 << 684 << false;
+    QTest::newRow("12 fills it") << 12 << 0 << 18 << 684 << false;
+    QTest::newRow("13 scrolls") << 13 << 0 << 0 << 702 << true;
+    QTest::newRow("10 after the prefix") << 10 << 1 << 126 << 684 << false;
+    QTest::newRow("11 after the prefix scrolls") << 11 << 1 << 108 << 702 << true;
+}
+
+void TestChimeiCtlDx::wideViewport()
+{
+    // A strip widened with its board (684 pixels) lays names out for its width and scrolls
+    // them across all of it.
+    QFETCH(int, chars);
+    QFETCH(int, mode);
+    QFETCH(int, x0);
+    QFETCH(int, width);
+    QFETCH(bool, scrolls);
+    auto strip = makeStrip(qint16(mode));
+    strip->SetChimei(repeated(Block, 3));
+    strip->setViewportWidth(684);
+    QCOMPARE(strip->size(), QSize(684, 56));
+    QCOMPARE(strip->shownName(), QString());
+    strip->SetChimei(repeated(Block, chars));
+    const QImage &image = strip->stripImage();
+    QCOMPARE(image.width(), width);
+    QCOMPARE(strip->isScrolling(), scrolls);
+    QCOMPARE(strip->stripX(), scrolls ? 684 : 0);
+    const int inset = DotPitch * firstDotColumn(sampled(Face::Gothic, Block));
+    QCOMPARE(firstColumnWith(image, rgb(Fore)), x0 + inset);
+    if (!scrolls)
+        return;
+    // The pass ends only when the strip has left the wide viewport: after 684 + width
+    // pixels at 2 pixels a millisecond, then it starts again at the right edge.
+    strip->setSpeed(200);
+    strip->setScrollStartWait(0);
+    strip->advanceScroll((684 + width) / 2 - 2);
+    QVERIFY(strip->stripX() < 0 && strip->stripX() > -width);
+    strip->advanceScroll(4);
+    QVERIFY(strip->stripX() > 600);
 }
 
 void TestChimeiCtlDx::byteCutting_data()
