@@ -43,6 +43,17 @@ foreach(rule ${rules})
   endforeach()
 endforeach()
 
+# Every file the programs write goes through base/SafeWrite: QSaveFile reports success after
+# a failed last flush (Qt 6.4) and writes through a link at the target.
+file(GLOB_RECURSE writers ${SRC}/*.cpp ${SRC}/*.h ${SRC}/../tools/*.cpp ${SRC}/../tools/*.h)
+foreach(f ${writers})
+  file(STRINGS ${f} saves REGEX "^#include <QSaveFile>")
+  if(saves)
+    file(RELATIVE_PATH rel ${SRC}/.. ${f})
+    string(APPEND failures "  ${rel}: #include <QSaveFile> (write through base/SafeWrite.h)\n")
+  endif()
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "A folder includes one it must not:\n${failures}")
 endif()

@@ -22,6 +22,10 @@ struct Stop
     int line = 0;
     // Control characters were taken out of the name.
     bool cleaned = false;
+    // stop_lat, stop_lon: where the pole stands, when the feed says.
+    bool hasPosition = false;
+    double lat = 0;
+    double lon = 0;
 };
 
 struct Route
@@ -40,6 +44,11 @@ struct StopTime
     int stop = -1; // index into stops
     int sequence = 0;
     int pickupType = 0;
+    // Seconds from the service day's midnight (past 24:00 as written); -1 when empty.
+    int arrival = -1;
+    int departure = -1;
+    // shape_dist_traveled in the feed's own unit; -1 when empty.
+    double shapeDist = -1;
 };
 
 struct Trip
@@ -50,6 +59,16 @@ struct Trip
     QString headsign;
     int direction = -1;          // -1: not given
     std::vector<StopTime> stops; // by stop_sequence
+    QString shapeId;
+};
+
+// A point of shapes.txt, by shape_pt_sequence.
+struct ShapePoint
+{
+    double lat = 0;
+    double lon = 0;
+    double dist = -1; // shape_dist_traveled; -1 when empty
+    int sequence = 0;
 };
 
 // A rule as numbers, so that a feed of a million rules takes a few dozen bytes each.
@@ -121,6 +140,8 @@ struct Feed
     QString feedPublisher;
     QString feedVersion;
     QString licence;
+    // shapes.txt (read with Part::All), by shape_id, each by sequence.
+    QHash<QString, std::vector<ShapePoint>> shapes;
     // Optional files left out because they are damaged (see Damaged::Skip).
     std::vector<Skipped> skipped;
 

@@ -6,6 +6,8 @@
 #include "fare/Hy3Csv.h"
 #include "import/GtfsCsv.h"
 #include "import/StopNames.h"
+#include "ride/RideFile.h"
+#include "ride/RideGeometry.h"
 #include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
 
@@ -887,6 +889,173 @@ QByteArray tapeOf(const Work &w)
     return tape;
 }
 
+// Where each stop of the section lies along a line of points, in metres: the nearest point of
+// the line at or after the previous stop's, the first within 50 m, so that a loop takes the
+// right pass.
+std::vector<double> alongLine(const std::vector<RideFile::Point> &line,
+                              const std::vector<RideFile::Stop> &stops)
+{
+    std::vector<double> along;
+    RideGeometry::Line l;
+    std::vector<RideGeometry::Line::Vertex> v;
+    for (const RideFile::Point &p : line)
+        v.push_back({p.lat, p.lon, p.distM});
+    l.setVertices(v);
+    double from = 0;
+    for (const RideFile::Stop &s : stops) {
+        RideGeometry::Line::Projection best = l.project(s.lat, s.lon, from, from + 3000);
+        if (best.offM > 50) {
+            const RideGeometry::Line::Projection far = l.project(s.lat, s.lon, from, 1e12);
+            if (far.offM >= 0 && far.offM < best.offM)
+                best = far;
+        }
+        from = std::max(from, best.alongM);
+        along.push_back(from);
+    }
+    return along;
+}
+
+// Ride data: the section's stops with their positions and distances along the route, and the
+// times of every trip of the pattern. Distances are shape_dist_traveled made metres, else
+// measured along shapes.txt, else straight lines between the stops.
+QByteArray rideOf(Work &w)
+{
+    const int n = w.n();
+    const int from = w.options.from > 0 ? w.options.from - 1 : 0;
+    RideFile::RideData d;
+    bool positioned = true;
+    for (int j = 0; j < n; ++j) {
+        const GtfsFeed::Stop &fs = w.stopOf(j);
+        RideFile::Stop s;
+        s.name = w.result.names[std::size_t(j)].name;
+        s.hasPosition = fs.hasPosition;
+        s.lat = fs.lat;
+        s.lon = fs.lon;
+        s.approach = RideFile::approachText(w.result.names[std::size_t(j)].spoken);
+        positioned = positioned && fs.hasPosition;
+        d.stops.push_back(s);
+    }
+    const auto warn = [&w](const QString &english, const QString &japanese) {
+        w.warn(WarningKind::RideData, QStringLiteral("%1-ride.csv").arg(w.result.baseName), 0,
+               {english, japanese});
+    };
+    if (positioned) {
+        // The straight lines first; the shape's line where the feed has one.
+        std::vector<RideFile::Point> line;
+        double along = 0;
+        for (int j = 0; j < n; ++j) {
+            if (j > 0)
+                along += RideGeometry::metresBetween(
+                    d.stops[std::size_t(j - 1)].lat, d.stops[std::size_t(j - 1)].lon,
+                    d.stops[std::size_t(j)].lat, d.stops[std::size_t(j)].lon);
+            line.push_back({d.stops[std::size_t(j)].lat, d.stops[std::size_t(j)].lon, along});
+        }
+        const auto shape = w.feed.shapes.constFind(w.trip.shapeId);
+        if (!w.trip.shapeId.isEmpty() && shape != w.feed.shapes.cend() && shape->size() >= 2) {
+            std::vector<RideFile::Point> points;
+            double run = 0;
+            for (std::size_t i = 0; i < shape->size(); ++i) {
+                const GtfsFeed::ShapePoint &p = (*shape)[i];
+                if (i > 0)
+                    run += RideGeometry::metresBetween((*shape)[i - 1].lat, (*shape)[i - 1].lon,
+                                                       p.lat, p.lon);
+                points.push_back({p.lat, p.lon, run});
+            }
+            line = points;
+        }
+        std::vector<double> along2 = alongLine(line, d.stops);
+        // shape_dist_traveled, where every stop of the section has it, spaced as the feed says
+        // and scaled to the metres measured.
+        bool haveDist = true;
+        for (int j = 0; j < n; ++j)
+            haveDist = haveDist && w.trip.stops[std::size_t(from + j)].shapeDist >= 0;
+        if (haveDist) {
+            const double d0 = w.trip.stops[std::size_t(from)].shapeDist;
+            const double d1 = w.trip.stops[std::size_t(from + n - 1)].shapeDist;
+            const double m0 = along2.front(), m1 = along2.back();
+            bool rising = d1 > d0;
+            for (int j = 1; j < n; ++j)
+                rising = rising && w.trip.stops[std::size_t(from + j)].shapeDist >=
+                                       w.trip.stops[std::size_t(from + j - 1)].shapeDist;
+            if (rising && m1 > m0)
+                for (int j = 0; j < n; ++j)
+                    along2[std::size_t(j)] =
+                        m0 + (w.trip.stops[std::size_t(from + j)].shapeDist - d0) * (m1 - m0) /
+                                 (d1 - d0);
+        }
+        // Distances from the section's first stop; the line between its ends.
+        const double start = along2.front();
+        for (int j = 0; j < n; ++j)
+            d.stops[std::size_t(j)].distM = along2[std::size_t(j)] - start;
+        if (line.size() > std::size_t(n))
+            for (const RideFile::Point &p : line)
+                if (p.distM >= start - 1 && p.distM <= along2.back() + 1 &&
+                    d.shape.size() < std::size_t(RideFile::MaxPoints))
+                    d.shape.push_back({p.lat, p.lon, p.distM - start});
+    } else {
+        warn(
+            QStringLiteral("stops without a position: the route rides by timetable only"),
+            QStringLiteral("位置のない停留所があるので、GPS では走れません（時刻表では走れます）"));
+    }
+
+    // Every trip of the pattern, by its times at the section's stops; a stop without times
+    // (not a timepoint) takes them from its neighbours, in proportion to the distance.
+    const QString key = patternKey(w.trip);
+    int skipped = 0;
+    for (const GtfsFeed::Trip &t : w.feed.trips) {
+        if (t.route != w.trip.route || patternKey(t) != key)
+            continue;
+        if (int(d.trips.size()) >= RideFile::MaxTrips)
+            break;
+        RideFile::Trip trip;
+        trip.id = t.id;
+        trip.service = t.service;
+        std::vector<int> arr(std::size_t(n), -1), dep(std::size_t(n), -1);
+        for (int j = 0; j < n; ++j) {
+            const GtfsFeed::StopTime &st = t.stops[std::size_t(from + j)];
+            arr[std::size_t(j)] = st.arrival >= 0 ? st.arrival : st.departure;
+            dep[std::size_t(j)] = st.departure >= 0 ? st.departure : st.arrival;
+        }
+        bool ok = dep.front() >= 0 && arr.back() >= 0;
+        for (int j = 1; ok && j < n - 1; ++j) {
+            if (arr[std::size_t(j)] >= 0)
+                continue;
+            int k = j + 1;
+            while (arr[std::size_t(k)] < 0)
+                ++k;
+            const double a = d.stops[std::size_t(j - 1)].distM, b = d.stops[std::size_t(k)].distM;
+            const double x = d.stops[std::size_t(j)].distM;
+            const double f = b > a ? (x - a) / (b - a) : double(j - (j - 1)) / (k - (j - 1));
+            arr[std::size_t(j)] = dep[std::size_t(j)] =
+                dep[std::size_t(j - 1)] +
+                int(std::lround(f * (arr[std::size_t(k)] - dep[std::size_t(j - 1)])));
+        }
+        for (int j = 0; ok && j < n; ++j)
+            ok = dep[std::size_t(j)] >= arr[std::size_t(j)] &&
+                 (j == 0 || arr[std::size_t(j)] >= dep[std::size_t(j - 1)]);
+        if (!ok) {
+            ++skipped;
+            continue;
+        }
+        trip.arrival = arr;
+        trip.departure = dep;
+        d.trips.push_back(std::move(trip));
+    }
+    if (skipped > 0)
+        warn(QStringLiteral("%1 trips without usable times are left out").arg(skipped),
+             QStringLiteral("時刻の使えない便 %1 本は入れません").arg(skipped));
+    if (d.trips.empty()) {
+        warn(QStringLiteral("no trip has times: no ride data is written"),
+             QStringLiteral("時刻のある便がないので、運行データは作りません"));
+        return {};
+    }
+    std::stable_sort(d.trips.begin(), d.trips.end(),
+                     [](const RideFile::Trip &a, const RideFile::Trip &b) {
+                         return a.firstDeparture() < b.firstDeparture();
+                     });
+    return RideFile::encode(d);
+}
+
 // The review of the names: one line a stop, what the feed says, what the strip shows and
 // what the voice is given, and the flags.
 QByteArray reviewOf(const std::vector<StopName> &names)
@@ -990,6 +1159,7 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     if (!fareData(w) || w.cancelled())
         return result;
     result.tape = tapeOf(w);
+    result.ride = rideOf(w);
     result.review = reviewOf(result.names);
     result.settings = settingsFor(result, options);
     result.ok = true;
@@ -1025,9 +1195,12 @@ bool write(const Result &result, const QString &fareDir, const QString &tapeDir,
         {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), result.tape},
         {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")), result.review},
     };
+    std::vector<SafeWrite::SetFile> all = files;
+    if (!result.ride.isEmpty())
+        all.push_back({RideFile::filePath(fareDir, result.baseName), result.ride});
     recoverFolder(fareDir);
     SafeWrite::Error e;
-    if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), files, &e)) {
+    if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), all, &e)) {
         error = e.describe();
         if (failure)
             *failure = e;
