@@ -1,10 +1,14 @@
 // Prints what the announcements cost with the real Open JTalk: a cold synthesis of one
 // typical entry, pre-synthesis of a 30-entry route (with how many entries are ready when
 // the first press could come, after the 3-second lamp test that holds the thread), the cache's
-// size, the time from a press on a ready entry to the voice heard (the first 10 ms of the mix
-// above -40 dBFS; SDL's disk driver, real-time paced), also after a synchronous chime and
-// with the output asleep, and the pauses where the pieces of a long text are joined.
+// size, the time from a press on a ready entry to the voice heard, also after a synchronous
+// chime and with the output asleep, and the pauses where the pieces of a long text are
+// joined. Heard is the first 10 ms window above -40 dBFS in what SDL's disk driver writes
+// (real-time paced, into a FIFO read by a thread of the bench): the output, where the
+// listener is. The same window in the mix (SDL_mixer's post-mix hook), which is earlier by
+// what the driver holds, is printed beside it.
 #include "BenchOnset.h"
+#include "BenchOutputTap.h"
 #include "sound/Readings.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
@@ -25,8 +29,6 @@
 namespace {
 
 using namespace BenchOnset;
-
-constexpr int JoinPauseMs = SpeechEngine::JoinPauseMs;
 
 qint64 residentKiB()
 {
@@ -127,8 +129,14 @@ int main(int argc, char *argv[])
 {
     QTemporaryDir dir;
     qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(dir.filePath(QStringLiteral("out.raw"))));
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("out.fifo")));
+    qputenv("SDL_DISKAUDIOFILE", fifo);
     QCoreApplication app(argc, argv);
+    BenchOutputTap tap;
+    if (!tap.start(fifo)) {
+        std::printf("no FIFO for the output could be made in %s\n", fifo.constData());
+        return 1;
+    }
 
     // A readings file as a route import writes one: thousands of names, applied to every
     // entry of a 30-entry route at its reset.
@@ -234,15 +242,25 @@ int main(int argc, char *argv[])
         // the pause is what is heard between the two.
         const qsizetype windowFrames = std::max(1, rate / 100);
         qsizetype at = 0;
+        QList<int> ownPauses;
+        QList<double> own;
         for (qsizetype p = 0; p + 1 < pieces.size(); ++p) {
             QFile f(engine.cachedFile(pieces[p]));
             SpeechWave::Parts parts;
             if (!f.open(QIODevice::ReadOnly) || !SpeechWave::split(f.readAll(), parts))
                 break;
+            // The pieces are cached trimmed; their own pauses inside are as the engine made
+            // them.
+            const QList<int> inside = SpeechWave::pausesIn(
+                parts.fmt, parts.data, SpeechEngine::PauseThresholdDb, SpeechEngine::MinPauseMs);
+            ownPauses << inside;
+            for (const int ms : inside)
+                own << double(ms);
             SpeechWave::trimSilence(parts.fmt, parts.data, -200.0,
                                     SpeechEngine::JoinTailThresholdDb, 0, SpeechEngine::TailOutMs);
             at += parts.data.size() / 2;
-            const qsizetype pause = qsizetype(rate) * JoinPauseMs / 1000;
+            const qsizetype pause =
+                qsizetype(rate) * SpeechEngine::joinSilenceMs(pieces[p], ownPauses, 1.0) / 1000;
             const qsizetype probe =
                 std::clamp<qsizetype>((at + pause / 2) / windowFrames, 0, joined.size() - 1);
             qsizetype from = probe, to = probe;
@@ -256,6 +274,7 @@ int main(int argc, char *argv[])
         std::printf("long text of %lld pieces (%lld bytes):\n",
                     static_cast<long long>(pieces.size()),
                     static_cast<long long>(longText.toUtf8().size()));
+        printStats("    the engine's own pauses inside a piece:", own);
         printStats("    pause heard where two pieces meet:", gaps);
     }
 
@@ -267,7 +286,10 @@ int main(int argc, char *argv[])
         engine.setPlan(texts);
         spinUntil([&] { return engine.readyCount() == int(texts.size()); }, 120000);
         SoundOutput &output = SoundOutput::instance();
-        output.setPostMixObserver(observeHeard);
+        output.setPostMixObserver([&tap](const qint16 *samples, int frames, int channels) {
+            tap.setFormat(heardRate.load(), channels);
+            observeHeard(samples, frames, channels);
+        });
         engine.speak(texts[0]); // opens the mixer
         spinUntil([] { return firstSoundNs.load() != 0; }, 3000);
         if (!output.isAvailable()) {
@@ -276,24 +298,35 @@ int main(int argc, char *argv[])
         }
         heardRate = output.sampleRate();
         QList<double> forward, forwardSample, forwardCall, back, backSample, backCall;
+        QList<double> forwardOut, backOut, sleptOut, afterChimeOut, chimeGapOut;
+        // Both moments of one press: in the mix and at the output.
+        auto heard = [&tap](qint64 start, QList<double> &mix, QList<double> &out) {
+            if (spinUntil([&tap] { return firstHeardNs.load() != 0 && tap.firstHeardNs() != 0; },
+                          3000)) {
+                mix << double(firstHeardNs - start) / 1e6;
+                out << double(tap.firstHeardNs() - start) / 1e6;
+                return true;
+            }
+            return false;
+        };
         for (int i = 0; i < 60; ++i) {
             const bool isBack = i % 3 == 2;
             const int entry = isBack ? (i / 3) % 28 + 1 : (i - i / 3) % 29 + 1;
             engine.stop();
             engine.setPlanPosition(isBack ? entry + 1 : entry - 1);
-            spinUntil([] { return lastBlockSilent.load(); }, 2000);
+            // Quiet in the mix and at the output: what the driver still held has come out.
+            spinUntil([&tap] { return lastBlockSilent.load() && tap.quietFor(40); }, 2000);
             // Presses land anywhere within a mixed block.
             std::this_thread::sleep_for(std::chrono::microseconds((i * 397) % 11000));
             firstSoundNs = 0;
             resetHeard();
+            tap.reset();
             const qint64 start = nowNs();
             engine.setPlanPosition(entry);
             engine.speak(texts[entry - 1]);
             (isBack ? backCall : forwardCall) << double(nowNs() - start) / 1e6;
-            if (spinUntil([] { return firstHeardNs.load() != 0; }, 3000)) {
-                (isBack ? back : forward) << double(firstHeardNs - start) / 1e6;
+            if (heard(start, isBack ? back : forward, isBack ? backOut : forwardOut))
                 (isBack ? backSample : forwardSample) << double(firstSoundNs - start) / 1e6;
-            }
         }
         // The operator's usual case: the bus has been quiet for a while and the output has
         // gone to sleep; the press wakes it.
@@ -303,11 +336,11 @@ int main(int argc, char *argv[])
             engine.setPlanPosition(i + 4);
             spinUntil([&] { return !output.isDeviceOpen(); }, output.quietSpellMs() + 3000);
             resetHeard();
+            tap.reset();
             const qint64 start = nowNs();
             engine.setPlanPosition(i + 5);
             engine.speak(texts[i + 4]);
-            if (spinUntil([] { return firstHeardNs.load() != 0; }, 3000))
-                slept << double(firstHeardNs - start) / 1e6;
+            heard(start, slept, sleptOut);
         }
         // A synchronous chime before the voice, as the tape buttons play it: from the end of
         // the chime (the play returns) to the voice heard.
@@ -317,22 +350,32 @@ int main(int argc, char *argv[])
             engine.stop();
             engine.setPlanPosition(i + 9);
             spinUntil([] { return lastBlockSilent.load(); }, 2000);
+            spinUntil([&tap] { return lastBlockSilent.load() && tap.quietFor(40); }, 2000);
             mdlSndAPI::SndPlay(tone, QStringLiteral("S3"), 1, 0);
             resetHeard();
+            // The chime's end is still on its way out: the voice is the sound after a gap.
+            tap.reset(true);
             const qint64 start = nowNs();
             engine.setPlanPosition(i + 10);
             engine.speak(texts[i + 9]);
-            if (spinUntil([] { return firstHeardNs.load() != 0; }, 3000))
-                afterChime << double(firstHeardNs - start) / 1e6;
+            if (heard(start, afterChime, afterChimeOut) && tap.gapNs() >= 0)
+                chimeGapOut << double(tap.gapNs()) / 1e6;
         }
         printStats("forward press, inside the call:", forwardCall);
         printStats("forward press to first non-zero sample:", forwardSample);
-        printStats("forward press to voice heard:", forward);
+        printStats("forward press to voice in the mix (old):", forward);
+        printStats("forward press to voice heard at the output:", forwardOut);
         printStats("back press, inside the call:", backCall);
         printStats("back press to first non-zero sample:", backSample);
-        printStats("back press to voice heard:", back);
-        printStats("forward press after the output slept, heard:", slept);
-        printStats("synchronous chime's end to voice heard:", afterChime);
+        printStats("back press to voice in the mix (old):", back);
+        printStats("back press to voice heard at the output:", backOut);
+        printStats("press after the output slept, in the mix (old):", slept);
+        printStats("press after the output slept, at the output:", sleptOut);
+        printStats("sync chime's end to voice in the mix (old):", afterChime);
+        printStats("chime's end to voice, heard at the output:", chimeGapOut);
+        std::printf("(goal at the output: median <= 40 ms, worst <= 60 ms; %lld bytes read "
+                    "from the output)\n",
+                    static_cast<long long>(tap.bytesRead()));
         engine.stop();
         output.setPostMixObserver({});
         output.shutdown();

@@ -2,8 +2,8 @@
 // dump accepts must build back to the same records.
 
 #include "FuzzSupport.h"
-#include "fare/Hy3Reader.h"
 #include "fare/Hy3Csv.h"
+#include "fare/Hy3Reader.h"
 
 using FuzzSupport::check;
 

@@ -2,7 +2,7 @@
 # Route imports killed at random moments: two routes of one feed imported alternately as the
 # same route number into one folder, each killed (SIGKILL) after a random 2 to 20 ms. After
 # each kill the next mirasel-gtfs run (here one that finds no feed) finishes what the killed
-# one left; then the route's four files must all be of one import, byte for byte, and the
+# one left; then the route's five files must all be of one import, byte for byte, and the
 # folder must hold nothing else.
 #
 #   bash scripts/import-kills.sh [build folder] [kills]
@@ -14,7 +14,7 @@ gtfs=$(cd "$build" && pwd)/mirasel-gtfs
 feed=$here/tests/import/donan-104300
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-files="43.csv 43.hy3 43tp.csv 43-review.csv"
+files="43.csv 43.hy3 43tp.csv 43-review.csv 43-ride.csv"
 
 import() { # route folder
     "$gtfs" import "$feed" --route "$1" --keito 43 --speech kana --out "$2" >/dev/null 2>&1
@@ -48,11 +48,11 @@ for ((i = 0; i < kills; i++)); do
             from="${from}?"
         fi
     done
-    if [[ $from != aaaa && $from != bbbb ]]; then
+    if [[ $from != aaaaa && $from != bbbbb ]]; then
         mixed=$((mixed + 1))
         echo "kill $i: mixed set ($from: a = 104300, b = 104310, ? = neither)"
     fi
-    extra=$(ls -A "$work/out" | grep -vxF -e 43.csv -e 43.hy3 -e 43tp.csv -e 43-review.csv)
+    extra=$(ls -A "$work/out" | grep -vxF -e 43.csv -e 43.hy3 -e 43tp.csv -e 43-review.csv -e 43-ride.csv)
     if [[ -n $extra ]]; then
         strays=$((strays + $(wc -l <<<"$extra")))
         echo "kill $i: left" $extra

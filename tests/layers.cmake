@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # files may include besides their own. The settings include no window (the voice's values
 # they hold are sound's); sound and remote
 # include no settings and no window, and declare what they need of the panel as an
-# interface it implements (TapePanel, RemoteBoard, RideBoard); the rides include only base.
+# interface it implements (TapePanel, RemoteBoard, RideBoard); the rides include only base. The route
+# editor's model (route) is core; its window (editor) sits below the two windows.
 set(rules
   "base:"
   "fare:base"
@@ -16,8 +17,10 @@ set(rules
   "import:base,fare,ride,sound"
   "remote:base"
   "ride:base"
-  "panel:app,base,fare,import,remote,ride,settings,sound,ticket,widgets"
-  "app:base,fare,import,panel,remote,ride,settings,sound,ticket,widgets")
+  "route:base,fare,ride,sound"
+  "editor:base,fare,ride,route,settings,sound,ticket,widgets"
+  "panel:app,base,editor,fare,import,remote,ride,route,settings,sound,ticket,widgets"
+  "app:base,editor,fare,import,panel,remote,ride,route,settings,sound,ticket,widgets")
 
 set(failures "")
 foreach(rule ${rules})
@@ -41,6 +44,17 @@ foreach(rule ${rules})
       endif()
     endforeach()
   endforeach()
+endforeach()
+
+# Every file the programs write goes through base/SafeWrite: QSaveFile reports success after
+# a failed last flush (Qt 6.4) and writes through a link at the target.
+file(GLOB_RECURSE writers ${SRC}/*.cpp ${SRC}/*.h ${SRC}/../tools/*.cpp ${SRC}/../tools/*.h)
+foreach(f ${writers})
+  file(STRINGS ${f} saves REGEX "^#include <QSaveFile>")
+  if(saves)
+    file(RELATIVE_PATH rel ${SRC}/.. ${f})
+    string(APPEND failures "  ${rel}: #include <QSaveFile> (write through base/SafeWrite.h)\n")
+  endif()
 endforeach()
 
 if(failures)

@@ -8,6 +8,7 @@
 #include "app/WindowPlace.h"
 #include "app/mdlPanel.h"
 #include "base/ApiLib.h"
+#include "base/SafeWrite.h"
 #include "panel/frmCtl.h"
 #include "settings/Settings.h"
 #include "settings/frmOption.h"
@@ -251,6 +252,9 @@ void Form1::startUp()
     applyRoundedRegion();
     update();
     mdlIniIoEx::LoadSettings(*this);
+    // A route import killed while it replaced a route's files is finished before any route
+    // is read (each reset does the same).
+    SafeWrite::recoverSets(m_settings->FareDataDir());
 
     // Full screen and zoom after the window has its saved place.
     if (boardSettings().fullScreen) {

@@ -9,8 +9,12 @@ void Form1::placeRequestLamp()
     if (!m_requestLamp)
         return;
     const QRect strip = ChimeiCtl->geometry();
+    const bool bottom = boardSettings().requestLamp == BoardSettings::RequestLamp::Bottom;
+    // On the strip it covers the strip's whole height, so that no dot of the name shows
+    // above or below it.
+    m_requestLamp->setLampHeight(bottom ? 0 : strip.height());
     const QSize lamp = m_requestLamp->size();
-    if (boardSettings().requestLamp == BoardSettings::RequestLamp::Bottom) {
+    if (bottom) {
         const QSize board = boardSize();
         m_requestLamp->move((board.width() - lamp.width()) / 2, board.height() - lamp.height() - 4);
     } else {
@@ -32,7 +36,7 @@ void Form1::showStopRequest(bool lit)
         connect(m_requestLamp, &StopRequestLamp::pictureChanged, this,
                 [this] { markBoardChanged(m_requestLamp); });
     }
-    m_requestLamp->setColours(ChimeiCtl->BackColor(), ChimeiCtl->ForeColor());
+    m_requestLamp->setBackground(ChimeiCtl->BackColor());
     m_requestLamp->setLit(lit);
     placeRequestLamp();
     m_requestLamp->raise();

@@ -4,8 +4,10 @@
 #include "import/GtfsCsv.h"
 
 #include <QDate>
+
 #include <QFile>
 #include <QRegularExpression>
+#include <cmath>
 
 #include <algorithm>
 
@@ -37,6 +39,33 @@ bool yen(const QString &text, int &out)
         t.truncate(dot);
     }
     return wholeNumber(t, 10000000, out);
+}
+
+// A finite decimal number; false for an empty or unreadable text.
+bool decimal(const QString &text, double &out)
+{
+    bool ok = false;
+    out = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(out);
+}
+
+// Degrees within -limit..limit.
+bool degrees(const QString &text, double limit, double &out)
+{
+    return decimal(text, out) && std::abs(out) <= limit;
+}
+
+// H:MM:SS of the service day (hours may pass 24), in seconds; -1 when empty or unreadable.
+int timeOfDay(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(u':');
+    if (parts.size() != 3)
+        return -1;
+    int h = 0, m = 0, sec = 0;
+    if (parts[1].size() != 2 || parts[2].size() != 2 || !wholeNumber(parts[0], 99, h) ||
+        !wholeNumber(parts[1], 59, m) || !wholeNumber(parts[2], 59, sec))
+        return -1;
+    return h * 3600 + m * 60 + sec;
 }
 
 bool date(const QString &text, int &out)
@@ -171,6 +200,7 @@ private:
 
     bool agency();
     bool feedInfo();
+    bool shapes();
     bool stops();
     bool routes();
     bool routesJp();
@@ -236,8 +266,13 @@ bool Loader::stops()
         const int code = r.column(QStringLiteral("stop_code"));
         const int zone = r.column(QStringLiteral("zone_id"));
         const int parent = r.column(QStringLiteral("parent_station"));
+        const int lat = r.column(QStringLiteral("stop_lat"));
+        const int lon = r.column(QStringLiteral("stop_lon"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
             Stop s;
+            // A position that does not read is no position: rides need it, fares do not.
+            s.hasPosition =
+                degrees(rec.field(lat), 90, s.lat) && degrees(rec.field(lon), 180, s.lon);
             s.id = rec.field(id).trimmed();
             if (s.id.isEmpty())
                 return fail(r, rec.line, QStringLiteral("stop_id is empty"));
@@ -326,8 +361,10 @@ bool Loader::trips()
             return false;
         const int headsign = r.column(QStringLiteral("trip_headsign"));
         const int direction = r.column(QStringLiteral("direction_id"));
+        const int shape = r.column(QStringLiteral("shape_id"));
         return r.forEach([&](const GtfsCsv::Record &rec) {
             Trip t;
+            t.shapeId = rec.field(shape).trimmed();
             t.id = rec.field(id).trimmed();
             if (t.id.isEmpty())
                 return fail(r, rec.line, QStringLiteral("trip_id is empty"));
@@ -347,7 +384,7 @@ bool Loader::trips()
                             QStringLiteral("direction_id \"%1\" is not 0 or 1").arg(d));
             if (!keep(r, rec.line,
                       elementBytes<Trip> + HashEntryBytes + textBytes(t.id) + textBytes(t.service) +
-                          textBytes(t.headsign)))
+                          textBytes(t.headsign) + textBytes(t.shapeId)))
                 return false;
             m_feed.tripIndex.insert(t.id, int(m_feed.trips.size()));
             m_feed.trips.push_back(std::move(t));
@@ -365,6 +402,9 @@ bool Loader::stopTimes()
             return false;
         const int pickup = r.column(QStringLiteral("pickup_type"));
         const int dropOff = r.column(QStringLiteral("drop_off_type"));
+        const int arrival = r.column(QStringLiteral("arrival_time"));
+        const int departure = r.column(QStringLiteral("departure_time"));
+        const int shapeDist = r.column(QStringLiteral("shape_dist_traveled"));
         // Consecutive rows usually belong to one trip; the last lookup is kept.
         QString lastTrip;
         int lastIndex = -1;
@@ -399,6 +439,11 @@ bool Loader::stopTimes()
             int dropOffType = 0;
             if (!d.isEmpty() && !wholeNumber(d, 3, dropOffType))
                 return fail(r, rec.line, QStringLiteral("drop_off_type \"%1\" is not 0..3").arg(d));
+            // Times and distances serve rides only: one that does not read is left empty.
+            st.arrival = timeOfDay(rec.field(arrival));
+            st.departure = timeOfDay(rec.field(departure));
+            if (double travelled = 0; decimal(rec.field(shapeDist), travelled) && travelled >= 0)
+                st.shapeDist = travelled;
             if (!keep(r, rec.line, elementBytes<StopTime>))
                 return false;
             m_feed.trips[std::size_t(lastIndex)].stops.push_back(st);
@@ -501,6 +546,10 @@ bool Loader::fareRules()
         const int origin = r.column(QStringLiteral("origin_id"));
         const int destination = r.column(QStringLiteral("destination_id"));
         const int contains = r.column(QStringLiteral("contains_id"));
+        // One rule a line: the rules are put in place once, not moved as they grow.
+        m_feed.fareRules.reserve(std::size_t(
+            std::min<qint64>(r.lineEnds(), std::max<qint64>(0, m_budget - m_kept - m_fileBytes) /
+                                               qint64(sizeof(FareRule)))));
         int count = 0;
         return r.forEach([&](const GtfsCsv::Record &rec) {
             if (!within(r, ++count, 65, 90, QStringLiteral("fares")))
@@ -512,19 +561,73 @@ bool Loader::fareRules()
                 return fail(r, rec.line,
                             QStringLiteral("fare_id %1 is not in fare_attributes.txt").arg(fareId));
             rule.fare = *it;
-            rule.route = rec.field(route).trimmed();
-            rule.origin = rec.field(origin).trimmed();
-            rule.destination = rec.field(destination).trimmed();
-            rule.contains = rec.field(contains).trimmed();
+            const QString routeId = rec.field(route).trimmed();
+            if (!routeId.isEmpty())
+                rule.route = m_feed.routeIndex.value(routeId, FareRule::UnknownRoute);
+            qint64 bytes = elementBytes<FareRule>;
+            auto zone = [&](int column) {
+                const QString z = rec.field(column).trimmed();
+                if (z.isEmpty())
+                    return -1;
+                if (const auto at = m_feed.zoneIndex.constFind(z); at != m_feed.zoneIndex.cend())
+                    return *at;
+                const int n = int(m_feed.zones.size());
+                m_feed.zoneIndex.insert(z, n);
+                m_feed.zones.push_back(z);
+                bytes += HashEntryBytes + elementBytes<QString> + textBytes(z);
+                return n;
+            };
+            rule.origin = zone(origin);
+            rule.destination = zone(destination);
+            rule.contains = zone(contains);
             rule.line = rec.line;
-            if (!keep(r, rec.line,
-                      elementBytes<FareRule> + textBytes(rule.route) + textBytes(rule.origin) +
-                          textBytes(rule.destination) + textBytes(rule.contains)))
+            if (!keep(r, rec.line, bytes))
                 return false;
-            m_feed.fareRules.push_back(std::move(rule));
+            m_feed.fareRules.push_back(rule);
             return true;
         });
     });
+}
+
+bool Loader::shapes()
+{
+    return skippable(
+        QStringLiteral("shapes.txt"),
+        [&](GtfsCsv::Reader &r) {
+            int id = 0, lat = 0, lon = 0, sequence = 0;
+            if (!r.need(QStringLiteral("shape_id"), id) ||
+                !r.need(QStringLiteral("shape_pt_lat"), lat) ||
+                !r.need(QStringLiteral("shape_pt_lon"), lon) ||
+                !r.need(QStringLiteral("shape_pt_sequence"), sequence))
+                return false;
+            const int dist = r.column(QStringLiteral("shape_dist_traveled"));
+            QString lastId;
+            std::vector<ShapePoint> *last = nullptr;
+            return r.forEach([&](const GtfsCsv::Record &rec) {
+                ShapePoint p;
+                if (!degrees(rec.field(lat), 90, p.lat) || !degrees(rec.field(lon), 180, p.lon))
+                    return fail(r, rec.line,
+                                QStringLiteral("shape_pt_lat or shape_pt_lon is not a position"));
+                if (!wholeNumber(rec.field(sequence), 0x7FFFFFFF, p.sequence))
+                    return fail(r, rec.line,
+                                QStringLiteral("shape_pt_sequence \"%1\" is not a whole number")
+                                    .arg(rec.field(sequence)));
+                if (double travelled = 0; decimal(rec.field(dist), travelled) && travelled >= 0)
+                    p.dist = travelled;
+                const QString shapeId = rec.field(id).trimmed();
+                if (!last || shapeId != lastId) {
+                    if (!keep(r, rec.line, HashEntryBytes + textBytes(shapeId)))
+                        return false;
+                    lastId = shapeId;
+                    last = &m_feed.shapes[shapeId];
+                }
+                if (!keep(r, rec.line, elementBytes<ShapePoint>))
+                    return false;
+                last->push_back(p);
+                return true;
+            });
+        },
+        [this] { m_feed.shapes.clear(); });
 }
 
 bool Loader::translations()
@@ -614,6 +717,13 @@ bool Loader::run(const QString &path, Part part)
         step(65, QStringLiteral("fares"));
         if (!fareAttributes() || !fareRules())
             return false;
+        step(80, QStringLiteral("shapes"));
+        if (!shapes())
+            return false;
+        for (auto it = m_feed.shapes.begin(); it != m_feed.shapes.end(); ++it)
+            std::stable_sort(it->begin(), it->end(), [](const ShapePoint &a, const ShapePoint &b) {
+                return a.sequence < b.sequence;
+            });
         step(90, QStringLiteral("translations"));
         if (!translations())
             return false;

@@ -22,6 +22,10 @@ struct Stop
     int line = 0;
     // Control characters were taken out of the name.
     bool cleaned = false;
+    // stop_lat, stop_lon: where the pole stands, when the feed says.
+    bool hasPosition = false;
+    double lat = 0;
+    double lon = 0;
 };
 
 struct Route
@@ -40,6 +44,11 @@ struct StopTime
     int stop = -1; // index into stops
     int sequence = 0;
     int pickupType = 0;
+    // Seconds from the service day's midnight (past 24:00 as written); -1 when empty.
+    int arrival = -1;
+    int departure = -1;
+    // shape_dist_traveled in the feed's own unit; -1 when empty.
+    double shapeDist = -1;
 };
 
 struct Trip
@@ -50,16 +59,29 @@ struct Trip
     QString headsign;
     int direction = -1;          // -1: not given
     std::vector<StopTime> stops; // by stop_sequence
+    QString shapeId;
 };
 
+// A point of shapes.txt, by shape_pt_sequence.
+struct ShapePoint
+{
+    double lat = 0;
+    double lon = 0;
+    double dist = -1; // shape_dist_traveled; -1 when empty
+    int sequence = 0;
+};
+
+// A rule as numbers, so that a feed of a million rules takes a few dozen bytes each.
 struct FareRule
 {
-    int fare = -1; // index into fares
-    QString route;
-    QString origin;
-    QString destination;
-    QString contains;
+    int fare = -1;        // index into fares
+    int route = AnyRoute; // index into routes, AnyRoute or UnknownRoute
+    int origin = -1;      // index into Feed::zones; -1 when none is given
+    int destination = -1;
+    int contains = -1;
     int line = 0;
+    static constexpr int AnyRoute = -1;     // no route_id: every route
+    static constexpr int UnknownRoute = -2; // a route_id that routes.txt does not have
 };
 
 struct Fare
@@ -104,6 +126,9 @@ struct Feed
     QHash<QString, int> routeIndex;
     QHash<QString, int> tripIndex;
     QHash<QString, int> fareIndex;
+    // The zone_ids the fare rules name, numbered as they first appear.
+    std::vector<QString> zones;
+    QHash<QString, int> zoneIndex;
     QHash<QString, Service> services;
     // ja-Hrkt readings of stop names: by stop_id (record_id) and by the Japanese text
     // (the older trans_id layout, or field_value).
@@ -115,6 +140,8 @@ struct Feed
     QString feedPublisher;
     QString feedVersion;
     QString licence;
+    // shapes.txt (read with Part::All), by shape_id, each by sequence.
+    QHash<QString, std::vector<ShapePoint>> shapes;
     // Optional files left out because they are damaged (see Damaged::Skip).
     std::vector<Skipped> skipped;
 

@@ -6,6 +6,8 @@
 #include "fare/Hy3Csv.h"
 #include "import/GtfsCsv.h"
 #include "import/StopNames.h"
+#include "ride/RideFile.h"
+#include "ride/RideGeometry.h"
 #include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
 
@@ -51,64 +53,60 @@ void settle(Prices &p)
     p.prices.erase(std::unique(p.prices.begin(), p.prices.end()), p.prices.end());
 }
 
-// The feed's rules, indexed for the lookup order. Zones and routes are numbered as the
-// rules name them, so that a pair of zones is three numbers; the zones of a station's
+// The rules of one route (and those for every route), indexed for the lookup order. Zones
+// are the feed's numbers, so that a pair of zones is a number; the zones of a station's
 // poles are worked out once per station, and the prices between two stations once per
 // pair, so the fallback to sibling poles costs what the rules from those zones are.
 class FareIndex
 {
 public:
-    explicit FareIndex(const Feed &feed)
+    FareIndex(const Feed &feed, int route)
         : m_feed(feed)
     {
-        m_routes.insert(QString(), 0);
         for (const GtfsFeed::FareRule &r : feed.fareRules) {
-            if (!r.contains.isEmpty()) {
+            if (r.contains >= 0) {
                 ++containsRules;
                 continue;
             }
+            const bool forAll = r.route == GtfsFeed::FareRule::AnyRoute;
+            if (!forAll && r.route != route)
+                continue;
             const int price = feed.fares[std::size_t(r.fare)].price;
-            if (r.origin.isEmpty() && r.destination.isEmpty()) {
-                addPrice(r.route.isEmpty() ? m_feedFlat : m_routeFlat[r.route], price, r.line);
+            if (r.origin < 0 && r.destination < 0) {
+                addPrice(forAll ? m_feedFlat : m_routeFlat, price, r.line);
                 continue;
             }
-            const Key k{number(m_routes, r.route), number(m_zones, r.origin),
-                        number(m_zones, r.destination)};
-            addPrice(m_pairs[k], price, r.line);
+            // A rule with one zone of the two never matches a pair.
+            if (r.origin < 0 || r.destination < 0)
+                continue;
+            addPrice(m_pairs[key(forAll, r.origin, r.destination)], price, r.line);
         }
         // A feed with one fare and no rules at all charges it everywhere.
         if (feed.fareRules.empty() && feed.fares.size() == 1)
             addPrice(m_feedFlat, feed.fares.front().price, feed.fares.front().line);
         settle(m_feedFlat);
-        for (Prices &p : m_routeFlat)
-            settle(p);
+        settle(m_routeFlat);
         for (auto &[k, p] : m_pairs) {
             settle(p);
-            m_byOrigin[originKey(k.route, k.origin)].push_back({k.destination, &p});
+            m_byOrigin[k >> 31].push_back({int(k & 0x7FFFFFFF), &p});
         }
     }
 
     int containsRules = 0;
 
-    Prices lookup(const QString &route, int origin, int destination) const
+    Prices lookup(int origin, int destination) const
     {
-        const int r = m_routes.value(route, -1);
         const int zo = zoneNumber(zoneOf(origin));
         const int zd = zoneNumber(zoneOf(destination));
-        if (const Prices *p = exact(r, zo, zd))
-            return *p;
-        if (const Prices *p = exact(0, zo, zd))
-            return *p;
+        for (bool forAll : {false, true})
+            if (const Prices *p = exact(forAll, zo, zd))
+                return *p;
         // Poles of one station often carry zones of their own while the rules name one
         // of them: try the other poles of the parent station.
-        Prices p = betweenStations(r, origin, destination);
-        if (p.prices.empty())
-            p = betweenStations(0, origin, destination);
-        if (!p.prices.empty())
-            return p;
-        if (const auto it = m_routeFlat.constFind(route); it != m_routeFlat.cend())
-            return *it;
-        return m_feedFlat;
+        for (bool forAll : {false, true})
+            if (Prices p = betweenStations(forAll, origin, destination); !p.prices.empty())
+                return p;
+        return m_routeFlat.prices.empty() ? m_feedFlat : m_routeFlat;
     }
 
     QString zoneOf(int stop) const
@@ -121,46 +119,23 @@ public:
     }
 
 private:
-    struct Key
+    // The rules of the route and those for every route, apart: (for all, origin) then the
+    // destination, 31 bits each.
+    static quint64 key(bool forAll, int origin, int destination)
     {
-        int route = 0;
-        int origin = 0;
-        int destination = 0;
-        bool operator==(const Key &) const = default;
-    };
-    struct KeyHash
-    {
-        std::size_t operator()(const Key &k) const
-        {
-            return std::hash<quint64>()((quint64(quint32(k.route)) << 42) ^
-                                        (quint64(quint32(k.origin)) << 21) ^
-                                        quint64(quint32(k.destination)));
-        }
-    };
-    static quint64 originKey(int route, int origin)
-    {
-        return (quint64(quint32(route)) << 32) | quint32(origin);
-    }
-    static int number(QHash<QString, int> &numbers, const QString &id)
-    {
-        const auto it = numbers.constFind(id);
-        if (it != numbers.cend())
-            return *it;
-        const int n = int(numbers.size());
-        numbers.insert(id, n);
-        return n;
+        return (quint64(forAll) << 62) | (quint64(quint32(origin)) << 31) | quint32(destination);
     }
     // The zone's number; -1 for none, or one that no rule names.
     int zoneNumber(const QString &zone) const
     {
-        return zone.isEmpty() ? -1 : m_zones.value(zone, -1);
+        return zone.isEmpty() ? -1 : m_feed.zoneIndex.value(zone, -1);
     }
 
-    const Prices *exact(int route, int zo, int zd) const
+    const Prices *exact(bool forAll, int zo, int zd) const
     {
-        if (route < 0 || zo < 0 || zd < 0)
+        if (zo < 0 || zd < 0)
             return nullptr;
-        const auto it = m_pairs.find(Key{route, zo, zd});
+        const auto it = m_pairs.find(key(forAll, zo, zd));
         return it == m_pairs.end() ? nullptr : &it->second;
     }
 
@@ -200,19 +175,17 @@ private:
 
     // Every price of a rule from a zone of the origin's station to one of the
     // destination's, the line of the first such rule in the file.
-    Prices betweenStations(int route, int origin, int destination) const
+    Prices betweenStations(bool forAll, int origin, int destination) const
     {
-        if (route < 0)
-            return {};
         QString ko, kd;
         const Station &from = stationOf(origin, ko);
         const Station &to = stationOf(destination, kd);
-        const QString key = QString::number(route) + QChar(0x1F) + ko + QChar(0x1F) + kd;
-        if (const auto it = m_between.constFind(key); it != m_between.cend())
+        const QString k = QString::number(int(forAll)) + QChar(0x1F) + ko + QChar(0x1F) + kd;
+        if (const auto it = m_between.constFind(k); it != m_between.cend())
             return *it;
         Prices p;
         for (int zo : from.zones) {
-            const auto rules = m_byOrigin.find(originKey(route, zo));
+            const auto rules = m_byOrigin.find(key(forAll, zo, 0) >> 31);
             if (rules == m_byOrigin.end())
                 continue;
             for (const auto &[zd, prices] : rules->second)
@@ -221,16 +194,14 @@ private:
                         addPrice(p, price, prices->line);
         }
         settle(p);
-        m_between.insert(key, p);
+        m_between.insert(k, p);
         return p;
     }
 
     const Feed &m_feed;
-    QHash<QString, int> m_routes; // "" (a rule for every route) is 0
-    QHash<QString, int> m_zones;
-    std::unordered_map<Key, Prices, KeyHash> m_pairs;
+    std::unordered_map<quint64, Prices> m_pairs;
     std::unordered_map<quint64, std::vector<std::pair<int, const Prices *>>> m_byOrigin;
-    QHash<QString, Prices> m_routeFlat;
+    Prices m_routeFlat;
     Prices m_feedFlat;
     mutable std::map<QString, std::vector<int>> m_children;
     mutable std::map<QString, Station> m_stations;
@@ -540,7 +511,7 @@ bool priceSection(Work &w)
 {
     const int n = w.n();
     const std::vector<int> &stops = w.result.stops;
-    const FareIndex index(w.feed);
+    const FareIndex index(w.feed, w.result.pattern.route);
     if (index.containsRules > 0)
         w.warn(WarningKind::ContainsRules, QStringLiteral("fare_rules.txt"), 0,
                {QString::number(index.containsRules)});
@@ -569,7 +540,7 @@ bool priceSection(Work &w)
         for (int j = i + 1; j < n; ++j) {
             const int origin = stops[std::size_t(i)];
             const int destination = stops[std::size_t(j)];
-            const Prices p = index.lookup(w.route.id, origin, destination);
+            const Prices p = index.lookup(origin, destination);
             const QString pair =
                 QStringLiteral("%1 (%2) → %3 (%4)")
                     .arg(shown(w.stopOf(i).name), shown(index.zoneOf(origin)),
@@ -918,6 +889,173 @@ QByteArray tapeOf(const Work &w)
     return tape;
 }
 
+// Where each stop of the section lies along a line of points, in metres: the nearest point of
+// the line at or after the previous stop's, the first within 50 m, so that a loop takes the
+// right pass.
+std::vector<double> alongLine(const std::vector<RideFile::Point> &line,
+                              const std::vector<RideFile::Stop> &stops)
+{
+    std::vector<double> along;
+    RideGeometry::Line l;
+    std::vector<RideGeometry::Line::Vertex> v;
+    for (const RideFile::Point &p : line)
+        v.push_back({p.lat, p.lon, p.distM});
+    l.setVertices(v);
+    double from = 0;
+    for (const RideFile::Stop &s : stops) {
+        RideGeometry::Line::Projection best = l.project(s.lat, s.lon, from, from + 3000);
+        if (best.offM > 50) {
+            const RideGeometry::Line::Projection far = l.project(s.lat, s.lon, from, 1e12);
+            if (far.offM >= 0 && far.offM < best.offM)
+                best = far;
+        }
+        from = std::max(from, best.alongM);
+        along.push_back(from);
+    }
+    return along;
+}
+
+// Ride data: the section's stops with their positions and distances along the route, and the
+// times of every trip of the pattern. Distances are shape_dist_traveled made metres, else
+// measured along shapes.txt, else straight lines between the stops.
+QByteArray rideOf(Work &w)
+{
+    const int n = w.n();
+    const int from = w.options.from > 0 ? w.options.from - 1 : 0;
+    RideFile::RideData d;
+    bool positioned = true;
+    for (int j = 0; j < n; ++j) {
+        const GtfsFeed::Stop &fs = w.stopOf(j);
+        RideFile::Stop s;
+        s.name = w.result.names[std::size_t(j)].name;
+        s.hasPosition = fs.hasPosition;
+        s.lat = fs.lat;
+        s.lon = fs.lon;
+        s.approach = RideFile::approachText(w.result.names[std::size_t(j)].spoken);
+        positioned = positioned && fs.hasPosition;
+        d.stops.push_back(s);
+    }
+    const auto warn = [&w](const QString &english, const QString &japanese) {
+        w.warn(WarningKind::RideData, QStringLiteral("%1-ride.csv").arg(w.result.baseName), 0,
+               {english, japanese});
+    };
+    if (positioned) {
+        // The straight lines first; the shape's line where the feed has one.
+        std::vector<RideFile::Point> line;
+        double along = 0;
+        for (int j = 0; j < n; ++j) {
+            if (j > 0)
+                along += RideGeometry::metresBetween(
+                    d.stops[std::size_t(j - 1)].lat, d.stops[std::size_t(j - 1)].lon,
+                    d.stops[std::size_t(j)].lat, d.stops[std::size_t(j)].lon);
+            line.push_back({d.stops[std::size_t(j)].lat, d.stops[std::size_t(j)].lon, along});
+        }
+        const auto shape = w.feed.shapes.constFind(w.trip.shapeId);
+        if (!w.trip.shapeId.isEmpty() && shape != w.feed.shapes.cend() && shape->size() >= 2) {
+            std::vector<RideFile::Point> points;
+            double run = 0;
+            for (std::size_t i = 0; i < shape->size(); ++i) {
+                const GtfsFeed::ShapePoint &p = (*shape)[i];
+                if (i > 0)
+                    run += RideGeometry::metresBetween((*shape)[i - 1].lat, (*shape)[i - 1].lon,
+                                                       p.lat, p.lon);
+                points.push_back({p.lat, p.lon, run});
+            }
+            line = points;
+        }
+        std::vector<double> along2 = alongLine(line, d.stops);
+        // shape_dist_traveled, where every stop of the section has it, spaced as the feed says
+        // and scaled to the metres measured.
+        bool haveDist = true;
+        for (int j = 0; j < n; ++j)
+            haveDist = haveDist && w.trip.stops[std::size_t(from + j)].shapeDist >= 0;
+        if (haveDist) {
+            const double d0 = w.trip.stops[std::size_t(from)].shapeDist;
+            const double d1 = w.trip.stops[std::size_t(from + n - 1)].shapeDist;
+            const double m0 = along2.front(), m1 = along2.back();
+            bool rising = d1 > d0;
+            for (int j = 1; j < n; ++j)
+                rising = rising && w.trip.stops[std::size_t(from + j)].shapeDist >=
+                                       w.trip.stops[std::size_t(from + j - 1)].shapeDist;
+            if (rising && m1 > m0)
+                for (int j = 0; j < n; ++j)
+                    along2[std::size_t(j)] =
+                        m0 + (w.trip.stops[std::size_t(from + j)].shapeDist - d0) * (m1 - m0) /
+                                 (d1 - d0);
+        }
+        // Distances from the section's first stop; the line between its ends.
+        const double start = along2.front();
+        for (int j = 0; j < n; ++j)
+            d.stops[std::size_t(j)].distM = along2[std::size_t(j)] - start;
+        if (line.size() > std::size_t(n))
+            for (const RideFile::Point &p : line)
+                if (p.distM >= start - 1 && p.distM <= along2.back() + 1 &&
+                    d.shape.size() < std::size_t(RideFile::MaxPoints))
+                    d.shape.push_back({p.lat, p.lon, p.distM - start});
+    } else {
+        warn(
+            QStringLiteral("stops without a position: the route rides by timetable only"),
+            QStringLiteral("位置のない停留所があるので、GPS では走れません（時刻表では走れます）"));
+    }
+
+    // Every trip of the pattern, by its times at the section's stops; a stop without times
+    // (not a timepoint) takes them from its neighbours, in proportion to the distance.
+    const QString key = patternKey(w.trip);
+    int skipped = 0;
+    for (const GtfsFeed::Trip &t : w.feed.trips) {
+        if (t.route != w.trip.route || patternKey(t) != key)
+            continue;
+        if (int(d.trips.size()) >= RideFile::MaxTrips)
+            break;
+        RideFile::Trip trip;
+        trip.id = t.id;
+        trip.service = t.service;
+        std::vector<int> arr(std::size_t(n), -1), dep(std::size_t(n), -1);
+        for (int j = 0; j < n; ++j) {
+            const GtfsFeed::StopTime &st = t.stops[std::size_t(from + j)];
+            arr[std::size_t(j)] = st.arrival >= 0 ? st.arrival : st.departure;
+            dep[std::size_t(j)] = st.departure >= 0 ? st.departure : st.arrival;
+        }
+        bool ok = dep.front() >= 0 && arr.back() >= 0;
+        for (int j = 1; ok && j < n - 1; ++j) {
+            if (arr[std::size_t(j)] >= 0)
+                continue;
+            int k = j + 1;
+            while (arr[std::size_t(k)] < 0)
+                ++k;
+            const double a = d.stops[std::size_t(j - 1)].distM, b = d.stops[std::size_t(k)].distM;
+            const double x = d.stops[std::size_t(j)].distM;
+            const double f = b > a ? (x - a) / (b - a) : double(j - (j - 1)) / (k - (j - 1));
+            arr[std::size_t(j)] = dep[std::size_t(j)] =
+                dep[std::size_t(j - 1)] +
+                int(std::lround(f * (arr[std::size_t(k)] - dep[std::size_t(j - 1)])));
+        }
+        for (int j = 0; ok && j < n; ++j)
+            ok = dep[std::size_t(j)] >= arr[std::size_t(j)] &&
+                 (j == 0 || arr[std::size_t(j)] >= dep[std::size_t(j - 1)]);
+        if (!ok) {
+            ++skipped;
+            continue;
+        }
+        trip.arrival = arr;
+        trip.departure = dep;
+        d.trips.push_back(std::move(trip));
+    }
+    if (skipped > 0)
+        warn(QStringLiteral("%1 trips without usable times are left out").arg(skipped),
+             QStringLiteral("時刻の使えない便 %1 本は入れません").arg(skipped));
+    if (d.trips.empty()) {
+        warn(QStringLiteral("no trip has times: no ride data is written"),
+             QStringLiteral("時刻のある便がないので、運行データは作りません"));
+        return {};
+    }
+    std::stable_sort(d.trips.begin(), d.trips.end(),
+                     [](const RideFile::Trip &a, const RideFile::Trip &b) {
+                         return a.firstDeparture() < b.firstDeparture();
+                     });
+    return RideFile::encode(d);
+}
+
 // The review of the names: one line a stop, what the feed says, what the strip shows and
 // what the voice is given, and the flags.
 QByteArray reviewOf(const std::vector<StopName> &names)
@@ -1021,6 +1159,7 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
     if (!fareData(w) || w.cancelled())
         return result;
     result.tape = tapeOf(w);
+    result.ride = rideOf(w);
     result.review = reviewOf(result.names);
     result.settings = settingsFor(result, options);
     result.ok = true;
@@ -1056,9 +1195,12 @@ bool write(const Result &result, const QString &fareDir, const QString &tapeDir,
         {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), result.tape},
         {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")), result.review},
     };
+    std::vector<SafeWrite::SetFile> all = files;
+    if (!result.ride.isEmpty())
+        all.push_back({RideFile::filePath(fareDir, result.baseName), result.ride});
     recoverFolder(fareDir);
     SafeWrite::Error e;
-    if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), files, &e)) {
+    if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), all, &e)) {
         error = e.describe();
         if (failure)
             *failure = e;

@@ -111,6 +111,9 @@ struct Result
     int tickets = 0;
     bool merged = false;
     QByteArray csv, hy3, tape, review;
+    // K-ride.csv: the stops' positions and distances, every trip's times (empty when the
+    // feed gives no times for the pattern).
+    QByteArray ride;
     std::vector<Warning> warnings;
     // The highest fare written; 0 for a route imported without fares.
     int highestFare = 0;

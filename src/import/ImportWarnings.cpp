@@ -76,6 +76,8 @@ constexpr KindText Texts[] = {
      u"damaged files are skipped", u"読み飛ばした壊れたファイル", u"%1"},
     {WarningKind::FareData, u"%1", u"運賃データ: %1", u"notes on the fare data",
      u"運賃データの注意", u"%1"},
+    {WarningKind::RideData, u"%1", u"運行データ: %2", u"notes on the ride data",
+     u"運行データの注意", u"%1"},
 };
 
 const KindText &textOf(WarningKind kind)

@@ -29,6 +29,7 @@ enum class WarningKind {
     ReadingsSkipped, // reason (a damaged translations.txt)
     RoutesJpSkipped, // reason (a damaged routes_jp.txt)
     FareData,        // text (the fare-data CSV's own warning)
+    RideData,        // text, text in Japanese (what the ride data leaves out)
 };
 
 struct Warning

@@ -4,6 +4,7 @@
 
 #include "app/Form1.h"
 #include "base/ApiLib.h"
+#include "base/SafeWrite.h"
 #include "fare/RouteLoader.h"
 #include "panel/frmRide.h"
 #include "ride/GpsSource.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QStandardPaths>
 
@@ -48,8 +48,7 @@ QString chimeFile()
     QFile existing(file);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == wave)
         return path = file;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(wave) != wave.size() || !out.commit())
+    if (!SafeWrite::writeFile(file, wave))
         return {};
     return path = file;
 }

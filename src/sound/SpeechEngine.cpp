@@ -146,6 +146,8 @@ private:
         QProcess *process = nullptr;
         QString partPath;
         SpeechWave::Parts joined;
+        // The engine's own pauses inside the pieces so far.
+        QList<int> pauses;
     };
 
     int prefetching() const
@@ -291,13 +293,17 @@ private:
             finish(job, false);
             return;
         }
+        job->pauses << SpeechWave::pausesIn(parts.fmt, parts.data, SpeechEngine::PauseThresholdDb,
+                                            SpeechEngine::MinPauseMs);
         SpeechEngine::trimSilence(parts.fmt, parts.data);
         if (!job->joined.data.isEmpty()) {
             // Where two pieces meet, the last soft breath of the first (a final devoiced
             // す, say) would lengthen the pause heard: it ends where it can still be heard.
             SpeechWave::trimSilence(parts.fmt, job->joined.data, -200.0,
                                     SpeechEngine::JoinTailThresholdDb, 0, SpeechEngine::TailOutMs);
-            job->joined.data += SpeechWave::silence(parts.fmt, SpeechEngine::JoinPauseMs);
+            job->joined.data += SpeechWave::silence(
+                parts.fmt, SpeechEngine::joinSilenceMs(job->chunks.value(job->chunk - 1),
+                                                       job->pauses, job->params.speed));
         }
         job->joined.fmt = parts.fmt;
         job->joined.data += parts.data;
@@ -538,7 +544,24 @@ QString SpeechEngine::keyOf(const QString &text, const VoiceParams &params)
 
 void SpeechEngine::trimSilence(const QByteArray &fmt, QByteArray &data)
 {
-    SpeechWave::trimSilence(fmt, data, TrimThresholdDb, TrimThresholdDb, LeadInMs, TailOutMs);
+    SpeechWave::trimSilence(fmt, data, LeadThresholdDb, TrimThresholdDb, LeadInMs, TailOutMs);
+}
+
+int SpeechEngine::joinSilenceMs(const QString &before, const QList<int> &pauses, double speed)
+{
+    if (before.isEmpty() || !(isBreakAfter(before.back(), 0) || isBreakAfter(before.back(), 1)))
+        return JoinPauseMs;
+    int heard = 0;
+    if (!pauses.isEmpty()) {
+        QList<int> sorted = pauses;
+        std::sort(sorted.begin(), sorted.end());
+        heard = sorted[sorted.size() / 2];
+    } else {
+        heard = int(std::lround(EnginePauseMs /
+                                std::clamp(speed, VoiceParams::MinSpeed, VoiceParams::MaxSpeed)));
+    }
+    // The faded tail and lead-in are heard as part of the pause.
+    return std::max(JoinPauseMs, heard - JoinEdgesMs);
 }
 
 QStringList SpeechEngine::chunksOf(const QString &text)

@@ -109,13 +109,31 @@ public:
     static constexpr int MaxChunks = 16;
     static QStringList chunksOf(const QString &text);
     // The engine opens and closes every piece with the better part of a second of
-    // near-silence. What lies outside the first and last 5 ms window above TrimThresholdDb
-    // (RMS, of full scale) is cut, keeping LeadInMs before and TailOutMs after, faded in and
-    // out; pieces are joined with JoinPauseMs of silence. Only 16-bit PCM is touched.
+    // near-silence. What lies before the first 5 ms window above LeadThresholdDb and after
+    // the last one above TrimThresholdDb (RMS, of full scale) is cut, keeping LeadInMs before
+    // and TailOutMs after, faded in and out. Only 16-bit PCM is touched. The voice starts
+    // where it is heard: a press is answered by sound, not by the engine's breath before it
+    // (a few ms of fade keep the start from clicking).
     static constexpr double TrimThresholdDb = -45.0;
-    static constexpr int LeadInMs = 10;
+    static constexpr double LeadThresholdDb = -40.0;
+    static constexpr int LeadInMs = 3;
     static constexpr int TailOutMs = 30;
+    // Pieces cut at a sentence or phrase end are joined with the pause the engine itself
+    // makes there: the median of the pauses inside the pieces (runs of 10 ms windows at or
+    // below PauseThresholdDb, at least MinPauseMs, between sounds), or EnginePauseMs at the
+    // voice's speed when the pieces have none; what the trimmed ends keep counts towards
+    // it (JoinEdgesMs: the kept tail and lead-in and the quiet ends of their fades). Open
+    // JTalk's pause at "、" and "。" measures 450 to 630 ms heard this way at speed 1.0,
+    // median 500. A piece cut elsewhere (at a blank, or inside a run of text that has no better
+    // place) asks for less: JoinPauseMs.
+    static constexpr double PauseThresholdDb = -40.0;
+    static constexpr int MinPauseMs = 150;
+    static constexpr int EnginePauseMs = 500;
+    static constexpr int JoinEdgesMs = 70;
     static constexpr int JoinPauseMs = 60;
+    // The silence put between a piece ending in before and the next, given the pauses
+    // measured in the pieces so far and the voice's speed.
+    static int joinSilenceMs(const QString &before, const QList<int> &pauses, double speed);
     // Where pieces meet, the first piece's end is taken at this level instead.
     static constexpr double JoinTailThresholdDb = -40.0;
     static void trimSilence(const QByteArray &fmt, QByteArray &data);

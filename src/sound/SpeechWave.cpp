@@ -141,4 +141,39 @@ QByteArray silence(const QByteArray &fmt, int ms)
     return QByteArray(qsizetype(rate) * ms / 1000 * 2 * channels, '\0');
 }
 
+QList<int> pausesIn(const QByteArray &fmt, const QByteArray &data, double thresholdDb, int minMs)
+{
+    QList<int> pauses;
+    int channels = 0, rate = 0;
+    if (!pcm16(fmt, channels, rate) || channels <= 0 || rate <= 0)
+        return pauses;
+    const qsizetype frames = data.size() / (2 * channels);
+    const qsizetype window = std::max(1, rate / 100);
+    const double limit = std::pow(10.0, thresholdDb / 20.0) * 32768.0;
+    const double limitSquared = limit * limit;
+    const auto *samples = reinterpret_cast<const uchar *>(data.constData());
+    bool heardBefore = false;
+    int quiet = 0;
+    for (qsizetype start = 0; start + window <= frames; start += window) {
+        double sum = 0;
+        for (qsizetype f = start; f < start + window; ++f)
+            for (int c = 0; c < channels; ++c) {
+                const qsizetype at = (f * channels + c) * 2;
+                const double v =
+                    double(qint16(quint16(samples[at]) | quint16(samples[at + 1]) << 8));
+                sum += v * v;
+            }
+        const bool heard = sum / double(window * channels) > limitSquared;
+        if (!heard) {
+            ++quiet;
+            continue;
+        }
+        if (heardBefore && quiet * 10 >= minMs)
+            pauses << quiet * 10;
+        heardBefore = true;
+        quiet = 0;
+    }
+    return pauses;
+}
+
 } // namespace SpeechWave

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 // The RIFF WAVE images the speech engine makes of its pieces: split into format and
 // samples, joined again, trimmed of the near-silence around the voice, and silence to put
@@ -28,6 +29,10 @@ bool pcm16(const QByteArray &fmt, int &channels, int &rate);
 // out. Samples with nothing above a threshold, or not 16-bit PCM, are left as they are.
 void trimSilence(const QByteArray &fmt, QByteArray &data, double leadDb, double tailDb,
                  int leadInMs, int tailOutMs);
+// The pauses inside the samples: each run of 10 ms windows at or below thresholdDb (RMS,
+// of full scale) of at least minMs that has sound before and after it, in ms. Empty for
+// anything but 16-bit PCM.
+QList<int> pausesIn(const QByteArray &fmt, const QByteArray &data, double thresholdDb, int minMs);
 // ms of silence in that format; empty for anything but 16-bit PCM.
 QByteArray silence(const QByteArray &fmt, int ms);
 

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 const QString Words = QStringLiteral("次止まります");
@@ -26,29 +28,48 @@ StopRequestLamp::StopRequestLamp(QWidget *parent)
 
 QImage StopRequestLamp::dots()
 {
+    // Each character is drawn four times the size, smoothed, and a dot is lit where its
+    // square of the drawing is dark enough: small characters keep their strokes that way.
     static const QImage sampled = [] {
+        constexpr int Over = 4;
         const int n = int(Words.size());
-        QImage image(n * DotRows, DotRows, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        QFont font = ApiLib::DesignFont(QStringLiteral("ＭＳ ゴシック"), 9);
-        font.setPixelSize(DotRows);
-        font.setBold(true);
-        font.setStyleStrategy(QFont::NoAntialias);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        for (int i = 0; i < n; ++i)
-            p.drawText(QRect(i * DotRows, 0, DotRows, DotRows), Qt::AlignCenter, Words.mid(i, 1));
-        return image;
+        QImage big(n * DotRows * Over, DotRows * Over, QImage::Format_Grayscale8);
+        big.fill(Qt::white);
+        {
+            QPainter p(&big);
+            QFont font = ApiLib::DesignFont(QStringLiteral("ＭＳ ゴシック"), 9, true);
+            font.setPixelSize(DotRows * Over);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            for (int i = 0; i < n; ++i)
+                p.drawText(QRect(i * DotRows * Over, 0, DotRows * Over, DotRows * Over),
+                           Qt::AlignCenter, Words.mid(i, 1));
+        }
+        QImage dots(n * DotRows, DotRows, QImage::Format_RGB32);
+        dots.fill(Qt::white);
+        for (int y = 0; y < dots.height(); ++y)
+            for (int x = 0; x < dots.width(); ++x) {
+                int ink = 0;
+                for (int dy = 0; dy < Over; ++dy) {
+                    const uchar *line = big.constScanLine(y * Over + dy);
+                    for (int dx = 0; dx < Over; ++dx)
+                        ink += 255 - line[x * Over + dx];
+                }
+                if (ink > 255 * Over * Over * 3 / 10)
+                    dots.setPixel(x, y, qRgb(0, 0, 0));
+            }
+        return dots;
     }();
     return sampled;
 }
 
-QImage StopRequestLamp::picture(bool lit, QColor back, QColor fore)
+QImage StopRequestLamp::picture(bool lit, QColor back, QColor fore, int height)
 {
     const QImage d = dots();
+    const int dotsHeight = d.height() * DotPitch - (DotPitch - DotSize);
     QImage image(d.width() * DotPitch - (DotPitch - DotSize) + 2 * Border,
-                 d.height() * DotPitch - (DotPitch - DotSize) + 2 * Border, QImage::Format_RGB32);
+                 std::max(dotsHeight + 2 * Border, height), QImage::Format_RGB32);
+    const int top = (image.height() - dotsHeight) / 2;
     image.fill(back);
     // An unlit dot still shows faintly, as the strip's unlit LEDs do behind their cover.
     const QColor off = QColor::fromRgbF(float(back.redF() * 0.6 + fore.redF() * 0.18),
@@ -58,7 +79,7 @@ QImage StopRequestLamp::picture(bool lit, QColor back, QColor fore)
     for (int y = 0; y < d.height(); ++y)
         for (int x = 0; x < d.width(); ++x)
             if (qGray(d.pixel(x, y)) < 128) {
-                const int px = Border + x * DotPitch, py = Border + y * DotPitch;
+                const int px = Border + x * DotPitch, py = top + y * DotPitch;
                 for (int dy = 0; dy < DotSize; ++dy)
                     for (int dx = 0; dx < DotSize; ++dx)
                         image.setPixel(px + dx, py + dy, on);
@@ -66,26 +87,37 @@ QImage StopRequestLamp::picture(bool lit, QColor back, QColor fore)
     return image;
 }
 
+void StopRequestLamp::redraw()
+{
+    m_picture = picture(m_lit, m_back, m_fore, m_height);
+    setFixedSize(m_picture.size());
+    update();
+    Q_EMIT pictureChanged();
+}
+
 void StopRequestLamp::setLit(bool lit)
 {
     if (m_lit == lit)
         return;
     m_lit = lit;
-    m_picture = picture(m_lit, m_back, m_fore);
-    update();
-    Q_EMIT pictureChanged();
+    redraw();
 }
 
-void StopRequestLamp::setColours(quint32 back, quint32 fore)
+void StopRequestLamp::setLampHeight(int height)
 {
-    const QColor b = fromVb(back), f = fromVb(fore);
-    if (b == m_back && f == m_fore)
+    if (m_height == height)
+        return;
+    m_height = height;
+    redraw();
+}
+
+void StopRequestLamp::setBackground(quint32 back)
+{
+    const QColor b = fromVb(back);
+    if (b == m_back)
         return;
     m_back = b;
-    m_fore = f;
-    m_picture = picture(m_lit, m_back, m_fore);
-    update();
-    Q_EMIT pictureChanged();
+    redraw();
 }
 
 QSize StopRequestLamp::sizeHint() const

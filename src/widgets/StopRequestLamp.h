@@ -5,15 +5,15 @@
 #include <QWidget>
 
 // The board's 次止まります lamp: the words as LED dots, sampled and drawn the way the stop-name
-// strip draws a name (a dark sample pixel becomes a square dot), lit in the strip's colour
-// when a stop has been requested and dark otherwise.
+// strip draws a name (a dark sample pixel becomes a square dot), lit red on the strip's
+// background when a stop has been requested.
 class StopRequestLamp : public QWidget
 {
     Q_OBJECT
 
 public:
-    // The strip's dots (2 x 2 at a pitch of 3), in characters of 11 dots.
-    static constexpr int DotRows = 11;
+    // The strip's dots (2 x 2 at a pitch of 3), in characters of 12 dots.
+    static constexpr int DotRows = 12;
     static constexpr int DotPitch = 3;
     static constexpr int DotSize = 2;
     static constexpr int Border = 3;
@@ -21,14 +21,17 @@ public:
 
     void setLit(bool lit);
     bool isLit() const { return m_lit; }
-    // The strip's background and dot colours (0x00BBGGRR).
-    void setColours(quint32 back, quint32 fore);
+    // The strip's background colour (0x00BBGGRR); the lamp's dots are red, as request lamps
+    // are.
+    void setBackground(quint32 back);
+    // The lamp's height: at least its dots' and borders', the dots in the middle.
+    void setLampHeight(int height);
     QSize sizeHint() const override;
 
     // Which dots of the words are lit: a picture of DotRows rows, one pixel a dot.
     static QImage dots();
     // The lamp as it shows: dots drawn at DotPitch over the background.
-    static QImage picture(bool lit, QColor back, QColor fore);
+    static QImage picture(bool lit, QColor back, QColor fore, int height = 0);
 
 Q_SIGNALS:
     void pictureChanged();
@@ -39,6 +42,8 @@ protected:
 private:
     bool m_lit = false;
     QColor m_back{Qt::black};
-    QColor m_fore{0xff, 0x80, 0x00};
+    QColor m_fore{0xff, 0x30, 0x18};
+    int m_height = 0;
     QImage m_picture;
+    void redraw();
 };

@@ -1,7 +1,8 @@
 // Every file the programs write, on a real disk that is full: the writer says so (a message
 // box of the program, or a tool's exit status and the file's name), the old file is
 // byte for byte as it was and no temporary is left. And a link planted at the place of each
-// file is replaced by the file, never written through.
+// file is replaced by the file, never written through. A route import killed after its
+// files were all written is finished when the program starts.
 #include "FeedFixture.h"
 #include "SmallDisk.h"
 #include "app/Form1.h"
@@ -12,6 +13,7 @@
 #include "import/GtfsImport.h"
 #include "panel/frmCtl.h"
 #include "settings/Settings.h"
+#include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 
 #include <QDir>
@@ -237,6 +239,7 @@ private Q_SLOTS:
     void fullDiskLosesNothing();
     void linkAtTheTargetIsReplaced_data();
     void linkAtTheTargetIsReplaced();
+    void killedImportIsFinishedAtStart();
 };
 
 void TestFullDisk::initTestCase()
@@ -311,6 +314,31 @@ void TestFullDisk::linkAtTheTargetIsReplaced()
         const QFileInfo info(QDir(root).filePath(name));
         QVERIFY2(info.isFile() && !info.isSymLink(), qPrintable(name));
     }
+}
+
+void TestFullDisk::killedImportIsFinishedAtStart()
+{
+    QTemporaryDir dir;
+    const QString fare = dir.filePath(QStringLiteral("fare"));
+    QVERIFY(QDir().mkpath(fare));
+    program(dir.path(), [&fare](Form1 &form) {
+        form.options()->setValue<&mdlIniIoEx::FolderInfo::FareDataDir>(fare);
+        mdlIniIoEx::SaveSettings(form);
+    });
+    // Killed between its renames: the fare data is new, the tape file still waits.
+    const QString hy3 = QDir(fare).filePath(QStringLiteral("43.hy3"));
+    const QString tape = QDir(fare).filePath(QStringLiteral("43tp.csv"));
+    QVERIFY(put(hy3, "new fares"));
+    QVERIFY(put(tape, "old tape"));
+    QVERIFY(put(tape + QStringLiteral(".Qz81Kp"), "new tape"));
+    QVERIFY(put(QDir(fare).filePath(QStringLiteral("43.journal")),
+                "mirasel file set\nstate complete\n" + hy3.toUtf8() + ".Ab12Cd\t" + hy3.toUtf8() +
+                    "\n" + tape.toUtf8() + ".Qz81Kp\t" + tape.toUtf8() + "\nend\n"));
+
+    program(dir.path(), [](Form1 &) {});
+    QCOMPARE(readAll(tape), QByteArray("new tape"));
+    QCOMPARE(readAll(hy3), QByteArray("new fares"));
+    QCOMPARE(strays(fare, {QStringLiteral("43.hy3"), QStringLiteral("43tp.csv")}), QStringList());
 }
 
 QTEST_MAIN(TestFullDisk)

@@ -1,7 +1,7 @@
 #include "Hy3Fixture.h"
 #include "base/ApiLib.h"
-#include "fare/Hy3Reader.h"
 #include "fare/Hy3Csv.h"
+#include "fare/Hy3Reader.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,6 +7,7 @@
 #include "import/GtfsFeed.h"
 #include "import/GtfsImport.h"
 #include "import/StopNames.h"
+#include "ride/RideFile.h"
 #include "sound/JTalkReading.h"
 #include "sound/TapeFile.h"
 
@@ -144,6 +145,8 @@ private Q_SLOTS:
     void voicedAsReadInTheSentence();
     void kanjiVoicedRightElsewhere();
     void announcements();
+    void rideData_data();
+    void rideData();
     void malformedFeedsSayWhereAndWriteNothing_data();
     void malformedFeedsSayWhereAndWriteNothing();
     void zipAndTextForms_data();
@@ -660,6 +663,130 @@ void TestGtfsImport::announcements()
              QStringLiteral("病院,病院,ビョウイン,,ビョーイン,,edited"));
 }
 
+namespace {
+
+// The five poles 111.2 m apart due north, as stops.txt with positions.
+QString positionedStops()
+{
+    QString s = QStringLiteral("stop_id,stop_code,stop_name,zone_id,parent_station,location_type,"
+                               "stop_lat,stop_lon\n");
+    const QStringList names{"駅前", "市役所前", "中央", "病院", "終点"};
+    for (int i = 0; i < 5; ++i)
+        s += QStringLiteral("P%1,10%1,%2,Z%1,,0,%3,141.0\n")
+                 .arg(i + 1)
+                 .arg(names[i])
+                 .arg(41.0 + 0.001 * i, 0, 'f', 3);
+    return s;
+}
+
+} // namespace
+
+// The ride data an import writes beside the fare data: the stops with their positions and
+// their distances along the route, and every trip's times.
+void TestGtfsImport::rideData_data()
+{
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QString>("distances"); // metres, rounded, of each stop
+    QTest::addColumn<QString>("firstTrip"); // arrival/departure of each stop
+    QTest::addColumn<QString>("warning");   // the ride data's warnings, if any
+    QTest::addColumn<int>("trips");
+    const QString straight = "0 111 222 334 445";
+    const QString t1 = "08:00:00/08:00:00 08:05:00/08:05:00 08:10:00/08:10:00 08:15:00/08:15:00 "
+                       "08:20:00/08:20:00";
+    QTest::newRow("straight lines between the stops")
+        << QStringList{"stops.txt", positionedStops()} << straight << t1 << "" << 2;
+    // shape_dist_traveled in kilometres, the third stop nearer the second: spaced as the feed
+    // says, in the metres measured.
+    QTest::newRow("shape_dist_traveled, in any unit")
+        << QStringList{"stops.txt", positionedStops(), "stop_times.txt",
+                       "trip_id,arrival_time,departure_time,stop_id,stop_sequence,pickup_type,"
+                       "shape_dist_traveled\n"
+                       "T1,08:00:00,08:00:00,P1,1,0,0\nT1,08:05:00,08:05:00,P2,2,0,0.1\n"
+                       "T1,08:10:00,08:10:00,P3,3,0,0.15\nT1,08:15:00,08:15:00,P4,4,0,0.3\n"
+                       "T1,08:20:00,08:20:00,P5,5,0,0.4\n"}
+        << "0 111 167 334 445" << t1 << "" << 1;
+    // The line bends 100 m east and back between the first two stops.
+    QTest::newRow("measured along shapes.txt")
+        << QStringList{"stops.txt",
+                       positionedStops(),
+                       "trips.txt",
+                       "route_id,service_id,trip_id,trip_headsign,direction_id,shape_id\n"
+                       "R1,S,T1,終点,0,SH\nR1,S,T2,終点,0,SH\n",
+                       "shapes.txt",
+                       "shape_id,shape_pt_lat,shape_pt_lon,shape_pt_sequence\n"
+                       "SH,41.0,141.0,1\nSH,41.0005,141.0012,2\nSH,41.001,141.0,3\n"
+                       "SH,41.004,141.0,4\n"}
+        << "0 230 341 453 564" << t1 << "" << 2;
+    // A stop that is no timepoint takes its times from its neighbours, by distance.
+    QTest::newRow("a stop without times")
+        << QStringList{"stops.txt", positionedStops(), "stop_times.txt",
+                       "trip_id,arrival_time,departure_time,stop_id,stop_sequence,pickup_type\n"
+                       "T1,08:00:00,08:00:00,P1,1,0\nT1,,,P2,2,0\nT1,,,P3,3,0\n"
+                       "T1,08:15:00,08:15:00,P4,4,0\nT1,24:20:00,24:21:00,P5,5,0\n"}
+        << straight
+        << "08:00:00/08:00:00 08:05:00/08:05:00 08:10:00/08:10:00 08:15:00/08:15:00 "
+           "24:20:00/24:21:00"
+        << "" << 1;
+    QTest::newRow("no positions: by timetable only")
+        << QStringList{} << "0 0 0 0 0" << t1
+        << "運行データ: 位置のない停留所があるので、GPS では走れません（時刻表では走れます）" << 2;
+    QTest::newRow("no times: no ride data")
+        << QStringList{"stop_times.txt",
+                       "trip_id,stop_id,stop_sequence,pickup_type\nT1,P1,1,0\nT1,P2,2,0\n"
+                       "T1,P3,3,0\nT1,P4,4,0\nT1,P5,5,0\n",
+                       "trips.txt",
+                       "route_id,service_id,trip_id,trip_headsign,direction_id\nR1,S,T1,終点,0\n"}
+        << ""
+        << ""
+        << "運行データ: 位置のない停留所があるので、GPS では走れません（時刻表では走れます）|"
+           "運行データ: 時刻の使えない便 1 本は入れません|"
+           "運行データ: 時刻のある便がないので、運行データは作りません"
+        << 0;
+}
+
+void TestGtfsImport::rideData()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QString, distances);
+    QFETCH(QString, firstTrip);
+    QFETCH(QString, warning);
+    QFETCH(int, trips);
+    const Imported i = importFiles(with(baseFeed(), changes));
+    QVERIFY2(i.result.ok, qPrintable(i.result.error));
+    QStringList warned;
+    for (const GtfsImport::Warning &w : i.result.warnings)
+        if (w.kind == GtfsImport::WarningKind::RideData)
+            warned << w.formatJa().section(QStringLiteral("注意: "), 1, -1);
+    QCOMPARE(warned.join(u'|'), warning);
+    if (distances.isEmpty()) {
+        QVERIFY(i.result.ride.isEmpty());
+        return;
+    }
+    const RideFile::ReadResult r = RideFile::parse(i.result.ride, QStringLiteral("12-ride.csv"));
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QStringList got;
+    for (const RideFile::Stop &stop : r.data.stops)
+        got << QString::number(qRound(stop.distM));
+    QCOMPARE(got.join(u' '), distances);
+    // The approach says the name as the tape's 次は does.
+    QCOMPARE(r.data.stops[1].approach, QStringLiteral("まもなく、シヤクショマエです。"));
+    QCOMPARE(r.data.stops[1].name, QStringLiteral("市役所前"));
+    QStringList times;
+    const RideFile::Trip &t = r.data.trips.front();
+    QCOMPARE(t.id, QStringLiteral("T1"));
+    QCOMPARE(t.service, QStringLiteral("S"));
+    for (std::size_t k = 0; k < t.arrival.size(); ++k)
+        times << RideFile::formatTime(t.arrival[k]) + u'/' + RideFile::formatTime(t.departure[k]);
+    QCOMPARE(times.join(u' '), firstTrip);
+    QCOMPARE(int(r.data.trips.size()), trips);
+
+    // Written with the route's other files, as one set.
+    QTemporaryDir out;
+    QString error;
+    QVERIFY2(GtfsImport::write(i.result, out.path(), error), qPrintable(error));
+    QVERIFY(RideFile::read(RideFile::filePath(out.path(), QStringLiteral("12"))).ok);
+}
+
 void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing_data()
 {
     QTest::addColumn<QStringList>("changes");
@@ -973,7 +1100,8 @@ void TestGtfsImport::aSignalStopsTheToolAndKeepsTheOldFiles()
         QVERIFY(f.open(QIODevice::ReadOnly));
         before[name] = f.readAll();
     }
-    QCOMPARE(before.size(), std::size_t(4));
+    // The fare data and its CSV, the announcements, the review, the ride data.
+    QCOMPARE(before.size(), std::size_t(5));
 
     // A feed that takes a while to read: 120,000 trips of the five stops.
     Files big = baseFeed();

@@ -3,6 +3,7 @@
 #include "base/ApiLib.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
+#include "sound/SpeechWave.h"
 #include "sound/mdlSndAPI.h"
 
 #include <QDeadlineTimer>
@@ -83,6 +84,9 @@ private Q_SLOTS:
     void newRouteCancelsOldWork();
     void newParamsInvalidateCache();
     void longTextInPieces();
+    void joinPause_data();
+    void joinPause();
+    void pausesAreMeasured();
     void silenceTrimmed_data();
     void silenceTrimmed();
     void chunks_data();
@@ -444,15 +448,62 @@ void TestSpeechEngine::longTextInPieces()
     QTRY_VERIFY_WITH_TIMEOUT(engine->isReady(text), 20000);
     QFile f(engine->cachedFile(text));
     QVERIFY(f.open(QIODevice::ReadOnly));
-    // One wave: the pieces' samples one after the other, a short pause between two.
-    const qsizetype pause = 22050 * SpeechEngine::JoinPauseMs / 1000;
+    // One wave: the pieces' samples one after the other, the engine's own pause between two
+    // (the pieces were cut at "。"; these have no pause inside to measure).
+    const qsizetype pause = 22050 * SpeechEngine::joinSilenceMs(pieces[0], {}, 1.0) / 1000;
+    QCOMPARE(SpeechEngine::joinSilenceMs(pieces[0], {}, 1.0),
+             SpeechEngine::EnginePauseMs - SpeechEngine::JoinEdgesMs);
     const QList<qint16> joined = wavSamples(f.readAll());
     const qsizetype piece = wavSamples(m_answer).size();
     QCOMPARE(joined.size(), piece * pieces.size() + pause * (pieces.size() - 1));
-    QVERIFY(SpeechEngine::JoinPauseMs <= 150);
     for (qsizetype i = 0; i < pause; ++i)
         QCOMPARE(joined[piece + i], qint16(0));
     QCOMPARE(calls(QDir(m_dir->path())).size(), pieces.size());
+}
+
+void TestSpeechEngine::joinPause_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QList<int>>("pauses");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("silenceMs");
+    const int edges = SpeechEngine::JoinEdgesMs;
+    QTest::newRow("after 。, the pieces' own median")
+        << u"次は、駅前です。"_s << QList<int>{600, 450, 500} << 1.0 << 500 - edges;
+    QTest::newRow("after 、 the same") << u"次は、"_s << QList<int>{480} << 1.0 << 480 - edges;
+    QTest::newRow("none measured: the engine's, at the speed")
+        << u"終点です。"_s << QList<int>{} << 2.0 << SpeechEngine::EnginePauseMs / 2 - edges;
+    QTest::newRow("slow voice, longer pause")
+        << u"終点です。"_s << QList<int>{} << 0.5 << SpeechEngine::EnginePauseMs * 2 - edges;
+    QTest::newRow("cut at a blank asks for less")
+        << u"あいうえお"_s << QList<int>{500} << 1.0 << SpeechEngine::JoinPauseMs;
+    QTest::newRow("never below the short join")
+        << u"あ。"_s << QList<int>{120} << 1.0 << SpeechEngine::JoinPauseMs;
+}
+
+void TestSpeechEngine::joinPause()
+{
+    QFETCH(QString, before);
+    QFETCH(QList<int>, pauses);
+    QFETCH(double, speed);
+    QFETCH(int, silenceMs);
+    QCOMPARE(SpeechEngine::joinSilenceMs(before, pauses, speed), silenceMs);
+}
+
+void TestSpeechEngine::pausesAreMeasured()
+{
+    // Voice 200 ms, pause 300, voice 100, a stop consonant's 50 ms, voice 100, faint hiss
+    // 400 (after the last sound: no pause), as the engine makes a sentence.
+    const int rate = 48000;
+    QList<qint16> samples = level(6000, 200, rate);
+    samples << level(0, 300, rate) << tone(440, 6000, 100, rate) << level(20, 50, rate)
+            << level(6000, 100, rate) << level(30, 400, rate);
+    const QByteArray bytes = wav(samples, rate);
+    SpeechWave::Parts parts;
+    QVERIFY(SpeechWave::split(bytes, parts));
+    QCOMPARE(SpeechWave::pausesIn(parts.fmt, parts.data, SpeechEngine::PauseThresholdDb,
+                                  SpeechEngine::MinPauseMs),
+             QList<int>{300});
 }
 
 void TestSpeechEngine::silenceTrimmed_data()
