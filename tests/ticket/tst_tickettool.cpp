@@ -137,6 +137,17 @@ void TestTicketTool::warningsAreToldAndStrictRefuses_data()
     QTest::newRow("a line break quoted on the warning's line")
         << QByteArray(R"({"text": "12\n34", "x": 0, "y": 0, "w": 30, "h": 12, "size": 10})") << none
         << "3:1: warning: the text \"12\\n34\" does not fit its box of 30 × 12 pixels" << false;
+    {
+        // Long lines, each box a pixel narrower: more than the check measures.
+        QByteArrayList lines;
+        for (int i = 0; i < 100; ++i)
+            lines << R"({"text": "{ticket} {date} )" + QStringLiteral("停").repeated(200).toUtf8() +
+                         R"(", "x": 0, "y": 0, "w": )" + QByteArray::number(2000 - i) +
+                         R"(, "h": 7, "size": 6})";
+        QTest::newRow("more text than the check measures")
+            << lines.join(",\n") << none << "13:1: warning: 40 texts from here on were not measured"
+            << false;
+    }
     QTest::newRow("more than a ticket may cost")
         << repeated(
                R"({"barcode": "{stop}{stop}{stop}{stop}", "symbology": "qr", "ecc": "H", "x": 0, "y": 0, "w": 100, "h": 100})",
