@@ -4,8 +4,8 @@
 // format accepts, or one it refuses and must refuse cheaply:
 //   500 QR codes of 256 kana at level H; a 512 × 512 PNG whose image data inflates to
 //   200 MB; eight dithered pictures at the largest boxes; 500 texts of 256 characters at
-//   400 pixels; 500 texts of every placeholder the checker varies; a 1 MiB file of short
-//   texts.
+//   400 pixels; 500 texts of every placeholder the checker varies; a 1 MiB file of long
+//   texts; 500 filled ellipses over a ticket of 2000 × 2000.
 // Prints milliseconds (a pick: the median and the worst of five; a check: its first run,
 // as the command makes it), the memory the pictures keep, and the process's peak memory.
 
@@ -126,11 +126,13 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     auto file = [&](const char *name) { return dir.filePath(QLatin1String(name)); };
 
-    const QByteArray kana = QStringLiteral("あ").repeated(256).toUtf8();
-    put(file("qr.4SP"),
-        plugin(times(
-            500, R"({"barcode": ")" + kana +
-                     R"(", "symbology": "qr", "ecc": "H", "x": 0, "y": 0, "w": 400, "h": 400})")));
+    // Each code its own data, so that none is encoded once for all.
+    QByteArrayList codes;
+    for (int i = 0; i < 500; ++i)
+        codes << R"({"barcode": ")" +
+                     (QString::number(i) + QStringLiteral("あ").repeated(256)).left(256).toUtf8() +
+                     R"(", "symbology": "qr", "ecc": "H", "x": 0, "y": 0, "w": 400, "h": 400})";
+    put(file("qr.4SP"), plugin(codes));
 
     put(file("bomb.png"), bombPng());
     put(file("bomb.4SP"), plugin({R"({"image": "bomb.png", "x": 0, "y": 0, "w": 512, "h": 512})"}));
@@ -164,13 +166,40 @@ int main(int argc, char *argv[])
             500,
             R"({"text": "{ticket} {date} {time} {stop}", "x": 0, "y": 0, "w": 300, "h": 30, "size": 20})")));
 
-    // About 1 MiB of small texts with placeholders, 500 items and long notes.
+    // 1 MiB: 500 texts of 256 characters with placeholders, the rest blanks.
     QByteArrayList small;
     for (int i = 0; i < 500; ++i)
-        small << R"({"text": "{ticket} {stop} {date} {company} )" + QByteArray(180, 'x') +
-                     R"(", "x": 1, "y": )" + QByteArray::number(i % 100) +
-                     R"(, "w": 150, "h": 12, "size": 10})";
-    put(file("big.4SP"), plugin(small));
+        small << R"({"text": "{ticket} {stop} {date} {company} )" +
+                     QStringLiteral("停").repeated(200).toUtf8() + R"(", "x": 1, "y": )" +
+                     QByteArray::number(i % 100) + R"(, "w": 150, "h": 12, "size": 10})";
+    QByteArray big = plugin(small);
+    big.insert(big.size() - 1, QByteArray(1024 * 1024 - big.size() - 1, ' '));
+    put(file("big.4SP"), big);
+
+    // Long lines of small type, as many as the drawing budget lets through, each with
+    // every placeholder the checker varies.
+    put(file("lines.4SP"),
+        plugin(times(500, R"({"text": "{ticket} {date} {time} {company} {stop} )" +
+                              QStringLiteral("停").repeated(200).toUtf8() +
+                              R"(", "x": 0, "y": 0, "w": 2000, "h": 40, "size": 6})")));
+    // The same in boxes that hold them tightly: every character is near an edge.
+    put(file("tight.4SP"),
+        plugin(times(500, R"({"text": "{ticket} {date} {time} {company} {stop} )" +
+                              QStringLiteral("停").repeated(200).toUtf8() +
+                              R"(", "x": 0, "y": 0, "w": 2000, "h": 7, "size": 6})")));
+
+    // The same again, every box a pixel narrower than the one before: nothing measured once
+    // serves another.
+    QByteArrayList varied;
+    for (int i = 0; i < 500; ++i)
+        varied << R"({"text": "{ticket} {date} {time} {company} {stop} )" +
+                      QStringLiteral("停").repeated(200).toUtf8() + R"(", "x": 0, "y": 0, "w": )" +
+                      QByteArray::number(2000 - i) + R"(, "h": 7, "size": 6})";
+    put(file("varied.4SP"), plugin(varied));
+
+    // 500 filled ellipses over the largest ticket.
+    put(file("ellipses.4SP"),
+        plugin(times(500, R"({"ellipse": [0, 0, 2000, 2000], "fill": true})")));
 
     const TicketFields fields{longSampleStopName(),
                               QStringLiteral("01-02-2027"),
@@ -181,8 +210,9 @@ int main(int argc, char *argv[])
                               0};
     std::printf("%-16s %10s %10s %10s %12s\n", "plugin file", "pick med", "pick max", "check",
                 "pictures KiB");
-    for (const char *name : {"qr.4SP", "bomb.4SP", "dither2000.4SP", "dither250.4SP", "texts.4SP",
-                             "fields.4SP", "big.4SP"}) {
+    for (const char *name :
+         {"qr.4SP", "bomb.4SP", "dither2000.4SP", "dither250.4SP", "texts.4SP", "fields.4SP",
+          "big.4SP", "lines.4SP", "tight.4SP", "varied.4SP", "ellipses.4SP"}) {
         const QString path = file(name);
         // A check as mirasel-ticket runs it, once in a process: nothing encoded before.
         Figures check;

@@ -3,9 +3,16 @@
 # damaged files of every kind it reads, worked through its remote-control socket and its
 # windows, it must answer each with its message or with silence, keep working, and leave
 # the settings file whole. Then 200 kills (-9) in the middle of saving must always leave
-# the old or the new settings file and, after the next save, no temporary file.
+# the old or the new settings file and, after the next save, no temporary file. The route
+# importer (mirasel-gtfs) gets feeds built to exhaust memory and time, a full disk and
+# kills in the middle of writing a route.
 #
 #   scripts/bad-input.sh            prints the table of inputs, expected and observed
+#
+# BAD_INPUT_BUILD names another build folder to try (an older build, to see a row fail);
+# BAD_INPUT_ONLY a list of the parts to run: settings data saving side signals socket
+# remote copies stills importer kills (all when empty). The full-disk rows mount small
+# tmpfs file systems and need root; without it they say skipped.
 #
 # Screenshots of every message shown go to $BAD_INPUT_SHOTS (default: build/bad-input/).
 # As root the program runs as the user nobody, so that unreadable files are unreadable.
@@ -13,18 +20,22 @@ set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/common.sh"
 install_missing xvfb xauth xdotool imagemagick openbox python3 >/dev/null
-build=$top/build
+build=${BAD_INPUT_BUILD:-$top/build}
 if [[ ! -x $build/mirasel || ! -x $build/mirasel-ctl ]]; then
     bash "$top/scripts/setup.sh" >/dev/null
 fi
-cmake --build "$build" --target mirasel mirasel-ctl mirasel-save-loop >/dev/null
+cmake --build "$build" --target mirasel mirasel-ctl mirasel-save-loop mirasel-gtfs mirasel-hy3 \
+    >/dev/null
+want() { [[ -z ${BAD_INPUT_ONLY:-} || " $BAD_INPUT_ONLY " == *" $1 "* ]]; }
 
 work=$(mktemp -d /tmp/mirasel-bad-input-XXXXXX)
 shots=${BAD_INPUT_SHOTS:-$build/bad-input}
 mkdir -p "$shots"
 run_as=()
+owner=$(id -u)
 if [[ $(id -u) -eq 0 ]]; then
     run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    owner=65534
     chmod 755 "$work"
 fi
 # A display number nobody holds (an X server leaves a lock file while it runs).
@@ -39,12 +50,18 @@ for _ in $(seq 1 50); do
 done
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm=$!
+mounts=()
 cleanup() {
     kill "$wm" "$xvfb" 2>/dev/null
+    local m
+    for m in ${mounts[@]+"${mounts[@]}"}; do umount "$m" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 export DISPLAY=$display SDL_AUDIODRIVER=dummy LC_ALL=C.UTF-8
+# The windows go to the X server above, whatever platform the calling shell asks for (an
+# offscreen program has no window for xdotool to find and close).
+unset QT_QPA_PLATFORM
 
 rows=()
 failures=0
@@ -53,6 +70,27 @@ row() { # input expected observed
     [[ $3 == "$2"* ]] || { verdict=FAULT; failures=$((failures + 1)); }
     rows+=("$1|$2|$3|$verdict")
 }
+skipped() { rows+=("$1|$2|$3|skipped"); } # input expected why
+
+# A small file system for the full-disk rows: a tmpfs of that size, the program's user's,
+# mounted for the run (only root may). False when it cannot be had.
+small_disk() { # folder size
+    mkdir -p "$1"
+    [[ $(id -u) -eq 0 ]] || return 1
+    mount -t tmpfs -o "size=$2,uid=$owner,gid=$owner,mode=0755" tmpfs "$1" 2>/dev/null || return 1
+    mounts+=("$1")
+}
+# Fills a small disk up to the given number of bytes left free (a multiple of the page
+# size), so that the next file written past them is cut short by the disk: a short write,
+# not a refusal of the first byte.
+leave_free() { # folder bytes
+    local avail
+    avail=$(($(stat -f -c '%a * %S' "$1")))
+    ((avail <= $2)) || head -c $((avail - $2)) /dev/zero >"$1/.filler" 2>/dev/null
+}
+ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
+# The peak resident memory of a running process, in MB.
+peak_mb() { awk '/^VmHWM/ {print int($2 / 1024)}' "/proc/$1/status" 2>/dev/null || echo "?"; }
 
 # A settings file: the sample settings with the given texts replaced (index=hex bytes, or
 # @file for the bytes of a file) and numbers of the panel record patched (offset=hex).
@@ -148,13 +186,20 @@ ready() { # waits until the remote control answers
 alive() { kill -0 "$pid" 2>/dev/null && ctl state >/dev/null 2>&1 && echo running || echo gone; }
 stop() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 quit() { # closes the panel through the window manager and answers はい
-    local panel question i
-    panel=$(xdotool search --onlyvisible --pid "$pid" --name "集中操作盤" | head -1)
-    xdotool windowactivate --sync "$panel" key alt+F4 2>/dev/null
-    for i in $(seq 1 50); do
-        question=$(xdotool search --onlyvisible --name "ミラセルの終了確認" 2>/dev/null | head -1)
-        [[ -n $question ]] && break
-        sleep 0.1
+    local panel="" question i w
+    # xdotool's conditions are "any" unless told "all"; the exact name, since a search by
+    # name also finds longer titles.
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name "集中操作盤" 2>/dev/null); do
+        [[ $(xdotool getwindowname "$w" 2>/dev/null) == "集中操作盤" ]] && panel=$w
+    done
+    # A window that comes up meanwhile (another copy's) may take the key: try again.
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$panel" key alt+F4 2>/dev/null
+        for i in $(seq 1 20); do
+            question=$(xdotool search --all --onlyvisible --pid "$pid" --name "ミラセルの終了確認" 2>/dev/null | head -1)
+            [[ -n $question ]] && break 2
+            sleep 0.1
+        done
     done
     [[ -n $question ]] || return 1
     xdotool windowactivate --sync "$question" key alt+y 2>/dev/null
@@ -168,6 +213,7 @@ hex() { python3 -c "import sys; sys.stdout.write(sys.argv[1].encode().hex())" "$
 sjis() { python3 -c "import sys; sys.stdout.write(sys.argv[1].encode('cp932').hex())" "$1"; }
 
 # --- The settings file at start -------------------------------------------------------
+if want settings; then
 settings_case() { # name expected how
     new_case "in4-$1"
     case $3 in
@@ -202,8 +248,10 @@ settings_case unreadable "unreadable" unreadable "message, running"
 settings_case badsjis "invalid Shift-JIS texts" badsjis "silence, running"
 settings_case badlist "list position 99" badlist "message, running"
 settings_case longtexts "a 65535-byte text" longtexts "silence, running"
+fi
 
 # --- Fare data, announcement data, panel pictures, sounds ------------------------------
+if want data; then
 py_hy3() { # out count [name-hex ...] (each record: name, ticket 1, fares 100..)
     python3 - "$@" <<'PY'
 import sys, struct
@@ -231,8 +279,9 @@ mkdir "$fare/7.hy3"
 cp "$fare/1.hy3" "$fare/8.hy3" && chmod 000 "$fare/8.hy3"
 printf '\xff\x7f\x01\x00A' >"$fare/9.hy3"
 cp "$fare/1.hy3" "$fare/10.hy3" && head -c 3000000 /dev/urandom >"$tape/10tp.csv"
+# 15 MB: under the 16 MiB a tp.csv may have, so that the quote is what is tried.
 cp "$fare/1.hy3" "$fare/11.hy3" &&
-    { printf '"'; head -c 20000000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } >"$tape/11tp.csv"
+    { printf '"'; head -c 15000000 /dev/zero | tr '\0' 'x'; printf '\r\n'; } >"$tape/11tp.csv"
 cp "$fare/1.hy3" "$fare/12.hy3" && mkdir "$tape/12tp.csv"
 printf 'not a picture\n' >"$case/text.bmp"
 python3 - "$case/huge.bmp" <<'PY'
@@ -280,7 +329,7 @@ route_case 7 "a folder named 7.hy3" "message, running"
 route_case 8 "unreadable" "message, running"
 route_case 9 "count 32767, 5 bytes" "message, running"
 route_case 10 "tp.csv of 3 MB of random bytes" "silence, running"
-route_case 11 "tp.csv with a 20 MB open quote" "silence, running"
+route_case 11 "tp.csv with a 15 MB open quote (the cap is 16 MiB)" "silence, running"
 route_case 12 "a folder named 12tp.csv" "silence, running"
 for k in on1 on2 off; do
     ctl backlight "$k" >/dev/null &
@@ -297,26 +346,34 @@ import -window root "$shots/data-case.png" 2>/dev/null
 before=$(sha256sum <"$case/mirasel.in4")
 stop
 row "settings untouched without a save" "same" "$([[ $(sha256sum <"$case/mirasel.in4") == "$before" ]] && echo same || echo changed)"
+fi
 
 # --- Saving: a full disk, a read-only folder -------------------------------------------
+if want saving; then
+# The settings file in the user's folder, on a disk with 8 KiB left for a file of 66 kB:
+# the save's writes are cut short part of the way.
 new_case fulldisk
-make_settings "$case/mirasel.in4" "$sample" "text:0=$(hex /data)"
-[[ ${#run_as[@]} -eq 0 ]] || chown 65534:65534 "$case/mirasel.in4"
-before=$(sha256sum <"$case/mirasel.in4")
-start 0 # no file may grow at all: the save cannot write a byte
-ready
-quit_and_check() { # name expected
+if small_disk "$case/config" 128k; then
+    mkdir -p "$case/config/mirasel"
+    head -c 65535 /dev/zero | tr '\0' 'A' >"$work/long.txt"
+    settings=$case/config/mirasel/mirasel.in4
+    make_settings "$settings" "$sample" "text:0=@$work/long.txt"
+    [[ ${#run_as[@]} -eq 0 ]] || chown -R 65534:65534 "$case/config"
+    leave_free "$case/config" 8192
+    before=$(sha256sum <"$settings")
+    start
+    ready
     quit
-    local seen
-    seen=$(message_or_silence 5 "save-$1")
+    seen=$(message_or_silence 5 save-fulldisk)
     wait "$pid" 2>/dev/null
-    local now
-    now=$([[ $(sha256sum <"$case/mirasel.in4") == "$before" ]] && echo "old file whole" || echo "file changed")
-    local temps
-    temps=$(find "$case" -maxdepth 1 -name 'mirasel.in4.??????' | wc -l)
-    row "save: $1" "$2" "$seen, $now, $temps temporary files"
-}
-quit_and_check "disk full (file size limit)" "message, old file whole, 0 temporary files"
+    now=$([[ $(sha256sum <"$settings") == "$before" ]] && echo "old file whole" || echo "file changed")
+    temps=$(find "$case/config/mirasel" -mindepth 1 ! -name mirasel.in4 | wc -l)
+    row "save: a full disk cuts the settings file short (66 kB, 8 KiB free)" \
+        "message, old file whole, 0 temporary files" "$seen, $now, $temps temporary files"
+else
+    skipped "save: a full disk cuts the settings file short" "message, old file whole" \
+        "needs root to mount a small tmpfs"
+fi
 
 new_case readonly
 cp "$sample" "$case/mirasel.in4"
@@ -331,8 +388,10 @@ wait "$pid" 2>/dev/null
 chmod 755 "$case"
 row "save: read-only program folder" "silence, old file whole, saved in the user's folder" \
     "$seen, $([[ $(sha256sum <"$case/mirasel.in4") == "$before" ]] && echo "old file whole" || echo "file changed"), $([[ -f $case/config/mirasel/mirasel.in4 ]] && echo "saved in the user's folder" || echo "not saved")"
+fi
 
 # --- The files beside the settings file ------------------------------------------------
+if want side; then
 nested() { # out key count
     python3 - "$@" <<'PY'
 import sys
@@ -352,21 +411,28 @@ side_case() { # name what how
     voice-fifo) mkfifo "$case/mirasel-voice.ini" ;;
     esac
     [[ ${#run_as[@]} -eq 0 ]] || chown -h 65534:65534 "$case"/mirasel*.ini 2>/dev/null
-    local t0=$SECONDS
+    # Started when the remote control answers: the windows are up and the files read.
+    local t0 ms mb seen
+    t0=$(date +%s%N)
     start
-    local seen
-    seen=$(message_or_silence 4 "side-$1")
     ready >/dev/null
-    row "beside the settings: $2" "silence, running" "$seen, $(alive), started in $((SECONDS - t0)) s"
+    ms=$(ms_since "$t0")
+    mb=$(peak_mb "$pid")
+    seen=$(message_or_silence 4 "side-$1")
+    row "beside the settings: $2" "silence, running, start under 1 s, under 200 MB" \
+        "$seen, $(alive), start $( ((ms < 1000)) && echo "under 1 s" || echo "took ${ms} ms"), $( [[ $mb =~ ^[0-9]+$ ]] && ((mb < 200)) && echo "under 200 MB" || echo "peak ${mb} MB") (${ms} ms, ${mb} MB)"
     stop
 }
+side_case plain "none (for comparison)" none
 side_case board-nested "board file nested 60000 deep (540 kB)" board-nested
 side_case voice-nested "voice file nested 60000 deep (540 kB)" voice-nested
 side_case board-huge "board file of 1 GB (sparse)" board-huge
 side_case voice-huge "voice file of 1 GB (sparse)" voice-huge
 side_case voice-fifo "a FIFO as the voice file" voice-fifo
+fi
 
 # --- Signals: a clean end, nothing saved ------------------------------------------------
+if want signals; then
 for sig in TERM INT HUP; do
     new_case "signal-$sig"
     mkdir -p "$case/tmp"
@@ -390,8 +456,10 @@ for sig in TERM INT HUP; do
     saved=$([[ -e $case/mirasel.in4 ]] && echo "settings saved" || echo "nothing saved")
     row "SIG$sig" "exit 0, 0 files left, nothing saved" "exit $status, $left files left, $saved"
 done
+fi
 
 # --- The remote socket ------------------------------------------------------------------
+if want socket; then
 new_case "socket-noxdg"
 mkdir -p "$case/tmp"
 [[ ${#run_as[@]} -eq 0 ]] || chown 65534:65534 "$case/tmp"
@@ -452,8 +520,10 @@ PY
     row "another user's server at the socket" "exit 2, nothing sent" \
         "exit $status, $(grep -q "got b'n" "$work/fake.log" && echo 'command sent' || echo 'nothing sent')"
 fi
+fi
 
 # --- The remote control: idle clients, a message box ------------------------------------
+if want remote; then
 new_case "remote-idle"
 start
 ready >/dev/null
@@ -502,8 +572,10 @@ ms=$((($(date +%s%N) - t0) / 1000000))
 wait "$routepid" 2>/dev/null
 row "next while a reset's message box is open" "error busy" "$during (in $ms ms)"
 stop
+fi
 
 # --- 200 kills in the middle of saving --------------------------------------------------
+if want kills; then
 kills=$work/kills
 mkdir -p "$kills"
 QT_QPA_PLATFORM=offscreen "$build/mirasel-save-loop" "$kills" expected 2>/dev/null
@@ -549,6 +621,317 @@ for which in voice board; do
     row "100 x kill -9 while saving $name" "0 partial files, 0 stray files after the next save" \
         "$partial partial files, $stray stray files after the next save"
 done
+fi
+
+# --- Two copies on one settings folder --------------------------------------------------
+if want copies; then
+# The second copy asks; started read-only, its quit keeps what the first one saved.
+new_case copies
+cp "$sample" "$case/mirasel.in4"
+[[ ${#run_as[@]} -eq 0 ]] || chown -R 65534:65534 "$case"
+start
+first=$pid
+ready >/dev/null
+start
+second=$pid
+asked=silence
+for _ in $(seq 1 50); do
+    box=""
+    for w in $(xdotool search --all --onlyvisible --pid "$second" --name "ミラセル" 2>/dev/null); do
+        [[ $(xdotool getwindowname "$w" 2>/dev/null) == "ミラセル" ]] && box=$w
+    done
+    if [[ -n $box ]]; then
+        import -window "$box" "$shots/second-copy.png" 2>/dev/null
+        xdotool windowactivate --sync "$box" key alt+y 2>/dev/null
+        asked=message
+        break
+    fi
+    sleep 0.1
+done
+for _ in $(seq 1 50); do
+    [[ $(xdotool search --onlyvisible --pid "$second" 2>/dev/null | wc -l) -ge 2 ]] && break
+    sleep 0.1
+done
+# Both panels stand at the place the settings keep: the second one's goes elsewhere, so
+# that each can be told apart on the screen.
+for w in $(xdotool search --all --onlyvisible --pid "$second" --name "集中操作盤" 2>/dev/null); do
+    [[ $(xdotool getwindowname "$w" 2>/dev/null) == "集中操作盤" ]] && xdotool windowmove "$w" 100 500
+done
+sleep 0.5
+# The first copy changes a setting and quits, saving it; then the second one quits.
+ctl night on >/dev/null
+pid=$first
+quit
+wait "$first" 2>/dev/null
+saved=$(sha256sum <"$case/mirasel.in4")
+pid=$second
+kill -0 "$second" 2>/dev/null && running=running || running=gone
+quit
+wait "$second" 2>/dev/null
+row "a second copy on the same settings, started read-only" \
+    "message, running, the first copy's save kept" \
+    "$asked, $running, $([[ $(sha256sum <"$case/mirasel.in4") == "$saved" ]] && echo "the first copy's save kept" || echo "the first copy's save undone")"
+fi
+
+# --- Stills ---------------------------------------------------------------------------
+if want stills; then
+# 静止画を保存 into a folder on a disk with 8 KiB left: a picture of tens of kB is cut
+# short by the disk.
+new_case stills
+if small_disk "$case/stills" 64k; then
+    printf '[Recording]\nFolder=%s\n' "$case/stills" >"$case/mirasel.board.ini"
+    [[ ${#run_as[@]} -eq 0 ]] || chown 65534:65534 "$case/mirasel.board.ini"
+    leave_free "$case/stills" 8192
+    start
+    ready >/dev/null
+    board=""
+    for w in $(windows); do
+        [[ $(xdotool getwindowname "$w" 2>/dev/null) == *"型番"* ]] && board=$w
+    done
+    xdotool mousemove --window "$board" 60 60 click 3 2>/dev/null
+    sleep 0.5
+    # The menu: 表示倍率, 全画面表示, 全画面の周囲の色, then 静止画を保存.
+    xdotool key Down Down Down Down Return 2>/dev/null
+    seen=$(message_or_silence 5 still-fulldisk)
+    pictures=$(find "$case/stills" -name '*.png' | wc -l)
+    others=$(find "$case/stills" -mindepth 1 ! -name '*.png' ! -name .filler | wc -l)
+    row "still (静止画を保存) into a full folder" "message, running, 0 pictures, 0 other files" \
+        "$seen, $(alive), $pictures pictures, $others other files"
+    stop
+else
+    skipped "still (静止画を保存) into a full folder" "message, 0 pictures" \
+        "needs root to mount a small tmpfs"
+fi
+fi
+
+# --- The route importer -----------------------------------------------------------------
+if want importer; then
+feeds=$work/feeds
+mkdir -p "$feeds"
+cat >"$work/feed.py" <<'PY'
+# Writes a GTFS-JP feed as a zip: feed.py KIND OUT [N]
+#   base        five stops in a row, each its own zone, all fares known
+#   line        N stops named 停留所k; other: N stops named 乗場k, other fares
+#   escapes     the base feed with terminal escapes in the route's and a stop's name
+#   poles       one station of N poles, each its own zone; the trip calls at 15 of them
+#               and no fare rule names any of those zones
+#   prices      the base feed with N prices for one pair of zones
+#   commas      the base feed whose stops.txt is its header and N MiB of commas
+#   longname    the base feed with a first stop name of N characters
+import sys, zipfile
+kind, out = sys.argv[1], sys.argv[2]
+n = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+names = ["駅前", "市役所前", "中央", "病院", "終点"]
+readings = ["えきまえ", "しやくしょまえ", "ちゅうおう", "びょういん", "しゅうてん"]
+step = 50
+if kind in ("line", "other"):
+    names = [("停留所%d" if kind == "line" else "乗場%d") % (k + 1) for k in range(n)]
+    readings = [("ていりゅうじょ%d" if kind == "line" else "のりば%d") % (k + 1) for k in range(n)]
+    step = 10 if kind == "line" else 20
+count = len(names)
+stops = ["P%d,10%d,%s,Z%d,,0" % (k + 1, k + 1, names[k], k + 1) for k in range(count)]
+seq = ["P%d" % (k + 1) for k in range(count)]
+route_long = "テスト線"
+prices = sorted({150 + step * (d - o - 1) for o in range(count) for d in range(o + 1, count)})
+fares = ["F%d,%d,JPY,0,0" % (p, p) for p in prices]
+rules = ["F%d,R1,Z%d,Z%d," % (150 + step * (d - o - 1), o + 1, d + 1)
+         for o in range(count) for d in range(o + 1, count)]
+if kind == "longname":
+    stops[0] = "P1,101,%s,Z1,,0" % ("長" * n)
+if kind == "escapes":
+    route_long = "\x1b]0;pwned\x07テスト線\x1b[2J"
+    stops[0] = "P1,101,駅前\x1b[2J\x07,Z1,,0"
+if kind == "poles":
+    stops = ["S,,大駅,,,1"] + ["P%d,,大駅%d番のりば,Z%d,S,0" % (k, k, k) for k in range(1, n + 1)]
+    seq = ["P%d" % k for k in range(1, 16)]
+    rules = ["F150,R1,X1,X2,"]
+if kind == "prices":
+    fares += ["G%d,%d,JPY,0,0" % (i, 100 + i) for i in range(n)]
+    rules = [r for r in rules if not r.endswith(",Z1,Z2,")] + ["G%d,R1,Z1,Z2," % i for i in range(n)]
+times = []
+for t, h in (("T1", 8), ("T2", 9)):
+    times += ["%s,%02d:%02d:%02d,%02d:%02d:%02d,%s,%d,0" % (t, h, k // 60, k % 60, h, k // 60, k % 60, s, k + 1)
+              for k, s in enumerate(seq)]
+f = {
+    "agency.txt": "agency_id,agency_name,agency_url,agency_timezone,agency_lang\nA1,テストバス,http://example.invalid/,Asia/Tokyo,ja\n",
+    "feed_info.txt": "feed_publisher_name,feed_publisher_url,feed_lang,feed_version\nテスト市,http://example.invalid/,ja,2024.1\n",
+    "stops.txt": "stop_id,stop_code,stop_name,zone_id,parent_station,location_type\n" + "\n".join(stops) + "\n",
+    "routes.txt": "route_id,agency_id,route_short_name,route_long_name,route_type\nR1,A1,12,%s,3\n" % route_long,
+    "trips.txt": "route_id,service_id,trip_id,trip_headsign,direction_id\nR1,S,T1,終点,0\nR1,S,T2,終点,0\n",
+    "stop_times.txt": "trip_id,arrival_time,departure_time,stop_id,stop_sequence,pickup_type\n" + "\n".join(times) + "\n",
+    "calendar.txt": "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,end_date\nS,1,1,1,1,1,0,0,20240101,20251231\n",
+    "fare_attributes.txt": "fare_id,price,currency_type,payment_method,transfers\n" + "\n".join(fares) + "\n",
+    "fare_rules.txt": "fare_id,route_id,origin_id,destination_id,contains_id\n" + "\n".join(rules) + "\n",
+    "translations.txt": "trans_id,lang,translation\n" + "".join("%s,ja-Hrkt,%s\n" % p for p in zip(names, readings)),
+}
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    for name, text in f.items():
+        if kind == "commas" and name == "stops.txt":
+            # One record of a few hundred million empty fields, half a megabyte once packed.
+            with z.open(name, "w", force_zip64=True) as w:
+                w.write(text.split("\n", 1)[0].encode() + b"\n")
+                chunk = b"," * (1 << 20)
+                for _ in range(n):
+                    w.write(chunk)
+            continue
+        z.writestr(name, text)
+PY
+cat >"$work/measure.py" <<'PY'
+# measure.py SECONDS LIMIT-MiB ERRFILE COMMAND... -> status|seconds|peak MB, the command's
+# standard error in ERRFILE; status "timeout" when it ran out of time (it is killed).
+import resource, subprocess, sys, time
+timeout, limit, errfile, cmd = float(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+def limited():
+    if limit > 0:
+        resource.setrlimit(resource.RLIMIT_AS, (limit << 20, limit << 20))
+t0 = time.monotonic()
+with open(errfile, "wb") as err:
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=err, preexec_fn=limited)
+    try:
+        status = p.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill(); p.wait(); status = "timeout"
+seconds = time.monotonic() - t0
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
+print("%s|%.2f|%d" % (status, seconds, peak))
+PY
+chmod 644 "$work/feed.py" "$work/measure.py"
+syspy=$([[ -x /usr/bin/python3 ]] && echo /usr/bin/python3 || command -v python3)
+for f in "base" "line 30" "other 30" "escapes" "poles 1000" "prices 40000" "commas 511" \
+    "longname 10000"; do
+    # shellcheck disable=SC2086
+    set -- $f
+    python3 "$work/feed.py" "$1" "$feeds/$1.zip" ${2:-}
+done
+chmod -R a+rX "$feeds"
+errs=$work/import-errors
+mkdir -p "$errs"
+[[ ${#run_as[@]} -eq 0 ]] || chown 65534:65534 "$errs"
+out_folder() { # name -> sets out, a folder of the program's user
+    out=$work/import-$1
+    mkdir -p "$out"
+    [[ ${#run_as[@]} -eq 0 ]] || chown 65534:65534 "$out"
+}
+# Runs the importer under a time bound and an address-space limit (MiB, 0: none):
+# sets status, secs, mb and err (its standard error's file).
+measure() { # name seconds limit-MiB arguments...
+    local name=$1
+    shift
+    err=$errs/$name.err
+    IFS='|' read -r status secs mb < <("${run_as[@]}" "$syspy" "$work/measure.py" "$1" "$2" \
+        "$err" "$build/mirasel-gtfs" "${@:3}")
+}
+under() { # seconds limit -> "under N s" or the time taken
+    awk -v s="$1" -v l="$2" 'BEGIN { if (s < l) printf "under %s s", l; else printf "took %s s", s }'
+}
+files_of() { find "$1" -mindepth 1 -maxdepth 1 ! -name .filler -printf '%f\n' | sort | tr '\n' ' '; }
+
+out_folder commas
+measure commas 120 4096 import "$feeds/commas.zip" --route R1 --keito 12 --out "$out"
+named=$(grep -m1 -o 'stops\.txt:[0-9]*' "$err")
+row "import: stops.txt of a header and 511 MiB of commas (a 0.5 MB zip)" \
+    "exit 1, names stops.txt:LINE, nothing written, under 200 MB" \
+    "exit $status, $([[ $named == stops.txt:[0-9]* ]] && echo "names stops.txt:LINE" || echo "names no stops.txt line"), $([[ -z $(files_of "$out") ]] && echo "nothing written" || echo "wrote $(files_of "$out")"), $( ((mb < 200)) && echo "under 200 MB" || echo "peak $mb MB") ($named, $secs s, $mb MB)"
+
+out_folder poles
+measure poles 60 0 import "$feeds/poles.zip" --route R1 --keito 12 --out "$out"
+row "import: a station of 1000 poles, each its own zone, no fare for them" "exit 0, under 1 s" \
+    "exit $status, $(under "$secs" 1) ($secs s)"
+
+out_folder prices
+measure prices 60 0 import "$feeds/prices.zip" --route R1 --keito 12 --out "$out"
+row "import: 40,000 prices for one pair of zones" "exit 0, under 1 s" \
+    "exit $status, $(under "$secs" 1) ($secs s)"
+
+out_folder longname
+measure longname 60 0 import "$feeds/longname.zip" --route R1 --keito 12 --out "$out"
+row "import: a stop name of 10,000 characters" "exit 0, under 10 kB of warnings" \
+    "exit $status, $( (($(stat -c %s "$err") < 10000)) && echo "under 10 kB of warnings" || echo "$(stat -c %s "$err") bytes of warnings")"
+
+# Names with the escapes that set a terminal's title and clear its screen.
+out_folder escapes
+"${run_as[@]}" "$build/mirasel-gtfs" list "$feeds/escapes.zip" >"$work/escapes.list" 2>&1
+"${run_as[@]}" "$build/mirasel-gtfs" import "$feeds/escapes.zip" --route R1 --keito 12 \
+    --out "$out" >>"$work/escapes.list" 2>&1
+"${run_as[@]}" "$build/mirasel-hy3" dump "$out/12.hy3" >"$work/escapes.dump" 2>&1
+controls() { # files... -> control characters other than tab and line ends in them
+    python3 -c 'import sys
+n = 0
+for p in sys.argv[1:]:
+    try: d = open(p, "rb").read()
+    except OSError: continue
+    n += sum(d.count(bytes([c])) for c in [*range(0, 9), 11, 12, *range(14, 32), 127])
+    t = d.decode("utf-8", "replace")
+    n += sum(t.count(chr(c)) for c in [*range(0x80, 0xA0), *range(0x202A, 0x202F), *range(0x2066, 0x206A)])
+print(n)' "$@"
+}
+row "list and import: names with terminal escapes (ESC ] 0; BEL, ESC [ 2J)" \
+    "0 control characters printed, 0 written" \
+    "$(controls "$work/escapes.list") control characters printed, $(controls "$work/escapes.dump" "$out/12tp.csv" "$out/12.csv") written"
+
+# A full disk under a route imported before: 8 KiB left for some 20 kB of new files.
+out_folder fulldisk
+if small_disk "$out" 64k; then
+    "${run_as[@]}" "$build/mirasel-gtfs" import "$feeds/other.zip" --route R1 --keito 12 \
+        --out "$out" >/dev/null 2>&1
+    old=$(cd "$out" && sha256sum 12.csv 12.hy3 12tp.csv 12-review.csv 2>/dev/null)
+    leave_free "$out" 8192
+    measure fulldisk 60 0 import "$feeds/line.zip" --route R1 --keito 12 --out "$out"
+    now=$(cd "$out" && sha256sum 12.csv 12.hy3 12tp.csv 12-review.csv 2>/dev/null)
+    row "import: a full disk (8 KiB free) over a route imported before" \
+        "failed, old files whole, no other file" \
+        "$( ((status != 0)) && echo failed || echo "exit 0"), $([[ -n $old && $now == "$old" ]] && echo "old files whole" || echo "old files changed"), $([[ $(files_of "$out") == "12-review.csv 12.csv 12.hy3 12tp.csv " ]] && echo "no other file" || echo "files: $(files_of "$out")") ($(grep -m1 . "$err" | cut -c1-80))"
+else
+    skipped "import: a full disk over a route imported before" "failed, old files whole" \
+        "needs root to mount a small tmpfs"
+fi
+
+# Two routes imported in turn into one folder under one route number, each run killed
+# 2 to 20 ms in: every time, the four files are all of one import, as the next run of the
+# tool on the folder finds them (it first finishes what a killed import left; so does a
+# reset of the program).
+out_folder kills
+"$syspy" - "$out" "$build/mirasel-gtfs" "$feeds/line.zip" "$feeds/other.zip" \
+    ${run_as[@]+"${run_as[@]}"} >"$work/import-kills.log" 2>&1 <<'PY'
+import os, random, subprocess, sys, time
+out, tool, a, b, *run_as = sys.argv[1:]
+names = ["12.csv", "12.hy3", "12tp.csv", "12-review.csv"]
+def run(feed, kill_after=None):
+    p = subprocess.Popen(run_as + [tool, "import", feed, "--route", "R1", "--keito", "12",
+                                   "--out", out], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if kill_after is not None:
+        time.sleep(kill_after)
+        p.kill()
+    return p.wait()
+def state():
+    got = []
+    for n in names:
+        try: got.append(open(os.path.join(out, n), "rb").read())
+        except OSError: got.append(None)
+    return got
+ref = {}
+for feed in (b, a):
+    run(feed)
+    ref[feed] = state()
+def look():
+    subprocess.run(run_as + [tool, "list", a, "--out", out], stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return state()
+mixed = 0
+for i in range(200):
+    run(a if i % 2 else b, random.uniform(0.002, 0.020))
+    now = look()
+    if now != ref[a] and now != ref[b]:
+        mixed += 1
+run(a)
+strays = len(set(os.listdir(out)) - set(names))
+print(mixed, strays)
+PY
+read -r mixed strays <"$work/import-kills.log"
+row "200 x kill -9 while importing two routes in turn into one folder" \
+    "0 mixed sets, 0 stray files after the next import" \
+    "${mixed:-?} mixed sets, ${strays:-?} stray files after the next import"
+fi
 
 printf '%s\n' "input|expected|observed|verdict" "---|---|---|---" "${rows[@]}" |
     column -t -s '|' -o ' | '

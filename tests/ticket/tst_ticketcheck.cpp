@@ -46,7 +46,8 @@ struct FitCase
     int w = 10, h = 10;
     bool bold = false;
     bool mincho = false;
-    int align = 0; // left, center, right
+    int align = 0; // left, center, right (top, middle, bottom in a column)
+    bool vertical = false;
 };
 
 QByteArray textItem(const FitCase &c, int x, int y, int w, int h)
@@ -56,7 +57,8 @@ QByteArray textItem(const FitCase &c, int x, int y, int w, int h)
            ", \"y\": " + QByteArray::number(y) + ", \"w\": " + QByteArray::number(w) +
            ", \"h\": " + QByteArray::number(h) + ", \"size\": " + QByteArray::number(c.size) +
            ", \"bold\": " + (c.bold ? "true" : "false") + ", \"font\": \"" +
-           (c.mincho ? "mincho" : "gothic") + "\", \"align\": \"" + aligns[c.align] + "\"}";
+           (c.mincho ? "mincho" : "gothic") + "\", \"align\": \"" + aligns[c.align] + "\"" +
+           (c.vertical ? ", \"vertical\": true}" : "}");
 }
 
 struct FitResult
@@ -77,8 +79,10 @@ FitResult fitCase(const FitCase &c)
 {
     const int margin = 2 * c.size + 8;
     const QRect box(margin, margin, c.w, c.h);
-    const QRect grown =
-        box.adjusted(c.align == 0 ? 0 : -margin, -margin, c.align == 2 ? 0 : margin, margin);
+    // Along its lines (down its columns) a text grows away from the side it is aligned to.
+    const int before = c.align == 0 ? 0 : -margin, after = c.align == 2 ? 0 : margin;
+    const QRect grown = c.vertical ? box.adjusted(-margin, before, margin, after)
+                                   : box.adjusted(before, -margin, after, margin);
     const int width = c.w + 2 * margin, height = c.h + 2 * margin;
     const PluginParse given =
         parsed(c.format, width, height, textItem(c, box.x(), box.y(), box.width(), box.height()));
@@ -106,10 +110,14 @@ FitResult fitCase(const FitCase &c)
                 qWarning() << "the grown box moved the text:" << textItem(c, 0, 0, c.w, c.h);
                 return {true, false, false};
             }
-    if (c.align != 1) {
+    if (c.align != 1 && !c.vertical) {
         const int edge = c.align == 0 ? box.left() : box.right();
         for (int y = box.top(); y <= box.bottom(); ++y)
             r.atAlignedEdge = r.atAlignedEdge || isInk(drawn.pixel(edge, y));
+    } else if (c.align != 1) {
+        const int edge = c.align == 0 ? box.top() : box.bottom();
+        for (int x = box.left(); x <= box.right(); ++x)
+            r.atAlignedEdge = r.atAlignedEdge || isInk(drawn.pixel(x, edge));
     }
     for (const PluginWarning &w : ticketWarnings(*given.plugin, fields, QSize(4000, 4000)))
         if (w.reason.contains(QLatin1String("does not fit")))
@@ -147,14 +155,18 @@ void TestTicketCheck::fitWarningsMatchTheDrawing()
                                 QStringLiteral("市役所前"), QStringLiteral("gy"),
                                 QStringLiteral("整理券"),   QStringLiteral("(ー)")};
     const QStringList texts2 = {QStringLiteral("12\n34"), QStringLiteral("系統\n12")};
+    // In columns (format 2, vertical).
+    const QStringList texts3 = {QStringLiteral("市役所前"), QStringLiteral("バス。"),
+                                QStringLiteral("（急行）")};
     int cases = 0, cuts = 0, silent = 0, alarms = 0, alignedEdge = 0;
     QStringList faults;
-    for (int format = 1; format <= 2; ++format)
-        for (const QString &text : format == 1 ? texts1 : texts2)
+    for (int group = 1; group <= 3; ++group)
+        for (const QString &text : group == 1 ? texts1 : group == 2 ? texts2 : texts3)
             for (const int size : sizes)
                 for (int style = 0; style < (full ? 12 : 3); ++style) {
                     FitCase c;
-                    c.format = format;
+                    c.format = group == 1 ? 1 : 2;
+                    c.vertical = group == 3;
                     c.text = text;
                     c.size = size;
                     c.bold = style % 2 == 1;
@@ -164,6 +176,8 @@ void TestTicketCheck::fitWarningsMatchTheDrawing()
                     double advance = 0;
                     for (const QString &line : text.split(QLatin1Char('\n')))
                         advance = std::max(advance, fm.horizontalAdvance(line));
+                    if (c.vertical)
+                        advance = double(text.size()) * size; // a cell a character
                     const int lines = int(text.count(QLatin1Char('\n'))) + 1;
                     // Heights from well inside the glyphs to a comfortable line; widths
                     // about the text's advance and a roomy one.
@@ -175,8 +189,9 @@ void TestTicketCheck::fitWarningsMatchTheDrawing()
                         widths << std::max(1, int(std::ceil(advance)) + d);
                     for (int h = low; h <= high; h += step)
                         for (const int w : widths) {
-                            c.w = w;
-                            c.h = h;
+                            // A column is as wide as a line is tall, and as long as it is wide.
+                            c.w = c.vertical ? h : w;
+                            c.h = c.vertical ? w : h;
                             FitResult r = fitCase(c);
                             ++cases;
                             if (r.warned && !r.cut && r.atAlignedEdge) {
@@ -187,14 +202,15 @@ void TestTicketCheck::fitWarningsMatchTheDrawing()
                             if (r.cut != r.warned) {
                                 (r.cut ? silent : alarms) += 1;
                                 if (faults.size() < 20)
-                                    faults << QStringLiteral("%1 %2 size %3 box %4 × %5 %6")
-                                                  .arg(r.cut ? QStringLiteral("silent cut")
-                                                             : QStringLiteral("false alarm"),
-                                                       QString::fromUtf8(quoted(text)))
-                                                  .arg(size)
-                                                  .arg(w)
-                                                  .arg(h)
-                                                  .arg(QString::fromUtf8(textItem(c, 0, 0, w, h)));
+                                    faults
+                                        << QStringLiteral("%1 %2 size %3 box %4 × %5 %6")
+                                               .arg(r.cut ? QStringLiteral("silent cut")
+                                                          : QStringLiteral("false alarm"),
+                                                    QString::fromUtf8(quoted(text)))
+                                               .arg(size)
+                                               .arg(c.w)
+                                               .arg(c.h)
+                                               .arg(QString::fromUtf8(textItem(c, 0, 0, c.w, c.h)));
                             }
                         }
                 }

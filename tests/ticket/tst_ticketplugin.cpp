@@ -660,6 +660,8 @@ void TestTicketPlugin::picturesAreReadSafely()
         QVERIFY2(r.plugin, r.errors.empty() ? "" : qPrintable(r.errors.front().reason));
         QCOMPARE(r.plugin->items.at(0).picture.size(), QSize(8, 8));
         QCOMPARE(r.plugin->items.at(0).picture.pixel(3, 3), qRgba(0, 0, 0, 255));
+        // Kept as it prints, one bit a pixel.
+        QCOMPARE(r.plugin->items.at(0).picture.depth(), 1);
     } else {
         QVERIFY(!r.plugin);
         QVERIFY(!r.errors.empty());
