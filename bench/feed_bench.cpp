@@ -97,7 +97,7 @@ FeedFixture::Files bigFeed()
     QByteArray routes = "route_id,route_short_name,route_long_name\n";
     QByteArray trips = "route_id,service_id,trip_id,trip_headsign,direction_id\n";
     QByteArray times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n";
-    QByteArray fares = f.value(QStringLiteral("fare_attributes.txt"));
+    QByteArray fares = "fare_id,price\n";
     QByteArray rules = "fare_id,route_id,origin_id,destination_id\n";
     for (int p = 0; p < 40; ++p)
         fares += "F" + QByteArray::number(p) + "," + QByteArray::number(150 + 10 * p) + "\n";

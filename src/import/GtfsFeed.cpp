@@ -546,6 +546,15 @@ bool Loader::fareRules()
         const int origin = r.column(QStringLiteral("origin_id"));
         const int destination = r.column(QStringLiteral("destination_id"));
         const int contains = r.column(QStringLiteral("contains_id"));
+        // An import of one route needs only its own rules and those for every route.
+        int only = FareRule::AnyRoute;
+        if (!m_progress.faresOfTrip.isEmpty()) {
+            if (const auto t = m_feed.tripIndex.constFind(m_progress.faresOfTrip);
+                t != m_feed.tripIndex.cend())
+                only = m_feed.trips[std::size_t(*t)].route;
+        } else if (!m_progress.faresOfRoute.isEmpty()) {
+            only = m_feed.routeIndex.value(m_progress.faresOfRoute, FareRule::AnyRoute);
+        }
         // One rule a line: the rules are put in place once, not moved as they grow.
         m_feed.fareRules.reserve(std::size_t(
             std::min<qint64>(r.lineEnds(), std::max<qint64>(0, m_budget - m_kept - m_fileBytes) /
@@ -581,6 +590,9 @@ bool Loader::fareRules()
             rule.destination = zone(destination);
             rule.contains = zone(contains);
             rule.line = rec.line;
+            if (only != FareRule::AnyRoute && rule.route != only &&
+                rule.route != FareRule::AnyRoute && rule.contains < 0)
+                return true;
             if (!keep(r, rec.line, bytes))
                 return false;
             m_feed.fareRules.push_back(rule);

@@ -168,6 +168,10 @@ struct Progress
     // The memory the reading may take, in bytes: the file being read and what is kept of
     // the feed. 0: defaultMemoryBudget().
     qint64 memoryBudget = 0;
+    // For an import of one route: only its fare rules (the route of faresOfTrip when that
+    // is given, else faresOfRoute) and those for every route are kept. Empty: every rule.
+    QString faresOfRoute;
+    QString faresOfTrip;
 };
 
 // 1 GiB, or the memory the system has available when that is less.
