@@ -159,7 +159,9 @@ void TestRidePanel::timetableRideStepsTheBoard()
     QCOMPARE(st.ride.mode, QStringLiteral("timetable"));
     QCOMPARE(st.ride.trip, QStringLiteral("T1"));
     QCOMPARE(st.ride.speed, 60);
-    QTRY_VERIFY_WITH_TIMEOUT(m_ctl->rideRunner().status().finished && !m_ctl->announcing(), 60000);
+    // The end comes after the tape's last entry has been said.
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 60000);
+    QVERIFY(!m_ctl->announcing());
     QCOMPARE(rows, QList<int>({1, 2, 3, 4, 5}));
     QCOMPARE(mdlM_Tape::GetTapePos(), 6);
     const QStringList spoken = spokenTexts(m_engineDir.path());
