@@ -213,6 +213,9 @@ RouteEditor::RouteEditor(EditorBoard *board, QString fareDir, QString tapeDir, Q
 
 RouteEditor::~RouteEditor()
 {
+    // The undo stack is a child: QWidget's destructor deletes it after this one has run, and
+    // its last cleanChanged must not reach a window that is no longer an editor.
+    m_undo->disconnect(this);
     if (m_onBoard && m_board)
         m_board->endEditedRoute();
 }
