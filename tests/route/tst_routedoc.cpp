@@ -154,8 +154,29 @@ void tst_RouteDoc::samplesComeBackByteForByte()
     QCOMPARE(t.entries.size(), r.tape.size());
     for (std::size_t i = 0; i < r.tape.size(); ++i)
         QCOMPARE(t.entries[i].strTapeText, r.tape[i].rec.strTapeText);
-    if (imported)
-        QCOMPARE(RouteDoc::encodeTape(fresh), before[2]);
+    if (!imported)
+        return;
+    QCOMPARE(RouteDoc::encodeTape(fresh), before[2]);
+
+    // Mended (one fare raised), only the fare data are written, and of the CSV only that
+    // stop's line changes.
+    RouteDoc::Route mended = r;
+    const qint16 raised = qint16(mended.stops[5].row.nCol(2) + 10);
+    RouteDoc::setColumn(mended, 5, 2, raised);
+    const RouteDoc::SaveResult again = RouteDoc::save(mended);
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(again.written, QStringList({files[0], files[1]}));
+    const QList<QByteArray> was = before[1].split('\n');
+    const QList<QByteArray> now = readAll(files[1]).split('\n');
+    QCOMPARE(now.size(), was.size());
+    int changed = 0;
+    for (qsizetype i = 0; i < was.size(); ++i)
+        changed += was[i] != now[i] ? 1 : 0;
+    QCOMPARE(changed, 1);
+    const Hy3Csv::ParseResult csvNow = Hy3Csv::parseCsv(readAll(files[1]));
+    QCOMPARE(csvNow.rows, mended.rows());
+    QCOMPARE(readAll(files[0]), Hy3Csv::encodeHy3(csvNow.rows));
+    QCOMPARE(readAll(files[2]), before[2]);
 }
 
 void tst_RouteDoc::edits_data()
@@ -184,6 +205,27 @@ void tst_RouteDoc::edits_data()
                                                               "病院,5,250,200,200,150,0,0,704\n"
                                                               "終点,6,300,250,250,200,150,0,705\n"
                                                 << 6;
+    QTest::newRow("a stop renamed: its 次は entry says the new name")
+        << Edit([](RouteDoc::Route &r) {
+               RouteDoc::renameStop(r, 2, "中央通り");
+               QCOMPARE(r.tape[2].rec.strTapeText, QStringLiteral("次は、中央通りです。"));
+               QCOMPARE(r.tape[3].rec.strTapeText, QStringLiteral("次は、病院です。"));
+               RouteDoc::renameStop(r, 2, "中央");
+           })
+        << FiveStops << 5;
+    QTest::newRow("announcements made from nothing") << Edit([](RouteDoc::Route &r) {
+        RouteDoc::makeTape(r);
+        QCOMPARE(RouteDoc::encodeTape(r),
+                 ApiLib::toSjis(QStringLiteral(
+                     "毎度ご乗車ありがとうございます。このバスは、終点行きです。,0,0\r\n"
+                     "次は、本町です。,1,1\r\n次は、中央です。,1,1\r\n次は、病院です。,1,1\r\n"
+                     "次は、終点、終点です。,1,3\r\nご乗車ありがとうございました。,0,0\r\n")));
+        r.tape.pop_back();
+        r.tape.front().rec.strTapeText = QStringLiteral("毎度ご乗車ありがとうございます。");
+        r.tape.front().raw = FiveTape.left(FiveTape.indexOf("\r\n") + 2);
+        for (std::size_t i = 1; i < r.tape.size(); ++i)
+            r.tape[i].raw.clear();
+    }) << FiveStops << 5;
     QTest::newRow("delete the first: its ticket and column go, comments stay")
         << Edit([](RouteDoc::Route &r) { RouteDoc::deleteStop(r, 0); })
         << header() + "本町,1,0,0,0,0,0,0,702\n"
