@@ -888,7 +888,8 @@ else
 fi
 
 # The same commas, 64 MiB of them, through the program's own import dialog (the panel's
-# menu, 路線データの取り込み…): the program keeps running and says why.
+# menu, 路線データの取り込み…): the program keeps running, within the feed's memory budget,
+# and says why.
 python3 "$work/feed.py" commas "$feeds/commas64.zip" 64
 chmod a+r "$feeds/commas64.zip"
 new_case import-dialog
@@ -898,15 +899,20 @@ panel=""
 for w in $(xdotool search --all --onlyvisible --pid "$pid" --name "集中操作盤" 2>/dev/null); do
     [[ $(xdotool getwindowname "$w" 2>/dev/null) == "集中操作盤" ]] && panel=$w
 done
-xdotool mousemove --window "$panel" 4 4 click 3 2>/dev/null
-sleep 0.5
-# The menu's last two entries: 路線データの取り込み…, 運行….
-xdotool key Up Up Return 2>/dev/null
+# 路線データの取り込み… is the menu's last entry but one (運行… follows it) or, in a build
+# without rides, the last.
 dialog=""
-for _ in $(seq 1 50); do
-    dialog=$(xdotool search --all --onlyvisible --pid "$pid" --name "路線データの取り込み" 2>/dev/null | head -1)
-    [[ -n $dialog ]] && break
-    sleep 0.1
+for ups in "Up Up" "Up"; do
+    xdotool mousemove --window "$panel" 4 4 click 3 2>/dev/null
+    sleep 0.5
+    # shellcheck disable=SC2086
+    xdotool key $ups Return 2>/dev/null
+    for _ in $(seq 1 20); do
+        dialog=$(xdotool search --all --onlyvisible --pid "$pid" --name "路線データの取り込み" 2>/dev/null | head -1)
+        [[ -n $dialog ]] && break 2
+        sleep 0.1
+    done
+    xdotool key Escape Escape 2>/dev/null
 done
 if [[ -n $dialog ]]; then
     xdotool windowactivate --sync "$dialog" type --delay 2 "$feeds/commas64.zip" 2>/dev/null
@@ -917,10 +923,12 @@ if [[ -n $dialog ]]; then
         sleep 0.2
     done
     import -window "$dialog" "$shots/import-dialog-commas.png" 2>/dev/null
-    row "import dialog: stops.txt of a header and 64 MiB of commas" "running" \
-        "$(alive) (the dialog: $shots/import-dialog-commas.png)"
+    mb=$(peak_mb "$pid")
+    row "import dialog: stops.txt of a header and 64 MiB of commas" "running, under 1 GB" \
+        "$(alive), $([[ $mb =~ ^[0-9]+$ ]] && ((mb < 1024)) && echo "under 1 GB" || echo "peak $mb MB") ($mb MB; the dialog: $shots/import-dialog-commas.png)"
 else
-    row "import dialog: stops.txt of a header and 64 MiB of commas" "running" "no dialog came up"
+    row "import dialog: stops.txt of a header and 64 MiB of commas" "running, under 1 GB" \
+        "no dialog came up"
 fi
 stop
 
