@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ErrInfo.h"
+#include "editor/EditorBoard.h"
 #include "fare/FareTable.h"
 #include "remote/RemoteBoard.h"
 #include "ride/RideRunner.h"
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class EntryFrame;
@@ -24,6 +26,7 @@ class Settings;
 class SeirikenPreview;
 class QAction;
 class frmGtfsImport;
+class RouteEditor;
 class frmRide;
 class GpsSource;
 class QCheckBox;
@@ -77,7 +80,8 @@ class frmCtl : public QDialog,
                public mdlM_Tape::TapePanel,
                public OptionsHost,
                public RemoteBoard,
-               public RideBoard
+               public RideBoard,
+               public EditorBoard
 {
     Q_OBJECT
 
@@ -273,8 +277,24 @@ public:
     // 路線データの取り込み…: the import dialog for a GTFS-JP feed (one, shown again when open).
     frmGtfsImport *openGtfsImport();
 
+    // 路線データの編集…: the route editor (one, shown again when open), on route keito; an
+    // empty keito takes the route set on the panel.
+    RouteEditor *openRouteEditor(const QString &keito = QString());
+
+    // EditorBoard
+    void showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows,
+                         int stop) override;
+    void endEditedRoute() override;
+    int boardMaxFare() const override;
+    QList<int> boardInfoColumns() const override;
+
 private:
     QPointer<frmGtfsImport> m_gtfsImport;
+    QPointer<RouteEditor> m_routeEditor;
+    // The route set before the editor put its rows on the board, and whether the stepping
+    // buttons were on; a reset drops it, as the edited rows are gone then.
+    std::optional<DataIo::FareTable> m_fareBeforeEdit;
+    bool m_steppingBeforeEdit = false;
     QPointer<frmRide> m_rideWindow;
     RideRunner *m_ride = nullptr;
     GpsSource *m_gps = nullptr;

@@ -192,6 +192,8 @@ void frmCtl::Command1_Click(int index)
 
     mdlSndAPI::SndPlay(opt.RouteSetSound(), QStringLiteral("S1"), 0, 0);
 
+    // A route set again replaces what the route editor put on the board.
+    m_fareBeforeEdit.reset();
     m_fare.strKeito.clear();
     QString section;
     if (index == 1) {
