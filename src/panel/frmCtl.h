@@ -110,6 +110,10 @@ public:
     void Command1_Click(int index);
     // Data back (0) and forward (1).
     void Command2_Click(int index);
+    // Set while a tape press steps the fares with its chime after the voice: the step's
+    // chime is kept here instead of played.
+    bool m_keepStepChime = false;
+    std::optional<QString> m_keptStepChime;
     // Keypad keys 0..9, 10 "系統", 11 "区間".
     void CommandButton1_Click(int index);
     void List2_Click(int index);
@@ -127,6 +131,9 @@ public:
     // the voice adjust dialog.
     void cmdTapeBack_Click();
     void cmdTapeNext_Click();
+    // A tape press (index 1 forward, 0 back) and its data step, the step chime in the order
+    // the voice settings ask for.
+    void tapeStep(int index);
     void cmdTapeStop_Click();
     void cmdTapeSet_Click();
 
