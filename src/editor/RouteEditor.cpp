@@ -476,7 +476,7 @@ void RouteEditor::validateNow()
     m_stops->viewport()->update();
     m_fares->viewport()->update();
     m_tape->viewport()->update();
-    if (m_stops->currentIndex().isValid())
+    if (m_stops->currentIndex().isValid() && m_route.stopCount() > 0)
         previewStop(m_route
                         .stops[std::size_t(std::min(m_stops->currentIndex().row(),
                                                     std::max(0, m_route.stopCount() - 1)))]
@@ -779,7 +779,9 @@ void RouteEditor::showOnBoard()
     }
     const int stop = std::clamp(currentStop() + 1, 1, m_route.stopCount());
     m_board->showEditedRoute(m_keito->text().isEmpty() ? m_route.baseName : m_keito->text(),
-                             m_route.rows(), stop);
+                             m_route.rows(), stop,
+                             m_route.tape.empty() ? QByteArray() : RouteDoc::encodeTape(m_route),
+                             RouteDoc::encodeReadings(m_route));
     m_onBoard = true;
     m_status->setText(QStringLiteral("盤に表示しました（停留所 %1、保存していません）").arg(stop));
 }
