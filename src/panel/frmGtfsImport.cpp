@@ -514,7 +514,8 @@ void frmGtfsImport::preview()
     m_preview.reset();
     reportProgress(-1, o.machineReadings ? QStringLiteral("Open JTalk で読みを確かめています...")
                                          : QStringLiteral("運賃を組み立てています..."));
-    runInBackground([=] { *result = build(*feed, pattern, o); },
+    // The worker holds the cancel flag it reads: a dialog closed meanwhile lets go of its own.
+    runInBackground([feed, pattern, o, result, cancel] { *result = build(*feed, pattern, o); },
                     [=, this] {
                         if (cancel->load()) {
                             reportProgress(0, QStringLiteral("確認を中止しました。"));
