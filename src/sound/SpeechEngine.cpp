@@ -467,9 +467,11 @@ VoiceParams SpeechEngine::resolved(const VoiceParams &params) const
 void SpeechEngine::setParams(const VoiceParams &params)
 {
     const VoiceParams p = resolved(params);
-    if (p == m_params)
-        return;
+    // What is not the voice (the step chime's order) changes nothing synthesised.
+    const bool same = p.sameVoice(m_params);
     m_params = p;
+    if (same)
+        return;
     ++m_generation;
     dropCache();
     QStringList keys;

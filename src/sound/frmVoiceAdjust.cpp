@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 const QString frmVoiceAdjust::SampleText =
@@ -58,11 +59,20 @@ frmVoiceAdjust::frmVoiceAdjust(SpeechEngine &engine, QWidget *parent)
     for (const QString &voice : engine.setup().voices)
         cboVoice->addItem(QFileInfo(voice).completeBaseName(), voice);
 
+    cboStepChime = new QComboBox(this);
+    cboStepChime->addItem(QStringLiteral("声と同時（従来どおり）"),
+                          int(VoiceParams::StepChime::WithVoice));
+    cboStepChime->addItem(QStringLiteral("鳴り終えてから声"),
+                          int(VoiceParams::StepChime::BeforeVoice));
+    cboStepChime->addItem(QStringLiteral("声のあとに鳴らす"),
+                          int(VoiceParams::StepChime::AfterVoice));
+
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("速さ"), row(sldSpeed, lblSpeed, this));
     form->addRow(QStringLiteral("高さ"), row(sldPitch, lblPitch, this));
     form->addRow(QStringLiteral("音量"), row(sldVolume, lblVolume, this));
     form->addRow(QStringLiteral("声"), cboVoice);
+    form->addRow(QStringLiteral("送りの音"), cboStepChime);
     if (engine.setup().voices.size() < 2) {
         cboVoice->hide();
         form->labelForField(cboVoice)->hide();
@@ -117,6 +127,7 @@ void frmVoiceAdjust::setParams(const VoiceParams &params)
     sldVolume->setValue(int(std::lround(p.volumeDb)));
     const int voice = cboVoice->findData(p.voicePath);
     cboVoice->setCurrentIndex(voice >= 0 ? voice : 0);
+    cboStepChime->setCurrentIndex(std::max(0, cboStepChime->findData(int(p.stepChime))));
     showValues();
 }
 
@@ -130,6 +141,7 @@ VoiceParams frmVoiceAdjust::chosenParams() const
     p.halfTones = kept(sldPitch->value(), m_given.halfTones, 1.0);
     p.volumeDb = kept(sldVolume->value(), m_given.volumeDb, 1.0);
     p.voicePath = cboVoice->currentData().toString();
+    p.stepChime = VoiceParams::StepChime(cboStepChime->currentData().toInt());
     return p.clamped();
 }
 

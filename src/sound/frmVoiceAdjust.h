@@ -35,6 +35,8 @@ public:
     QLabel *lblPitch = nullptr;
     QLabel *lblVolume = nullptr;
     QComboBox *cboVoice = nullptr; // shown with two voices or more
+    // When the step chime of a press that steps the fares sounds (VoiceParams::StepChime).
+    QComboBox *cboStepChime = nullptr;
     // What the engine says for the sample, in katakana, once it has been tried.
     QLabel *lblVoiced = nullptr;
     QPushButton *cmdTest = nullptr;

@@ -62,6 +62,15 @@ void TapeStop();
 void TapeAdjust();
 void TapeRelease();
 
+// The step chime's order (VoiceParams::StepChime) on a press: the voice of the next
+// TapeSpeak is held until releaseSpeech, which speaks it once the channel waitFor (the
+// chime's, when given) has stopped playing; afterVoice calls fn once the voice spoken then
+// has ended (or could not be made). A stop or another press cancels what is waiting.
+VoiceParams::StepChime stepChimeOrder();
+void holdSpeech();
+void releaseSpeech(const QString &waitFor = {});
+void afterVoice(std::function<void()> fn);
+
 qint32 GetTapePos();
 qint32 GetTapeCount();
 qint16 GetTapeStep(qint32 n);

@@ -88,6 +88,8 @@ private Q_SLOTS:
     void preAnnounceSounds();
     void chimeThenVoice_data();
     void chimeThenVoice();
+    void stepChimeOrder_data();
+    void stepChimeOrder();
     void stopButtonCutsOffSpeech();
     void adjustDialogKeepsTheChoice_data();
     void adjustDialogKeepsTheChoice();
@@ -554,6 +556,61 @@ void TestTapePanel::chimeThenVoice()
     // voice waited for it.
     QVERIFY(out.channelInfo(engine->soundingAlias()).playing);
     QCOMPARE(out.channelInfo(chime).playing, !sync);
+}
+
+void TestTapePanel::stepChimeOrder_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("with the voice (as always)") << int(VoiceParams::StepChime::WithVoice);
+    QTest::newRow("ended before the voice") << int(VoiceParams::StepChime::BeforeVoice);
+    QTest::newRow("after the voice") << int(VoiceParams::StepChime::AfterVoice);
+}
+
+// The step chime of a tape press that steps the fares, against the voice, on the mixer's
+// channels as they play (the dummy driver mixes in real time).
+void TestTapePanel::stepChimeOrder()
+{
+    QFETCH(int, order);
+    VoiceParams stored;
+    stored.stepChime = VoiceParams::StepChime(order);
+    QVERIFY(stored.save(voiceFile()));
+    QCOMPARE(int(VoiceParams::load(voiceFile()).stepChime), order);
+    start(true);
+    QCOMPARE(int(mdlM_Tape::stepChimeOrder()), order);
+    control<QLineEdit>(*m_opt, "txtSelectSound", 7)
+        ->setText(fixture(QStringLiteral("step.wav"), wav(level(4000, 700))));
+    control<OptionButton>(*m_opt, "Option2", 0)->setChecked(true);
+    control<OptionButton>(*m_opt, "Option6", 1)->setChecked(true); // asynchronous
+    resetRoute(5, 1);
+    SpeechEngine *engine = mdlM_Tape::engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    SoundOutput &out = SoundOutput::instance();
+    const QString step = ApiLib::ProgramBaseName() + QStringLiteral("S2");
+    out.close(step);
+    m_ctl->cmdTapeNext->click();
+    if (!out.isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    auto voicePlaying = [&] { return out.channelInfo(engine->soundingAlias()).playing; };
+    auto chimePlaying = [&] { return out.channelInfo(step).playing; };
+    switch (VoiceParams::StepChime(order)) {
+    case VoiceParams::StepChime::WithVoice:
+        QVERIFY(voicePlaying());
+        QVERIFY(chimePlaying());
+        break;
+    case VoiceParams::StepChime::BeforeVoice:
+        QVERIFY(chimePlaying());
+        QVERIFY(!voicePlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(voicePlaying(), 5000);
+        QVERIFY(!chimePlaying());
+        break;
+    case VoiceParams::StepChime::AfterVoice:
+        QVERIFY(voicePlaying());
+        QVERIFY(!chimePlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(chimePlaying(), 10000);
+        QVERIFY(!voicePlaying());
+        break;
+    }
+    QFile::remove(voiceFile());
 }
 
 void TestTapePanel::stopButtonCutsOffSpeech()

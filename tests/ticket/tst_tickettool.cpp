@@ -69,14 +69,17 @@ void TestTicketTool::checkListsEveryFault()
             "  \"format\": \"mirasel-ticket 1\",\n"
             "  \"width\": 100000, \"height\": 50,\n"
             "  \"items\": [{\"text\": \"{fare}\", \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1, "
-            "\"size\": 8}]\n"
+            "\"size\": 8},\n"
+            "    {\"text\": \"{a\\nb}\", \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1, \"size\": 8}]\n"
             "}\n");
     f.close();
     const Run r = run({QStringLiteral("check"), path});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err,
              QStringLiteral("%1:3:12: \"width\" is out of range: it must be from 16 to 2000\n"
-                            "%1:4:23: \"text\": unknown placeholder {fare}\n")
+                            "%1:4:23: \"text\": unknown placeholder {fare}\n"
+                            // A line break from the file is written \n: one fault, one line.
+                            "%1:5:15: \"text\": unknown placeholder {a\\nb}\n")
                  .arg(path));
 
     const Run missing = run({QStringLiteral("check"), m_dir.filePath(QStringLiteral("none.4SP"))});
