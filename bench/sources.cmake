@@ -104,3 +104,8 @@ target_link_libraries(ticket_bench PRIVATE mirasel_core)
 # while riding, and 72 simulated hours of unattended loops.
 add_executable(ride_bench ${CMAKE_CURRENT_LIST_DIR}/ride_bench.cpp)
 target_link_libraries(ride_bench PRIVATE mirasel_ui)
+
+# editor_bench: the route editor on a route of 301 stops and 148 tickets: opening, pasting
+# the whole fares table, typing a cell, and 盤に表示 after an edit.
+add_executable(editor_bench ${CMAKE_CURRENT_LIST_DIR}/editor_bench.cpp)
+target_link_libraries(editor_bench PRIVATE mirasel_ui)

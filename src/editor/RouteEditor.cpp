@@ -452,11 +452,15 @@ void RouteEditor::validateNow()
 {
     m_validateTimer->stop();
     m_problems = RouteDoc::validate(m_route, maxFare());
+    std::stable_partition(m_problems.begin(), m_problems.end(),
+                          [](const RouteDoc::Problem &p) { return p.error; });
     m_problemIndex.clear();
     for (int i = 0; i < int(m_problems.size()); ++i) {
         const RouteDoc::Problem &p = m_problems[std::size_t(i)];
-        m_problemIndex.insert(problemKey(p.place, p.index, p.column), i);
-        m_problemIndex.insert(problemKey(p.place, p.index, -1), i);
+        if (!m_problemIndex.contains(problemKey(p.place, p.index, p.column)))
+            m_problemIndex.insert(problemKey(p.place, p.index, p.column), i);
+        if (!m_problemIndex.contains(problemKey(p.place, p.index, -1)))
+            m_problemIndex.insert(problemKey(p.place, p.index, -1), i);
     }
     showProblems();
     // Colours follow the problems: repaint what is on screen.
@@ -479,9 +483,13 @@ const RouteDoc::Problem *RouteEditor::problemAt(RouteDoc::Place place, int index
 void RouteEditor::showProblems()
 {
     m_problemList->clear();
-    int errors = 0;
+    // A list a person reads: the first ones, the errors among them first, and the count of
+    // the rest (the tables mark every one in place).
+    constexpr int Shown = 500;
+    int shown = 0;
     for (const RouteDoc::Problem &p : m_problems) {
-        errors += p.error ? 1 : 0;
+        if (++shown > Shown)
+            break;
         auto *item = new QListWidgetItem(
             QStringLiteral("%1%2: %3")
                 .arg(p.error ? QStringLiteral("エラー ") : QStringLiteral("注意 "),
@@ -489,9 +497,12 @@ void RouteEditor::showProblems()
             m_problemList);
         item->setForeground(p.error ? QBrush(Qt::darkRed) : QBrush(QColor(0x80, 0x60, 0x00)));
     }
+    if (int(m_problems.size()) > Shown)
+        new QListWidgetItem(
+            QStringLiteral("ほか %1 件（表の色の付いたセル）").arg(int(m_problems.size()) - Shown),
+            m_problemList);
     m_pages->setTabText(3, m_problems.empty() ? QStringLiteral("検査")
                                               : QStringLiteral("検査 (%1)").arg(m_problems.size()));
-    Q_UNUSED(errors);
 }
 
 void RouteEditor::goToProblem(int row)
@@ -730,7 +741,6 @@ void RouteEditor::showOnBoard()
 {
     if (!m_board)
         return;
-    validateNow();
     if (m_route.stopCount() < 2) {
         m_status->setText(QStringLiteral("盤に表示するには停留所が2つ以上いります"));
         return;
@@ -749,6 +759,10 @@ bool RouteEditor::save()
         return false;
     }
     validateNow();
+    // What is written is read back as the tools read it, before anything is replaced.
+    const std::vector<RouteDoc::Problem> full = RouteDoc::validate(m_route, maxFare(), true);
+    if (full.size() > m_problems.size())
+        m_problems = full;
     if (RouteDoc::hasErrors(m_problems)) {
         const RouteDoc::Problem *first = nullptr;
         for (const RouteDoc::Problem &p : m_problems)

@@ -480,7 +480,7 @@ QByteArray encodeReadings(const Route &route)
     return out;
 }
 
-std::vector<Problem> validate(const Route &route, int maxFare)
+std::vector<Problem> validate(const Route &route, int maxFare, bool readBack)
 {
     std::vector<Problem> out;
     const int n = route.stopCount();
@@ -504,7 +504,7 @@ std::vector<Problem> validate(const Route &route, int maxFare)
                        p.reason, true});
     for (const Hy3Csv::Problem &p : parsed.warnings)
         out.push_back({Place::Stop, p.line >= 2 ? p.line - 2 : -1, p.character, p.reason, false});
-    if (parsed.ok() && route.hasCsv) {
+    if (readBack && parsed.ok() && route.hasCsv) {
         const Hy3Csv::ParseResult back = Hy3Csv::parseCsv(encodeCsv(route));
         if (!back.ok() || back.rows != route.rows())
             out.push_back({Place::Route, -1, 0,
@@ -530,13 +530,20 @@ std::vector<Problem> validate(const Route &route, int maxFare)
 
     // The fares: warnings in place.
     const int first = route.firstTicket();
+    // The first stop issuing each column's ticket (-1: none), found in one pass.
+    std::vector<int> issuers(std::size_t(route.fareColumns) + 1, -1);
+    for (int j = n - 1; j >= 0; --j) {
+        const int c = route.stops[std::size_t(j)].row.nSeiriNum - first + 1;
+        if (c >= 1 && c <= route.fareColumns)
+            issuers[std::size_t(c)] = j;
+    }
     for (int j = 0; j < n; ++j) {
         const DataIo::FareRow &row = route.stops[std::size_t(j)].row;
         for (int c = 1; c <= route.fareColumns; ++c) {
             const int fare = row.nCol(c);
             if (fare == 0 || fare == -1)
                 continue;
-            const int issuer = route.issuingStop(first + c - 1);
+            const int issuer = issuers[std::size_t(c)];
             if (issuer < 0 || issuer >= j)
                 out.push_back(
                     {Place::Fare, j, c,

@@ -135,8 +135,9 @@ QByteArray tapeLine(const mdlM_Tape::TapeRec &rec, bool utf8);
 
 // What mirasel-hy3 build and the tape reader would refuse, what the board would refuse
 // to load, and what looks wrong in the fares (warnings). maxFare is the highest fare the
-// board's digits show.
-std::vector<Problem> validate(const Route &route, int maxFare = 999);
+// board's digits show. readBack also reads back the CSV that saving would write (as
+// saving does before it writes).
+std::vector<Problem> validate(const Route &route, int maxFare = 999, bool readBack = false);
 bool hasErrors(const std::vector<Problem> &problems);
 
 struct SaveResult

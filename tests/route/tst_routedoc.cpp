@@ -130,7 +130,7 @@ void tst_RouteDoc::samplesComeBackByteForByte()
     QCOMPARE(RouteDoc::encodeTape(r), before[2]);
     if (!imported)
         QCOMPARE(RouteDoc::encodeReadings(r), before[3]);
-    QVERIFY(!RouteDoc::hasErrors(RouteDoc::validate(r, 9999)));
+    QVERIFY(!RouteDoc::hasErrors(RouteDoc::validate(r, 9999, true)));
 
     // Saved unchanged: nothing is written, every file is as it was.
     const RouteDoc::SaveResult saved = RouteDoc::save(r);
