@@ -607,6 +607,9 @@ void RouteEditor::insertStop()
     }
     edit(QStringLiteral("停留所を挿入"), [at](RouteDoc::Route &r) {
         RouteDoc::insertStop(r, at, QStringLiteral("新しい停留所"));
+        // A route with announcements gets the new stop's 次は; its name follows the stop's.
+        if (!r.tape.empty() && at > 0)
+            RouteDoc::addNextEntry(r, at);
         return true;
     });
     m_stops->setCurrentIndex(m_stopsModel->index(at, StopsModel::Name));
@@ -714,7 +717,11 @@ void RouteEditor::addNextEntry()
 {
     const int stop = currentStop();
     edit(QStringLiteral("「次は」を作る"), [stop](RouteDoc::Route &r) {
-        RouteDoc::addNextEntry(r, std::max(1, stop));
+        // A route without announcements gets all of them at once.
+        if (r.tape.empty())
+            RouteDoc::makeTape(r);
+        else
+            RouteDoc::addNextEntry(r, std::max(1, stop));
         return true;
     });
 }

@@ -171,7 +171,7 @@ bool StopsModel::setData(const QModelIndex &index, const QVariant &value, int ro
         if (name == m_sink.route().stops[std::size_t(stop)].row.strChimei)
             return false;
         m_sink.edit(QStringLiteral("停留所名"), [=](RouteDoc::Route &r) {
-            RouteDoc::setName(r, stop, name);
+            RouteDoc::renameStop(r, stop, name);
             return true;
         });
         return true;

@@ -37,10 +37,16 @@ void frmCtl::tapeStep(int index)
     // Asked even when nothing was spoken: the first entry reached by a stop still steps.
     auto steps = [] { return mdlM_Tape::GetTapeStep(mdlM_Tape::GetTapePos()) == 1; };
     const VoiceParams::StepChime order = mdlM_Tape::stepChimeOrder();
+    // The step's chime is a chime of the press, brought to the voice's level.
+    auto step = [this, index] {
+        mdlM_Tape::levelChimes(true);
+        Command2_Click(index);
+        mdlM_Tape::levelChimes(false);
+    };
     if (order == VoiceParams::StepChime::WithVoice) {
         press();
         if (steps())
-            Command2_Click(index);
+            step();
         return;
     }
     mdlM_Tape::holdSpeech();
@@ -50,7 +56,7 @@ void frmCtl::tapeStep(int index)
         return;
     }
     if (order == VoiceParams::StepChime::BeforeVoice) {
-        Command2_Click(index);
+        step();
         // The voice waits for the step chime (a synchronous one has ended already).
         mdlM_Tape::releaseSpeech(ApiLib::ProgramBaseName() + QStringLiteral("S2"));
         return;
@@ -60,8 +66,11 @@ void frmCtl::tapeStep(int index)
     Command2_Click(index);
     m_keepStepChime = false;
     if (const std::optional<QString> chime = std::exchange(m_keptStepChime, std::nullopt))
-        mdlM_Tape::afterVoice(
-            [file = *chime] { mdlSndAPI::SndPlay(file, QStringLiteral("S2"), 0, 0); });
+        mdlM_Tape::afterVoice([file = *chime] {
+            mdlM_Tape::levelChimes(true);
+            mdlSndAPI::SndPlay(file, QStringLiteral("S2"), 0, 0);
+            mdlM_Tape::levelChimes(false);
+        });
     mdlM_Tape::releaseSpeech();
 }
 

@@ -698,6 +698,40 @@ void setName(Route &route, int stop, const QString &name)
     touchRow(route.stops[std::size_t(stop)]);
 }
 
+void renameStop(Route &route, int stop, const QString &name)
+{
+    if (stop < 0 || stop >= route.stopCount())
+        return;
+    const QString old = route.stops[std::size_t(stop)].row.strChimei;
+    setName(route, stop, name);
+    if (old.isEmpty() || old == name)
+        return;
+    for (int i = 0; i < int(route.tape.size()); ++i) {
+        TapeEntry &e = route.tape[std::size_t(i)];
+        if (route.stopOfTapeEntry(i) == stop && e.rec.nStep == 1 &&
+            e.rec.strTapeText.contains(old)) {
+            e.rec.strTapeText.replace(old, name);
+            e.raw.clear();
+        }
+    }
+}
+
+void makeTape(Route &route)
+{
+    route.tape.clear();
+    const int n = route.stopCount();
+    if (n < 2)
+        return;
+    route.tape.push_back(
+        {{QStringLiteral("毎度ご乗車ありがとうございます。このバスは、%1行きです。")
+              .arg(route.stops.back().row.strChimei),
+          0, 0},
+         {}});
+    for (int j = 1; j < n; ++j)
+        addNextEntry(route, j);
+    route.tape.push_back({{QStringLiteral("ご乗車ありがとうございました。"), 0, 0}, {}});
+}
+
 void setColumn(Route &route, int stop, int column, qint16 value)
 {
     if (stop < 0 || stop >= route.stopCount() || !DataIo::FareRow::isColumn(column))

@@ -159,6 +159,12 @@ void deleteStop(Route &route, int at);
 // fares and ticket numbers stay where they are.
 void moveStop(Route &route, int at, int by);
 void setName(Route &route, int stop, const QString &name);
+// The same, and the stop's own announcements that say the old name say the new one.
+void renameStop(Route &route, int stop, const QString &name);
+// A route's announcements from nothing, as the route import makes them: a greeting that
+// does not step, one "次は、…です。" per stop after the first (the last one "次は、終点、…
+// です。" with the chime of the end), and a thank-you at the terminus.
+void makeTape(Route &route);
 void setColumn(Route &route, int stop, int column, qint16 value);
 void setTicket(Route &route, int stop, qint16 ticket);
 // A tab-separated block (rows by line) into data columns from (stop, column) on; cells

@@ -30,6 +30,7 @@ VoiceParams VoiceParams::clamped() const
     p.speed = within(speed, MinSpeed, MaxSpeed, 1.0);
     p.halfTones = within(halfTones, MinHalfTones, MaxHalfTones, 0.0);
     p.volumeDb = within(volumeDb, MinVolumeDb, MaxVolumeDb, 0.0);
+    p.chimeLevelDb = within(chimeLevelDb, MinChimeLevelDb, MaxChimeLevelDb, 0.0);
     return p;
 }
 
@@ -45,6 +46,7 @@ VoiceParams VoiceParams::load(const QString &path)
     p.stepChime = chime == QLatin1String("before")  ? StepChime::BeforeVoice
                   : chime == QLatin1String("after") ? StepChime::AfterVoice
                                                     : StepChime::WithVoice;
+    p.chimeLevelDb = file.number(QStringLiteral("Tape/ChimeLevelDb"), p.chimeLevelDb);
     file.reportIgnored();
     return p.clamped();
 }
@@ -63,6 +65,8 @@ bool VoiceParams::save(const QString &path, SafeWrite::Error *error) const
         file.set(QStringLiteral("Tape/StepChime"), p.stepChime == StepChime::BeforeVoice
                                                        ? QStringLiteral("before")
                                                        : QStringLiteral("after"));
+    if (p.chimeLevelDb != 0.0)
+        file.set(QStringLiteral("Tape/ChimeLevelDb"), QString::number(p.chimeLevelDb, 'g', 6));
     return file.save(path, {}, error);
 }
 

@@ -24,6 +24,10 @@ struct VoiceParams
     // (the voice waits for it), or after the voice has ended.
     enum class StepChime { WithVoice, BeforeVoice, AfterVoice };
     StepChime stepChime = StepChime::WithVoice;
+    // How loud the chimes of a tape press are against the voice: their active RMS this many
+    // dB above the voice's (0: as loud as the voice).
+    double chimeLevelDb = 0.0;
+    static constexpr double MinChimeLevelDb = -20.0, MaxChimeLevelDb = 10.0;
 
     // The same voice: what synthesis depends on (the step chime does not).
     bool sameVoice(const VoiceParams &other) const

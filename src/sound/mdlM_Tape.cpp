@@ -150,8 +150,11 @@ void playStep(const TapeStep &step)
         m.objVoice->setPlanPosition(step.pos);
     if (!step.speak)
         return;
-    if (!step.soundFile.isEmpty())
+    if (!step.soundFile.isEmpty()) {
+        levelChimes(true);
         mdlSndAPI::SndPlay(step.soundFile, step.soundAlias, step.soundSync ? 1 : 0, 0);
+        levelChimes(false);
+    }
     TapeSpeak(step.pos);
 }
 
@@ -320,6 +323,17 @@ VoiceParams::StepChime stepChimeOrder()
 {
     const Module &m = module();
     return m.objVoice ? m.objVoice->params().stepChime : VoiceParams::StepChime::WithVoice;
+}
+
+void levelChimes(bool on)
+{
+    const Module &m = module();
+    std::optional<double> level;
+    if (on && m.objVoice)
+        if (const std::optional<double> voice = m.objVoice->voiceLevelDb())
+            level = *voice + m.objVoice->params().chimeLevelDb;
+    for (const char *suffix : {"S2", "S3"})
+        SoundOutput::instance().setLevel(ApiLib::ProgramBaseName() + QLatin1String(suffix), level);
 }
 
 void holdSpeech()

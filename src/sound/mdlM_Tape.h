@@ -67,6 +67,9 @@ void TapeRelease();
 // chime's, when given) has stopped playing; afterVoice calls fn once the voice spoken then
 // has ended (or could not be made). A stop or another press cancels what is waiting.
 VoiceParams::StepChime stepChimeOrder();
+// While on, the chimes opened on "S2" and "S3" are brought to the voice's level plus
+// VoiceParams::chimeLevelDb (once the voice's level is known): the chimes of a tape press.
+void levelChimes(bool on);
 void holdSpeech();
 void releaseSpeech(const QString &waitFor = {});
 void afterVoice(std::function<void()> fn);

@@ -184,6 +184,27 @@ void tst_RouteDoc::edits_data()
                                                               "病院,5,250,200,200,150,0,0,704\n"
                                                               "終点,6,300,250,250,200,150,0,705\n"
                                                 << 6;
+    QTest::newRow("a stop renamed: its 次は entry says the new name")
+        << Edit([](RouteDoc::Route &r) {
+               RouteDoc::renameStop(r, 2, "中央通り");
+               QCOMPARE(r.tape[2].rec.strTapeText, QStringLiteral("次は、中央通りです。"));
+               QCOMPARE(r.tape[3].rec.strTapeText, QStringLiteral("次は、病院です。"));
+               RouteDoc::renameStop(r, 2, "中央");
+           })
+        << FiveStops << 5;
+    QTest::newRow("announcements made from nothing") << Edit([](RouteDoc::Route &r) {
+        RouteDoc::makeTape(r);
+        QCOMPARE(RouteDoc::encodeTape(r),
+                 ApiLib::toSjis(QStringLiteral(
+                     "毎度ご乗車ありがとうございます。このバスは、終点行きです。,0,0\r\n"
+                     "次は、本町です。,1,1\r\n次は、中央です。,1,1\r\n次は、病院です。,1,1\r\n"
+                     "次は、終点、終点です。,1,3\r\nご乗車ありがとうございました。,0,0\r\n")));
+        r.tape.pop_back();
+        r.tape.front().rec.strTapeText = QStringLiteral("毎度ご乗車ありがとうございます。");
+        r.tape.front().raw = FiveTape.left(FiveTape.indexOf("\r\n") + 2);
+        for (std::size_t i = 1; i < r.tape.size(); ++i)
+            r.tape[i].raw.clear();
+    }) << FiveStops << 5;
     QTest::newRow("delete the first: its ticket and column go, comments stay")
         << Edit([](RouteDoc::Route &r) { RouteDoc::deleteStop(r, 0); })
         << header() + "本町,1,0,0,0,0,0,0,702\n"
