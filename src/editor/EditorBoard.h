@@ -22,7 +22,7 @@ public:
     virtual void endEditedRoute() = 0;
     // The highest fare the board's cells show (999 for three digits).
     virtual int boardMaxFare() const = 0;
-    // The data columns the settings show as an information number or choose a step sound
-    // by (0 for none).
+    // The data column the settings show as an information number, then the one they choose
+    // the step sound by (0 for none).
     virtual QList<int> boardInfoColumns() const = 0;
 };

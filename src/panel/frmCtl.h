@@ -287,6 +287,8 @@ public:
     // 路線データの編集…: the route editor (one, shown again when open), on route keito; an
     // empty keito takes the route set on the panel.
     RouteEditor *openRouteEditor(const QString &keito = QString());
+    // Closes the route editor, which asks about unsaved changes; false when it stays open.
+    bool closeRouteEditor();
 
     // EditorBoard
     void showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows,

@@ -23,6 +23,11 @@ RouteEditor *frmCtl::openRouteEditor(const QString &keito)
     return m_routeEditor;
 }
 
+bool frmCtl::closeRouteEditor()
+{
+    return !m_routeEditor || !m_routeEditor->isVisible() || m_routeEditor->close();
+}
+
 void frmCtl::showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows,
                              int stop)
 {

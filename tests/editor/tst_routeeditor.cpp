@@ -247,6 +247,11 @@ void TestRouteEditor::closingAsksAndSavingSaysWhatIsWrong()
     editor->close();
     QCOMPARE(m_messages, QStringList{"系統 7 の変更を保存しますか？"});
     QVERIFY(editor->isVisible());
+    // Ending the program asks the editor first; Cancel there keeps both open.
+    m_messages.clear();
+    m_ctl->close();
+    QCOMPARE(m_messages, QStringList{"系統 7 の変更を保存しますか？"});
+    QVERIFY(editor->isVisible());
     m_answer = ApiLib::vbNo;
     QPointer<RouteEditor> gone(editor);
     editor->close();
