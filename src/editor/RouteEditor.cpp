@@ -779,7 +779,9 @@ void RouteEditor::showOnBoard()
     }
     const int stop = std::clamp(currentStop() + 1, 1, m_route.stopCount());
     m_board->showEditedRoute(m_keito->text().isEmpty() ? m_route.baseName : m_keito->text(),
-                             m_route.rows(), stop);
+                             m_route.rows(), stop,
+                             m_route.tape.empty() ? QByteArray() : RouteDoc::encodeTape(m_route),
+                             RouteDoc::encodeReadings(m_route));
     m_onBoard = true;
     m_status->setText(QStringLiteral("盤に表示しました（停留所 %1、保存していません）").arg(stop));
 }

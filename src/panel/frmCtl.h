@@ -15,8 +15,10 @@
 #include <QPointer>
 #include <QRegion>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -291,8 +293,8 @@ public:
     bool closeRouteEditor();
 
     // EditorBoard
-    void showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows,
-                         int stop) override;
+    void showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows, int stop,
+                         const QByteArray &tape, const QByteArray &readings) override;
     void endEditedRoute() override;
     int boardMaxFare() const override;
     QList<int> boardInfoColumns() const override;
@@ -304,6 +306,8 @@ private:
     // buttons were on; a reset drops it, as the edited rows are gone then.
     std::optional<DataIo::FareTable> m_fareBeforeEdit;
     bool m_steppingBeforeEdit = false;
+    // The edited announcements, in a folder of their own while they are on the board.
+    std::unique_ptr<QTemporaryDir> m_editedTape;
     QPointer<frmRide> m_rideWindow;
     RideRunner *m_ride = nullptr;
     GpsSource *m_gps = nullptr;
