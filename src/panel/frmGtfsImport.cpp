@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -366,6 +368,14 @@ void frmGtfsImport::runInBackground(std::function<void()> work, std::function<vo
     m_worker = thread;
     // The thread goes when it ends, whether or not the dialog is still there to hear it.
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // A program that ends (its panel closed, SIGTERM) stops the work first and lets it
+    // finish what cannot be stopped halfway, for a few seconds at most, rather than end
+    // under it.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread,
+            [thread, cancel = m_cancel] {
+                cancel->store(true);
+                thread->wait(QDeadlineTimer(5000));
+            });
     connect(thread, &QThread::finished, this, [this, done = std::move(done)] {
         m_worker = nullptr;
         done();
