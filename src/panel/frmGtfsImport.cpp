@@ -45,6 +45,7 @@ enum ReviewColumn {
 QString flagText(const QString &flag)
 {
     static const std::pair<const char16_t *, const char16_t *> words[] = {
+        {u"control characters removed", u"制御文字を除いた"},
         {u"folded", u"全角に"},
         {u"scrolls", u"スクロール"},
         {u"no reading", u"読みなし"},
@@ -513,7 +514,8 @@ void frmGtfsImport::preview()
     m_preview.reset();
     reportProgress(-1, o.machineReadings ? QStringLiteral("Open JTalk で読みを確かめています...")
                                          : QStringLiteral("運賃を組み立てています..."));
-    runInBackground([=] { *result = build(*feed, pattern, o); },
+    // The worker holds the cancel flag it reads: a dialog closed meanwhile lets go of its own.
+    runInBackground([feed, pattern, o, result, cancel] { *result = build(*feed, pattern, o); },
                     [=, this] {
                         if (cancel->load()) {
                             reportProgress(0, QStringLiteral("確認を中止しました。"));
