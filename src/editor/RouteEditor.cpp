@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -160,7 +162,9 @@ RouteEditor::RouteEditor(EditorBoard *board, QString fareDir, QString tapeDir, Q
     m_keito->setObjectName(QStringLiteral("keito"));
     m_keito->setMaxLength(5);
     m_keito->setFixedWidth(70);
-    m_keito->setInputMask(QString());
+    // A route number as the keypad takes it: up to five digits.
+    m_keito->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_keito));
     top->addWidget(m_keito);
     auto *open = new QPushButton(QStringLiteral("開く"), this);
     open->setObjectName(QStringLiteral("open"));
@@ -213,7 +217,12 @@ RouteEditor::RouteEditor(EditorBoard *board, QString fareDir, QString tapeDir, Q
 
 // The board is given back in closeEvent: when the panel itself goes, with the editor as its
 // child, the panel is no longer there to be told.
-RouteEditor::~RouteEditor() = default;
+RouteEditor::~RouteEditor()
+{
+    // The undo stack is a child: QWidget's destructor deletes it after this one has run, and
+    // its last cleanChanged must not reach a window that is no longer an editor.
+    m_undo->disconnect(this);
+}
 
 void RouteEditor::buildStopsPage()
 {
