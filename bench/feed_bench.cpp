@@ -3,7 +3,8 @@
 // Python's csv module (what a user would reach for first); and the import of a route
 // through stations of many poles, each pole with a zone of its own that no rule names.
 // Each figure is the wall time and the peak memory of a process of its own, the median of
-// five runs. With --tool PATH another build of mirasel-gtfs is measured instead.
+// five runs. With --tool PATH another build of mirasel-gtfs is measured instead; with
+// --write DIR the big feed is only written there (for a profiler).
 #include "FeedFixture.h"
 
 #include <QCoreApplication>
@@ -133,7 +134,8 @@ FeedFixture::Files bigFeed()
 }
 
 // Two stations of n poles each, every pole with a zone of its own; a route of 20 stops
-// that goes from pole to pole between them, and rules that name none of those zones.
+// that goes from pole to pole between them, and rules that name none of those zones: every
+// pair is looked up among the poles' zones before the route's flat fare is taken.
 FeedFixture::Files polesFeed(int n)
 {
     FeedFixture::Files f = FeedFixture::baseFeed();
@@ -152,8 +154,24 @@ FeedFixture::Files polesFeed(int n)
     f["stops.txt"] = stops;
     f["trips.txt"] = "route_id,service_id,trip_id\nR1,S,T1\n";
     f["stop_times.txt"] = times;
-    f["fare_rules.txt"] = "fare_id,route_id,origin_id,destination_id\nF150,R1,X1,X2\n";
+    f["fare_rules.txt"] = "fare_id,route_id,origin_id,destination_id\nF150,R1,X1,X2\nF200,R1,,\n";
     f.remove(QStringLiteral("translations.txt"));
+    return f;
+}
+
+// The five-stop route with 40,000 prices on its first pair (a rule each).
+FeedFixture::Files manyPricesFeed()
+{
+    FeedFixture::Files f = FeedFixture::baseFeed();
+    QByteArray fares = f.value(QStringLiteral("fare_attributes.txt"));
+    QByteArray rules = f.value(QStringLiteral("fare_rules.txt"));
+    for (int k = 0; k < 40000; ++k) {
+        const QByteArray id = "M" + QByteArray::number(k);
+        fares += id + "," + QByteArray::number(100 + k) + ",JPY,0,0\n";
+        rules += id + ",R1,Z1,Z2,\n";
+    }
+    f["fare_attributes.txt"] = fares;
+    f["fare_rules.txt"] = rules;
     return f;
 }
 
@@ -182,6 +200,9 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (const qsizetype at = args.indexOf(QStringLiteral("--tool")); at > 0 && at + 1 < args.size())
         tool = args[at + 1];
+    if (const qsizetype at = args.indexOf(QStringLiteral("--write"));
+        at > 0 && at + 1 < args.size())
+        return FeedFixture::writeFolder(args[at + 1], bigFeed()) ? 0 : 1;
     QTemporaryDir dir;
     const QString feed = dir.filePath(QStringLiteral("feed"));
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -203,6 +224,8 @@ int main(int argc, char *argv[])
         return 1;
     py.close();
     const Run python = median({QStringLiteral("python3"), script, feed});
+    // What the tool takes before it reads anything: the libraries and Qt's own start.
+    const Run bare = median({tool, QStringLiteral("--version")});
     const Run list = median({tool, QStringLiteral("list"), feed});
     const Run import =
         median({tool, QStringLiteral("import"), feed, QStringLiteral("--route"),
@@ -221,8 +244,19 @@ int main(int argc, char *argv[])
     const double peak = std::max(list.peakMiB, import.peakMiB);
     std::printf("list + import: %.3f s, %.2f of python's time (goal: at most 0.5)\n", both,
                 python.status == 0 ? both / python.seconds : 0.0);
-    std::printf("peak memory: %.1f MiB, %.2f times the unpacked feed (goal: at most 2)\n", peak,
-                peak / unpackedMiB);
+    std::printf("peak memory: %.1f MiB, %.2f times the unpacked feed (goal: at most 2); "
+                "%.1f MiB of it the tool's own start (--version), %.2f times the feed beyond it\n",
+                peak, peak / unpackedMiB, bare.peakMiB, (peak - bare.peakMiB) / unpackedMiB);
+
+    const QString many = dir.filePath(QStringLiteral("many"));
+    if (!FeedFixture::writeFolder(many, manyPricesFeed()))
+        return 1;
+    const Run prices =
+        run({tool, QStringLiteral("import"), many, QStringLiteral("--route"), QStringLiteral("R1"),
+             QStringLiteral("--keito"), QStringLiteral("1"), QStringLiteral("--speech"),
+             QStringLiteral("kana"), QStringLiteral("--out"), out});
+    std::printf("40,000 prices on one pair: import %.3f s  %.1f MiB  (exit %d)\n", prices.seconds,
+                prices.peakMiB, prices.status);
 
     for (int n : {250, 500, 1000}) {
         const QString poles = dir.filePath(QStringLiteral("poles%1").arg(n));

@@ -99,3 +99,13 @@ set_target_properties(feed_bench PROPERTIES MIRASEL_TEST ON)
 # ticket_bench: picking and checking the costliest ticket plugins the format accepts.
 add_executable(ticket_bench ${CMAKE_CURRENT_LIST_DIR}/ticket_bench.cpp)
 target_link_libraries(ticket_bench PRIVATE mirasel_core)
+
+# ride_bench: step lateness of a 60-stop ride at x60 at the board's pixels, CPU and wake-ups
+# while riding, and 72 simulated hours of unattended loops.
+add_executable(ride_bench ${CMAKE_CURRENT_LIST_DIR}/ride_bench.cpp)
+target_link_libraries(ride_bench PRIVATE mirasel_ui)
+
+# editor_bench: the route editor on a route of 301 stops and 148 tickets: opening, pasting
+# the whole fares table, typing a cell, and 盤に表示 after an edit.
+add_executable(editor_bench ${CMAKE_CURRENT_LIST_DIR}/editor_bench.cpp)
+target_link_libraries(editor_bench PRIVATE mirasel_ui)

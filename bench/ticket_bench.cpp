@@ -176,6 +176,27 @@ int main(int argc, char *argv[])
     big.insert(big.size() - 1, QByteArray(1024 * 1024 - big.size() - 1, ' '));
     put(file("big.4SP"), big);
 
+    // Long lines of small type, as many as the drawing budget lets through, each with
+    // every placeholder the checker varies.
+    put(file("lines.4SP"),
+        plugin(times(500, R"({"text": "{ticket} {date} {time} {company} {stop} )" +
+                              QStringLiteral("停").repeated(200).toUtf8() +
+                              R"(", "x": 0, "y": 0, "w": 2000, "h": 40, "size": 6})")));
+    // The same in boxes that hold them tightly: every character is near an edge.
+    put(file("tight.4SP"),
+        plugin(times(500, R"({"text": "{ticket} {date} {time} {company} {stop} )" +
+                              QStringLiteral("停").repeated(200).toUtf8() +
+                              R"(", "x": 0, "y": 0, "w": 2000, "h": 7, "size": 6})")));
+
+    // The same again, every box a pixel narrower than the one before: nothing measured once
+    // serves another.
+    QByteArrayList varied;
+    for (int i = 0; i < 500; ++i)
+        varied << R"({"text": "{ticket} {date} {time} {company} {stop} )" +
+                      QStringLiteral("停").repeated(200).toUtf8() + R"(", "x": 0, "y": 0, "w": )" +
+                      QByteArray::number(2000 - i) + R"(, "h": 7, "size": 6})";
+    put(file("varied.4SP"), plugin(varied));
+
     // 500 filled ellipses over the largest ticket.
     put(file("ellipses.4SP"),
         plugin(times(500, R"({"ellipse": [0, 0, 2000, 2000], "fill": true})")));
@@ -189,8 +210,9 @@ int main(int argc, char *argv[])
                               0};
     std::printf("%-16s %10s %10s %10s %12s\n", "plugin file", "pick med", "pick max", "check",
                 "pictures KiB");
-    for (const char *name : {"qr.4SP", "bomb.4SP", "dither2000.4SP", "dither250.4SP", "texts.4SP",
-                             "fields.4SP", "big.4SP", "ellipses.4SP"}) {
+    for (const char *name :
+         {"qr.4SP", "bomb.4SP", "dither2000.4SP", "dither250.4SP", "texts.4SP", "fields.4SP",
+          "big.4SP", "lines.4SP", "tight.4SP", "varied.4SP", "ellipses.4SP"}) {
         const QString path = file(name);
         // A check as mirasel-ticket runs it, once in a process: nothing encoded before.
         Figures check;

@@ -133,3 +133,57 @@ put("tpcsv", "open-quote.csv", b"\"A,1,1\r\nB,0,0\r\n")
 for name in ("plain", "full", "qr", "tategaki", "qr-wareki"):
     with open(os.path.join(top, "samples", "tickets", name + ".4SP"), "rb") as f:
         put("plugin", name + ".4SP", f.read())
+
+# Route import: small feeds as "@@ NAME" sections (a route of three poles with zones and
+# readings, one with a station of two poles and a loop, one with control characters and
+# a quoted name), the real extract in tests/import, and a zip of the first.
+import io
+import zipfile
+
+small = {
+    "agency.txt": "agency_id,agency_name\nA,テストバス\n",
+    "stops.txt": "stop_id,stop_code,stop_name,zone_id,parent_station\n"
+                 "P1,1,駅前,Z1,\nP2,2,市役所前,Z2,\nP3,3,終点,Z3,\n",
+    "routes.txt": "route_id,route_short_name,route_long_name\nR1,12,テスト線\n",
+    "trips.txt": "route_id,service_id,trip_id,trip_headsign,direction_id\nR1,S,T1,終点,0\n",
+    "stop_times.txt": "trip_id,stop_id,stop_sequence,pickup_type\n"
+                      "T1,P1,1,0\nT1,P2,2,0\nT1,P3,3,0\n",
+    "calendar.txt": "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
+                    "start_date,end_date\nS,1,1,1,1,1,0,0,20240101,20251231\n",
+    "fare_attributes.txt": "fare_id,price\nF1,150\nF2,200.0\n",
+    "fare_rules.txt": "fare_id,route_id,origin_id,destination_id\n"
+                      "F1,R1,Z1,Z2\nF2,R1,Z1,Z3\nF1,,Z2,Z3\n",
+    "translations.txt": "trans_id,lang,translation\n駅前,ja-Hrkt,えきまえ\n",
+}
+
+
+def sections(files):
+    return "".join("@@ %s\n%s" % (n, t) for n, t in files.items()).encode("utf-8")
+
+
+put("gtfs", "small.txt", sections(small))
+poles = dict(small)
+poles["stops.txt"] = ("stop_id,stop_name,zone_id,parent_station,location_type\n"
+                      "ST,中央,,,1\nP1,中央,Z1,ST,0\nP1b,中央,Z9,ST,0\nP2,病院,Z2,,0\n"
+                      "P3,終点,Z3,,0\n")
+poles["stop_times.txt"] = ("trip_id,stop_id,stop_sequence\nT1,P1,1\nT1,P2,2\nT1,P1b,3\n"
+                           "T1,P3,4\n")
+put("gtfs", "poles-and-loop.txt", sections(poles))
+controls = dict(small)
+controls["stops.txt"] = ("stop_id,stop_name,zone_id\nP1,\"駅\r\n前\x1b]0;x\x07\",Z1\n"
+                         "P2,市役所\u202e前\x7f,Z2\nP3,終点\u0085,Z3\n")
+put("gtfs", "controls.txt", sections(controls))
+extract = os.path.join(top, "tests", "import", "donan-104300")
+real = {}
+for name in sorted(os.listdir(extract)):
+    if name.endswith(".txt"):
+        with open(os.path.join(extract, name), encoding="utf-8-sig") as f:
+            real[name] = f.read()
+put("gtfs", "donan-104300.txt", sections(real))
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+    for n, t in small.items():
+        info = zipfile.ZipInfo(n, date_time=(2024, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        z.writestr(info, t.encode("utf-8"))
+put("gtfs", "small.zip", buf.getvalue())

@@ -5,7 +5,7 @@
 option(MIRASEL_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
 
 set(MIRASEL_FUZZ_TARGETS hy3 hy3csv in4 settings cp932 wav midi picture tpcsv plugin smallini
-    remotelines)
+    remotelines gtfs)
 set(MIRASEL_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 if(MIRASEL_FUZZ)
@@ -15,7 +15,7 @@ if(MIRASEL_FUZZ)
   # clang's -Wconversion also warns of every int used as an array index; gcc's does not.
   set(MIRASEL_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined
       -fno-sanitize-recover=all -fno-omit-frame-pointer -g -Wno-sign-conversion)
-  foreach(lib mirasel_core mirasel_ui)
+  foreach(lib mirasel_core mirasel_import mirasel_ui)
     if(TARGET ${lib})
       target_compile_options(${lib} PRIVATE ${MIRASEL_FUZZ_FLAGS})
       target_link_options(${lib} INTERFACE -fsanitize=address,undefined)

@@ -22,7 +22,7 @@ add_test(NAME layers COMMAND ${CMAKE_COMMAND} -DSRC=${CMAKE_SOURCE_DIR}/src
          -P ${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
 set_tests_properties(layers PROPERTIES LABELS "layers")
 
-foreach(dir base app widgets fare panel sound settings ticket remote import ride packaging)
+foreach(dir base app widgets fare panel sound settings ticket remote import ride route editor packaging)
   if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${dir}/tests.cmake)
     include(${CMAKE_CURRENT_LIST_DIR}/${dir}/tests.cmake)
   endif()

@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # files may include besides their own. The settings include no window (the voice's values
 # they hold are sound's); sound and remote
 # include no settings and no window, and declare what they need of the panel as an
-# interface it implements (TapePanel, RemoteBoard, RideBoard); the rides include only base.
+# interface it implements (TapePanel, RemoteBoard, RideBoard); the rides include only base. The route
+# editor's model (route) is core; its window (editor) sits below the two windows.
 set(rules
   "base:"
   "fare:base"
@@ -16,8 +17,10 @@ set(rules
   "import:base,fare,ride,sound"
   "remote:base"
   "ride:base"
-  "panel:app,base,fare,import,remote,ride,settings,sound,ticket,widgets"
-  "app:base,fare,import,panel,remote,ride,settings,sound,ticket,widgets")
+  "route:base,fare,ride,sound"
+  "editor:base,fare,ride,route,settings,sound,ticket,widgets"
+  "panel:app,base,editor,fare,import,remote,ride,route,settings,sound,ticket,widgets"
+  "app:base,editor,fare,import,panel,remote,ride,route,settings,sound,ticket,widgets")
 
 set(failures "")
 foreach(rule ${rules})

@@ -2,16 +2,19 @@
 // one machine: the program (with the sample settings, from the sample folder), a bare
 // frameless window with one Japanese label in IPAGothic, and the floor for the program's
 // own windows (the same widget classes in the same counts, one font, no style sheets; see
-// anchor.cpp), started in turn under an X server of the benchmark's own. Each start is timed from
-// exec until every window of the program is mapped and drawn, then it gets SIGTERM and is reaped:
-// wall time, CPU time and peak resident memory of the child. Then the same with 3 s of idling, in
-// which the program renders the MIDI files its settings name: with no render kept (cold) and with
-// the renders the start before kept (warm), in a cache folder (XDG_CACHE_HOME) of the benchmark's
-// own. Then how quiet the program stays (wake-ups per second before and after a sound), which
-// shared libraries it maps, and, in this process, what the sound output costs on the user-interface
-// thread.
+// anchor.cpp), started in turn under an X server of the benchmark's own. Each start is timed
+// from exec until every window of the program is mapped (wall, and the CPU of all its threads
+// by then) and until each has had its first complete frame drawn (painted); then it gets
+// SIGTERM and the time to its reaping is the exit, reported apart from the start. Then the
+// same with 3 s of idling, in which the program renders the MIDI files its settings name:
+// with no render kept (cold) and with the renders the start before kept (warm), in a cache
+// folder (XDG_CACHE_HOME) of the benchmark's own. Then how quiet the program stays (wake-ups
+// per second before and after a sound), which shared libraries it maps, and, in this process,
+// what the sound output costs on the user-interface thread.
 //
-// startup_bench [runs per program, default 15]
+// startup_bench [runs per program, default 15] [--starts] [--program=FILE]
+//   --starts        only the interleaved starts
+//   --program=FILE  another build of mirasel (to compare two builds with one yardstick)
 // startup_bench --sound   (only the in-process sound figures)
 
 #include "BenchOnset.h"
@@ -26,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegion>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -166,6 +170,12 @@ public:
         return int(std::count_if(m_windows.begin(), m_windows.end(),
                                  [](const auto &w) { return w.second.mapped && w.second.drawn; }));
     }
+    int paintedCount() const
+    {
+        return int(std::count_if(m_windows.begin(), m_windows.end(), [](const auto &w) {
+            return w.second.mapped && w.second.painted;
+        }));
+    }
     int mappedCount() const
     {
         return int(std::count_if(m_windows.begin(), m_windows.end(),
@@ -195,6 +205,7 @@ public:
     }
 
     Clock::time_point lastMapAt;
+    Clock::time_point lastPaintAt;
 
     QSize geometry(xcb_window_t w)
     {
@@ -212,6 +223,8 @@ private:
     {
         bool mapped = false;
         bool drawn = false;
+        bool painted = false; // every pixel drawn at least once since it was mapped
+        QRegion region;
     };
 
     void sync() { free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
@@ -236,7 +249,7 @@ private:
                 return;
             // Watched from its creation, so that no first drawing can slip past.
             const xcb_damage_damage_t d = xcb_generate_id(m_conn);
-            xcb_damage_create(m_conn, d, c->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            xcb_damage_create(m_conn, d, c->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
             xcb_flush(m_conn);
             m_windows[c->window] = {};
         } else if (type == XCB_MAP_NOTIFY) {
@@ -251,8 +264,23 @@ private:
         } else if (type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
             auto *d = reinterpret_cast<xcb_damage_notify_event_t *>(e);
             auto it = m_windows.find(d->drawable);
-            if (it != m_windows.end() && it->second.mapped)
-                it->second.drawn = true;
+            if (it == m_windows.end() || !it->second.mapped)
+                return;
+            Window &w = it->second;
+            w.drawn = true;
+            if (w.painted)
+                return;
+            // A shaped window (the board's rounded corners) is never drawn in the pixels
+            // its shape leaves out: a frame is complete when all but those are drawn.
+            w.region += QRect(d->area.x, d->area.y, d->area.width, d->area.height);
+            const QRect whole(0, 0, d->geometry.width, d->geometry.height);
+            qint64 area = 0;
+            for (const QRect &r : w.region.intersected(whole))
+                area += qint64(r.width()) * r.height();
+            if (area + 16 >= qint64(whole.width()) * whole.height()) {
+                w.painted = true;
+                lastPaintAt = Clock::now();
+            }
         }
     }
 
@@ -418,18 +446,34 @@ double residentMiB(pid_t pid)
     return 0;
 }
 
+// CPU time of every thread of a running process so far, in ms (its process CPU clock).
+double cpuSoFarMs(pid_t pid)
+{
+    clockid_t clock{};
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0)
+        return -1;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct StartResult
 {
-    double mappedMs = 0;
-    double shownMs = 0;
-    double wallMs = 0;
+    double mappedMs = 0;  // exec -> the last of its windows mapped
+    double mappedCpu = 0; // CPU of all its threads by then
+    double paintedMs = 0; // exec -> every window's first complete frame
+    double paintedCpu = 0;
+    double shownMs = 0;     // exec -> every window mapped and drawn to (any part)
+    double exitMs = 0;      // SIGTERM -> reaped
+    double exitCpu = 0;     // CPU spent after SIGTERM
+    double wallMs = 0;      // exec -> reaped
     double residentMiB = 0; // just before SIGTERM
     Reaped reaped;
     std::set<std::string> libs;
     bool ok = false;
 };
 
-// One start: exec → every window mapped and drawn → (idle) → SIGTERM → reaped.
+// One start: exec -> every window mapped -> every window painted -> (idle) -> SIGTERM ->
+// reaped. The CPU at each moment is read the moment the server's notice is handled.
 StartResult startOnce(WindowWatch &watch, const Program &program,
                       const std::vector<std::string> &env, int idleMs = 0)
 {
@@ -439,29 +483,47 @@ StartResult startOnce(WindowWatch &watch, const Program &program,
     const pid_t pid = spawn(program, env);
     if (pid <= 0)
         return r;
-    const bool shown = watch.waitFor([&] { return watch.shownCount() >= program.windows; },
-                                     t0 + std::chrono::seconds(20));
+    const auto deadline = t0 + std::chrono::seconds(20);
+    const bool mapped =
+        watch.waitFor([&] { return watch.mappedCount() >= program.windows; }, deadline);
+    r.mappedCpu = cpuSoFarMs(pid);
+    const bool painted =
+        mapped && watch.waitFor([&] { return watch.paintedCount() >= program.windows; }, deadline);
+    r.paintedCpu = cpuSoFarMs(pid);
+    const bool shown =
+        painted && watch.waitFor([&] { return watch.shownCount() >= program.windows; }, deadline);
     const auto tShown = Clock::now();
     if (idleMs > 0)
         QThread::msleep(ulong(idleMs));
     r.libs = mappedLibraries(pid);
     r.residentMiB = residentMiB(pid);
+    const double cpuBeforeExit = cpuSoFarMs(pid);
+    const auto tTerm = Clock::now();
     r.reaped = terminateAndReap(pid);
     const auto tEnd = Clock::now();
     r.mappedMs = msBetween(t0, watch.lastMapAt);
+    r.paintedMs = msBetween(t0, watch.lastPaintAt);
     r.shownMs = msBetween(t0, tShown);
+    r.exitMs = msBetween(tTerm, tEnd);
+    r.exitCpu = r.reaped.cpuMs - cpuBeforeExit;
     r.wallMs = msBetween(t0, tEnd);
-    r.ok = shown && r.reaped.ok;
+    r.ok = shown && r.reaped.ok && r.mappedCpu >= 0 && r.paintedCpu >= 0;
     return r;
 }
 
 struct Series
 {
-    std::vector<double> mapped, shown, wall, cpu, rss, resident;
+    std::vector<double> mapped, mappedCpu, painted, paintedCpu, exit, exitCpu, shown, wall, cpu,
+        rss, resident;
     void add(const StartResult &r)
     {
         resident.push_back(r.residentMiB);
         mapped.push_back(r.mappedMs);
+        mappedCpu.push_back(r.mappedCpu);
+        painted.push_back(r.paintedMs);
+        paintedCpu.push_back(r.paintedCpu);
+        exit.push_back(r.exitMs);
+        exitCpu.push_back(r.exitCpu);
         shown.push_back(r.shownMs);
         wall.push_back(r.wallMs);
         cpu.push_back(r.reaped.cpuMs);
@@ -572,11 +634,27 @@ void soundFigures(const QString &samples, const QString &tmp)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    if (argc > 1 && std::strcmp(argv[1], "--sound") == 0) {
-        QTemporaryDir dir;
-        soundFigures(QStringLiteral(MIRASEL_SAMPLES_DIR), dir.path());
-        return 0;
+    int runs = 15;
+    bool startsOnly = false;
+    QString programFile = QStringLiteral(MIRASEL_PROGRAM);
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (std::strcmp(a, "--sound") == 0) {
+            QTemporaryDir dir;
+            soundFigures(QStringLiteral(MIRASEL_SAMPLES_DIR), dir.path());
+            return 0;
+        }
+        if (std::strcmp(a, "--starts") == 0)
+            startsOnly = true;
+        else if (std::strncmp(a, "--program=", 10) == 0)
+            programFile = QString::fromLocal8Bit(a + 10);
+        else if (std::atoi(a) > 0)
+            runs = std::atoi(a);
+        else {
+            std::fprintf(stderr, "usage: startup_bench [runs] [--starts] [--program=FILE] | "
+                                 "--sound\n");
+            return 2;
+        }
     }
 
     QTemporaryDir tmp;
@@ -594,8 +672,11 @@ int main(int argc, char *argv[])
     // The program reads its settings beside its own file: a copy in the temporary folder
     // gets the sample settings and runs from the sample folder, as scripts/run.sh starts it.
     const QString program = tmp.filePath(QStringLiteral("mirasel"));
-    QFile::copy(QStringLiteral(MIRASEL_PROGRAM), program);
-    QFile::setPermissions(program, QFile::permissions(QStringLiteral(MIRASEL_PROGRAM)));
+    if (!QFile::copy(programFile, program)) {
+        std::fprintf(stderr, "startup_bench: cannot copy %s\n", qPrintable(programFile));
+        return 1;
+    }
+    QFile::setPermissions(program, QFile::permissions(programFile));
     {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -623,7 +704,7 @@ int main(int argc, char *argv[])
 
     std::printf("startup_bench: %d starts of each, interleaved, on Xvfb %s\n", runs,
                 x.display.c_str());
-    std::printf("exec -> every window mapped and drawn -> SIGTERM -> reaped\n\n");
+    std::printf("exec -> every window mapped -> painted whole -> SIGTERM -> reaped\n\n");
     // One start of each first, so that every program meets a warm file cache.
     for (const Program *p : {&label, &plain, &floor, &ours})
         startOnce(watch, *p, env);
@@ -652,28 +733,34 @@ int main(int argc, char *argv[])
     if (failures)
         std::printf("(%d starts did not show every window in time and are left out)\n", failures);
 
-    std::printf("%-48s %12s %12s  ratio\n", "medians", "anchor", "mirasel");
-    std::printf("against the bare window with one Japanese label (n=%zu, %zu)\n",
-                sLabel.wall.size(), sOurs.wall.size());
-    printRatioRow("exec -> mapped", median(sLabel.mapped), median(sOurs.mapped), "ms ");
-    printRatioRow("exec -> mapped and drawn", median(sLabel.shown), median(sOurs.shown), "ms ");
-    printRatioRow("exec -> shown -> SIGTERM -> reaped, wall", median(sLabel.wall),
-                  median(sOurs.wall), "ms ");
-    printRatioRow("same, CPU", median(sLabel.cpu), median(sOurs.cpu), "ms ");
-    printRatioRow("peak RSS", median(sLabel.rss), median(sOurs.rss), "MiB");
-    std::printf("against the bare window (n=%zu)\n", sPlain.wall.size());
-    printRatioRow("exec -> shown -> SIGTERM -> reaped, wall", median(sPlain.wall),
-                  median(sOurs.wall), "ms ");
-    printRatioRow("same, CPU", median(sPlain.cpu), median(sOurs.cpu), "ms ");
-    printRatioRow("peak RSS", median(sPlain.rss), median(sOurs.rss), "MiB");
-    std::printf("against the floor: the same widget classes and counts, one font, no style "
-                "sheets (n=%zu)\n",
-                sFloor.wall.size());
-    printRatioRow("exec -> mapped and drawn", median(sFloor.shown), median(sOurs.shown), "ms ");
-    printRatioRow("exec -> shown -> SIGTERM -> reaped, wall", median(sFloor.wall),
-                  median(sOurs.wall), "ms ");
-    printRatioRow("same, CPU", median(sFloor.cpu), median(sOurs.cpu), "ms ");
-    printRatioRow("peak RSS", median(sFloor.rss), median(sOurs.rss), "MiB");
+    // Start-up ends when the windows are mapped and painted; the exit on SIGTERM is its
+    // own row.
+    const auto compare = [&sOurs](const char *title, const Series &y) {
+        std::printf("%s (n=%zu, %zu)\n", title, y.wall.size(), sOurs.wall.size());
+        printRatioRow("exec -> mapped, wall", median(y.mapped), median(sOurs.mapped), "ms ");
+        printRatioRow("exec -> mapped, CPU of all threads", median(y.mappedCpu),
+                      median(sOurs.mappedCpu), "ms ");
+        printRatioRow("exec -> painted (first complete frames), wall", median(y.painted),
+                      median(sOurs.painted), "ms ");
+        printRatioRow("exec -> painted, CPU", median(y.paintedCpu), median(sOurs.paintedCpu),
+                      "ms ");
+        printRatioRow("exit: SIGTERM -> reaped, wall", median(y.exit), median(sOurs.exit), "ms ");
+        printRatioRow("exit, CPU", median(y.exitCpu), median(sOurs.exitCpu), "ms ");
+        printRatioRow("peak RSS", median(y.rss), median(sOurs.rss), "MiB");
+    };
+    std::printf("%-48s %12s %12s  ratio\n", "medians", "yardstick", "mirasel");
+    compare("against the floor: the same widget classes and counts, one font, no style sheets",
+            sFloor);
+    compare("against the bare window with one Japanese label", sLabel);
+    compare("against the bare window", sPlain);
+    {
+        double load[3] = {};
+        if (getloadavg(load, 3) == 3)
+            std::printf("load average at the end of the starts: %.2f %.2f %.2f on %ld cores\n",
+                        load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
+    }
+    if (startsOnly)
+        return 0;
 
     std::printf("\nshared libraries mapped when shown: anchor %zu, mirasel %zu\n",
                 firstLabel.libs.size(), firstOurs.libs.size());

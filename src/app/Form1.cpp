@@ -63,6 +63,19 @@ QRect labelBox(int cell, int perRow)
 {
     return twipsRect(columnX(kLabelX, cell, perRow), kLabelY + rowOffset(cell, perRow), 780, 240);
 }
+// Puts a new control right over another, under whatever was made after that one.
+void stackAbove(QWidget *control, const QWidget *below)
+{
+    const QObjectList &siblings = control->parentWidget()->children();
+    for (qsizetype k = siblings.indexOf(below) + 1; k > 0 && k < siblings.size(); ++k) {
+        auto *next = qobject_cast<QWidget *>(siblings[k]);
+        if (next && next != control) {
+            control->stackUnder(next);
+            return;
+        }
+    }
+}
+
 // The unit's cell (1..6) whose format a further cell takes.
 int unitCell(int cell)
 {
@@ -88,27 +101,6 @@ Form1::Form1(QWidget *parent)
     ChimeiCtl->ReadProperties(strip);
     ChimeiCtl->setAccessibleName(QStringLiteral("停留所名"));
 
-    PropertyBag fareCell;
-    fareCell.set(QStringLiteral("keta"), 3);
-    fareCell.set(QStringLiteral("degitsize"), 2);
-    fareCell.set(QStringLiteral("degitstyle"), 1);
-    for (int i = 0; i <= MaxCells; ++i) {
-        Degit[i] = new M_Degit(this);
-        Degit[i]->setObjectName(QStringLiteral("Degit(%1)").arg(i));
-        if (i == 0) {
-            Degit[i]->setGeometry(twipsRect(kDegitX[i], 30, 780, 300));
-            Degit[i]->hide();
-        } else {
-            Degit[i]->setGeometry(cellBox(i, Form1Layout::CellsPerRow));
-            Degit[i]->ReadProperties(fareCell);
-            Degit[i]->setAccessibleName(QStringLiteral("運賃 %1").arg(i));
-            // The cells of the further rows wait for a wide board.
-            if (i > Form1Layout::CellsPerRow)
-                Degit[i]->hide();
-        }
-        connect(Degit[i], &M_Degit::DblClick, this, [this, i] { Degit_DblClick(i); });
-    }
-
     PropertyBag clockCell;
     clockCell.set(QStringLiteral("keta"), 2);
     for (int i = 0; i < 2; ++i) {
@@ -119,19 +111,15 @@ Form1::Form1(QWidget *parent)
         TimeDegit[i]->hide();
     }
 
-    const QFont labelFont = ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), 14.25, true);
-    for (int i = 0; i <= MaxCells; ++i) {
-        auto *label = new QLabel(this);
-        label->setObjectName(QStringLiteral("lblSeiriNum(%1)").arg(i));
-        label->setAlignment(Qt::AlignCenter);
-        label->setFont(labelFont);
-        label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
-        label->setGeometry(i == 0 ? twipsRect(kLabelX[0], 45, 780, 240)
-                                  : labelBox(i, Form1Layout::CellsPerRow));
-        if (i == 0 || i > Form1Layout::CellsPerRow)
-            label->hide();
-        lblSeiriNum[std::size_t(i)] = label;
-    }
+    // The unit's six cells and their labels; a wider board builds its further ones as it
+    // is shaped.
+    m_labelFont = ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), 14.25, true);
+    m_labelPalette = palette();
+    m_labelPalette.setColor(QPalette::WindowText, Qt::white);
+    // Drawn into the board picture (zoom, recording) a label leaves the panel picture under
+    // it, as on the window.
+    m_labelPalette.setBrush(QPalette::Window, Qt::transparent);
+    buildCells(Form1Layout::CellsPerRow);
 
     imgRes[0] = PanelPicture::builtIn();
 
@@ -145,14 +133,69 @@ Form1::Form1(QWidget *parent)
     m_pageTimer->setInterval(boardSettings().pageSeconds * 1000);
     connect(m_pageTimer, &QTimer::timeout, this, &Form1::turnFarePage);
 
-    for (QWidget *control : std::initializer_list<QWidget *>{ChimeiCtl})
-        watchBoardControl(control);
-    for (M_Degit *cell : Degit)
-        watchBoardControl(cell);
+    watchBoardControl(ChimeiCtl);
     for (M_Degit *cell : TimeDegit)
         watchBoardControl(cell);
-    for (QLabel *label : lblSeiriNum)
+}
+
+void Form1::buildCells(int count)
+{
+    if (count <= m_builtCells)
+        return;
+    PropertyBag fareCell;
+    fareCell.set(QStringLiteral("keta"), 3);
+    fareCell.set(QStringLiteral("degitsize"), 2);
+    fareCell.set(QStringLiteral("degitstyle"), 1);
+    // Label 1 may have a face of its own (its caption's size); a new label takes the
+    // design face.
+    const int from = m_builtCells == 0 ? 0 : m_builtCells + 1;
+    for (int i = from; i <= count; ++i) {
+        auto *cell = new M_Degit(this);
+        Degit[std::size_t(i)] = cell;
+        cell->setObjectName(QStringLiteral("Degit(%1)").arg(i));
+        if (i == 0) {
+            cell->setGeometry(twipsRect(kDegitX[0], 30, 780, 300));
+            cell->hide();
+        } else {
+            cell->setGeometry(cellBox(i, Form1Layout::CellsPerRow));
+            cell->ReadProperties(fareCell);
+            cell->setAccessibleName(QStringLiteral("運賃 %1").arg(i));
+            if (m_digitColours) {
+                cell->setBackColor((*m_digitColours)[0]);
+                cell->setBaseForeColor((*m_digitColours)[1]);
+                cell->setDegitForeColor((*m_digitColours)[2]);
+            }
+            if (i > Form1Layout::CellsPerRow) {
+                // A further cell takes the format of the unit's cell it repeats, and waits
+                // hidden for its shape to place it.
+                const M_Degit *first = Degit[std::size_t(unitCell(i))];
+                cell->setShift(first->Shift());
+                cell->setFillZero(first->FillZero());
+                cell->setZeroMode(first->ZeroMode());
+                cell->hide();
+            }
+        }
+        // The cells stand under the clock and the labels, as if all were made at once.
+        cell->stackUnder(TimeDegit[0]);
+        connect(cell, &M_Degit::DblClick, this, [this, i] { Degit_DblClick(i); });
+        watchBoardControl(cell);
+    }
+    for (int i = from; i <= count; ++i) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("lblSeiriNum(%1)").arg(i));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(m_labelFont);
+        label->setPalette(m_labelPalette);
+        label->setGeometry(i == 0 ? twipsRect(kLabelX[0], 45, 780, 240)
+                                  : labelBox(i, Form1Layout::CellsPerRow));
+        if (i == 0 || i > Form1Layout::CellsPerRow)
+            label->hide();
+        if (i > 0)
+            stackAbove(label, lblSeiriNum[std::size_t(i - 1)]);
+        lblSeiriNum[std::size_t(i)] = label;
         watchBoardControl(label);
+    }
+    m_builtCells = count;
 }
 
 void Form1::watchBoardControl(QWidget *control)
@@ -358,9 +401,10 @@ void Form1::applyBoardShape()
         kStrip.width() +
         (wideStrip ? ApiLib::pxToTwips(PanelPicture::wideStripExtra(shape.rows, shape.fareDigits))
                    : 0);
+    buildCells(shown);
     ChimeiCtl->setViewportWidth(twipsToPx(stripWidth));
     ChimeiCtl->setGeometry(twipsRect(kStrip.x() + dx, kStrip.y(), stripWidth, kStrip.height()));
-    for (int k = 1; k <= MaxCells; ++k) {
+    for (int k = 1; k <= m_builtCells; ++k) {
         M_Degit *d = Degit[std::size_t(k)];
         if (d->Keta() != keta)
             d->setKeta(keta);
@@ -376,7 +420,7 @@ void Form1::applyBoardShape()
         }
     }
     // New cells start where the others are: the same format, colours and face.
-    for (int k = Form1Layout::CellsPerRow + 1; k <= MaxCells; ++k) {
+    for (int k = Form1Layout::CellsPerRow + 1; k <= m_builtCells; ++k) {
         M_Degit *d = Degit[std::size_t(k)];
         const M_Degit *first = Degit[std::size_t(unitCell(k))];
         d->setShift(first->Shift());
@@ -508,7 +552,7 @@ void Form1::Degit_DblClick(int index)
         const qint16 zeroMode = cell->ZeroMode();
         const qint16 shift = cell->Shift();
         const qint16 fillZero = cell->FillZero();
-        for (int i = 1; i <= MaxCells; ++i) {
+        for (int i = 1; i <= m_builtCells; ++i) {
             const QVariant value = Degit[i]->Value();
             Degit[i]->setShift(shift);
             Degit[i]->setFillZero(fillZero);
@@ -522,7 +566,8 @@ void Form1::Degit_DblClick(int index)
 
 void Form1::applyDigitColours(quint32 back, quint32 base, quint32 lit)
 {
-    for (int i = 1; i <= MaxCells; ++i) {
+    m_digitColours = std::array<quint32, 3>{back, base, lit};
+    for (int i = 1; i <= m_builtCells; ++i) {
         Degit[std::size_t(i)]->setBackColor(back);
         Degit[std::size_t(i)]->setBaseForeColor(base);
         Degit[std::size_t(i)]->setDegitForeColor(lit);
@@ -549,7 +594,7 @@ void Form1::applyDigitFormats(const std::array<mdlIniIoEx::DegitFormatEntry, 6> 
 {
     // The cells past the unit's six take the formats of the six in turn (on a board of six
     // a row, the format of the cell above them).
-    for (int i = 1; i <= MaxCells; ++i) {
+    for (int i = 1; i <= m_builtCells; ++i) {
         const auto &f = formats[std::size_t(unitCell(i) - 1)];
         Degit[std::size_t(i)]->setZeroMode(f.ZeroMode);
         Degit[std::size_t(i)]->setShift(f.Shift);
@@ -708,14 +753,15 @@ void Form1::showTicketNumbers(bool shown)
     }
 }
 
-void Form1::setTicketLabelStyle(const QString &styleSheet)
+void Form1::setTicketLabelColour(const QColor &colour)
 {
-    for (int i = 1; i <= MaxCells; ++i) {
-        // Setting a style sheet polishes the label again even when nothing changed, and
-        // the start sets the same look several times over.
+    // A palette, not a style sheet: the start sets the same colour several times over, and
+    // a sheet on every label would be parsed and polished each time.
+    m_labelPalette.setColor(QPalette::WindowText, colour);
+    for (int i = 1; i <= m_builtCells; ++i) {
         QLabel *label = lblSeiriNum[std::size_t(i)];
-        if (label && label->styleSheet() != styleSheet)
-            label->setStyleSheet(styleSheet);
+        if (label && label->palette().color(QPalette::WindowText) != colour)
+            label->setPalette(m_labelPalette);
     }
 }
 

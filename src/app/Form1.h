@@ -8,7 +8,9 @@
 #include "settings/SettingsRecords.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QImage>
+#include <QPalette>
 #include <QPoint>
 #include <QPointer>
 #include <QRegion>
@@ -126,7 +128,7 @@ public:
 
     // The ticket-number labels 1..6.
     void showTicketNumbers(bool shown);
-    void setTicketLabelStyle(const QString &styleSheet);
+    void setTicketLabelColour(const QColor &colour);
     // Captions of the labels (a missing caption keeps its label's text) and the size of
     // label 1's face. False, with nothing written, when a label is missing from the board.
     bool setTicketCaptions(const SeirikenLabels &labels);
@@ -234,6 +236,14 @@ private:
     ChimeiCtl_DX *ChimeiCtl = nullptr;
     std::array<QImage, 3> imgRes;
     QTimer *Timer1 = nullptr;
+
+    // The cells and labels 1..count exist from here on; a board shows no more than it has
+    // built, and a wider one builds the rest when it is shaped.
+    void buildCells(int count);
+    int m_builtCells = 0;
+    QFont m_labelFont;
+    QPalette m_labelPalette;
+    std::optional<std::array<quint32, 3>> m_digitColours;
 
     void Timer1_Timer();
     void settingsChanged(Settings::Parts parts);

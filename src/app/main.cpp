@@ -34,6 +34,14 @@ bool haveDisplay()
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// --edit K: the route editor on route K, beside the board.
+QCommandLineOption editOption()
+{
+    return QCommandLineOption(QStringLiteral("edit"),
+                              QStringLiteral("Opens the route editor on route K (系統)."),
+                              QStringLiteral("K"));
+}
+
 // --help and --version answer on the terminal and end; every other argument is left to Qt
 // (-platform, -display, …) and otherwise ignored; of its own the program reads only a ride
 // asked for (RideCommandLine).
@@ -48,6 +56,7 @@ void answerHelpOrVersion(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     RideCommandLine::addOptions(parser);
+    parser.addOption(editOption());
     parser.parse(QCoreApplication::arguments());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
@@ -147,10 +156,13 @@ int main(int argc, char *argv[])
 
     // A ride asked for on the command line (the one thing the program takes from it).
     RideCommandLine::Args ride;
+    QString editRoute;
     {
         QCommandLineParser parser;
         RideCommandLine::addOptions(parser);
+        parser.addOption(editOption());
         parser.parse(QCoreApplication::arguments());
+        editRoute = parser.value(QStringLiteral("edit"));
         QString why;
         if (!RideCommandLine::read(parser, ride, why)) {
             std::fprintf(stderr, "mirasel: %s\n", qPrintable(why));
@@ -186,5 +198,7 @@ int main(int argc, char *argv[])
     if (quitSignals.received())
         return 0;
     RideCommandLine::start(display, ride);
+    if (!editRoute.isEmpty())
+        display.controlPanel()->openRouteEditor(editRoute);
     return QApplication::exec();
 }

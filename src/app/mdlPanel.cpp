@@ -31,7 +31,7 @@ void SetProp(Form1 &f)
     const qint16 backlight = ctl ? ctl->backlightState() : 0;
     f.showTicketNumbers(s.SeiriNumAuto() != 0);
     SeirikenNumSet(f, qint16(s.SeiriNumStyle()), qint16(s.SeiriNumZeroPad()));
-    f.setTicketLabelStyle(Backlight::LabelStyle(s.SeiriNumColor(backlight)));
+    f.setTicketLabelColour(ApiLib::OleColor(s.SeiriNumColor(backlight)));
     f.applyDigitColours(s.DigitBackColor(), s.DigitBaseForeColor(), s.DigitForeColor());
 
     Form1::StripLook look;

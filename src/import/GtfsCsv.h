@@ -74,6 +74,8 @@ public:
     }
     // "FILE:LINE: reason"
     QString at(int line, const QString &reason) const;
+    // The line ends in the file: at least its records.
+    qsizetype lineEnds() const { return m_bytes.count('\n'); }
 
 private:
     // The next record's fields, at most keep of them stored; count is how many it has and

@@ -550,6 +550,19 @@ bool Loader::fareRules()
         const int origin = r.column(QStringLiteral("origin_id"));
         const int destination = r.column(QStringLiteral("destination_id"));
         const int contains = r.column(QStringLiteral("contains_id"));
+        // An import of one route needs only its own rules and those for every route.
+        int only = FareRule::AnyRoute;
+        if (!m_progress.faresOfTrip.isEmpty()) {
+            if (const auto t = m_feed.tripIndex.constFind(m_progress.faresOfTrip);
+                t != m_feed.tripIndex.cend())
+                only = m_feed.trips[std::size_t(*t)].route;
+        } else if (!m_progress.faresOfRoute.isEmpty()) {
+            only = m_feed.routeIndex.value(m_progress.faresOfRoute, FareRule::AnyRoute);
+        }
+        // One rule a line: the rules are put in place once, not moved as they grow.
+        m_feed.fareRules.reserve(std::size_t(
+            std::min<qint64>(r.lineEnds(), std::max<qint64>(0, m_budget - m_kept - m_fileBytes) /
+                                               qint64(sizeof(FareRule)))));
         int count = 0;
         return r.forEach([&](const GtfsCsv::Record &rec) {
             if (!within(r, ++count, 65, 90, QStringLiteral("fares")))
@@ -561,16 +574,32 @@ bool Loader::fareRules()
                 return fail(r, rec.line,
                             QStringLiteral("fare_id %1 is not in fare_attributes.txt").arg(fareId));
             rule.fare = *it;
-            rule.route = rec.field(route).trimmed();
-            rule.origin = rec.field(origin).trimmed();
-            rule.destination = rec.field(destination).trimmed();
-            rule.contains = rec.field(contains).trimmed();
+            const QString routeId = rec.field(route).trimmed();
+            if (!routeId.isEmpty())
+                rule.route = m_feed.routeIndex.value(routeId, FareRule::UnknownRoute);
+            qint64 bytes = elementBytes<FareRule>;
+            auto zone = [&](int column) {
+                const QString z = rec.field(column).trimmed();
+                if (z.isEmpty())
+                    return -1;
+                if (const auto at = m_feed.zoneIndex.constFind(z); at != m_feed.zoneIndex.cend())
+                    return *at;
+                const int n = int(m_feed.zones.size());
+                m_feed.zoneIndex.insert(z, n);
+                m_feed.zones.push_back(z);
+                bytes += HashEntryBytes + elementBytes<QString> + textBytes(z);
+                return n;
+            };
+            rule.origin = zone(origin);
+            rule.destination = zone(destination);
+            rule.contains = zone(contains);
             rule.line = rec.line;
-            if (!keep(r, rec.line,
-                      elementBytes<FareRule> + textBytes(rule.route) + textBytes(rule.origin) +
-                          textBytes(rule.destination) + textBytes(rule.contains)))
+            if (only != FareRule::AnyRoute && rule.route != only &&
+                rule.route != FareRule::AnyRoute && rule.contains < 0)
+                return true;
+            if (!keep(r, rec.line, bytes))
                 return false;
-            m_feed.fareRules.push_back(std::move(rule));
+            m_feed.fareRules.push_back(rule);
             return true;
         });
     });

@@ -71,14 +71,17 @@ struct ShapePoint
     int sequence = 0;
 };
 
+// A rule as numbers, so that a feed of a million rules takes a few dozen bytes each.
 struct FareRule
 {
-    int fare = -1; // index into fares
-    QString route;
-    QString origin;
-    QString destination;
-    QString contains;
+    int fare = -1;        // index into fares
+    int route = AnyRoute; // index into routes, AnyRoute or UnknownRoute
+    int origin = -1;      // index into Feed::zones; -1 when none is given
+    int destination = -1;
+    int contains = -1;
     int line = 0;
+    static constexpr int AnyRoute = -1;     // no route_id: every route
+    static constexpr int UnknownRoute = -2; // a route_id that routes.txt does not have
 };
 
 struct Fare
@@ -123,6 +126,9 @@ struct Feed
     QHash<QString, int> routeIndex;
     QHash<QString, int> tripIndex;
     QHash<QString, int> fareIndex;
+    // The zone_ids the fare rules name, numbered as they first appear.
+    std::vector<QString> zones;
+    QHash<QString, int> zoneIndex;
     QHash<QString, Service> services;
     // ja-Hrkt readings of stop names: by stop_id (record_id) and by the Japanese text
     // (the older trans_id layout, or field_value).
@@ -170,6 +176,10 @@ struct Progress
     // The memory the reading may take, in bytes: the file being read and what is kept of
     // the feed. 0: defaultMemoryBudget().
     qint64 memoryBudget = 0;
+    // For an import of one route: only its fare rules (the route of faresOfTrip when that
+    // is given, else faresOfRoute) and those for every route are kept. Empty: every rule.
+    QString faresOfRoute;
+    QString faresOfTrip;
 };
 
 // 1 GiB, or the memory the system has available when that is less.

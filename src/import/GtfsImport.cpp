@@ -54,64 +54,60 @@ void settle(Prices &p)
     p.prices.erase(std::unique(p.prices.begin(), p.prices.end()), p.prices.end());
 }
 
-// The feed's rules, indexed for the lookup order. Zones and routes are numbered as the
-// rules name them, so that a pair of zones is three numbers; the zones of a station's
+// The rules of one route (and those for every route), indexed for the lookup order. Zones
+// are the feed's numbers, so that a pair of zones is a number; the zones of a station's
 // poles are worked out once per station, and the prices between two stations once per
 // pair, so the fallback to sibling poles costs what the rules from those zones are.
 class FareIndex
 {
 public:
-    explicit FareIndex(const Feed &feed)
+    FareIndex(const Feed &feed, int route)
         : m_feed(feed)
     {
-        m_routes.insert(QString(), 0);
         for (const GtfsFeed::FareRule &r : feed.fareRules) {
-            if (!r.contains.isEmpty()) {
+            if (r.contains >= 0) {
                 ++containsRules;
                 continue;
             }
+            const bool forAll = r.route == GtfsFeed::FareRule::AnyRoute;
+            if (!forAll && r.route != route)
+                continue;
             const int price = feed.fares[std::size_t(r.fare)].price;
-            if (r.origin.isEmpty() && r.destination.isEmpty()) {
-                addPrice(r.route.isEmpty() ? m_feedFlat : m_routeFlat[r.route], price, r.line);
+            if (r.origin < 0 && r.destination < 0) {
+                addPrice(forAll ? m_feedFlat : m_routeFlat, price, r.line);
                 continue;
             }
-            const Key k{number(m_routes, r.route), number(m_zones, r.origin),
-                        number(m_zones, r.destination)};
-            addPrice(m_pairs[k], price, r.line);
+            // A rule with one zone of the two never matches a pair.
+            if (r.origin < 0 || r.destination < 0)
+                continue;
+            addPrice(m_pairs[key(forAll, r.origin, r.destination)], price, r.line);
         }
         // A feed with one fare and no rules at all charges it everywhere.
         if (feed.fareRules.empty() && feed.fares.size() == 1)
             addPrice(m_feedFlat, feed.fares.front().price, feed.fares.front().line);
         settle(m_feedFlat);
-        for (Prices &p : m_routeFlat)
-            settle(p);
+        settle(m_routeFlat);
         for (auto &[k, p] : m_pairs) {
             settle(p);
-            m_byOrigin[originKey(k.route, k.origin)].push_back({k.destination, &p});
+            m_byOrigin[k >> 31].push_back({int(k & 0x7FFFFFFF), &p});
         }
     }
 
     int containsRules = 0;
 
-    Prices lookup(const QString &route, int origin, int destination) const
+    Prices lookup(int origin, int destination) const
     {
-        const int r = m_routes.value(route, -1);
         const int zo = zoneNumber(zoneOf(origin));
         const int zd = zoneNumber(zoneOf(destination));
-        if (const Prices *p = exact(r, zo, zd))
-            return *p;
-        if (const Prices *p = exact(0, zo, zd))
-            return *p;
+        for (bool forAll : {false, true})
+            if (const Prices *p = exact(forAll, zo, zd))
+                return *p;
         // Poles of one station often carry zones of their own while the rules name one
         // of them: try the other poles of the parent station.
-        Prices p = betweenStations(r, origin, destination);
-        if (p.prices.empty())
-            p = betweenStations(0, origin, destination);
-        if (!p.prices.empty())
-            return p;
-        if (const auto it = m_routeFlat.constFind(route); it != m_routeFlat.cend())
-            return *it;
-        return m_feedFlat;
+        for (bool forAll : {false, true})
+            if (Prices p = betweenStations(forAll, origin, destination); !p.prices.empty())
+                return p;
+        return m_routeFlat.prices.empty() ? m_feedFlat : m_routeFlat;
     }
 
     QString zoneOf(int stop) const
@@ -124,46 +120,23 @@ public:
     }
 
 private:
-    struct Key
+    // The rules of the route and those for every route, apart: (for all, origin) then the
+    // destination, 31 bits each.
+    static quint64 key(bool forAll, int origin, int destination)
     {
-        int route = 0;
-        int origin = 0;
-        int destination = 0;
-        bool operator==(const Key &) const = default;
-    };
-    struct KeyHash
-    {
-        std::size_t operator()(const Key &k) const
-        {
-            return std::hash<quint64>()((quint64(quint32(k.route)) << 42) ^
-                                        (quint64(quint32(k.origin)) << 21) ^
-                                        quint64(quint32(k.destination)));
-        }
-    };
-    static quint64 originKey(int route, int origin)
-    {
-        return (quint64(quint32(route)) << 32) | quint32(origin);
-    }
-    static int number(QHash<QString, int> &numbers, const QString &id)
-    {
-        const auto it = numbers.constFind(id);
-        if (it != numbers.cend())
-            return *it;
-        const int n = int(numbers.size());
-        numbers.insert(id, n);
-        return n;
+        return (quint64(forAll) << 62) | (quint64(quint32(origin)) << 31) | quint32(destination);
     }
     // The zone's number; -1 for none, or one that no rule names.
     int zoneNumber(const QString &zone) const
     {
-        return zone.isEmpty() ? -1 : m_zones.value(zone, -1);
+        return zone.isEmpty() ? -1 : m_feed.zoneIndex.value(zone, -1);
     }
 
-    const Prices *exact(int route, int zo, int zd) const
+    const Prices *exact(bool forAll, int zo, int zd) const
     {
-        if (route < 0 || zo < 0 || zd < 0)
+        if (zo < 0 || zd < 0)
             return nullptr;
-        const auto it = m_pairs.find(Key{route, zo, zd});
+        const auto it = m_pairs.find(key(forAll, zo, zd));
         return it == m_pairs.end() ? nullptr : &it->second;
     }
 
@@ -203,19 +176,17 @@ private:
 
     // Every price of a rule from a zone of the origin's station to one of the
     // destination's, the line of the first such rule in the file.
-    Prices betweenStations(int route, int origin, int destination) const
+    Prices betweenStations(bool forAll, int origin, int destination) const
     {
-        if (route < 0)
-            return {};
         QString ko, kd;
         const Station &from = stationOf(origin, ko);
         const Station &to = stationOf(destination, kd);
-        const QString key = QString::number(route) + QChar(0x1F) + ko + QChar(0x1F) + kd;
-        if (const auto it = m_between.constFind(key); it != m_between.cend())
+        const QString k = QString::number(int(forAll)) + QChar(0x1F) + ko + QChar(0x1F) + kd;
+        if (const auto it = m_between.constFind(k); it != m_between.cend())
             return *it;
         Prices p;
         for (int zo : from.zones) {
-            const auto rules = m_byOrigin.find(originKey(route, zo));
+            const auto rules = m_byOrigin.find(key(forAll, zo, 0) >> 31);
             if (rules == m_byOrigin.end())
                 continue;
             for (const auto &[zd, prices] : rules->second)
@@ -224,16 +195,14 @@ private:
                         addPrice(p, price, prices->line);
         }
         settle(p);
-        m_between.insert(key, p);
+        m_between.insert(k, p);
         return p;
     }
 
     const Feed &m_feed;
-    QHash<QString, int> m_routes; // "" (a rule for every route) is 0
-    QHash<QString, int> m_zones;
-    std::unordered_map<Key, Prices, KeyHash> m_pairs;
+    std::unordered_map<quint64, Prices> m_pairs;
     std::unordered_map<quint64, std::vector<std::pair<int, const Prices *>>> m_byOrigin;
-    QHash<QString, Prices> m_routeFlat;
+    Prices m_routeFlat;
     Prices m_feedFlat;
     mutable std::map<QString, std::vector<int>> m_children;
     mutable std::map<QString, Station> m_stations;
@@ -543,7 +512,7 @@ bool priceSection(Work &w)
 {
     const int n = w.n();
     const std::vector<int> &stops = w.result.stops;
-    const FareIndex index(w.feed);
+    const FareIndex index(w.feed, w.result.pattern.route);
     if (index.containsRules > 0)
         w.warn(WarningKind::ContainsRules, QStringLiteral("fare_rules.txt"), 0,
                {QString::number(index.containsRules)});
@@ -572,7 +541,7 @@ bool priceSection(Work &w)
         for (int j = i + 1; j < n; ++j) {
             const int origin = stops[std::size_t(i)];
             const int destination = stops[std::size_t(j)];
-            const Prices p = index.lookup(w.route.id, origin, destination);
+            const Prices p = index.lookup(origin, destination);
             const QString pair =
                 QStringLiteral("%1 (%2) → %3 (%4)")
                     .arg(shown(w.stopOf(i).name), shown(index.zoneOf(origin)),

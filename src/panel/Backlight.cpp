@@ -60,10 +60,4 @@ QString ErrorMessage(qint32 number)
     return QStringLiteral("エラーです。\r\n\r\nエラーコード：") + QString::number(number) + reason;
 }
 
-QString LabelStyle(quint32 colour)
-{
-    return QStringLiteral("QLabel { color: %1; background: transparent; }")
-        .arg(ApiLib::OleColor(colour).name());
-}
-
 } // namespace Backlight

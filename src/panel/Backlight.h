@@ -17,7 +17,4 @@ ErrInfo LoadPanelPicture(const QString &path, QImage &picture);
 // The text of the message shown when switching fails with that error number.
 QString ErrorMessage(qint32 number);
 
-// The look of a ticket-number label of the display window in that text colour.
-QString LabelStyle(quint32 colour);
-
 } // namespace Backlight

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ErrInfo.h"
+#include "editor/EditorBoard.h"
 #include "fare/FareTable.h"
 #include "remote/RemoteBoard.h"
 #include "ride/RideRunner.h"
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class EntryFrame;
@@ -24,6 +26,7 @@ class Settings;
 class SeirikenPreview;
 class QAction;
 class frmGtfsImport;
+class RouteEditor;
 class frmRide;
 class GpsSource;
 class QCheckBox;
@@ -77,7 +80,8 @@ class frmCtl : public QDialog,
                public mdlM_Tape::TapePanel,
                public OptionsHost,
                public RemoteBoard,
-               public RideBoard
+               public RideBoard,
+               public EditorBoard
 {
     Q_OBJECT
 
@@ -106,6 +110,10 @@ public:
     void Command1_Click(int index);
     // Data back (0) and forward (1).
     void Command2_Click(int index);
+    // Set while a tape press steps the fares with its chime after the voice: the step's
+    // chime is kept here instead of played.
+    bool m_keepStepChime = false;
+    std::optional<QString> m_keptStepChime;
     // Keypad keys 0..9, 10 "系統", 11 "区間".
     void CommandButton1_Click(int index);
     void List2_Click(int index);
@@ -123,6 +131,9 @@ public:
     // the voice adjust dialog.
     void cmdTapeBack_Click();
     void cmdTapeNext_Click();
+    // A tape press (index 1 forward, 0 back) and its data step, the step chime in the order
+    // the voice settings ask for.
+    void tapeStep(int index);
     void cmdTapeStop_Click();
     void cmdTapeSet_Click();
 
@@ -273,8 +284,24 @@ public:
     // 路線データの取り込み…: the import dialog for a GTFS-JP feed (one, shown again when open).
     frmGtfsImport *openGtfsImport();
 
+    // 路線データの編集…: the route editor (one, shown again when open), on route keito; an
+    // empty keito takes the route set on the panel.
+    RouteEditor *openRouteEditor(const QString &keito = QString());
+
+    // EditorBoard
+    void showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows,
+                         int stop) override;
+    void endEditedRoute() override;
+    int boardMaxFare() const override;
+    QList<int> boardInfoColumns() const override;
+
 private:
     QPointer<frmGtfsImport> m_gtfsImport;
+    QPointer<RouteEditor> m_routeEditor;
+    // The route set before the editor put its rows on the board, and whether the stepping
+    // buttons were on; a reset drops it, as the edited rows are gone then.
+    std::optional<DataIo::FareTable> m_fareBeforeEdit;
+    bool m_steppingBeforeEdit = false;
     QPointer<frmRide> m_rideWindow;
     RideRunner *m_ride = nullptr;
     GpsSource *m_gps = nullptr;

@@ -192,6 +192,8 @@ void frmCtl::Command1_Click(int index)
 
     mdlSndAPI::SndPlay(opt.RouteSetSound(), QStringLiteral("S1"), 0, 0);
 
+    // A route set again replaces what the route editor put on the board.
+    m_fareBeforeEdit.reset();
     m_fare.strKeito.clear();
     QString section;
     if (index == 1) {
@@ -335,8 +337,12 @@ void frmCtl::Command2_Click(int index)
                                            opt.StepSoundColumn(),   opt.StepSound1(),
                                            opt.StepSound2(),        opt.StepSound3()};
     if (const std::optional<QString> file =
-            DataIo::chooseStepSound(sounds, m_fare.row(m_fare.nDataPos + 1)))
-        mdlSndAPI::SndPlay(*file, QStringLiteral("S2"), opt.StepSoundSync() ? 1 : 0, 0);
+            DataIo::chooseStepSound(sounds, m_fare.row(m_fare.nDataPos + 1))) {
+        if (m_keepStepChime)
+            m_keptStepChime = *file;
+        else
+            mdlSndAPI::SndPlay(*file, QStringLiteral("S2"), opt.StepSoundSync() ? 1 : 0, 0);
+    }
 
     DispData(qint16(m_fare.nDataPos + 1));
     // A ride follows a step it did not make itself: the driver's.

@@ -104,6 +104,9 @@ void frmCtl::contextMenuEvent(QContextMenuEvent *event)
     QAction *import = menu->addAction(QStringLiteral("路線データの取り込み…"));
     import->setObjectName(QStringLiteral("gtfsImport"));
     connect(import, &QAction::triggered, this, [this] { openGtfsImport(); });
+    QAction *editor = menu->addAction(QStringLiteral("路線データの編集…"));
+    editor->setObjectName(QStringLiteral("routeEditor"));
+    connect(editor, &QAction::triggered, this, [this] { openRouteEditor(); });
     QAction *ride = menu->addAction(QStringLiteral("運行…"));
     ride->setObjectName(QStringLiteral("ride"));
     connect(ride, &QAction::triggered, this, [this] { openRide(); });

@@ -73,7 +73,7 @@ void frmCtl::Option4_Click(qint16 index)
         ApiLib::MsgBox(this, Backlight::ErrorMessage(failure.Number), ApiLib::vbCritical,
                        QStringLiteral("エラー"));
 
-    display.setTicketLabelStyle(Backlight::LabelStyle(colour));
+    display.setTicketLabelColour(ApiLib::OleColor(colour));
     Q_EMIT displayChanged();
 }
 

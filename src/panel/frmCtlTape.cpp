@@ -2,12 +2,16 @@
 // module enables, captions and reads its settings through.
 #include "panel/frmCtl.h"
 
+#include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "settings/Settings.h"
 #include "sound/mdlM_Tape.h"
+#include "sound/mdlSndAPI.h"
 
 #include <QGroupBox>
 #include <QPushButton>
+
+#include <utility>
 
 void frmCtl::connectTapeHandlers()
 {
@@ -19,17 +23,55 @@ void frmCtl::connectTapeHandlers()
 
 void frmCtl::cmdTapeBack_Click()
 {
-    mdlM_Tape::TapeBack();
-    // Asked even when nothing was spoken: the first entry reached by a stop still steps.
-    if (mdlM_Tape::GetTapeStep(mdlM_Tape::GetTapePos()) == 1)
-        Command2_Click(0);
+    tapeStep(0);
 }
 
 void frmCtl::cmdTapeNext_Click()
 {
-    mdlM_Tape::TapeNext();
-    if (mdlM_Tape::GetTapeStep(mdlM_Tape::GetTapePos()) == 1)
-        Command2_Click(1);
+    tapeStep(1);
+}
+
+void frmCtl::tapeStep(int index)
+{
+    auto press = [index] { index == 1 ? mdlM_Tape::TapeNext() : mdlM_Tape::TapeBack(); };
+    // Asked even when nothing was spoken: the first entry reached by a stop still steps.
+    auto steps = [] { return mdlM_Tape::GetTapeStep(mdlM_Tape::GetTapePos()) == 1; };
+    const VoiceParams::StepChime order = mdlM_Tape::stepChimeOrder();
+    // The step's chime is a chime of the press, brought to the voice's level.
+    auto step = [this, index] {
+        mdlM_Tape::levelChimes(true);
+        Command2_Click(index);
+        mdlM_Tape::levelChimes(false);
+    };
+    if (order == VoiceParams::StepChime::WithVoice) {
+        press();
+        if (steps())
+            step();
+        return;
+    }
+    mdlM_Tape::holdSpeech();
+    press();
+    if (!steps()) {
+        mdlM_Tape::releaseSpeech();
+        return;
+    }
+    if (order == VoiceParams::StepChime::BeforeVoice) {
+        step();
+        // The voice waits for the step chime (a synchronous one has ended already).
+        mdlM_Tape::releaseSpeech(ApiLib::ProgramBaseName() + QStringLiteral("S2"));
+        return;
+    }
+    m_keepStepChime = true;
+    m_keptStepChime.reset();
+    Command2_Click(index);
+    m_keepStepChime = false;
+    if (const std::optional<QString> chime = std::exchange(m_keptStepChime, std::nullopt))
+        mdlM_Tape::afterVoice([file = *chime] {
+            mdlM_Tape::levelChimes(true);
+            mdlSndAPI::SndPlay(file, QStringLiteral("S2"), 0, 0);
+            mdlM_Tape::levelChimes(false);
+        });
+    mdlM_Tape::releaseSpeech();
 }
 
 void frmCtl::cmdTapeStop_Click()

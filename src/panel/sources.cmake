@@ -6,6 +6,7 @@ target_sources(mirasel_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TickCheckBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WrapButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frmCtlEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlFare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmCtlRemote.cpp

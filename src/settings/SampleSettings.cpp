@@ -100,4 +100,11 @@ QString installedSamplesDir()
 #endif
 }
 
+VoiceParams sampleVoice()
+{
+    VoiceParams voice;
+    voice.stepChime = VoiceParams::StepChime::BeforeVoice;
+    return voice;
+}
+
 } // namespace mdlIniIoEx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingsRecords.h"
+#include "sound/VoiceParams.h"
 
 #include <QRect>
 #include <QString>
@@ -16,6 +17,10 @@ namespace mdlIniIoEx {
 // samples: the folder of the sample routes; empty keeps every path relative to the folder
 // the program is started in (scripts/run.sh starts it in samples/).
 SettingsFile sampleSettings(const QRect &screenArea, const QString &samples);
+
+// The voice a new user starts with on the samples: the default voice, with the step chime
+// of a tape press ended before the voice starts, so that the chime never covers つぎは.
+VoiceParams sampleVoice();
 
 // The installed copy's sample folder (share/mirasel/samples of its prefix), or empty for a
 // copy that was not built to be installed.

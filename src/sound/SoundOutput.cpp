@@ -3,6 +3,7 @@
 #include "sound/AudioLibraries.h"
 #include "sound/MidiRenderer.h"
 #include "sound/SoundFileCheck.h"
+#include "sound/SpeechWave.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -362,10 +363,40 @@ bool SoundOutput::open(const QString &fileName, SoundDevice device, const QStrin
         device == SoundDevice::WaveAudio ? loadWave(fileName) : loadMidi(fileName, pcm);
     if (!chunk)
         return false;
+    if (const auto level = m_levels.constFind(alias.toUpper()); level != m_levels.cend()) {
+        const auto *samples = reinterpret_cast<const qint16 *>(chunk->abuf);
+        const qsizetype count = qsizetype(chunk->alen / 2);
+        if (const std::optional<double> active = SpeechWave::activeLevelDb(
+                samples, count / std::max(1, m_outputChannels), m_outputChannels, m_rate)) {
+            if (pcm) {
+                // A rendered MIDI sound is shared with the render cache: a copy is levelled.
+                auto copy = std::make_shared<QByteArray>(*pcm);
+                SpeechWave::applyGain(reinterpret_cast<qint16 *>(copy->data()), count,
+                                      *level - *active);
+                mix().FreeChunk(chunk);
+                chunk = mix().QuickLoad_RAW(reinterpret_cast<Uint8 *>(copy->data()),
+                                            Uint32(copy->size()));
+                if (!chunk)
+                    return false;
+                pcm = std::move(copy);
+            } else {
+                SpeechWave::applyGain(reinterpret_cast<qint16 *>(chunk->abuf), count,
+                                      *level - *active);
+            }
+        }
+    }
     channel.chunk = chunk;
     channel.pcm = std::move(pcm);
     channel.fileName = fileName;
     return true;
+}
+
+void SoundOutput::setLevel(const QString &alias, std::optional<double> activeDb)
+{
+    if (activeDb)
+        m_levels.insert(alias.toUpper(), *activeDb);
+    else
+        m_levels.remove(alias.toUpper());
 }
 
 void SoundOutput::stop(const QString &alias)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     // Plays the alias's sound from its start. With wait, returns once it has ended (or,
     // should the output stall, a little after its length has passed).
     void play(const QString &alias, bool wait);
+
+    // The level (active RMS, SpeechWave::activeLevelDb) the sounds opened on alias are
+    // brought to from now on, louder or softer; nothing leaves them as recorded.
+    void setLevel(const QString &alias, std::optional<double> activeDb);
 
     // What a channel holds, for tests and diagnostics.
     struct ChannelInfo
@@ -156,6 +161,7 @@ private:
     int m_rate = 0;
     int m_outputChannels = 0;
     QHash<QString, Channel> m_channels; // by upper-cased alias
+    QHash<QString, double> m_levels;    // by upper-cased alias
     int m_allocatedChannels = 0;
     QString m_soundFontPath;
     QString m_midiCacheFolder;

@@ -37,6 +37,19 @@ bool isBreakAfter(QChar c, int level)
     return c == QLatin1Char(' ') || c == QChar(0x3000);
 }
 
+// The active level of a voice file the engine made.
+std::optional<double> levelOfFile(const QString &path)
+{
+    QFile f(path);
+    SpeechWave::Parts parts;
+    int channels = 0, rate = 0;
+    if (!f.open(QIODevice::ReadOnly) || !SpeechWave::split(f.readAll(), parts) ||
+        !SpeechWave::pcm16(parts.fmt, channels, rate) || channels <= 0)
+        return std::nullopt;
+    return SpeechWave::activeLevelDb(reinterpret_cast<const qint16 *>(parts.data.constData()),
+                                     parts.data.size() / (2 * channels), channels, rate);
+}
+
 } // namespace
 
 struct SynthCounters
@@ -467,9 +480,11 @@ VoiceParams SpeechEngine::resolved(const VoiceParams &params) const
 void SpeechEngine::setParams(const VoiceParams &params)
 {
     const VoiceParams p = resolved(params);
-    if (p == m_params)
-        return;
+    // What is not the voice (the step chime's order) changes nothing synthesised.
+    const bool same = p.sameVoice(m_params);
     m_params = p;
+    if (same)
+        return;
     ++m_generation;
     dropCache();
     QStringList keys;
@@ -723,6 +738,8 @@ void SpeechEngine::synthesised(const QString &key, const QString &text, const QS
             m_cacheBytes -= it->bytes;
         m_cache.insert(key, CacheEntry{path, bytes, ++m_useClock});
         m_cacheBytes += bytes;
+        if (!m_voiceLevelDb)
+            m_voiceLevelDb = levelOfFile(path);
     } else if (ok) {
         // Made for a voice that has been changed since.
         QFile::remove(path);
@@ -777,6 +794,7 @@ void SpeechEngine::evict()
 
 void SpeechEngine::dropCache()
 {
+    m_voiceLevelDb.reset();
     for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
         QFile::remove(it->path);
     m_cache.clear();

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class VoiceCacheFolder;
 class QThread;
@@ -90,6 +91,10 @@ public:
     void stop();
     // -1 when the last text asked for could not be synthesised, else 0.
     int state() const { return m_state; }
+
+    // The voice's active level (SpeechWave::activeLevelDb) with the parameters in use, taken
+    // from the first text synthesised with them; nothing before one is.
+    std::optional<double> voiceLevelDb() const { return m_voiceLevelDb; }
 
     bool isReady(const QString &text) const;
     bool isReady(const QString &text, const VoiceParams &params) const;
@@ -190,6 +195,7 @@ private:
     quint64 m_useClock = 0;
     QSet<QString> m_reported;
 
+    std::optional<double> m_voiceLevelDb;
     QString m_pendingKey; // pressed, waiting for its synthesis
     int m_state = 0;
 

@@ -176,4 +176,37 @@ QList<int> pausesIn(const QByteArray &fmt, const QByteArray &data, double thresh
     return pauses;
 }
 
+std::optional<double> activeLevelDb(const qint16 *samples, qsizetype frames, int channels, int rate)
+{
+    if (!samples || channels <= 0 || rate <= 0)
+        return std::nullopt;
+    const qsizetype window = std::max(1, rate / 100);
+    const double heard = std::pow(32768.0 * 0.01, 2); // -40 dBFS as a mean square
+    double sum = 0;
+    qsizetype counted = 0;
+    for (qsizetype start = 0; start + window <= frames; start += window) {
+        double w = 0;
+        for (qsizetype f = start; f < start + window; ++f)
+            for (int c = 0; c < channels; ++c) {
+                const double v = samples[f * channels + c];
+                w += v * v;
+            }
+        w /= double(window * channels);
+        if (w > heard) {
+            sum += w;
+            ++counted;
+        }
+    }
+    if (counted == 0)
+        return std::nullopt;
+    return 10.0 * std::log10(sum / double(counted) / (32768.0 * 32768.0));
+}
+
+void applyGain(qint16 *samples, qsizetype count, double gainDb)
+{
+    const double factor = std::pow(10.0, gainDb / 20.0);
+    for (qsizetype i = 0; i < count; ++i)
+        samples[i] = qint16(std::clamp(std::lround(samples[i] * factor), -32768L, 32767L));
+}
+
 } // namespace SpeechWave

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+
 // The RIFF WAVE images the speech engine makes of its pieces: split into format and
 // samples, joined again, trimmed of the near-silence around the voice, and silence to put
 // between pieces. Only 16-bit PCM samples are touched.
@@ -33,6 +35,13 @@ void trimSilence(const QByteArray &fmt, QByteArray &data, double leadDb, double 
 // of full scale) of at least minMs that has sound before and after it, in ms. Empty for
 // anything but 16-bit PCM.
 QList<int> pausesIn(const QByteArray &fmt, const QByteArray &data, double thresholdDb, int minMs);
+// The level of what is heard of 16-bit interleaved samples: the RMS (dB of full scale) over
+// the 10 ms windows above -40 dBFS, the quiet between sounds left out, so that a short
+// chime and a long sentence compare as they sound. Nothing when no window is heard.
+std::optional<double> activeLevelDb(const qint16 *samples, qsizetype frames, int channels,
+                                    int rate);
+// The samples made gainDb louder (or softer), clipped at full scale.
+void applyGain(qint16 *samples, qsizetype count, double gainDb);
 // ms of silence in that format; empty for anything but 16-bit PCM.
 QByteArray silence(const QByteArray &fmt, int ms);
 

@@ -30,6 +30,7 @@ VoiceParams VoiceParams::clamped() const
     p.speed = within(speed, MinSpeed, MaxSpeed, 1.0);
     p.halfTones = within(halfTones, MinHalfTones, MaxHalfTones, 0.0);
     p.volumeDb = within(volumeDb, MinVolumeDb, MaxVolumeDb, 0.0);
+    p.chimeLevelDb = within(chimeLevelDb, MinChimeLevelDb, MaxChimeLevelDb, 0.0);
     return p;
 }
 
@@ -41,6 +42,11 @@ VoiceParams VoiceParams::load(const QString &path)
     p.speed = file.number(QStringLiteral("Voice/Speed"), p.speed);
     p.halfTones = file.number(QStringLiteral("Voice/HalfTones"), p.halfTones);
     p.volumeDb = file.number(QStringLiteral("Voice/VolumeDb"), p.volumeDb);
+    const QString chime = file.text(QStringLiteral("Tape/StepChime"));
+    p.stepChime = chime == QLatin1String("before")  ? StepChime::BeforeVoice
+                  : chime == QLatin1String("after") ? StepChime::AfterVoice
+                                                    : StepChime::WithVoice;
+    p.chimeLevelDb = file.number(QStringLiteral("Tape/ChimeLevelDb"), p.chimeLevelDb);
     file.reportIgnored();
     return p.clamped();
 }
@@ -53,6 +59,14 @@ bool VoiceParams::save(const QString &path, SafeWrite::Error *error) const
     file.set(QStringLiteral("Voice/Speed"), QString::number(p.speed, 'g', 6));
     file.set(QStringLiteral("Voice/HalfTones"), QString::number(p.halfTones, 'g', 6));
     file.set(QStringLiteral("Voice/VolumeDb"), QString::number(p.volumeDb, 'g', 6));
+    // Written only when it is not the tape's own order, so a file that never chose keeps
+    // its bytes.
+    if (p.stepChime != StepChime::WithVoice)
+        file.set(QStringLiteral("Tape/StepChime"), p.stepChime == StepChime::BeforeVoice
+                                                       ? QStringLiteral("before")
+                                                       : QStringLiteral("after"));
+    if (p.chimeLevelDb != 0.0)
+        file.set(QStringLiteral("Tape/ChimeLevelDb"), QString::number(p.chimeLevelDb, 'g', 6));
     return file.save(path, {}, error);
 }
 

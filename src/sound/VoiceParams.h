@@ -19,6 +19,23 @@ struct VoiceParams
     static constexpr double MinHalfTones = -12.0, MaxHalfTones = 12.0;
     static constexpr double MinVolumeDb = -20.0, MaxVolumeDb = 10.0;
 
+    // When the step chime of a tape press that steps the fares sounds: at the press, over
+    // the start of the voice (as the tape has always done), ended before the voice starts
+    // (the voice waits for it), or after the voice has ended.
+    enum class StepChime { WithVoice, BeforeVoice, AfterVoice };
+    StepChime stepChime = StepChime::WithVoice;
+    // How loud the chimes of a tape press are against the voice: their active RMS this many
+    // dB above the voice's (0: as loud as the voice).
+    double chimeLevelDb = 0.0;
+    static constexpr double MinChimeLevelDb = -20.0, MaxChimeLevelDb = 10.0;
+
+    // The same voice: what synthesis depends on (the step chime does not).
+    bool sameVoice(const VoiceParams &other) const
+    {
+        return voicePath == other.voicePath && speed == other.speed &&
+               halfTones == other.halfTones && volumeDb == other.volumeDb;
+    }
+
     // Every value brought into its range (a damaged file reads as something usable).
     VoiceParams clamped() const;
 

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 const QString frmVoiceAdjust::SampleText =
@@ -53,16 +54,28 @@ frmVoiceAdjust::frmVoiceAdjust(SpeechEngine &engine, QWidget *parent)
     sldVolume = slider(int(VoiceParams::MinVolumeDb), int(VoiceParams::MaxVolumeDb), this);
     lblSpeed = new QLabel(this);
     lblPitch = new QLabel(this);
+    sldChime = slider(int(VoiceParams::MinChimeLevelDb), int(VoiceParams::MaxChimeLevelDb), this);
     lblVolume = new QLabel(this);
+    lblChime = new QLabel(this);
     cboVoice = new QComboBox(this);
     for (const QString &voice : engine.setup().voices)
         cboVoice->addItem(QFileInfo(voice).completeBaseName(), voice);
+
+    cboStepChime = new QComboBox(this);
+    cboStepChime->addItem(QStringLiteral("声と同時（従来どおり）"),
+                          int(VoiceParams::StepChime::WithVoice));
+    cboStepChime->addItem(QStringLiteral("鳴り終えてから声"),
+                          int(VoiceParams::StepChime::BeforeVoice));
+    cboStepChime->addItem(QStringLiteral("声のあとに鳴らす"),
+                          int(VoiceParams::StepChime::AfterVoice));
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("速さ"), row(sldSpeed, lblSpeed, this));
     form->addRow(QStringLiteral("高さ"), row(sldPitch, lblPitch, this));
     form->addRow(QStringLiteral("音量"), row(sldVolume, lblVolume, this));
     form->addRow(QStringLiteral("声"), cboVoice);
+    form->addRow(QStringLiteral("送りの音"), cboStepChime);
+    form->addRow(QStringLiteral("チャイム"), row(sldChime, lblChime, this));
     if (engine.setup().voices.size() < 2) {
         cboVoice->hide();
         form->labelForField(cboVoice)->hide();
@@ -87,7 +100,7 @@ frmVoiceAdjust::frmVoiceAdjust(SpeechEngine &engine, QWidget *parent)
     top->addWidget(lblVoiced);
     top->addLayout(buttons);
 
-    for (QSlider *s : {sldSpeed, sldPitch, sldVolume})
+    for (QSlider *s : {sldSpeed, sldPitch, sldVolume, sldChime})
         connect(s, &QSlider::valueChanged, this, &frmVoiceAdjust::showValues);
     connect(cmdTest, &QPushButton::clicked, this, &frmVoiceAdjust::trySample);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -115,8 +128,10 @@ void frmVoiceAdjust::setParams(const VoiceParams &params)
     sldSpeed->setValue(int(std::lround(p.speed * 100)));
     sldPitch->setValue(int(std::lround(p.halfTones)));
     sldVolume->setValue(int(std::lround(p.volumeDb)));
+    sldChime->setValue(int(std::lround(p.chimeLevelDb)));
     const int voice = cboVoice->findData(p.voicePath);
     cboVoice->setCurrentIndex(voice >= 0 ? voice : 0);
+    cboStepChime->setCurrentIndex(std::max(0, cboStepChime->findData(int(p.stepChime))));
     showValues();
 }
 
@@ -129,7 +144,9 @@ VoiceParams frmVoiceAdjust::chosenParams() const
     p.speed = kept(sldSpeed->value(), m_given.speed, 100.0);
     p.halfTones = kept(sldPitch->value(), m_given.halfTones, 1.0);
     p.volumeDb = kept(sldVolume->value(), m_given.volumeDb, 1.0);
+    p.chimeLevelDb = kept(sldChime->value(), m_given.chimeLevelDb, 1.0);
     p.voicePath = cboVoice->currentData().toString();
+    p.stepChime = VoiceParams::StepChime(cboStepChime->currentData().toInt());
     return p.clamped();
 }
 
@@ -142,4 +159,10 @@ void frmVoiceAdjust::showValues()
     lblVolume->setText(QStringLiteral("%1%2 dB")
                            .arg(sldVolume->value() > 0 ? QStringLiteral("+") : QString())
                            .arg(sldVolume->value()));
+    // The chimes of a press against the voice: 0 is as loud as it.
+    lblChime->setText(sldChime->value() == 0
+                          ? QStringLiteral("声と同じ")
+                          : QStringLiteral("声%1%2 dB")
+                                .arg(sldChime->value() > 0 ? QStringLiteral("+") : QString())
+                                .arg(sldChime->value()));
 }

@@ -31,10 +31,14 @@ public:
     QSlider *sldSpeed = nullptr;  // rate x 100
     QSlider *sldPitch = nullptr;  // half-tones
     QSlider *sldVolume = nullptr; // dB
+    QSlider *sldChime = nullptr;  // dB against the voice
     QLabel *lblSpeed = nullptr;
     QLabel *lblPitch = nullptr;
     QLabel *lblVolume = nullptr;
+    QLabel *lblChime = nullptr;
     QComboBox *cboVoice = nullptr; // shown with two voices or more
+    // When the step chime of a press that steps the fares sounds (VoiceParams::StepChime).
+    QComboBox *cboStepChime = nullptr;
     // What the engine says for the sample, in katakana, once it has been tried.
     QLabel *lblVoiced = nullptr;
     QPushButton *cmdTest = nullptr;

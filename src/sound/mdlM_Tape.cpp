@@ -1,6 +1,7 @@
 #include "sound/mdlM_Tape.h"
 
 #include "base/ApiLib.h"
+#include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
 #include "sound/frmVoiceAdjust.h"
 #include "sound/mdlSndAPI.h"
@@ -8,12 +9,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -43,6 +47,8 @@ const QString NoFolderJa = QStringLiteral(
 const QString CaptionNoFolder = QStringLiteral("音合：保存先なし");
 const QString CaptionBadFile = QStringLiteral("音合：台本不良");
 const QString CaptionNoFile = QStringLiteral("音合：台本なし");
+// How often a wait for a channel to fall quiet looks.
+constexpr int QuietPollMs = 5;
 // The speech channel, beside the four sound channels that closing them leaves alone.
 const QString VoiceSuffix = QStringLiteral("Voice");
 
@@ -57,6 +63,11 @@ struct Module
     bool bVoiceUse = false;
     QString whyNoVoice;
     QString userReadings;
+    // A press's voice held back for its step chime, and the count of presses and stops, so
+    // that what waits on an older one lets it go.
+    bool holding = false;
+    std::optional<QString> held;
+    quint64 press = 0;
     // What the log was told last of each file, so that a reset of the same route says it
     // once, while a new fault (or the same one after a good load) is told again.
     QHash<QString, QString> reported;
@@ -139,8 +150,11 @@ void playStep(const TapeStep &step)
         m.objVoice->setPlanPosition(step.pos);
     if (!step.speak)
         return;
-    if (!step.soundFile.isEmpty())
+    if (!step.soundFile.isEmpty()) {
+        levelChimes(true);
         mdlSndAPI::SndPlay(step.soundFile, step.soundAlias, step.soundSync ? 1 : 0, 0);
+        levelChimes(false);
+    }
     TapeSpeak(step.pos);
 }
 
@@ -297,7 +311,122 @@ void TapeSpeak(qint32 nPos)
     // has no counterpart: a request here never leaves anything sounding that a second stop
     // would end (a failed synthesis stays silent by itself).
     m.objVoice->stop();
+    ++m.press;
+    if (m.holding) {
+        m.held = m.deck.text(nPos);
+        return;
+    }
     m.objVoice->speak(m.deck.text(nPos));
+}
+
+VoiceParams::StepChime stepChimeOrder()
+{
+    const Module &m = module();
+    return m.objVoice ? m.objVoice->params().stepChime : VoiceParams::StepChime::WithVoice;
+}
+
+void levelChimes(bool on)
+{
+    const Module &m = module();
+    std::optional<double> level;
+    if (on && m.objVoice)
+        if (const std::optional<double> voice = m.objVoice->voiceLevelDb())
+            level = *voice + m.objVoice->params().chimeLevelDb;
+    for (const char *suffix : {"S2", "S3"})
+        SoundOutput::instance().setLevel(ApiLib::ProgramBaseName() + QLatin1String(suffix), level);
+}
+
+void holdSpeech()
+{
+    Module &m = module();
+    m.holding = true;
+    m.held.reset();
+}
+
+namespace {
+
+// Calls fn once the channel has stopped playing, looking every few ms (the mixer's own
+// pace, which a loaded machine may slow, decides; a timer of the sound's length would not),
+// for at most its length and some; unless a stop or another press came first.
+void whenQuiet(const QString &alias, quint64 press, std::function<void()> fn)
+{
+    Module &m = module();
+    if (!m.objVoice)
+        return;
+    const SoundOutput::ChannelInfo info = SoundOutput::instance().channelInfo(alias);
+    if (!info.playing) {
+        fn();
+        return;
+    }
+    auto *timer = new QTimer(m.objVoice.get());
+    QElapsedTimer *since = new QElapsedTimer;
+    since->start();
+    const qint64 bound = qint64(info.lengthMs) + 3000;
+    timer->setInterval(QuietPollMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, since, alias, press, fn, bound] {
+        const bool stillPlaying = SoundOutput::instance().channelInfo(alias).playing;
+        if (module().press != press || !stillPlaying || since->elapsed() > bound) {
+            const bool go = module().press == press;
+            timer->stop();
+            timer->deleteLater();
+            delete since;
+            if (go)
+                fn();
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+void releaseSpeech(const QString &waitFor)
+{
+    Module &m = module();
+    m.holding = false;
+    if (!m.held || !m.objVoice)
+        return;
+    const QString text = *m.held;
+    m.held.reset();
+    if (waitFor.isEmpty()) {
+        m.objVoice->speak(text);
+        return;
+    }
+    whenQuiet(waitFor, m.press, [text] {
+        if (SpeechEngine *engine = module().objVoice.get())
+            engine->speak(text);
+    });
+}
+
+void afterVoice(std::function<void()> fn)
+{
+    Module &m = module();
+    if (!m.objVoice) {
+        fn();
+        return;
+    }
+    SpeechEngine *engine = m.objVoice.get();
+    // Waits for the voice of this press to start, then for it to end; a failed synthesis
+    // ends the wait at once.
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    auto failed = std::make_shared<QMetaObject::Connection>();
+    auto done = [waiting, failed] {
+        QObject::disconnect(*waiting);
+        QObject::disconnect(*failed);
+    };
+    const quint64 press = m.press;
+    *waiting = QObject::connect(engine, &SpeechEngine::speakingStarted, engine,
+                                [engine, fn, press, done](const QString &) {
+                                    done();
+                                    whenQuiet(engine->soundingAlias(), press, fn);
+                                });
+    *failed = QObject::connect(engine, &SpeechEngine::synthesisFinished, engine,
+                               [fn, press, done](const QString &, bool ok) {
+                                   if (ok)
+                                       return;
+                                   done();
+                                   if (module().press == press)
+                                       fn();
+                               });
 }
 
 void TapeNext()
@@ -313,6 +442,9 @@ void TapeBack()
 void TapeStop()
 {
     Module &m = module();
+    ++m.press;
+    m.holding = false;
+    m.held.reset();
     if (m.objVoice)
         m.objVoice->stop();
 }

@@ -62,6 +62,18 @@ void TapeStop();
 void TapeAdjust();
 void TapeRelease();
 
+// The step chime's order (VoiceParams::StepChime) on a press: the voice of the next
+// TapeSpeak is held until releaseSpeech, which speaks it once the channel waitFor (the
+// chime's, when given) has stopped playing; afterVoice calls fn once the voice spoken then
+// has ended (or could not be made). A stop or another press cancels what is waiting.
+VoiceParams::StepChime stepChimeOrder();
+// While on, the chimes opened on "S2" and "S3" are brought to the voice's level plus
+// VoiceParams::chimeLevelDb (once the voice's level is known): the chimes of a tape press.
+void levelChimes(bool on);
+void holdSpeech();
+void releaseSpeech(const QString &waitFor = {});
+void afterVoice(std::function<void()> fn);
+
 qint32 GetTapePos();
 qint32 GetTapeCount();
 qint16 GetTapeStep(qint32 n);

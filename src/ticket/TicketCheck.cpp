@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 
 #include <algorithm>
 #include <set>
@@ -68,6 +69,42 @@ QString quotedText(const QString &text)
 int modulePixelsNeeded(Symbology s)
 {
     return s == Symbology::Nw7 ? 2 : 1;
+}
+
+// What measuring a text costs, in pixels drawn and scanned and glyphs laid out. The check
+// measures texts within CheckMeasureBudget, which keeps it under 50 ms on a modest machine
+// for every file; a plugin's ordinary texts use a small part of it.
+constexpr qint64 CheckMeasureBudget = 6'000'000;
+
+qint64 measureCost(const TicketItem &it, const QString &text)
+{
+    const qint64 s = it.size;
+    return (qint64(it.box.width()) + 2 * s) * (qint64(it.box.height()) + 2 * s) +
+           200 * qint64(text.size());
+}
+
+// A text item's ink about its box depends on its text, its type and its box's size, not on
+// where the box stands (boxes stand on whole pixels).
+QString measureKey(const TicketItem &it, const QString &text, int format)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 ")
+               .arg(format)
+               .arg(int(it.font))
+               .arg(it.size)
+               .arg(it.bold)
+               .arg(int(it.align))
+               .arg(it.box.width())
+               .arg(it.box.height())
+               .arg(it.vertical)
+               .arg(it.rotate) +
+           QStringLiteral("%1 %2 %3 %4 %5 %6|")
+               .arg(it.lineSpacing)
+               .arg(it.shrink)
+               .arg(it.wrap)
+               .arg(it.condense)
+               .arg(it.minSize)
+               .arg(it.tcy) +
+           text;
 }
 
 } // namespace
@@ -148,6 +185,10 @@ std::vector<PluginWarning> ticketWarnings(const TicketPlugin &plugin, const Tick
                  .arg(TicketDrawBudget / 1'000'000));
 
     std::set<int> facesTold;
+    QHash<QString, bool> measured;
+    qint64 measureSpent = 0;
+    int unmeasured = 0;
+    const TicketItem *firstUnmeasured = nullptr;
     for (std::size_t index = 0; index < plugin.items.size(); ++index) {
         const TicketItem &it = plugin.items[index];
         const QRect bounds = itemBounds(it);
@@ -179,8 +220,22 @@ std::vector<PluginWarning> ticketWarnings(const TicketPlugin &plugin, const Tick
                                   .arg(ticketFontFamily(it.font)));
                 }
             }
-            for (const QString &text : texts)
-                if (textInkLeavesBox(it, text, plugin.format)) {
+            for (const QString &text : texts) {
+                // The same text in a box of the same size draws the same ink about it.
+                const QString key = measureKey(it, text, plugin.format);
+                auto known = measured.constFind(key);
+                if (known == measured.cend()) {
+                    const qint64 cost = measureCost(it, text);
+                    if (measureSpent + cost > CheckMeasureBudget) {
+                        ++unmeasured;
+                        if (!firstUnmeasured)
+                            firstUnmeasured = &it;
+                        break;
+                    }
+                    measureSpent += cost;
+                    known = measured.insert(key, textInkLeavesBox(it, text, plugin.format));
+                }
+                if (*known) {
                     warn(&it, QStringLiteral("the text %1 does not fit its box of %2 × %3 pixels: "
                                              "it is cut")
                                   .arg(quotedText(text))
@@ -188,6 +243,7 @@ std::vector<PluginWarning> ticketWarnings(const TicketPlugin &plugin, const Tick
                                   .arg(it.box.height()));
                     break;
                 }
+            }
             continue;
         }
         for (const QString &text : texts) {
@@ -224,6 +280,12 @@ std::vector<PluginWarning> ticketWarnings(const TicketPlugin &plugin, const Tick
             }
         }
     }
+    if (firstUnmeasured)
+        warn(firstUnmeasured,
+             QStringLiteral("%1 texts from here on were not measured: the check draws at most "
+                            "as much text as a few tickets hold; check them in a plugin of "
+                            "their own")
+                 .arg(unmeasured));
     std::stable_sort(out.begin(), out.end(), [](const PluginWarning &a, const PluginWarning &b) {
         return std::pair(a.line, a.column) < std::pair(b.line, b.column);
     });

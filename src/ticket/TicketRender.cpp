@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -846,7 +847,13 @@ bool textInkLeavesBox(const TicketItem &it, const QString &text, int format)
     const QRectF box(it.box);
     const QRectF near = box.adjusted(-reach, -reach, reach, reach);
     QRectF canvas = box;
-    for (const QRectF &cell : inkCells(it, layout)) {
+    const std::vector<QRectF> cells = inkCells(it, layout);
+    // Characters well inside the box cannot reach past it: nothing to draw.
+    const QRectF deep = box.adjusted(reach, reach, -reach, -reach);
+    if (std::all_of(cells.begin(), cells.end(),
+                    [&](const QRectF &cell) { return deep.contains(cell); }))
+        return false;
+    for (const QRectF &cell : cells) {
         // A character wholly past the box leaves all its ink outside it.
         if (!cell.intersects(near))
             return true;

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void wideBoardChoices_data();
     void wideBoardChoices();
     void optionsPageRoundTripsThroughTheModel();
+    void boardGrownIsTheBoardStartedWide_data();
+    void boardGrownIsTheBoardStartedWide();
 
 private:
     void start(const QByteArray &boardIni);
@@ -200,10 +202,13 @@ void TestBoardShape::defaultsAreTheUnit()
     start(QByteArray());
     QCOMPARE(m_form->size(), QSize(532, 189));
     QCOMPARE(m_form->boardImage().size(), QSize(532, 189));
-    for (int k = 1; k <= 30; ++k) {
-        QCOMPARE(cell(k)->isHidden(), k > 6);
+    for (int k = 1; k <= 6; ++k) {
+        QVERIFY(!cell(k)->isHidden());
         QCOMPARE(cell(k)->Keta(), qint16(3));
     }
+    // The cells and labels of a wider board are made only when it grows.
+    QVERIFY(!m_form->findChild<M_Degit *>(QStringLiteral("Degit(7)")));
+    QVERIFY(!m_form->findChild<QLabel *>(QStringLiteral("lblSeiriNum(7)")));
     QCOMPARE(cell(3)->geometry(), QRect(258, 129, 57, 29));
     resetRoute(QStringLiteral("12"));
     step(1, 7); // stop 8: tickets up to 8, but six columns
@@ -307,8 +312,9 @@ void TestBoardShape::twoRows()
     // The rounded outline takes the corner pixels of the taller window.
     QVERIFY(!m_form->mask().contains(QPoint(0, 247)));
     QVERIFY(m_form->mask().contains(QPoint(1, 247)));
-    for (int k = 1; k <= 30; ++k)
-        QCOMPARE(cell(k)->isHidden(), k > 12);
+    for (int k = 1; k <= 12; ++k)
+        QVERIFY(!cell(k)->isHidden());
+    QVERIFY(!m_form->findChild<M_Degit *>(QStringLiteral("Degit(13)")));
     QCOMPARE(cell(7)->geometry(), QRect(133, 188, 57, 29));
     resetRoute(QStringLiteral("12"));
     step(1, 8); // stop 9: all nine tickets on the board at once
@@ -667,6 +673,66 @@ void TestBoardShape::optionsPageRoundTripsThroughTheModel()
     QCOMPARE(m_form->settings().FareColumns(), 41);
     QCOMPARE(m_form->settings().PageSeconds(), 2);
     QCOMPARE(BoardSettings::load(Form1::boardSettingsPath()).fareColumns, 41);
+}
+
+void TestBoardShape::boardGrownIsTheBoardStartedWide_data()
+{
+    QTest::addColumn<int>("fareColumns");
+    QTest::addColumn<int>("fareDigits");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("wideStrip");
+    QTest::newRow("two rows of six") << 12 << 3 << 2 << false;
+    QTest::newRow("two rows of four digits, wide strip") << 14 << 4 << 2 << true;
+    QTest::newRow("three rows of four digits, the widest") << 30 << 4 << 3 << true;
+}
+
+void TestBoardShape::boardGrownIsTheBoardStartedWide()
+{
+    // The cells past the unit's six are made only when the board grows to show them: they
+    // must come out as if they had been there from the start, in the colours, the format
+    // and the label colour set while they did not exist yet.
+    QFETCH(int, fareColumns);
+    QFETCH(int, fareDigits);
+    QFETCH(int, rows);
+    QFETCH(bool, wideStrip);
+    std::array<mdlIniIoEx::DegitFormatEntry, 6> formats{};
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        formats[i].ZeroMode = 1;
+        formats[i].FillZero = qint16(i % 2);
+        formats[i].Shift = 0;
+    }
+    const auto lookAndStep = [&] {
+        m_form->applyDigitColours(0x202020u, 0x003000u, 0x00FF40u);
+        m_form->applyDigitFormats(formats);
+        m_form->setTicketLabelColour(QColor(0xFF, 0x80, 0x00));
+    };
+    const auto board = [&] {
+        resetRoute(QStringLiteral("12"));
+        step(1, 8); // stop 9
+        return m_form->boardImage().convertToFormat(QImage::Format_RGB32);
+    };
+
+    start(QByteArray());
+    lookAndStep();
+    m_form->settings().setBoardShape(fareColumns, 5, fareDigits, rows, wideStrip,
+                                     m_form->settings().board().hideUnusedCells);
+    QVERIFY(m_form->cells() > 6);
+    const QImage grown = board();
+    const QStringList grownLabels = labels(1, m_form->cells());
+    cleanup();
+
+    start("[Board]\nFareColumns=" + QByteArray::number(fareColumns) +
+          "\nFareDigits=" + QByteArray::number(fareDigits) + "\nRows=" + QByteArray::number(rows) +
+          "\nWideStrip=" + (wideStrip ? "true" : "false") + "\n");
+    lookAndStep();
+    const QImage wide = board();
+    QCOMPARE(grown.size(), wide.size());
+    QCOMPARE(grownLabels, labels(1, m_form->cells()));
+    QVERIFY2(grown == wide, "the grown board differs from the board started wide");
+    // And the look is there at all: a further cell is in the colours set before it existed.
+    QCOMPARE(cell(m_form->cells())->DegitForeColor(), 0x00FF40u);
+    QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 7)->palette().color(QPalette::WindowText),
+             QColor(0xFF, 0x80, 0x00));
 }
 
 QTEST_MAIN(TestBoardShape)

@@ -1,3 +1,5 @@
+#include "sound/VoiceParams.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QProcess>
@@ -168,7 +170,12 @@ void TestCommandLine::sampleSettingsWritesTheNamedFileOnly()
             {QStringLiteral("--samples"), QStringLiteral("/opt/routes"), QStringLiteral("a.in4")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.in4")});
+    // The settings file and its voice's file beside it (the step chime ended before the
+    // voice), nothing else.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("a-voice.ini"), QStringLiteral("a.in4")}));
+    QCOMPARE(int(VoiceParams::load(dir.filePath(QStringLiteral("a-voice.ini"))).stepChime),
+             int(VoiceParams::StepChime::BeforeVoice));
     QFile f(dir.filePath(QStringLiteral("a.in4")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -181,7 +188,8 @@ void TestCommandLine::sampleSettingsWritesTheNamedFileOnly()
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("file.in4"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.in4")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("a-voice.ini"), QStringLiteral("a.in4")}));
 }
 
 void TestCommandLine::sampleSettingsMakesItsFolder()

@@ -159,6 +159,7 @@ private Q_SLOTS:
     void patternsAndSections();
     void aPatternHeldBuildsAsItsRouteAndNumber();
     void progressAndCancel();
+    void theToolKeepsOnlyTheRoutesRules();
     void aSignalStopsTheToolAndKeepsTheOldFiles_data();
     void aSignalStopsTheToolAndKeepsTheOldFiles();
     void boundedReading_data();
@@ -1158,6 +1159,35 @@ bool catches(qint64 pid, int sig)
 }
 
 } // namespace
+
+void TestGtfsImport::theToolKeepsOnlyTheRoutesRules()
+{
+    // A second route with other prices on the same zones, a flat fare of its own, rules for
+    // every route and one by contains_id: the tool, keeping only R1's rules and those for
+    // every route, writes what a build from the whole feed does.
+    Files f = baseFeed();
+    f["routes.txt"] += "R2,A1,13,別線,3\n";
+    f["fare_rules.txt"] += "F300,R2,Z1,Z2,\nF300,R2,,,\nF250,,Z4,Z5,\nF200,R1,,,Z3\n";
+    f["fare_attributes.txt"] += "F999,999,JPY,0,0\n";
+    f["fare_rules.txt"] += "F999,R2,Z1,Z3,\n";
+    QTemporaryDir dir;
+    QVERIFY(writeFolder(dir.filePath("feed"), f));
+    QVERIFY(QDir().mkpath(dir.filePath("out")));
+    GtfsImport::Options o;
+    o.speech = GtfsImport::Speech::Kana;
+    const Imported whole = importFiles(f, o);
+    QVERIFY2(whole.result.ok, qPrintable(whole.loadError + whole.result.error));
+    QProcess tool;
+    tool.start(MIRASEL_GTFS, {"import", dir.filePath("feed"), "--route", "R1", "--keito", "12",
+                              "--speech", "kana", "--out", dir.filePath("out")});
+    QVERIFY(tool.waitForFinished(30000));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() == 0, qPrintable(err));
+    QFile hy3(dir.filePath("out/12.hy3"));
+    QVERIFY(hy3.open(QIODevice::ReadOnly));
+    QCOMPARE(hy3.readAll(), whole.result.hy3);
+    QVERIFY2(err.contains("1 rules by contains_id are not used"), qPrintable(err));
+}
 
 void TestGtfsImport::aSignalStopsTheToolAndKeepsTheOldFiles_data()
 {

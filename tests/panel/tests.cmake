@@ -13,3 +13,6 @@ target_include_directories(tst_gtfsdialog PRIVATE ${CMAKE_SOURCE_DIR}/tests/impo
 target_link_libraries(tst_gtfsdialog PRIVATE ZLIB::ZLIB)
 target_compile_definitions(tst_gtfsdialog PRIVATE
   DONAN_FEED="${CMAKE_SOURCE_DIR}/tests/import/donan-104300")
+mirasel_test(tst_ridepanel ui ${CMAKE_CURRENT_LIST_DIR}/tst_ridepanel.cpp)
+target_include_directories(tst_ridepanel PRIVATE ${CMAKE_SOURCE_DIR}/tests/fare
+                           ${CMAKE_SOURCE_DIR}/tests/sound ${CMAKE_SOURCE_DIR}/tests/ride)

@@ -11,6 +11,7 @@
 #include "settings/frmOption.h"
 #include "sound/SoundOutput.h"
 #include "sound/SpeechEngine.h"
+#include "sound/SpeechWave.h"
 #include "sound/frmVoiceAdjust.h"
 #include "sound/mdlM_Tape.h"
 
@@ -26,6 +27,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 using namespace Hy3Fixture;
 using namespace SoundFixtures;
@@ -88,6 +91,10 @@ private Q_SLOTS:
     void preAnnounceSounds();
     void chimeThenVoice_data();
     void chimeThenVoice();
+    void stepChimeOrder_data();
+    void stepChimeOrder();
+    void chimesAreLevelledToTheVoice_data();
+    void chimesAreLevelledToTheVoice();
     void stopButtonCutsOffSpeech();
     void adjustDialogKeepsTheChoice_data();
     void adjustDialogKeepsTheChoice();
@@ -554,6 +561,137 @@ void TestTapePanel::chimeThenVoice()
     // voice waited for it.
     QVERIFY(out.channelInfo(engine->soundingAlias()).playing);
     QCOMPARE(out.channelInfo(chime).playing, !sync);
+}
+
+void TestTapePanel::stepChimeOrder_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("with the voice (as always)") << int(VoiceParams::StepChime::WithVoice);
+    QTest::newRow("ended before the voice") << int(VoiceParams::StepChime::BeforeVoice);
+    QTest::newRow("after the voice") << int(VoiceParams::StepChime::AfterVoice);
+}
+
+// The step chime of a tape press that steps the fares, against the voice, on the mixer's
+// channels as they play (the dummy driver mixes in real time).
+void TestTapePanel::stepChimeOrder()
+{
+    QFETCH(int, order);
+    VoiceParams stored;
+    stored.stepChime = VoiceParams::StepChime(order);
+    QVERIFY(stored.save(voiceFile()));
+    QCOMPARE(int(VoiceParams::load(voiceFile()).stepChime), order);
+    start(true);
+    QCOMPARE(int(mdlM_Tape::stepChimeOrder()), order);
+    control<QLineEdit>(*m_opt, "txtSelectSound", 7)
+        ->setText(fixture(QStringLiteral("step.wav"), wav(level(4000, 700))));
+    control<OptionButton>(*m_opt, "Option2", 0)->setChecked(true);
+    control<OptionButton>(*m_opt, "Option6", 1)->setChecked(true); // asynchronous
+    resetRoute(5, 1);
+    SpeechEngine *engine = mdlM_Tape::engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3, 10000);
+    SoundOutput &out = SoundOutput::instance();
+    const QString step = ApiLib::ProgramBaseName() + QStringLiteral("S2");
+    out.close(step);
+    m_ctl->cmdTapeNext->click();
+    if (!out.isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    auto voicePlaying = [&] { return out.channelInfo(engine->soundingAlias()).playing; };
+    auto chimePlaying = [&] { return out.channelInfo(step).playing; };
+    switch (VoiceParams::StepChime(order)) {
+    case VoiceParams::StepChime::WithVoice:
+        QVERIFY(voicePlaying());
+        QVERIFY(chimePlaying());
+        break;
+    case VoiceParams::StepChime::BeforeVoice:
+        QVERIFY(chimePlaying());
+        QVERIFY(!voicePlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(voicePlaying(), 5000);
+        QVERIFY(!chimePlaying());
+        break;
+    case VoiceParams::StepChime::AfterVoice:
+        QVERIFY(voicePlaying());
+        QVERIFY(!chimePlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(chimePlaying(), 10000);
+        QVERIFY(!voicePlaying());
+        break;
+    }
+    QFile::remove(voiceFile());
+}
+
+void TestTapePanel::chimesAreLevelledToTheVoice_data()
+{
+    QTest::addColumn<int>("chimeLevel"); // the voice file's chime level, dB against the voice
+    QTest::addColumn<int>("amplitude");  // the chime as recorded
+    QTest::newRow("a loud chime, as loud as the voice") << 0 << 20000;
+    QTest::newRow("a soft chime, as loud as the voice") << 0 << 1500;
+    QTest::newRow("6 dB under the voice") << -6 << 20000;
+}
+
+// What comes out of the mixer: a press's chime at the voice's active level (plus the
+// setting), whatever its own; the voice as it was.
+void TestTapePanel::chimesAreLevelledToTheVoice()
+{
+    QFETCH(int, chimeLevel);
+    QFETCH(int, amplitude);
+    VoiceParams stored;
+    stored.stepChime = VoiceParams::StepChime::BeforeVoice;
+    stored.chimeLevelDb = chimeLevel;
+    QVERIFY(stored.save(voiceFile()));
+    start(true);
+    control<QLineEdit>(*m_opt, "txtSelectSound", 7)
+        ->setText(fixture(QStringLiteral("step.wav"), wav(tone(660, qint16(amplitude), 500))));
+    control<OptionButton>(*m_opt, "Option2", 0)->setChecked(true);
+    control<OptionButton>(*m_opt, "Option6", 0)->setChecked(true); // synchronous
+    resetRoute(5, 1);
+    SpeechEngine *engine = mdlM_Tape::engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->readyCount() == 3 && engine->voiceLevelDb(), 10000);
+    SoundOutput &out = SoundOutput::instance();
+    std::mutex lock;
+    std::vector<qint16> mixed;
+    int channels = 2;
+    bool recording = true;
+    const int tap = out.addPostMixTap([&](const qint16 *samples, int frames, int ch) {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (recording)
+            mixed.insert(mixed.end(), samples, samples + qsizetype(frames) * ch);
+        channels = ch;
+    });
+    const auto untap = qScopeGuard([&] { out.removePostMixTap(tap); });
+    // The chime alone (a synchronous one has been mixed whole when the press goes on), then
+    // the voice alone.
+    m_ctl->cmdTapeNext->click();
+    if (!out.isAvailable())
+        QSKIP("no audio output, not even the dummy driver");
+    std::vector<qint16> chime;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        chime.swap(mixed);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const std::lock_guard<std::mutex> hold(lock);
+            return mixed.size() > size_t(out.sampleRate() * channels);
+        }(),
+        10000);
+    std::vector<qint16> voice;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        recording = false;
+        voice.swap(mixed);
+    }
+    const int rate = out.sampleRate();
+    const auto chimeDb =
+        SpeechWave::activeLevelDb(chime.data(), qsizetype(chime.size()) / channels, channels, rate);
+    const auto voiceDb =
+        SpeechWave::activeLevelDb(voice.data(), qsizetype(voice.size()) / channels, channels, rate);
+    QVERIFY(chimeDb && voiceDb);
+    QVERIFY2(
+        std::abs(*voiceDb - *engine->voiceLevelDb()) < 1.0,
+        qPrintable(
+            QStringLiteral("voice %1 dB, file %2 dB").arg(*voiceDb).arg(*engine->voiceLevelDb())));
+    QVERIFY2(std::abs(*chimeDb - (*voiceDb + chimeLevel)) < 2.0,
+             qPrintable(QStringLiteral("chime %1 dB, voice %2 dB").arg(*chimeDb).arg(*voiceDb)));
+    QFile::remove(voiceFile());
 }
 
 void TestTapePanel::stopButtonCutsOffSpeech()

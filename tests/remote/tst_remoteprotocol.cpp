@@ -9,6 +9,7 @@
 using namespace RemoteProtocol;
 
 Q_DECLARE_METATYPE(RemoteProtocol::Command)
+Q_DECLARE_METATYPE(RemoteProtocol::RideVerb)
 
 class TestRemoteProtocol : public QObject
 {
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void splitting();
     void overlongLineIsDroppedWhole();
     void stateIsOneJsonLine();
+    void rideCommands_data();
+    void rideCommands();
 };
 
 void TestRemoteProtocol::accepted_data()
@@ -114,6 +117,20 @@ void TestRemoteProtocol::refused_data()
     QTest::newRow("NUL byte") << QByteArray("next\0", 5) << "control character in line";
     QTest::newRow("escape sequence") << QByteArray("\x1b[2Jnext") << "control character in line";
     QTest::newRow("longer than the limit") << QByteArray(MaxLineBytes + 1, 'a') << "line too long";
+    const QString rideUsage = "usage: ride timetable TRIP [SPEED] | nmea FILE [SPEED] | gps "
+                              "[HOST[:PORT]] | pause | resume | stop";
+    QTest::newRow("ride alone") << QByteArray("ride") << rideUsage;
+    QTest::newRow("ride timetable without a trip") << QByteArray("ride timetable") << rideUsage;
+    QTest::newRow("ride at a speed it has not")
+        << QByteArray("ride timetable 08:05 3") << "speed must be 1, 2, 5, 10, 30 or 60";
+    QTest::newRow("ride at a speed that is no number")
+        << QByteArray("ride nmea a.nmea fast") << "speed must be 1, 2, 5, 10, 30 or 60";
+    QTest::newRow("ride somewhere else") << QByteArray("ride home") << rideUsage;
+    QTest::newRow("ride pause with an argument")
+        << QByteArray("ride pause 5") << "ride pause takes no arguments";
+    QTest::newRow("ride gps at two places") << QByteArray("ride gps a b") << rideUsage;
+    QTest::newRow("request with an argument")
+        << QByteArray("request 3") << "request takes no arguments";
 }
 
 void TestRemoteProtocol::refused()
@@ -205,6 +222,68 @@ void TestRemoteProtocol::stateIsOneJsonLine()
     QCOMPARE(o.value(u"clear").toBool(), false);
     QCOMPARE(o.value(u"backlight").toString(), QStringLiteral("on2"));
     QCOMPARE(o.value(u"ready").toBool(), true);
+    // No ride: only its mode and the request.
+    QCOMPARE(o.value(u"ride").toObject(), QJsonObject({{"mode", "off"}, {"requested", false}}));
+
+    st.ride.mode = QStringLiteral("gps");
+    st.ride.next = QStringLiteral("銀座通り");
+    st.ride.metres = 180;
+    st.ride.gps = QStringLiteral("offroute");
+    st.ride.requested = true;
+    const QJsonObject ride =
+        QJsonDocument::fromJson(stateLine(st)).object().value(u"ride").toObject();
+    QCOMPARE(ride, QJsonObject({{"mode", "gps"},
+                                {"trip", ""},
+                                {"speed", 1},
+                                {"paused", false},
+                                {"next", "銀座通り"},
+                                {"metres", 180},
+                                {"gps", "offroute"},
+                                {"requested", true}}));
+}
+
+void TestRemoteProtocol::rideCommands_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<RideVerb>("verb");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("speed");
+    QTest::newRow("a trip by its time") << QByteArray("ride timetable 08:05") << Command::Ride
+                                        << RideVerb::Timetable << "08:05" << 1;
+    QTest::newRow("a trip by its id keeps its case, at x60")
+        << QByteArray("RIDE Timetable T-0805a 60") << Command::Ride << RideVerb::Timetable
+        << "T-0805a" << 60;
+    QTest::newRow("speed written x10")
+        << QByteArray("ride timetable 7 x10") << Command::Ride << RideVerb::Timetable << "7" << 10;
+    QTest::newRow("an NMEA log") << QByteArray("ride nmea /tmp/Drive.nmea 5") << Command::Ride
+                                 << RideVerb::Nmea << "/tmp/Drive.nmea" << 5;
+    QTest::newRow("gpsd of the settings")
+        << QByteArray("ride gps") << Command::Ride << RideVerb::Gps << "" << 1;
+    QTest::newRow("gpsd elsewhere") << QByteArray("ride gps bus.local:2948") << Command::Ride
+                                    << RideVerb::Gps << "bus.local:2948" << 1;
+    QTest::newRow("pause") << QByteArray("ride pause") << Command::Ride << RideVerb::Pause << ""
+                           << 1;
+    QTest::newRow("resume") << QByteArray("ride resume") << Command::Ride << RideVerb::Resume << ""
+                            << 1;
+    QTest::newRow("stop") << QByteArray("ride stop") << Command::Ride << RideVerb::Stop << "" << 1;
+    QTest::newRow("request") << QByteArray("request") << Command::Request << RideVerb::Stop << ""
+                             << 1;
+}
+
+void TestRemoteProtocol::rideCommands()
+{
+    QFETCH(QByteArray, line);
+    const auto parsed = parse(line);
+    const auto *r = std::get_if<Request>(&parsed);
+    if (!r)
+        QFAIL(qPrintable(QStringLiteral("refused: ") + std::get<Refusal>(parsed).reason));
+    QTEST(r->command, "command");
+    if (r->command == Command::Ride)
+        QTEST(r->ride, "verb");
+    QTEST(r->target, "target");
+    QTEST(r->speed, "speed");
+    QVERIFY(!onlyAsks(line));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteProtocol)

@@ -69,14 +69,17 @@ void TestTicketTool::checkListsEveryFault()
             "  \"format\": \"mirasel-ticket 1\",\n"
             "  \"width\": 100000, \"height\": 50,\n"
             "  \"items\": [{\"text\": \"{fare}\", \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1, "
-            "\"size\": 8}]\n"
+            "\"size\": 8},\n"
+            "    {\"text\": \"{a\\nb}\", \"x\": 0, \"y\": 0, \"w\": 1, \"h\": 1, \"size\": 8}]\n"
             "}\n");
     f.close();
     const Run r = run({QStringLiteral("check"), path});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err,
              QStringLiteral("%1:3:12: \"width\" is out of range: it must be from 16 to 2000\n"
-                            "%1:4:23: \"text\": unknown placeholder {fare}\n")
+                            "%1:4:23: \"text\": unknown placeholder {fare}\n"
+                            // A line break from the file is written \n: one fault, one line.
+                            "%1:5:15: \"text\": unknown placeholder {a\\nb}\n")
                  .arg(path));
 
     const Run missing = run({QStringLiteral("check"), m_dir.filePath(QStringLiteral("none.4SP"))});
@@ -137,6 +140,17 @@ void TestTicketTool::warningsAreToldAndStrictRefuses_data()
     QTest::newRow("a line break quoted on the warning's line")
         << QByteArray(R"({"text": "12\n34", "x": 0, "y": 0, "w": 30, "h": 12, "size": 10})") << none
         << "3:1: warning: the text \"12\\n34\" does not fit its box of 30 × 12 pixels" << false;
+    {
+        // Long lines, each box a pixel narrower: more than the check measures.
+        QByteArrayList lines;
+        for (int i = 0; i < 100; ++i)
+            lines << R"({"text": "{ticket} {date} )" + QStringLiteral("停").repeated(200).toUtf8() +
+                         R"(", "x": 0, "y": 0, "w": )" + QByteArray::number(2000 - i) +
+                         R"(, "h": 7, "size": 6})";
+        QTest::newRow("more text than the check measures")
+            << lines.join(",\n") << none << "13:1: warning: 40 texts from here on were not measured"
+            << false;
+    }
     QTest::newRow("more than a ticket may cost")
         << repeated(
                R"({"barcode": "{stop}{stop}{stop}{stop}", "symbology": "qr", "ecc": "H", "x": 0, "y": 0, "w": 100, "h": 100})",

@@ -251,6 +251,8 @@ int main(int argc, char *argv[])
     QString error;
     GtfsFeed::Progress progress;
     progress.cancel = &stopAsked;
+    progress.faresOfRoute = options.route;
+    progress.faresOfTrip = options.trip;
     const QString nothing = QStringLiteral("nothing written");
     if (!GtfsFeed::load(args[1], GtfsFeed::Part::All, feed, error, progress,
                         parser.isSet(strict) ? GtfsFeed::Damaged::Stop : GtfsFeed::Damaged::Skip)) {

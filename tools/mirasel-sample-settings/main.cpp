@@ -83,5 +83,14 @@ int main(int argc, char *argv[])
                      qPrintable(error.describe()));
         return 1;
     }
+    // The voice's file beside it (<base>-voice.ini), unless the user has one already.
+    const QFileInfo info(file);
+    const QString voice =
+        info.dir().filePath(info.completeBaseName() + QStringLiteral("-voice.ini"));
+    if (!QFileInfo::exists(voice) && !sampleVoice().save(voice, &error)) {
+        std::fprintf(stderr, "mirasel-sample-settings: cannot write %s\n",
+                     qPrintable(error.describe()));
+        return 1;
+    }
     return 0;
 }

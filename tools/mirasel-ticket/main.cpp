@@ -36,11 +36,34 @@ void printLine(FILE *to, const QString &text)
     std::fputs(qPrintable(text + QLatin1Char('\n')), to);
 }
 
+// A reason may quote the file: its line breaks and other control characters are written
+// as escapes, so that a fault stays on its own line.
+QString oneLine(const QString &reason)
+{
+    QString out;
+    for (const QChar c : reason) {
+        if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 int reportErrors(const QString &file, const PluginParse &parse)
 {
     for (const PluginError &e : parse.errors)
-        printLine(stderr,
-                  QStringLiteral("%1:%2:%3: %4").arg(file).arg(e.line).arg(e.column).arg(e.reason));
+        printLine(stderr, QStringLiteral("%1:%2:%3: %4")
+                              .arg(file)
+                              .arg(e.line)
+                              .arg(e.column)
+                              .arg(oneLine(e.reason)));
     return 1;
 }
 
@@ -163,7 +186,7 @@ int main(int argc, char *argv[])
                                   .arg(w.line)
                                   .arg(w.column)
                                   .arg(strict ? QStringLiteral("error") : QStringLiteral("warning"),
-                                       w.reason));
+                                       oneLine(w.reason)));
         if (strict && !warnings.empty())
             return 1;
         printLine(stdout, QStringLiteral("%1: a ticket plugin of %2 x %3 pixels with %4 items%5")

@@ -1,0 +1,73 @@
+#include "panel/frmCtl.h"
+
+#include "app/Form1.h"
+#include "editor/RouteEditor.h"
+#include "settings/Settings.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+RouteEditor *frmCtl::openRouteEditor(const QString &keito)
+{
+    if (!m_routeEditor) {
+        m_routeEditor = new RouteEditor(this, m_settings.FareDataDir(), m_settings.TapeDataDir());
+        m_routeEditor->setAttribute(Qt::WA_DeleteOnClose);
+        const QString route = keito.isEmpty() ? m_fare.strKeito : keito;
+        m_routeEditor->openRoute(route.isEmpty() ? QStringLiteral("1") : route);
+    } else if (!keito.isEmpty()) {
+        m_routeEditor->openRoute(keito);
+    }
+    m_routeEditor->show();
+    m_routeEditor->raise();
+    m_routeEditor->activateWindow();
+    return m_routeEditor;
+}
+
+void frmCtl::showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows,
+                             int stop)
+{
+    if (!m_fareBeforeEdit) {
+        m_fareBeforeEdit = m_fare;
+        m_steppingBeforeEdit = Command2[1]->isEnabled();
+    }
+    const int n = std::min<int>(int(rows.size()), DataIo::MaxRows);
+    m_fare.replaceRows(rows);
+    m_fare.strKeito = keito;
+    m_fare.nDataCount = qint16(n);
+    m_fare.nRowsHeld = qint16(n);
+    m_fare.nKukan = 1;
+    m_fare.nDataPos = qint16(std::clamp(stop, 1, std::max(1, n)) - 1);
+    Command2[0]->setEnabled(true);
+    Command2[1]->setEnabled(true);
+    Check1->setEnabled(true);
+    DispData(qint16(m_fare.nDataPos + 1));
+}
+
+void frmCtl::endEditedRoute()
+{
+    if (!m_fareBeforeEdit)
+        return;
+    m_fare = *m_fareBeforeEdit;
+    m_fareBeforeEdit.reset();
+    if (m_steppingBeforeEdit) {
+        DispData(qint16(m_fare.nDataPos + 1));
+        return;
+    }
+    // No route was set before: the board goes back to showing none.
+    Command2[0]->setEnabled(false);
+    Command2[1]->setEnabled(false);
+    Check1->setEnabled(false);
+    m_display->setFares(0);
+    m_display->showStopName(QString(), false);
+    Q_EMIT displayChanged();
+}
+
+int frmCtl::boardMaxFare() const
+{
+    return m_display->boardSettings().fareDigits >= 4 ? 9999 : 999;
+}
+
+QList<int> frmCtl::boardInfoColumns() const
+{
+    return {m_settings.InfoColumn(), m_settings.StepSoundColumn()};
+}
