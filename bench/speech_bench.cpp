@@ -330,17 +330,21 @@ int main(int argc, char *argv[])
         }
         // The operator's usual case: the bus has been quiet for a while and the output has
         // gone to sleep; the press wakes it.
-        QList<double> slept;
-        for (int i = 0; i < 5; ++i) {
+        QList<double> slept, sleptBack;
+        QList<double> sleptBackOut;
+        for (int i = 0; i < 10; ++i) {
+            // Forward presses, and back presses (the entry behind is not loaded ahead).
+            const bool isBack = i % 2 == 1;
+            const int entry = i / 2 + 5;
             engine.stop();
-            engine.setPlanPosition(i + 4);
+            engine.setPlanPosition(isBack ? entry + 1 : entry - 1);
             spinUntil([&] { return !output.isDeviceOpen(); }, output.quietSpellMs() + 3000);
             resetHeard();
             tap.reset();
             const qint64 start = nowNs();
-            engine.setPlanPosition(i + 5);
-            engine.speak(texts[i + 4]);
-            heard(start, slept, sleptOut);
+            engine.setPlanPosition(entry);
+            engine.speak(texts[entry - 1]);
+            heard(start, isBack ? sleptBack : slept, isBack ? sleptBackOut : sleptOut);
         }
         // A synchronous chime before the voice, as the tape buttons play it: from the end of
         // the chime (the play returns) to the voice heard.
@@ -369,8 +373,10 @@ int main(int argc, char *argv[])
         printStats("back press to first non-zero sample:", backSample);
         printStats("back press to voice in the mix (old):", back);
         printStats("back press to voice heard at the output:", backOut);
-        printStats("press after the output slept, in the mix (old):", slept);
-        printStats("press after the output slept, at the output:", sleptOut);
+        printStats("forward after the output slept, mix (old):", slept);
+        printStats("forward after the output slept, at the output:", sleptOut);
+        printStats("back after the output slept, mix (old):", sleptBack);
+        printStats("back after the output slept, at the output:", sleptBackOut);
         printStats("sync chime's end to voice in the mix (old):", afterChime);
         printStats("chime's end to voice, heard at the output:", chimeGapOut);
         std::printf("(goal at the output: median <= 40 ms, worst <= 60 ms; %lld bytes read "

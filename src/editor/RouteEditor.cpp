@@ -211,11 +211,9 @@ RouteEditor::RouteEditor(EditorBoard *board, QString fareDir, QString tapeDir, Q
     updateTitle();
 }
 
-RouteEditor::~RouteEditor()
-{
-    if (m_onBoard && m_board)
-        m_board->endEditedRoute();
-}
+// The board is given back in closeEvent: when the panel itself goes, with the editor as its
+// child, the panel is no longer there to be told.
+RouteEditor::~RouteEditor() = default;
 
 void RouteEditor::buildStopsPage()
 {
@@ -259,6 +257,10 @@ void RouteEditor::buildStopsPage()
     preview->addWidget(new QLabel(QStringLiteral("表示:"), page));
     preview->addWidget(m_strip);
     preview->addWidget(m_nameMark, 1);
+
+    m_counts = new QLabel(page);
+    m_counts->setObjectName(QStringLiteral("counts"));
+    buttons->addWidget(m_counts);
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(buttons);
@@ -437,6 +439,13 @@ void RouteEditor::setRoute(const RouteDoc::Route &route)
     m_stopsModel->refresh();
     m_faresModel->refresh();
     m_tapeModel->refresh();
+    const int lastTicket = m_route.stops.empty() ? 0 : m_route.stops.back().row.nSeiriNum;
+    m_counts->setText(QStringLiteral("停留所 %1 / %2　整理券 %3（運賃の列 %4 / 148）　放送 %5")
+                          .arg(m_route.stopCount())
+                          .arg(DataIo::MaxRows)
+                          .arg(lastTicket)
+                          .arg(m_route.fareColumns)
+                          .arg(m_route.tape.size()));
     m_validateTimer->start();
 }
 
@@ -577,6 +586,22 @@ QList<int> RouteEditor::infoColumns() const
                 out << c;
     std::sort(out.begin(), out.end());
     return out;
+}
+
+QString RouteEditor::columnMeaning(int column) const
+{
+    const QList<int> used = m_board ? m_board->boardInfoColumns() : QList<int>();
+    if (!used.isEmpty() && used.value(0) == column)
+        return QStringLiteral(" 情報番号");
+    if (isStepSoundColumn(column))
+        return QStringLiteral(" 発車音");
+    return {};
+}
+
+bool RouteEditor::isStepSoundColumn(int column) const
+{
+    const QList<int> used = m_board ? m_board->boardInfoColumns() : QList<int>();
+    return used.size() > 1 ? used.value(1) == column : column == DataIo::ColumnCount;
 }
 
 void RouteEditor::updateTitle()
@@ -754,7 +779,9 @@ void RouteEditor::showOnBoard()
     }
     const int stop = std::clamp(currentStop() + 1, 1, m_route.stopCount());
     m_board->showEditedRoute(m_keito->text().isEmpty() ? m_route.baseName : m_keito->text(),
-                             m_route.rows(), stop);
+                             m_route.rows(), stop,
+                             m_route.tape.empty() ? QByteArray() : RouteDoc::encodeTape(m_route),
+                             RouteDoc::encodeReadings(m_route));
     m_onBoard = true;
     m_status->setText(QStringLiteral("盤に表示しました（停留所 %1、保存していません）").arg(stop));
 }

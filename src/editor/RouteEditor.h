@@ -47,6 +47,8 @@ public:
     bool nightView() const override;
     int maxFare() const override;
     QList<int> infoColumns() const override;
+    QString columnMeaning(int column) const override;
+    bool isStepSoundColumn(int column) const override;
 
     // The route as an undo step leaves it (used by the undo stack's commands).
     void setRoute(const RouteDoc::Route &route);
@@ -113,6 +115,7 @@ private:
     QCheckBox *m_night;
     ChimeiCtl_DX *m_strip;
     QLabel *m_nameMark;
+    QLabel *m_counts;
     QLabel *m_pronunciation;
     QLabel *m_status;
     StopsModel *m_stopsModel;

@@ -104,7 +104,7 @@ QVariant StopsModel::data(const QModelIndex &index, int role) const
             return int(row.nSeiriNum);
         if (c < infoEnd) {
             const int v = row.nCol(info[c - FirstInfo]);
-            return role == Qt::DisplayRole && info[c - FirstInfo] == DataIo::ColumnCount
+            return role == Qt::DisplayRole && m_sink.isStepSoundColumn(info[c - FirstInfo])
                        ? QVariant(stepSoundName(v))
                        : QVariant(v);
         }
@@ -145,7 +145,9 @@ QVariant StopsModel::headerData(int section, Qt::Orientation orientation, int ro
     if (section == Ticket)
         return QStringLiteral("整理券番号");
     if (section < infoEnd)
-        return QStringLiteral("列%1").arg(info[section - FirstInfo]);
+        return QStringLiteral("列%1%2")
+            .arg(info[section - FirstInfo])
+            .arg(m_sink.columnMeaning(info[section - FirstInfo]));
     if (section == infoEnd)
         return QStringLiteral("接近放送（運行データ）");
     return QStringLiteral("到着（始発便）");

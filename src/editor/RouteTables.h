@@ -25,6 +25,9 @@ public:
     virtual int maxFare() const = 0;
     // Data columns past the fares shown beside the stops.
     virtual QList<int> infoColumns() const = 0;
+    // " 情報番号", " 発車音" for the columns the settings use, else empty.
+    virtual QString columnMeaning(int column) const = 0;
+    virtual bool isStepSoundColumn(int column) const = 0;
 };
 
 // A table over the sink; refresh() after every change of the route.

@@ -15,8 +15,10 @@
 #include <QPointer>
 #include <QRegion>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -287,10 +289,12 @@ public:
     // 路線データの編集…: the route editor (one, shown again when open), on route keito; an
     // empty keito takes the route set on the panel.
     RouteEditor *openRouteEditor(const QString &keito = QString());
+    // Closes the route editor, which asks about unsaved changes; false when it stays open.
+    bool closeRouteEditor();
 
     // EditorBoard
-    void showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows,
-                         int stop) override;
+    void showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows, int stop,
+                         const QByteArray &tape, const QByteArray &readings) override;
     void endEditedRoute() override;
     int boardMaxFare() const override;
     QList<int> boardInfoColumns() const override;
@@ -302,6 +306,8 @@ private:
     // buttons were on; a reset drops it, as the edited rows are gone then.
     std::optional<DataIo::FareTable> m_fareBeforeEdit;
     bool m_steppingBeforeEdit = false;
+    // The edited announcements, in a folder of their own while they are on the board.
+    std::unique_ptr<QTemporaryDir> m_editedTape;
     QPointer<frmRide> m_rideWindow;
     RideRunner *m_ride = nullptr;
     GpsSource *m_gps = nullptr;

@@ -1,11 +1,15 @@
 #include "panel/frmCtl.h"
 
 #include "app/Form1.h"
+#include "base/SafeWrite.h"
 #include "editor/RouteEditor.h"
+#include "fare/RouteLoader.h"
 #include "settings/Settings.h"
+#include "sound/mdlM_Tape.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 RouteEditor *frmCtl::openRouteEditor(const QString &keito)
 {
@@ -23,9 +27,23 @@ RouteEditor *frmCtl::openRouteEditor(const QString &keito)
     return m_routeEditor;
 }
 
-void frmCtl::showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows,
-                             int stop)
+bool frmCtl::closeRouteEditor()
 {
+    return !m_routeEditor || !m_routeEditor->isVisible() || m_routeEditor->close();
+}
+
+void frmCtl::showEditedRoute(const QString &keito, const std::vector<DataIo::FareRow> &rows,
+                             int stop, const QByteArray &tape, const QByteArray &readings)
+{
+    if (!tape.isEmpty()) {
+        if (!m_editedTape)
+            m_editedTape = std::make_unique<QTemporaryDir>();
+        const QString base = DataIo::routeBaseName(keito);
+        if (m_editedTape->isValid() &&
+            SafeWrite::writeFile(mdlM_Tape::TapeFilePath(m_editedTape->path(), base), tape) &&
+            SafeWrite::writeFile(m_editedTape->filePath(QStringLiteral("readings.csv")), readings))
+            mdlM_Tape::TapeLoad(m_editedTape->path(), base);
+    }
     if (!m_fareBeforeEdit) {
         m_fareBeforeEdit = m_fare;
         m_steppingBeforeEdit = Command2[1]->isEnabled();
@@ -49,6 +67,12 @@ void frmCtl::endEditedRoute()
         return;
     m_fare = *m_fareBeforeEdit;
     m_fareBeforeEdit.reset();
+    if (m_editedTape) {
+        m_editedTape.reset();
+        // The route set before gets its own announcements back.
+        if (m_steppingBeforeEdit)
+            mdlM_Tape::TapeLoad(m_settings.TapeDataDir(), DataIo::routeBaseName(m_fare.strKeito));
+    }
     if (m_steppingBeforeEdit) {
         DispData(qint16(m_fare.nDataPos + 1));
         return;

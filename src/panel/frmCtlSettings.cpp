@@ -219,6 +219,11 @@ void frmCtl::reject()
 
 void frmCtl::closeEvent(QCloseEvent *event)
 {
+    // The route editor's unsaved changes are asked about before the program is.
+    if (!closeRouteEditor()) {
+        event->ignore();
+        return;
+    }
     if (ApiLib::MsgBox(this, QStringLiteral("ミラセルを終了しますか？"),
                        ApiLib::vbYesNo + ApiLib::vbQuestion,
                        QStringLiteral("ミラセルの終了確認")) != ApiLib::vbYes) {

@@ -139,14 +139,16 @@ QString RideCore::eventName(EventKind kind)
     return {};
 }
 
-std::vector<Event> RideCore::catchUp(int due)
+std::vector<Event> RideCore::catchUp(int due, qint64 nowMs)
 {
     std::vector<Event> events;
     for (; m_done < due; ++m_done) {
         const int m = m_done;
         const int s = stopOf(m);
-        // Passed over: the input is a whole stop further on already.
-        const bool late = due > m + 3;
+        // Passed over: by the timetable, due more than a second ago (stops a timetable gives
+        // the same minute come together and are not late); by position, the bus is a whole
+        // stop further on already.
+        const bool late = nowMs >= 0 ? dueMs(m) + 1000 < nowMs : due > m + 3;
         switch (kindOf(m)) {
         case EventKind::Departure: {
             Event e{EventKind::Departure, s, late, std::max(0, s + 1 - m_board)};
@@ -194,7 +196,7 @@ std::vector<Event> RideCore::advanceTo(qint64 rideMs)
     int due = m_done;
     while (due < milestones() && dueMs(due) <= rideMs)
         ++due;
-    return catchUp(due);
+    return catchUp(due, rideMs);
 }
 
 bool RideCore::dueByPosition(int m, const Fix &fix, double along) const
@@ -257,7 +259,7 @@ std::vector<Event> RideCore::position(const Fix &fix)
     int due = m_done;
     while (due < milestones() && dueByPosition(due, fix, m_bestAlongM))
         ++due;
-    return catchUp(due);
+    return catchUp(due, -1);
 }
 
 std::vector<Event> RideCore::fixLost()

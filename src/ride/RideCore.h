@@ -116,7 +116,8 @@ private:
     int stopOf(int m) const;
     qint64 dueMs(int m) const;
     bool dueByPosition(int m, const Fix &fix, double along) const;
-    std::vector<Event> catchUp(int due);
+    // nowMs: the ride time of a timetable ride, -1 for GPS.
+    std::vector<Event> catchUp(int due, qint64 nowMs);
     QString stopName(int stop) const;
     void log(const QString &text);
 

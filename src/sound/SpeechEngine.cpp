@@ -669,7 +669,7 @@ void SpeechEngine::setAlias(const QString &alias)
 {
     for (const QString &old : m_aliases)
         SoundOutput::instance().close(old);
-    m_aliases = {alias, alias + QStringLiteral("B")};
+    m_aliases = {alias, alias + QStringLiteral("B"), alias + QStringLiteral("C")};
     m_loaded = {};
 }
 
@@ -688,9 +688,9 @@ void SpeechEngine::play(const QString &key)
     it->lastUse = ++m_useClock;
     SoundOutput &out = SoundOutput::instance();
     // The channel that already holds the text starts at once; otherwise the text is loaded
-    // onto the one that spoke last, leaving the other's load for later.
+    // onto the one that spoke last, leaving the others' loads for later.
     int channel = m_current;
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < int(m_aliases.size()); ++c)
         if (m_loaded[size_t(c)] == key && out.channelInfo(m_aliases[size_t(c)]).open)
             channel = c;
     const QString &alias = m_aliases[size_t(channel)];
@@ -710,22 +710,42 @@ void SpeechEngine::play(const QString &key)
 
 void SpeechEngine::arm()
 {
-    const int next = m_planPos + 1;
-    if (next < 1 || next > m_plan.size())
-        return;
-    const QString key = keyOf(m_plan[next - 1], m_params);
-    const auto it = m_cache.constFind(key);
-    if (it == m_cache.constEnd())
-        return;
     SoundOutput &out = SoundOutput::instance();
-    const size_t other = size_t(1 - m_current);
-    if (m_loaded[other] == key && out.channelInfo(m_aliases[other]).open)
-        return;
     // Only while the output is open: loading never opens the device by itself.
     if (!out.isAvailable())
         return;
-    m_loaded[other] =
-        out.open(it->path, SoundDevice::WaveAudio, m_aliases[other]) ? key : QString();
+    // The entries a forward and a back press will want, each on a channel of its own that
+    // is not the one speaking.
+    QStringList wanted;
+    for (const int entry : {m_planPos + 1, m_planPos - 1})
+        if (entry >= 1 && entry <= m_plan.size()) {
+            const QString key = keyOf(m_plan[entry - 1], m_params);
+            if (m_cache.contains(key) && !wanted.contains(key))
+                wanted << key;
+        }
+    std::array<bool, 3> taken{};
+    taken[size_t(m_current)] = true;
+    QStringList missing;
+    for (const QString &key : std::as_const(wanted)) {
+        bool held = false;
+        for (size_t c = 0; c < m_aliases.size() && !held; ++c)
+            if (int(c) != m_current && m_loaded[c] == key && out.channelInfo(m_aliases[c]).open) {
+                taken[c] = true;
+                held = true;
+            }
+        if (!held)
+            missing << key;
+    }
+    for (const QString &key : std::as_const(missing))
+        for (size_t c = 0; c < m_aliases.size(); ++c)
+            if (!taken[c]) {
+                taken[c] = true;
+                m_loaded[c] =
+                    out.open(m_cache.value(key).path, SoundDevice::WaveAudio, m_aliases[c])
+                        ? key
+                        : QString();
+                break;
+            }
 }
 
 void SpeechEngine::synthesised(const QString &key, const QString &text, const QString &path,

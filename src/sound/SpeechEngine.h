@@ -61,9 +61,9 @@ public:
     const Readings &readings() const { return m_readings; }
     QString spokenText(const QString &text) const { return m_readings.apply(text); }
 
-    // The speech channels' alias in the sound output: alias itself and alias + "B". One
-    // speaks while the other holds the entry the next forward press will want, decoded
-    // ahead, so that the press only has to start it.
+    // The speech channels' alias in the sound output: alias itself, alias + "B" and
+    // alias + "C". One speaks while the others hold the entries the next forward and back
+    // presses will want, decoded ahead, so that a press only has to start it.
     void setAlias(const QString &alias);
     QString alias() const { return m_aliases[0]; }
     // The channel of the text sounding (or sounded) last.
@@ -176,8 +176,9 @@ private:
     bool m_usable = false;
     VoiceParams m_params;
     quint64 m_generation = 0;
-    std::array<QString, 2> m_aliases{QStringLiteral("Voice"), QStringLiteral("VoiceB")};
-    std::array<QString, 2> m_loaded; // the key each channel holds
+    std::array<QString, 3> m_aliases{QStringLiteral("Voice"), QStringLiteral("VoiceB"),
+                                     QStringLiteral("VoiceC")};
+    std::array<QString, 3> m_loaded; // the key each channel holds
     int m_current = 0;
     int m_concurrency = 2;
     int m_lookahead = 40;

@@ -7,6 +7,7 @@
 #include "panel/frmCtl.h"
 #include "settings/frmOption.h"
 #include "settings/mdlIniIoEx.h"
+#include "sound/mdlM_Tape.h"
 #include "widgets/ChimeiCtl_DX.h"
 #include "widgets/M_Degit.h"
 
@@ -211,11 +212,16 @@ void TestRouteEditor::boardShowsTheEditedRouteUnsaved()
     QVERIFY(editor->stopsView()->model()->setData(editor->stopsView()->model()->index(2, 0),
                                                   QStringLiteral("市役所"), Qt::EditRole));
     editor->stopsView()->setCurrentIndex(editor->stopsView()->model()->index(2, 0));
+    editor->addNextEntry();
+    QCOMPARE(editor->route().tape.size(), std::size_t(6));
     const QByteArray before = readAll(m_dir.filePath("7.hy3"));
     const QImage blank = m_form->grab().toImage();
     QTest::mouseClick(control<QPushButton>(*editor, "showOnBoard"), Qt::LeftButton);
     QCOMPARE(readAll(m_dir.filePath("7.hy3")), before);
+    QVERIFY(!QFile::exists(m_dir.filePath("7tp.csv")));
     QCOMPARE(cells(), QStringList({"200", "160", "0", "0", "0", "0"}));
+    // The tape steps through the edited announcements.
+    QCOMPARE(mdlM_Tape::GetTapeCount(), 6);
     QVERIFY(m_ctl->Command2[1]->isEnabled());
     const QImage shown = m_form->grab().toImage();
     QVERIFY(shown != blank);
@@ -245,6 +251,11 @@ void TestRouteEditor::closingAsksAndSavingSaysWhatIsWrong()
     QVERIFY(editor->isWindowModified());
     m_answer = ApiLib::vbCancel;
     editor->close();
+    QCOMPARE(m_messages, QStringList{"系統 7 の変更を保存しますか？"});
+    QVERIFY(editor->isVisible());
+    // Ending the program asks the editor first; Cancel there keeps both open.
+    m_messages.clear();
+    m_ctl->close();
     QCOMPARE(m_messages, QStringList{"系統 7 の変更を保存しますか？"});
     QVERIFY(editor->isVisible());
     m_answer = ApiLib::vbNo;

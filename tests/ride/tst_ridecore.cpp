@@ -223,23 +223,24 @@ void tst_ridecore::timetable_data()
         << QStringList{"D0", "A1", "R1", "D1", "A2", "R2", "D2", "A3", "R3", "D3", "A4", "R4 T4"}
         << QString();
     QTest::newRow("a jump forward catches up in order")
-        << five << QStringList{"08:05:00", "08:12:35"} << QStringList{"D0", "R1* D1* R2* D2 A3 R3"}
+        << five << QStringList{"08:05:00", "08:12:35"} << QStringList{"D0", "R1* D1* R2* D2* A3* R3*"}
         << QStringLiteral("「停留所2」の接近案内は通過後なので省きました|"
                           "「停留所2」の到着を後から処理しました|"
                           "「停留所2」の発車を後から処理しました|"
                           "「停留所3」の接近案内は通過後なので省きました|"
-                          "「停留所3」の到着を後から処理しました");
+                          "「停留所3」の到着を後から処理しました|「停留所3」の発車を後から処理しました|"
+                          "「停留所4」の到着を後から処理しました");
     QTest::newRow("a jump back changes nothing")
         << five << QStringList{"08:05:00", "08:07:30", "08:05:00", "08:07:30", "08:08:00"}
-        << QStringList{"D0", "A1 R1", "", "", "D1"}
+        << QStringList{"D0", "A1* R1", "", "", "D1"}
         << QStringLiteral("時刻が 08:07:30 から 08:05:00 に戻りました。運行はそのまま続けます");
     QTest::newRow("the driver stepped ahead")
         << five << QStringList{"08:05:00", "+", "08:07:30", "08:08:00", "08:10:00", "08:10:30"}
-        << QStringList{"D0", "", "A1 R1", "D1x0", "A2 R2", "D2"}
+        << QStringList{"D0", "", "A1* R1", "D1x0", "A2* R2", "D2"}
         << QStringLiteral("「停留所2」の発車: 運転士がすでに送っています");
     QTest::newRow("the driver stepped back")
         << five << QStringList{"08:05:00", "-", "08:07:30", "08:08:00"}
-        << QStringList{"D0", "", "A1 R1", "D1x2"}
+        << QStringList{"D0", "", "A1* R1", "D1x2"}
         << QStringLiteral("「停留所2」の発車: 戻された 1 停留所分を順に送ります");
 
     // Past midnight, and a stop whose arrival is its departure.

@@ -124,6 +124,7 @@ private Q_SLOTS:
     void announcementsAreHeardOut();
     void pauseAndTheDriver();
     void loopsKeepTheTimetable();
+    void loopRidesOnIntoTheReturnRoute();
     void stopRequest();
     void gpsRideStepsByPosition();
 };
@@ -270,6 +271,33 @@ void tst_riderunner::loopsKeepTheTimetable()
             QCOMPARE(rig.board.stepsAt[k + i] - rig.board.stepsAt[i], (k / 4) * period);
     // 12 events a loop (departures, approaches, arrivals) and the loop's restart.
     QVERIFY2(wakes <= int(n / 4 + 1) * 13, qPrintable(QString::number(wakes)));
+}
+
+// A ride file naming a next route: at the terminus the ride sets that route and rides its
+// first trip leaving after this one arrived.
+void tst_riderunner::loopRidesOnIntoTheReturnRoute()
+{
+    Rig rig;
+    rig.data.next = QStringLiteral("13");
+    QStringList asked;
+    rig.ride.setRouteLoader([&asked](const QString &baseName) {
+        asked << baseName;
+        RideFile::ReadResult r =
+            RideFile::parse(RideFixture::rideCsv(3), QStringLiteral("13-ride.csv"));
+        return r;
+    });
+    rig.ride.setLoop(10);
+    QVERIFY(rig.ride.startTimetable(QStringLiteral("12"), rig.data, 0, 60,
+                                    RideRunner::StartAt::FirstStop));
+    // T1 of route 12 arrives at 08:15:00; the return route's T1 leaves at 08:05, its T2 at
+    // 09:05: T2 it is.
+    rig.runUntil(10000 + 10000 + 1);
+    QCOMPARE(asked, QStringList{"13"});
+    QCOMPARE(rig.board.resets, 1);
+    const RideRunner::Status s = rig.ride.status();
+    QCOMPARE(s.route, QStringLiteral("13"));
+    QCOMPARE(s.trip, QStringLiteral("T2"));
+    QCOMPARE(s.loops, 1);
 }
 
 void tst_riderunner::stopRequest()

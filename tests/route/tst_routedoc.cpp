@@ -154,8 +154,29 @@ void tst_RouteDoc::samplesComeBackByteForByte()
     QCOMPARE(t.entries.size(), r.tape.size());
     for (std::size_t i = 0; i < r.tape.size(); ++i)
         QCOMPARE(t.entries[i].strTapeText, r.tape[i].rec.strTapeText);
-    if (imported)
-        QCOMPARE(RouteDoc::encodeTape(fresh), before[2]);
+    if (!imported)
+        return;
+    QCOMPARE(RouteDoc::encodeTape(fresh), before[2]);
+
+    // Mended (one fare raised), only the fare data are written, and of the CSV only that
+    // stop's line changes.
+    RouteDoc::Route mended = r;
+    const qint16 raised = qint16(mended.stops[5].row.nCol(2) + 10);
+    RouteDoc::setColumn(mended, 5, 2, raised);
+    const RouteDoc::SaveResult again = RouteDoc::save(mended);
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(again.written, QStringList({files[0], files[1]}));
+    const QList<QByteArray> was = before[1].split('\n');
+    const QList<QByteArray> now = readAll(files[1]).split('\n');
+    QCOMPARE(now.size(), was.size());
+    int changed = 0;
+    for (qsizetype i = 0; i < was.size(); ++i)
+        changed += was[i] != now[i] ? 1 : 0;
+    QCOMPARE(changed, 1);
+    const Hy3Csv::ParseResult csvNow = Hy3Csv::parseCsv(readAll(files[1]));
+    QCOMPARE(csvNow.rows, mended.rows());
+    QCOMPARE(readAll(files[0]), Hy3Csv::encodeHy3(csvNow.rows));
+    QCOMPARE(readAll(files[2]), before[2]);
 }
 
 void tst_RouteDoc::edits_data()

@@ -53,7 +53,8 @@ SoundOutput::ChannelInfo sounding(const SpeechEngine &engine)
 bool speaking()
 {
     SoundOutput &out = SoundOutput::instance();
-    return out.channelInfo(Alias).playing || out.channelInfo(Alias + QStringLiteral("B")).playing;
+    return out.channelInfo(Alias).playing || out.channelInfo(Alias + QStringLiteral("B")).playing ||
+           out.channelInfo(Alias + QStringLiteral("C")).playing;
 }
 
 } // namespace
@@ -130,6 +131,7 @@ void TestSpeechEngine::cleanup()
 {
     SoundOutput::instance().close(Alias);
     SoundOutput::instance().close(Alias + QStringLiteral("B"));
+    SoundOutput::instance().close(Alias + QStringLiteral("C"));
     mdlSndAPI::SndCloseAll();
 }
 
@@ -255,15 +257,21 @@ void TestSpeechEngine::nextEntryIsLoadedAhead()
             QSKIP("no audio output, not even the dummy driver");
         QCOMPARE(sounding(*engine).fileName, engine->cachedFile(text));
         QVERIFY(sounding(*engine).playing);
-        // Once the press is handled, the other channel holds the next entry, silent.
-        const QString other =
-            engine->soundingAlias() == Alias ? Alias + QStringLiteral("B") : Alias;
-        if (pos < 3) {
-            const QString next = QStringList{u"甲"_s, u"乙"_s, u"丙"_s}[pos];
-            QTRY_COMPARE_WITH_TIMEOUT(SoundOutput::instance().channelInfo(other).fileName,
-                                      engine->cachedFile(next), 2000);
-            QVERIFY(!SoundOutput::instance().channelInfo(other).playing);
-        }
+        // Once the press is handled, other channels hold the next entry and the one before,
+        // silent.
+        auto heldElsewhere = [&](const QString &wanted) {
+            for (const QString &alias : {Alias, Alias + u"B"_s, Alias + u"C"_s}) {
+                const SoundOutput::ChannelInfo info = SoundOutput::instance().channelInfo(alias);
+                if (alias != engine->soundingAlias() && info.fileName == engine->cachedFile(wanted))
+                    return !info.playing;
+            }
+            return false;
+        };
+        const QStringList texts{u"甲"_s, u"乙"_s, u"丙"_s};
+        if (pos < 3)
+            QTRY_VERIFY_WITH_TIMEOUT(heldElsewhere(texts[pos]), 2000);
+        if (pos > 1)
+            QTRY_VERIFY_WITH_TIMEOUT(heldElsewhere(texts[pos - 2]), 2000);
     }
 }
 
