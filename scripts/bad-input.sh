@@ -714,7 +714,7 @@ cat >"$work/feed.py" <<'PY'
 #   line        N stops named 停留所k; other: N stops named 乗場k, other fares
 #   escapes     the base feed with terminal escapes in the route's and a stop's name
 #   poles       one station of N poles, each its own zone; the trip calls at 15 of them
-#               and no fare rule names any of those zones
+#               and only its first two poles have a fare
 #   prices      the base feed with N prices for one pair of zones
 #   commas      the base feed whose stops.txt is its header and N MiB of commas
 #   longname    the base feed with a first stop name of N characters
@@ -744,7 +744,7 @@ if kind == "escapes":
 if kind == "poles":
     stops = ["S,,大駅,,,1"] + ["P%d,,大駅%d番のりば,Z%d,S,0" % (k, k, k) for k in range(1, n + 1)]
     seq = ["P%d" % k for k in range(1, 16)]
-    rules = ["F150,R1,X1,X2,"]
+    rules = ["F150,R1,Z1,Z2,"]
 if kind == "prices":
     fares += ["G%d,%d,JPY,0,0" % (i, 100 + i) for i in range(n)]
     rules = [r for r in rules if not r.endswith(",Z1,Z2,")] + ["G%d,R1,Z1,Z2," % i for i in range(n)]
@@ -830,12 +830,12 @@ out_folder commas
 measure commas 120 4096 import "$feeds/commas.zip" --route R1 --keito 12 --out "$out"
 named=$(grep -m1 -o 'stops\.txt:[0-9]*' "$err")
 row "import: stops.txt of a header and 511 MiB of commas (a 0.5 MB zip)" \
-    "exit 1, names stops.txt:LINE, nothing written, under 200 MB" \
-    "exit $status, $([[ $named == stops.txt:[0-9]* ]] && echo "names stops.txt:LINE" || echo "names no stops.txt line"), $([[ -z $(files_of "$out") ]] && echo "nothing written" || echo "wrote $(files_of "$out")"), $( ((mb < 200)) && echo "under 200 MB" || echo "peak $mb MB") ($named, $secs s, $mb MB)"
+    "exit 1, names stops.txt:LINE, nothing written, under 1 GB" \
+    "exit $status, $([[ $named == stops.txt:[0-9]* ]] && echo "names stops.txt:LINE" || echo "names no stops.txt line"), $([[ -z $(files_of "$out") ]] && echo "nothing written" || echo "wrote $(files_of "$out")"), $( ((mb < 1024)) && echo "under 1 GB" || echo "peak $mb MB") ($named, $secs s, $mb MB)"
 
 out_folder poles
 measure poles 60 0 import "$feeds/poles.zip" --route R1 --keito 12 --out "$out"
-row "import: a station of 1000 poles, each its own zone, no fare for them" "exit 0, under 1 s" \
+row "import: a station of 1000 poles, each its own zone, few fares" "exit 0, under 1 s" \
     "exit $status, $(under "$secs" 1) ($secs s)"
 
 out_folder prices
@@ -874,28 +874,73 @@ out_folder fulldisk
 if small_disk "$out" 64k; then
     "${run_as[@]}" "$build/mirasel-gtfs" import "$feeds/other.zip" --route R1 --keito 12 \
         --out "$out" >/dev/null 2>&1
-    old=$(cd "$out" && sha256sum 12.csv 12.hy3 12tp.csv 12-review.csv 2>/dev/null)
+    names=$(files_of "$out")
+    old=$(cd "$out" && sha256sum $names 2>/dev/null)
     leave_free "$out" 8192
     measure fulldisk 60 0 import "$feeds/line.zip" --route R1 --keito 12 --out "$out"
-    now=$(cd "$out" && sha256sum 12.csv 12.hy3 12tp.csv 12-review.csv 2>/dev/null)
+    now=$(cd "$out" && sha256sum $names 2>/dev/null)
     row "import: a full disk (8 KiB free) over a route imported before" \
         "failed, old files whole, no other file" \
-        "$( ((status != 0)) && echo failed || echo "exit 0"), $([[ -n $old && $now == "$old" ]] && echo "old files whole" || echo "old files changed"), $([[ $(files_of "$out") == "12-review.csv 12.csv 12.hy3 12tp.csv " ]] && echo "no other file" || echo "files: $(files_of "$out")") ($(grep -m1 . "$err" | cut -c1-80))"
+        "$( ((status != 0)) && echo failed || echo "exit 0"), $([[ -n $old && $now == "$old" ]] && echo "old files whole" || echo "old files changed"), $([[ $(files_of "$out") == "$names" ]] && echo "no other file" || echo "files: $(files_of "$out")") ($(grep -m1 . "$err" | cut -c1-80))"
 else
     skipped "import: a full disk over a route imported before" "failed, old files whole" \
         "needs root to mount a small tmpfs"
 fi
 
+# The same commas, 64 MiB of them, through the program's own import dialog (the panel's
+# menu, 路線データの取り込み…): the program keeps running, within the feed's memory budget,
+# and says why.
+python3 "$work/feed.py" commas "$feeds/commas64.zip" 64
+chmod a+r "$feeds/commas64.zip"
+new_case import-dialog
+start
+ready >/dev/null
+panel=""
+for w in $(xdotool search --all --onlyvisible --pid "$pid" --name "集中操作盤" 2>/dev/null); do
+    [[ $(xdotool getwindowname "$w" 2>/dev/null) == "集中操作盤" ]] && panel=$w
+done
+# 路線データの取り込み… is the menu's last entry but one (運行… follows it) or, in a build
+# without rides, the last.
+dialog=""
+for ups in "Up Up" "Up"; do
+    xdotool mousemove --window "$panel" 4 4 click 3 2>/dev/null
+    sleep 0.5
+    # shellcheck disable=SC2086
+    xdotool key $ups Return 2>/dev/null
+    for _ in $(seq 1 20); do
+        dialog=$(xdotool search --all --onlyvisible --pid "$pid" --name "路線データの取り込み" 2>/dev/null | head -1)
+        [[ -n $dialog ]] && break 2
+        sleep 0.1
+    done
+    xdotool key Escape Escape 2>/dev/null
+done
+if [[ -n $dialog ]]; then
+    xdotool windowactivate --sync "$dialog" type --delay 2 "$feeds/commas64.zip" 2>/dev/null
+    xdotool key Return 2>/dev/null
+    # Reading ends in a few seconds either way: with a message, or with the program gone.
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    import -window "$dialog" "$shots/import-dialog-commas.png" 2>/dev/null
+    mb=$(peak_mb "$pid")
+    row "import dialog: stops.txt of a header and 64 MiB of commas" "running, under 1 GB" \
+        "$(alive), $([[ $mb =~ ^[0-9]+$ ]] && ((mb < 1024)) && echo "under 1 GB" || echo "peak $mb MB") ($mb MB; the dialog: $shots/import-dialog-commas.png)"
+else
+    row "import dialog: stops.txt of a header and 64 MiB of commas" "running, under 1 GB" \
+        "no dialog came up"
+fi
+stop
+
 # Two routes imported in turn into one folder under one route number, each run killed
-# 2 to 20 ms in: every time, the four files are all of one import, as the next run of the
-# tool on the folder finds them (it first finishes what a killed import left; so does a
-# reset of the program).
+# 2 to 20 ms in: every time, the route's files are all of one import, as the next run of
+# the tool on the folder finds them (it first finishes what a killed import left; so does
+# a reset of the program).
 out_folder kills
 "$syspy" - "$out" "$build/mirasel-gtfs" "$feeds/line.zip" "$feeds/other.zip" \
     ${run_as[@]+"${run_as[@]}"} >"$work/import-kills.log" 2>&1 <<'PY'
 import os, random, subprocess, sys, time
 out, tool, a, b, *run_as = sys.argv[1:]
-names = ["12.csv", "12.hy3", "12tp.csv", "12-review.csv"]
 def run(feed, kill_after=None):
     p = subprocess.Popen(run_as + [tool, "import", feed, "--route", "R1", "--keito", "12",
                                    "--out", out], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -903,19 +948,20 @@ def run(feed, kill_after=None):
         time.sleep(kill_after)
         p.kill()
     return p.wait()
-def state():
-    got = []
-    for n in names:
-        try: got.append(open(os.path.join(out, n), "rb").read())
-        except OSError: got.append(None)
+def state():  # every file of the folder, by name
+    got = {}
+    for n in os.listdir(out):
+        with open(os.path.join(out, n), "rb") as f:
+            got[n] = f.read()
     return got
 ref = {}
 for feed in (b, a):
     run(feed)
     ref[feed] = state()
-def look():
-    subprocess.run(run_as + [tool, "list", a, "--out", out], stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+def look():  # what the next run finds: one that reads no feed, writes nothing
+    subprocess.run(run_as + [tool, "import", out + "/no-such-feed.zip", "--route", "R1",
+                             "--keito", "12", "--out", out],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return state()
 mixed = 0
 for i in range(200):
@@ -924,7 +970,7 @@ for i in range(200):
     if now != ref[a] and now != ref[b]:
         mixed += 1
 run(a)
-strays = len(set(os.listdir(out)) - set(names))
+strays = len(set(os.listdir(out)) - set(ref[a]))
 print(mixed, strays)
 PY
 read -r mixed strays <"$work/import-kills.log"

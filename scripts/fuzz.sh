@@ -15,7 +15,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 minutes=${1:-5}
 shift || true
-all=(hy3 hy3csv in4 settings cp932 wav midi picture tpcsv plugin smallini remotelines)
+all=(hy3 hy3csv in4 settings cp932 wav midi picture tpcsv plugin smallini remotelines gtfs)
 if (($# > 0)); then targets=("$@"); else targets=("${all[@]}"); fi
 jobs=${FUZZ_JOBS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}
 out=${FUZZ_BUILD:-$top/build-fuzz}

@@ -122,7 +122,8 @@ public:
     // Shows a name; without the "次は" prefix even where the prefix mode would draw it.
     void showStopName(const QString &name, bool withPrefix = true);
 
-    // 次止まります, lit or dark, where the board's settings put it (or nowhere).
+    // 次止まります lit (or put out), where the board's settings put it: on the strip, taking
+    // turns with the name; under the fare cells, steady; or nowhere.
     void showStopRequest(bool lit);
     bool stopRequestShown() const;
 
@@ -310,6 +311,7 @@ private:
 
     std::unique_ptr<BoardRecorder> m_recorder;
     StopRequestLamp *m_requestLamp = nullptr;
+    QTimer *m_requestTurn = nullptr;
     void placeRequestLamp();
     QLabel *m_recordMark = nullptr;
     QTimer *m_recordMarkTimer = nullptr;

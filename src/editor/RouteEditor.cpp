@@ -476,7 +476,7 @@ void RouteEditor::validateNow()
     m_stops->viewport()->update();
     m_fares->viewport()->update();
     m_tape->viewport()->update();
-    if (m_stops->currentIndex().isValid())
+    if (m_stops->currentIndex().isValid() && m_route.stopCount() > 0)
         previewStop(m_route
                         .stops[std::size_t(std::min(m_stops->currentIndex().row(),
                                                     std::max(0, m_route.stopCount() - 1)))]

@@ -200,6 +200,10 @@ void frmRide::refresh()
         modeValue->setText(modeValue->text() + QStringLiteral("（一時停止中）"));
     if (s.requested)
         modeValue->setText(modeValue->text() + QStringLiteral("  次止まります"));
+    // A ride started elsewhere (the remote control, the command line) shows its own speed.
+    if (s.mode == Ride::Mode::Timetable)
+        if (const int i = speedCombo->findData(s.speed); i >= 0 && i != speedCombo->currentIndex())
+            speedCombo->setCurrentIndex(i);
     pauseButton->setText(s.paused ? QStringLiteral("再開") : QStringLiteral("一時停止"));
     pauseButton->setEnabled(s.mode != Ride::Mode::None);
     stopButton->setEnabled(s.mode != Ride::Mode::None);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -26,11 +27,15 @@ StopRequestLamp::StopRequestLamp(QWidget *parent)
     setFixedSize(m_picture.size());
 }
 
-QImage StopRequestLamp::dots()
+QImage StopRequestLamp::dots(int rows)
 {
     // Each character is drawn four times the size, smoothed, and a dot is lit where its
     // square of the drawing is dark enough: small characters keep their strokes that way.
-    static const QImage sampled = [] {
+    static std::map<int, QImage> sampledBy;
+    if (const auto it = sampledBy.find(rows); it != sampledBy.end())
+        return it->second;
+    const int DotRows = rows;
+    const QImage sampled = [DotRows] {
         constexpr int Over = 4;
         const int n = int(Words.size());
         QImage big(n * DotRows * Over, DotRows * Over, QImage::Format_Grayscale8);
@@ -60,16 +65,20 @@ QImage StopRequestLamp::dots()
             }
         return dots;
     }();
+    sampledBy[rows] = sampled;
     return sampled;
 }
 
-QImage StopRequestLamp::picture(bool lit, QColor back, QColor fore, int height)
+QImage StopRequestLamp::picture(bool lit, QColor back, QColor fore, int width, int height, int rows)
 {
-    const QImage d = dots();
+    const QImage d = dots(rows);
     const int dotsHeight = d.height() * DotPitch - (DotPitch - DotSize);
-    QImage image(d.width() * DotPitch - (DotPitch - DotSize) + 2 * Border,
-                 std::max(dotsHeight + 2 * Border, height), QImage::Format_RGB32);
+    const int dotsWidth = d.width() * DotPitch - (DotPitch - DotSize);
+    QImage image(width > 0 ? std::max(width, dotsWidth) : dotsWidth + 2 * Border,
+                 height > 0 ? std::max(height, dotsHeight) : dotsHeight + 2 * Border,
+                 QImage::Format_RGB32);
     const int top = (image.height() - dotsHeight) / 2;
+    const int left = (image.width() - dotsWidth) / 2;
     image.fill(back);
     // An unlit dot still shows faintly, as the strip's unlit LEDs do behind their cover.
     const QColor off = QColor::fromRgbF(float(back.redF() * 0.6 + fore.redF() * 0.18),
@@ -79,7 +88,7 @@ QImage StopRequestLamp::picture(bool lit, QColor back, QColor fore, int height)
     for (int y = 0; y < d.height(); ++y)
         for (int x = 0; x < d.width(); ++x)
             if (qGray(d.pixel(x, y)) < 128) {
-                const int px = Border + x * DotPitch, py = top + y * DotPitch;
+                const int px = left + x * DotPitch, py = top + y * DotPitch;
                 for (int dy = 0; dy < DotSize; ++dy)
                     for (int dx = 0; dx < DotSize; ++dx)
                         image.setPixel(px + dx, py + dy, on);
@@ -89,7 +98,7 @@ QImage StopRequestLamp::picture(bool lit, QColor back, QColor fore, int height)
 
 void StopRequestLamp::redraw()
 {
-    m_picture = picture(m_lit, m_back, m_fore, m_height);
+    m_picture = picture(m_lit, m_back, m_fore, m_width, m_height, m_rows);
     setFixedSize(m_picture.size());
     update();
     Q_EMIT pictureChanged();
@@ -103,10 +112,19 @@ void StopRequestLamp::setLit(bool lit)
     redraw();
 }
 
-void StopRequestLamp::setLampHeight(int height)
+void StopRequestLamp::setDotRows(int rows)
 {
-    if (m_height == height)
+    if (m_rows == rows)
         return;
+    m_rows = rows;
+    redraw();
+}
+
+void StopRequestLamp::setLampSize(int width, int height)
+{
+    if (m_width == width && m_height == height)
+        return;
+    m_width = width;
     m_height = height;
     redraw();
 }
