@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -160,7 +162,9 @@ RouteEditor::RouteEditor(EditorBoard *board, QString fareDir, QString tapeDir, Q
     m_keito->setObjectName(QStringLiteral("keito"));
     m_keito->setMaxLength(5);
     m_keito->setFixedWidth(70);
-    m_keito->setInputMask(QString());
+    // A route number as the keypad takes it: up to five digits.
+    m_keito->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_keito));
     top->addWidget(m_keito);
     auto *open = new QPushButton(QStringLiteral("開く"), this);
     open->setObjectName(QStringLiteral("open"));

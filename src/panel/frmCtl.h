@@ -316,6 +316,8 @@ private:
     // An announcement asked of the voice and not yet begun, and since when.
     mutable bool m_speechPending = false;
     int m_speechStarts = 0;
+    // The ride's own reset (a loop starting again) is under way.
+    bool m_rideResetting = false;
     qint64 m_speechAskedAt = 0;
     qint64 m_chimeUntil = 0;
     void connectSettingsHandlers();

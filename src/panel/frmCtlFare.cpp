@@ -30,12 +30,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTime>
 #include <QTimer>
+#include <cstdio>
 
 #include <functional>
 #include <memory>
@@ -185,6 +187,12 @@ void frmCtl::MakeKeyShapes()
 
 void frmCtl::Command1_Click(int index)
 {
+    // A reset the ride did not ask for starts the route again under the driver's hand: the
+    // ride ends there.
+    if (m_ride && !m_rideResetting && m_ride->status().mode != Ride::Mode::None) {
+        std::fprintf(stderr, "mirasel: 運行: リセットされたので運行を終えます\n");
+        rideStop();
+    }
     Settings &opt = m_settings;
     Form1 &disp = *m_display;
     const QString fareDir = opt.FareDataDir();

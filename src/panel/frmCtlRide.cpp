@@ -292,8 +292,10 @@ bool frmCtl::restartRoute(const QString &baseName)
     for (QChar c : baseName)
         if (!c.isDigit())
             return false;
-    return enterRoute(baseName, QString::number(std::max<int>(1, m_fare.nKukan))) &&
-           m_fare.strKeito.toInt() == baseName.toInt() && m_fare.nDataPos == 0;
+    m_rideResetting = true;
+    const bool entered = enterRoute(baseName, QString::number(std::max<int>(1, m_fare.nKukan)));
+    m_rideResetting = false;
+    return entered && m_fare.strKeito.toInt() == baseName.toInt() && m_fare.nDataPos == 0;
 }
 
 frmRide *frmCtl::openRide()

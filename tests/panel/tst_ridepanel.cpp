@@ -54,6 +54,7 @@ private Q_SLOTS:
     void refusals();
     void timetableRideStepsTheBoard();
     void requestLampOnTheBoard();
+    void aResetByHandEndsTheRide();
 
 private:
     void start();
@@ -199,6 +200,16 @@ void TestRidePanel::requestLampOnTheBoard()
     QVERIFY(m_ctl->pressControl(RemoteBoard::Control::DataNext));
     QVERIFY(!m_form->stopRequestShown());
     QCOMPARE(redDots(), 0);
+}
+
+void TestRidePanel::aResetByHandEndsTheRide()
+{
+    start();
+    resetRoute(5);
+    QCOMPARE(m_ctl->ride(rideRequest(RemoteProtocol::RideVerb::Timetable, "T2", 1)), QString());
+    QCOMPARE(m_ctl->boardState().ride.mode, QStringLiteral("timetable"));
+    resetRoute(5);
+    QCOMPARE(m_ctl->boardState().ride.mode, QStringLiteral("off"));
 }
 
 QTEST_MAIN(TestRidePanel)
