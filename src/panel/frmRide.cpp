@@ -2,6 +2,9 @@
 
 #include "panel/frmCtl.h"
 
+#include "app/Form1.h"
+#include "settings/Settings.h"
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -12,8 +15,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 frmRide::frmRide(frmCtl &panel, QWidget *parent)
     : QDialog(parent)
@@ -56,6 +62,36 @@ frmRide::frmRide(frmCtl &panel, QWidget *parent)
     gpsRow->addWidget(gpsdButton);
     gpsRow->addWidget(nmeaButton);
     layout->addWidget(gps);
+
+    auto *options = new QGroupBox(QStringLiteral("運行の設定"), this);
+    auto *optionRows = new QFormLayout(options);
+    loopSpin = new QSpinBox(options);
+    loopSpin->setObjectName(QStringLiteral("loopSpin"));
+    loopSpin->setRange(-1, BoardSettings::MaxLoopSeconds);
+    loopSpin->setSpecialValueText(QStringLiteral("繰り返さない"));
+    loopSpin->setSuffix(QStringLiteral(" 秒待って繰り返す"));
+    optionRows->addRow(QStringLiteral("終点で"), loopSpin);
+    chanceSpin = new QSpinBox(options);
+    chanceSpin->setObjectName(QStringLiteral("chanceSpin"));
+    chanceSpin->setRange(0, 100);
+    chanceSpin->setSuffix(QStringLiteral(" %"));
+    optionRows->addRow(QStringLiteral("降車ボタンの確率（時刻表）"), chanceSpin);
+    lampCombo = new QComboBox(options);
+    lampCombo->setObjectName(QStringLiteral("lampCombo"));
+    lampCombo->addItems({QStringLiteral("停留所名の表示帯（交互に表示）"),
+                         QStringLiteral("運賃の下"), QStringLiteral("表示しない")});
+    optionRows->addRow(QStringLiteral("次止まりますの位置"), lampCombo);
+    layout->addWidget(options);
+    {
+        const BoardSettings &b = m_panel.display()->settings().board();
+        loopSpin->setValue(b.loopSeconds);
+        chanceSpin->setValue(b.requestChance);
+        lampCombo->setCurrentIndex(int(b.requestLamp));
+        gpsdEdit->setText(b.gpsd == u"localhost:2947" ? QString() : b.gpsd);
+    }
+    connect(loopSpin, &QSpinBox::editingFinished, this, &frmRide::keepSettings);
+    connect(chanceSpin, &QSpinBox::editingFinished, this, &frmRide::keepSettings);
+    connect(lampCombo, &QComboBox::activated, this, &frmRide::keepSettings);
 
     auto *buttons = new QHBoxLayout;
     startButton = new QPushButton(QStringLiteral("運行開始"), this);
@@ -117,8 +153,10 @@ frmRide::frmRide(frmCtl &panel, QWidget *parent)
         if (ride.status().mode == Ride::Mode::Timetable)
             ride.setSpeed(speedCombo->currentData().toInt());
     });
-    connect(gpsdButton, &QPushButton::clicked, this,
-            [this] { showMessage(m_panel.rideGps(gpsdEdit->text().trimmed())); });
+    connect(gpsdButton, &QPushButton::clicked, this, [this] {
+        keepSettings();
+        showMessage(m_panel.rideGps(gpsdEdit->text().trimmed()));
+    });
     connect(nmeaButton, &QPushButton::clicked, this, [this] {
         const QString file =
             QFileDialog::getOpenFileName(this, QStringLiteral("NMEA ログ"), QString(),
@@ -136,6 +174,24 @@ frmRide::frmRide(frmCtl &panel, QWidget *parent)
     connect(m_clockTimer, &QTimer::timeout, this, &frmRide::refresh);
     fillTrips();
     refresh();
+}
+
+void frmRide::keepSettings()
+{
+    Settings &settings = m_panel.display()->settings();
+    const QString gpsd = gpsdEdit->text().trimmed();
+    settings.changeBoard([this, &gpsd](BoardSettings &b) {
+        b.loopSeconds = loopSpin->value();
+        b.requestChance = chanceSpin->value();
+        b.requestLamp = BoardSettings::RequestLamp(std::clamp(lampCombo->currentIndex(), 0, 2));
+        b.gpsd = gpsd.isEmpty() ? QStringLiteral("localhost:2947") : gpsd;
+    });
+    // A ride under way takes the loop and the chance at once.
+    m_panel.rideRunner().setLoop(loopSpin->value());
+    m_panel.rideRunner().setRequestChance(chanceSpin->value() / 100.0);
+    SafeWrite::Error error;
+    if (!settings.saveBoard(Form1::boardSettingsPath(), &error))
+        showMessage(error.message());
 }
 
 void frmRide::showMessage(const QString &text)

@@ -9,6 +9,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTimer;
 
 // 運行: rides of the route set on the panel, by timetable or by GPS, with what the ride
@@ -37,6 +38,11 @@ public:
     QLineEdit *gpsdEdit = nullptr;
     QPushButton *gpsdButton = nullptr;
     QPushButton *nmeaButton = nullptr;
+    // The ride settings of the board's file: the loop's wait at the terminus (-1: none),
+    // the chance of a stop request at each stop, where 次止まります stands.
+    QSpinBox *loopSpin = nullptr;
+    QSpinBox *chanceSpin = nullptr;
+    QComboBox *lampCombo = nullptr;
     QLabel *modeValue = nullptr;
     QLabel *tripValue = nullptr;
     QLabel *clockValue = nullptr;
@@ -47,6 +53,7 @@ public:
 
 private:
     void refresh();
+    void keepSettings();
     void start();
     frmCtl &m_panel;
     QTimer *m_clockTimer = nullptr;

@@ -768,8 +768,15 @@ void drawTextItem(QPainter &p, const TicketItem &it, const QString &text, int fo
     // part of the box the characters can reach; uncut (the checker's measure), it is all
     // they reach, drawn the same way.
     QRect area = inkReach(it, layout);
-    if (clip)
-        area &= it.box;
+    if (!clip || it.box.contains(area)) {
+        // Nothing to cut: drawn straight onto the ticket.
+        p.setFont(layout.font);
+        p.setTransform(layoutToTicket(it), true);
+        drawRuns(p, layout, false);
+        p.restore();
+        return;
+    }
+    area &= it.box;
     if (const QPaintDevice *device = p.device(); device && p.worldTransform().isIdentity())
         area &= QRect(0, 0, device->width(), device->height());
     if (area.isEmpty()) {
@@ -792,7 +799,9 @@ void drawTextItem(QPainter &p, const TicketItem &it, const QString &text, int fo
 }
 
 // The cells of the characters that leave ink, on the ticket.
-std::vector<QRectF> inkCells(const TicketItem &it, const TextLayout &layout)
+// perCharacter false: a line of text as one cell, the box of all its characters.
+std::vector<QRectF> inkCells(const TicketItem &it, const TextLayout &layout,
+                             bool perCharacter = true)
 {
     std::vector<QRectF> cells;
     const QTransform t = layoutToTicket(it);
@@ -808,6 +817,11 @@ std::vector<QRectF> inkCells(const TicketItem &it, const TextLayout &layout)
         double x = run.align == Qt::AlignRight     ? run.cell.right() - length
                    : run.align == Qt::AlignHCenter ? run.cell.center().x() - length / 2.0
                                                    : run.cell.left();
+        if (!perCharacter) {
+            if (!run.text.trimmed().isEmpty())
+                cells.push_back(t.mapRect(QRectF(x, run.cell.top(), length, run.cell.height())));
+            continue;
+        }
         for (const uint u : run.text.toUcs4()) {
             const char32_t c = u;
             const QString ch = QString::fromUcs4(&c, 1);
@@ -831,7 +845,7 @@ QRect inkReach(const TicketItem &it, const TextLayout &layout)
 {
     const double reach = cellReach(layout.font.pixelSize());
     QRectF all;
-    for (const QRectF &cell : inkCells(it, layout))
+    for (const QRectF &cell : inkCells(it, layout, false))
         all |= cell.adjusted(-reach, -reach, reach, reach);
     return all.toAlignedRect().adjusted(-1, -1, 1, 1);
 }
@@ -847,12 +861,13 @@ bool textInkLeavesBox(const TicketItem &it, const QString &text, int format)
     const QRectF box(it.box);
     const QRectF near = box.adjusted(-reach, -reach, reach, reach);
     QRectF canvas = box;
-    const std::vector<QRectF> cells = inkCells(it, layout);
-    // Characters well inside the box cannot reach past it: nothing to draw.
+    // Lines well inside the box cannot reach past it: nothing to draw.
     const QRectF deep = box.adjusted(reach, reach, -reach, -reach);
-    if (std::all_of(cells.begin(), cells.end(),
-                    [&](const QRectF &cell) { return deep.contains(cell); }))
+    const std::vector<QRectF> lines = inkCells(it, layout, false);
+    if (std::all_of(lines.begin(), lines.end(),
+                    [&](const QRectF &line) { return deep.contains(line); }))
         return false;
+    const std::vector<QRectF> cells = inkCells(it, layout);
     for (const QRectF &cell : cells) {
         // A character wholly past the box leaves all its ink outside it.
         if (!cell.intersects(near))
