@@ -217,7 +217,12 @@ RouteEditor::RouteEditor(EditorBoard *board, QString fareDir, QString tapeDir, Q
 
 // The board is given back in closeEvent: when the panel itself goes, with the editor as its
 // child, the panel is no longer there to be told.
-RouteEditor::~RouteEditor() = default;
+RouteEditor::~RouteEditor()
+{
+    // The undo stack is a child: QWidget's destructor deletes it after this one has run, and
+    // its last cleanChanged must not reach a window that is no longer an editor.
+    m_undo->disconnect(this);
+}
 
 void RouteEditor::buildStopsPage()
 {

@@ -9,7 +9,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -43,6 +45,7 @@ enum ReviewColumn {
 QString flagText(const QString &flag)
 {
     static const std::pair<const char16_t *, const char16_t *> words[] = {
+        {u"control characters removed", u"制御文字を除いた"},
         {u"folded", u"全角に"},
         {u"scrolls", u"スクロール"},
         {u"no reading", u"読みなし"},
@@ -366,6 +369,14 @@ void frmGtfsImport::runInBackground(std::function<void()> work, std::function<vo
     m_worker = thread;
     // The thread goes when it ends, whether or not the dialog is still there to hear it.
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // A program that ends (its panel closed, SIGTERM) stops the work first and lets it
+    // finish what cannot be stopped halfway, for a few seconds at most, rather than end
+    // under it.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, thread,
+            [thread, cancel = m_cancel] {
+                cancel->store(true);
+                thread->wait(QDeadlineTimer(5000));
+            });
     connect(thread, &QThread::finished, this, [this, done = std::move(done)] {
         m_worker = nullptr;
         done();
@@ -503,7 +514,8 @@ void frmGtfsImport::preview()
     m_preview.reset();
     reportProgress(-1, o.machineReadings ? QStringLiteral("Open JTalk で読みを確かめています...")
                                          : QStringLiteral("運賃を組み立てています..."));
-    runInBackground([=] { *result = build(*feed, pattern, o); },
+    // The worker holds the cancel flag it reads: a dialog closed meanwhile lets go of its own.
+    runInBackground([feed, pattern, o, result, cancel] { *result = build(*feed, pattern, o); },
                     [=, this] {
                         if (cancel->load()) {
                             reportProgress(0, QStringLiteral("確認を中止しました。"));
