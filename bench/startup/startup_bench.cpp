@@ -14,7 +14,8 @@
 //
 // startup_bench [runs per program, default 15] [--starts] [--program=FILE]
 //   --starts        only the interleaved starts
-//   --program=FILE  another build of mirasel (to compare two builds with one yardstick)
+//   --program=FILE  another build of mirasel in place of this one
+//   --against=FILE  a second build started in the same rotation, e.g. the one before a change
 // startup_bench --sound   (only the in-process sound figures)
 
 #include "BenchOnset.h"
@@ -637,6 +638,7 @@ int main(int argc, char *argv[])
     int runs = 15;
     bool startsOnly = false;
     QString programFile = QStringLiteral(MIRASEL_PROGRAM);
+    QString otherFile;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         if (std::strcmp(a, "--sound") == 0) {
@@ -648,10 +650,13 @@ int main(int argc, char *argv[])
             startsOnly = true;
         else if (std::strncmp(a, "--program=", 10) == 0)
             programFile = QString::fromLocal8Bit(a + 10);
+        else if (std::strncmp(a, "--against=", 10) == 0)
+            otherFile = QString::fromLocal8Bit(a + 10);
         else if (std::atoi(a) > 0)
             runs = std::atoi(a);
         else {
-            std::fprintf(stderr, "usage: startup_bench [runs] [--starts] [--program=FILE] | "
+            std::fprintf(stderr, "usage: startup_bench [runs] [--starts] [--program=FILE] "
+                                 "[--against=FILE] | "
                                  "--sound\n");
             return 2;
         }
@@ -691,7 +696,21 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Another build, if given, in a folder of its own with the same settings.
+    QString other;
+    if (!otherFile.isEmpty()) {
+        QDir(tmp.path()).mkdir(QStringLiteral("other"));
+        other = tmp.filePath(QStringLiteral("other/mirasel"));
+        if (!QFile::copy(otherFile, other) ||
+            !QFile::copy(tmp.filePath(QStringLiteral("mirasel.in4")),
+                         tmp.filePath(QStringLiteral("other/mirasel.in4")))) {
+            std::fprintf(stderr, "startup_bench: cannot copy %s\n", qPrintable(otherFile));
+            return 1;
+        }
+        QFile::setPermissions(other, QFile::permissions(otherFile));
+    }
     const Program ours{"mirasel", {program.toStdString()}, MIRASEL_SAMPLES_DIR, 2};
+    const Program against{"the other build", {other.toStdString()}, MIRASEL_SAMPLES_DIR, 2};
     const Program label{"bare window + Japanese label", {MIRASEL_ANCHOR}, {}, 1};
     const Program plain{"bare window", {MIRASEL_ANCHOR, "--plain"}, {}, 1};
     const Program floor{"floor: the same widgets", {MIRASEL_ANCHOR, "--floor"}, {}, 2};
@@ -708,15 +727,19 @@ int main(int argc, char *argv[])
     // One start of each first, so that every program meets a warm file cache.
     for (const Program *p : {&label, &plain, &floor, &ours})
         startOnce(watch, *p, env);
+    if (!other.isEmpty())
+        startOnce(watch, against, env);
 
-    Series sOurs, sLabel, sPlain, sFloor;
+    Series sOurs, sLabel, sPlain, sFloor, sOther;
     StartResult firstOurs, firstLabel;
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
         // The order turns every run, so that neither program always follows the other.
         std::vector<std::pair<const Program *, Series *>> order{
             {&label, &sLabel}, {&ours, &sOurs}, {&plain, &sPlain}, {&floor, &sFloor}};
-        std::rotate(order.begin(), order.begin() + (i % 4), order.end());
+        if (!other.isEmpty())
+            order.emplace_back(&against, &sOther);
+        std::rotate(order.begin(), order.begin() + (i % int(order.size())), order.end());
         for (auto [p, s] : order) {
             const StartResult r = startOnce(watch, *p, env);
             if (!r.ok) {
@@ -735,24 +758,31 @@ int main(int argc, char *argv[])
 
     // Start-up ends when the windows are mapped and painted; the exit on SIGTERM is its
     // own row.
-    const auto compare = [&sOurs](const char *title, const Series &y) {
-        std::printf("%s (n=%zu, %zu)\n", title, y.wall.size(), sOurs.wall.size());
-        printRatioRow("exec -> mapped, wall", median(y.mapped), median(sOurs.mapped), "ms ");
+    const auto compareWith = [](const char *title, const Series &y, const Series &build) {
+        std::printf("%s (n=%zu, %zu)\n", title, y.wall.size(), build.wall.size());
+        printRatioRow("exec -> mapped, wall", median(y.mapped), median(build.mapped), "ms ");
         printRatioRow("exec -> mapped, CPU of all threads", median(y.mappedCpu),
-                      median(sOurs.mappedCpu), "ms ");
+                      median(build.mappedCpu), "ms ");
         printRatioRow("exec -> painted (first complete frames), wall", median(y.painted),
-                      median(sOurs.painted), "ms ");
-        printRatioRow("exec -> painted, CPU", median(y.paintedCpu), median(sOurs.paintedCpu),
+                      median(build.painted), "ms ");
+        printRatioRow("exec -> painted, CPU", median(y.paintedCpu), median(build.paintedCpu),
                       "ms ");
-        printRatioRow("exit: SIGTERM -> reaped, wall", median(y.exit), median(sOurs.exit), "ms ");
-        printRatioRow("exit, CPU", median(y.exitCpu), median(sOurs.exitCpu), "ms ");
-        printRatioRow("peak RSS", median(y.rss), median(sOurs.rss), "MiB");
+        printRatioRow("exit: SIGTERM -> reaped, wall", median(y.exit), median(build.exit), "ms ");
+        printRatioRow("exit, CPU", median(y.exitCpu), median(build.exitCpu), "ms ");
+        printRatioRow("peak RSS", median(y.rss), median(build.rss), "MiB");
     };
+    const auto compare = [&](const char *title, const Series &y) { compareWith(title, y, sOurs); };
     std::printf("%-48s %12s %12s  ratio\n", "medians", "yardstick", "mirasel");
     compare("against the floor: the same widget classes and counts, one font, no style sheets",
             sFloor);
     compare("against the bare window with one Japanese label", sLabel);
     compare("against the bare window", sPlain);
+    if (!other.isEmpty()) {
+        std::printf("\nthe other build (%s) in the same rotation\n", qPrintable(otherFile));
+        compareWith("the other build against the floor", sFloor, sOther);
+        compareWith("the other build against the labelled window", sLabel, sOther);
+        compareWith("this build against the other", sOther, sOurs);
+    }
     {
         double load[3] = {};
         if (getloadavg(load, 3) == 3)

@@ -52,8 +52,6 @@ QLabel *label(QWidget *parent, const QString &text, const char *look)
     return l;
 }
 
-const QString kWhiteOnBlack = QStringLiteral("color: white; background: black;");
-
 // The two entry frames: digit lists, and the keypad with its read-out.
 const QString kEntryFrameLooks = QStringLiteral(
     "EntryFrame { background: black; }"
@@ -264,14 +262,18 @@ void frmCtl::buildControls()
         "QPushButton:pressed { border-style: inset; }"
         "QPushButton:disabled { color: #808000; }"
         "QPushButton:focus { border: 2px solid #0000C0; }");
-    Command2[0] = new WrapButton(QStringLiteral("データ戻し"), this);
-    place(Command2[0], 2070, 495, 645, 750);
-    Command2[1] = new WrapButton(QStringLiteral("データ送り"), this);
-    place(Command2[1], 2730, 495, 690, 750);
-    for (QPushButton *b : Command2) {
-        b->setStyleSheet(yellow);
+    // The two data keys share one sheet, on a holder of their own that draws nothing and
+    // holds nothing else.
+    auto *dataKeys = new QWidget(this);
+    dataKeys->setObjectName(QStringLiteral("DataKeys"));
+    place(dataKeys, 2070, 495, 1350, 750);
+    dataKeys->setStyleSheet(yellow);
+    Command2[0] = new WrapButton(QStringLiteral("データ戻し"), dataKeys);
+    place(Command2[0], 0, 0, 645, 750);
+    Command2[1] = new WrapButton(QStringLiteral("データ送り"), dataKeys);
+    place(Command2[1], 660, 0, 690, 750);
+    for (QPushButton *b : Command2)
         b->setEnabled(false);
-    }
 
     grpM_Tape = new QGroupBox(QStringLiteral("音合使用不可"), this);
     grpM_Tape->setStyleSheet(QStringLiteral("QGroupBox { background: #969696; color: yellow; "
@@ -366,9 +368,14 @@ void frmCtl::buildControls()
     Check4->setToolTip(QStringLiteral("整理券プレビューを開きます"));
     place(Check4, 4935, 45, 330, 300);
 
-    // The panel itself carries no style sheet: the preview's caption has its own.
+    // The panel itself carries no style sheet, and the preview's caption needs only two
+    // colours: a palette.
     Label4 = new QLabel(QStringLiteral("整理券プレビュー"), this);
-    Label4->setStyleSheet(kWhiteOnBlack);
+    QPalette whiteOnBlack = Label4->palette();
+    whiteOnBlack.setColor(QPalette::WindowText, Qt::white);
+    whiteOnBlack.setColor(QPalette::Window, Qt::black);
+    Label4->setPalette(whiteOnBlack);
+    Label4->setAutoFillBackground(true);
     place(Label4, 5370, 135, 1350, 225);
     picSeirikenPrev = new SeirikenPreview(this);
     place(picSeirikenPrev, SeirikenPreviewArea::Left, SeirikenPreviewArea::Top, 3300, 1395);

@@ -45,6 +45,7 @@ enum ReviewColumn {
 QString flagText(const QString &flag)
 {
     static const std::pair<const char16_t *, const char16_t *> words[] = {
+        {u"control characters removed", u"制御文字を除いた"},
         {u"folded", u"全角に"},
         {u"scrolls", u"スクロール"},
         {u"no reading", u"読みなし"},
