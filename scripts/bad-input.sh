@@ -899,10 +899,10 @@ panel=""
 for w in $(xdotool search --all --onlyvisible --pid "$pid" --name "集中操作盤" 2>/dev/null); do
     [[ $(xdotool getwindowname "$w" 2>/dev/null) == "集中操作盤" ]] && panel=$w
 done
-# 路線データの取り込み… is the menu's last entry but one (運行… follows it) or, in a build
-# without rides, the last.
+# 路線データの取り込み… stands near the end of the menu, followed by as many entries as the
+# build has (the route editor, rides): tried from the last one up.
 dialog=""
-for ups in "Up Up" "Up"; do
+for ups in "Up" "Up Up" "Up Up Up" "Up Up Up Up" "Up Up Up Up Up"; do
     xdotool mousemove --window "$panel" 4 4 click 3 2>/dev/null
     sleep 0.5
     # shellcheck disable=SC2086

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -42,9 +43,18 @@ QCommandLineOption editOption()
                               QStringLiteral("K"));
 }
 
+// A fare data file to open, as the desktop entry hands one over (Exec=mirasel %f).
+void addFileArgument(QCommandLineParser &parser)
+{
+    parser.addPositionalArgument(QStringLiteral("K.hy3"),
+                                 QStringLiteral("A fare data file: the route editor opens route K "
+                                                "of its folder."),
+                                 QStringLiteral("[K.hy3]"));
+}
+
 // --help and --version answer on the terminal and end; every other argument is left to Qt
-// (-platform, -display, …) and otherwise ignored; of its own the program reads only a ride
-// asked for (RideCommandLine).
+// (-platform, -display, …) and otherwise ignored; of its own the program reads a ride
+// (RideCommandLine), a route to edit and a fare data file to open.
 void answerHelpOrVersion(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -57,6 +67,7 @@ void answerHelpOrVersion(int argc, char *argv[])
     parser.addVersionOption();
     RideCommandLine::addOptions(parser);
     parser.addOption(editOption());
+    addFileArgument(parser);
     parser.parse(QCoreApplication::arguments());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
@@ -157,12 +168,21 @@ int main(int argc, char *argv[])
     // A ride asked for on the command line (the one thing the program takes from it).
     RideCommandLine::Args ride;
     QString editRoute;
+    QString routeFile;
     {
         QCommandLineParser parser;
         RideCommandLine::addOptions(parser);
         parser.addOption(editOption());
+        addFileArgument(parser);
         parser.parse(QCoreApplication::arguments());
         editRoute = parser.value(QStringLiteral("edit"));
+        const QStringList files = parser.positionalArguments();
+        if (files.size() > 1) {
+            std::fputs("mirasel: one fare data file at a time\n", stderr);
+            return 2;
+        }
+        if (!files.isEmpty())
+            routeFile = QDir(QDir::currentPath()).absoluteFilePath(files.first());
         QString why;
         if (!RideCommandLine::read(parser, ride, why)) {
             std::fprintf(stderr, "mirasel: %s\n", qPrintable(why));
@@ -200,5 +220,7 @@ int main(int argc, char *argv[])
     RideCommandLine::start(display, ride);
     if (!editRoute.isEmpty())
         display.controlPanel()->openRouteEditor(editRoute);
+    if (!routeFile.isEmpty())
+        display.controlPanel()->openRouteFile(routeFile);
     return QApplication::exec();
 }

@@ -289,6 +289,10 @@ public:
     // 路線データの編集…: the route editor (one, shown again when open), on route keito; an
     // empty keito takes the route set on the panel.
     RouteEditor *openRouteEditor(const QString &keito = QString());
+    // A fare data file (K.hy3) handed to the program, as the desktop does with a double
+    // click: the editor opens route K of the file's own folder. Null, after saying why, when
+    // the file is no route's fare data or the open editor's changes were kept.
+    RouteEditor *openRouteFile(const QString &path);
     // Closes the route editor, which asks about unsaved changes; false when it stays open.
     bool closeRouteEditor();
 

@@ -1,6 +1,7 @@
 #include "panel/frmCtl.h"
 
 #include "app/Form1.h"
+#include "base/MsgBox.h"
 #include "base/SafeWrite.h"
 #include "editor/RouteEditor.h"
 #include "fare/RouteLoader.h"
@@ -8,7 +9,10 @@
 #include "sound/mdlM_Tape.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 RouteEditor *frmCtl::openRouteEditor(const QString &keito)
@@ -21,6 +25,51 @@ RouteEditor *frmCtl::openRouteEditor(const QString &keito)
     } else if (!keito.isEmpty()) {
         m_routeEditor->openRoute(keito);
     }
+    m_routeEditor->show();
+    m_routeEditor->raise();
+    m_routeEditor->activateWindow();
+    return m_routeEditor;
+}
+
+RouteEditor *frmCtl::openRouteFile(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString keito = file.completeBaseName();
+    static const QRegularExpression routeNumber(QStringLiteral("^[0-9]{1,5}$"));
+    const QString title = QStringLiteral("路線データの編集");
+    if (file.suffix().compare(u"hy3", Qt::CaseInsensitive) != 0 ||
+        !routeNumber.match(keito).hasMatch()) {
+        ApiLib::MsgBox(this,
+                       QStringLiteral("%1 は系統の運賃データ（系統番号.hy3）ではありません。")
+                           .arg(file.fileName()),
+                       ApiLib::vbOKOnly + ApiLib::vbExclamation, title);
+        return nullptr;
+    }
+    if (!file.isFile()) {
+        ApiLib::MsgBox(this, QStringLiteral("%1 が見つかりません。").arg(path),
+                       ApiLib::vbOKOnly + ApiLib::vbExclamation, title);
+        return nullptr;
+    }
+    // A route of the fare folder opens as the keypad knows it.
+    const QString folder = file.absolutePath();
+    const QString fareDir = m_settings.FareDataDir();
+    const QString canonical = file.dir().canonicalPath();
+    if (canonical ==
+        QFileInfo(fareDir.isEmpty() ? QDir::currentPath() : fareDir).canonicalFilePath())
+        return openRouteEditor(keito);
+    // A file elsewhere opens in its own folder, its announcements beside it: in tape/ as the
+    // samples keep them, or in the same folder, where the route import writes them.
+    if (m_routeEditor && !closeRouteEditor())
+        return nullptr;
+    if (m_routeEditor)
+        m_routeEditor->deleteLater();
+    const QString base = DataIo::routeBaseName(keito);
+    const QString tapeFolder = folder + QStringLiteral("/tape");
+    const QString tapeDir =
+        QFileInfo::exists(mdlM_Tape::TapeFilePath(tapeFolder, base)) ? tapeFolder : folder;
+    m_routeEditor = new RouteEditor(this, folder, tapeDir);
+    m_routeEditor->setAttribute(Qt::WA_DeleteOnClose);
+    m_routeEditor->openRoute(keito);
     m_routeEditor->show();
     m_routeEditor->raise();
     m_routeEditor->activateWindow();

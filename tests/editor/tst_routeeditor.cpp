@@ -60,6 +60,8 @@ private Q_SLOTS:
     void boardShowsTheEditedRouteUnsaved();
     void closingAsksAndSavingSaysWhatIsWrong();
     void refusedFileIsShownAndKept();
+    void aFareDataFileOpensItsRoute_data();
+    void aFareDataFileOpensItsRoute();
 
 private:
     QStringList cells() const;
@@ -102,6 +104,43 @@ void TestRouteEditor::cleanup()
 {
     m_ctl = nullptr;
     m_form.reset();
+}
+
+void TestRouteEditor::aFareDataFileOpensItsRoute_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("said");
+    // What the desktop hands over on a double click (Exec=mirasel %f).
+    QTest::newRow("a route of the fare folder") << "7.hy3" << true << "";
+    QTest::newRow("a route in another folder") << "other/8.hy3" << true << "";
+    QTest::newRow("a file named by no route number")
+        << "other/route.hy3" << false << "route.hy3 は系統の運賃データ";
+    QTest::newRow("no fare data") << "other/8.csv" << false << "8.csv は系統の運賃データ";
+    QTest::newRow("a route file that is not there") << "other/9.hy3" << false << "が見つかりません";
+}
+
+void TestRouteEditor::aFareDataFileOpensItsRoute()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, opens);
+    QFETCH(QString, said);
+    QVERIFY(QDir().mkpath(m_dir.filePath("other")));
+    for (const QString &copy : QStringList{"other/8.hy3", "other/route.hy3", "other/8.csv"})
+        QVERIFY(QFile::exists(m_dir.filePath(copy)) ||
+                QFile::copy(m_dir.filePath("7.hy3"), m_dir.filePath(copy)));
+    RouteEditor *editor = m_ctl->openRouteFile(m_dir.filePath(file));
+    QCOMPARE(editor != nullptr, opens);
+    if (!opens) {
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(said), qPrintable(m_messages.first()));
+        return;
+    }
+    QVERIFY(m_messages.isEmpty());
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->route().stopCount(), 5);
+    QCOMPARE(editor->route().stops.front().row.strChimei, QStringLiteral("駅前"));
+    editor->close();
 }
 
 QStringList TestRouteEditor::cells() const

@@ -233,7 +233,9 @@ void TestInstall::iconsAtEverySizeUnderOneId()
         readAll(staged(QStringLiteral("share/applications/") + m_id + QStringLiteral(".desktop"))));
     QVERIFY(!desktop.isEmpty());
     QVERIFY(desktop.contains(QStringLiteral("\nIcon=") + m_id + u'\n'));
-    QVERIFY(desktop.contains(QLatin1String("\nExec=mirasel\n")));
+    QVERIFY(desktop.contains(QLatin1String("\nExec=mirasel %f\n")));
+    // Fare data opens in the program (its route editor); ticket plugins are only known.
+    QVERIFY(desktop.contains(QLatin1String("\nMimeType=application/x-mirasel-fare-data;\n")));
     // The windows' class, so that a dock groups the running windows under the entry.
     QVERIFY(desktop.contains(QLatin1String("\nStartupWMClass=mirasel\n")));
     // The program's own file types, each with its name, glob and icon.
