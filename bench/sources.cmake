@@ -98,7 +98,8 @@ set_target_properties(feed_bench PROPERTIES MIRASEL_TEST ON)
 
 # ticket_bench: picking and checking the costliest ticket plugins the format accepts.
 add_executable(ticket_bench ${CMAKE_CURRENT_LIST_DIR}/ticket_bench.cpp)
-target_link_libraries(ticket_bench PRIVATE mirasel_core)
+target_include_directories(ticket_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/ticket)
+target_link_libraries(ticket_bench PRIVATE mirasel_core ZLIB::ZLIB)
 
 # ride_bench: step lateness of a 60-stop ride at x60 at the board's pixels, CPU and wake-ups
 # while riding, and 72 simulated hours of unattended loops.

@@ -9,11 +9,11 @@
 // Prints milliseconds (a pick: the median and the worst of five; a check: its first run,
 // as the command makes it), the memory the pictures keep, and the process's peak memory.
 
+#include "HandMadePng.h"
 #include "ticket/TicketCheck.h"
 #include "ticket/TicketPlugin.h"
 #include "ticket/TicketRender.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,42 +29,6 @@
 namespace {
 
 using namespace Zelk4Res;
-
-quint32 crc32Of(const QByteArray &bytes)
-{
-    quint32 c = 0xffffffffu;
-    for (const char b : bytes) {
-        c ^= quint8(b);
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xffffffffu;
-}
-
-QByteArray pngChunk(const char *type, const QByteArray &body)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << quint32(body.size());
-    const QByteArray typed = QByteArray(type) + body;
-    out += typed;
-    QByteArray crc;
-    QDataStream c(&crc, QIODevice::WriteOnly);
-    c << crc32Of(typed);
-    return out + crc;
-}
-
-// A 512 × 512 grey PNG whose image data is 200 MB of zeros, deflated to about 200 KB.
-QByteArray bombPng()
-{
-    QByteArray header;
-    QDataStream s(&header, QIODevice::WriteOnly);
-    s << quint32(512) << quint32(512) << quint8(8) << quint8(0) << quint8(0) << quint8(0)
-      << quint8(0);
-    const QByteArray idat = qCompress(QByteArray(200 * 1000 * 1000, '\0'), 9).mid(4);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", idat) +
-           pngChunk("IEND", {});
-}
 
 bool put(const QString &path, const QByteArray &bytes)
 {
@@ -134,7 +98,8 @@ int main(int argc, char *argv[])
                      R"(", "symbology": "qr", "ecc": "H", "x": 0, "y": 0, "w": 400, "h": 400})";
     put(file("qr.4SP"), plugin(codes));
 
-    put(file("bomb.png"), bombPng());
+    // A 512 × 512 grey PNG whose image data is 200 MB of zeros, deflated to about 200 KB.
+    put(file("bomb.png"), HandMadePng::grey(512, 512, 200 * 1000 * 1000));
     put(file("bomb.4SP"), plugin({R"({"image": "bomb.png", "x": 0, "y": 0, "w": 512, "h": 512})"}));
 
     // A grey ramp: every pixel has dithering to do, and the file stays small.

@@ -54,6 +54,16 @@ foreach(shape 1-3 1-4 2-3 2-4 3-3 3-4)
   set_source_files_properties(${rgb} PROPERTIES QT_RESOURCE_ALIAS ${name})
   list(APPEND MIRASEL_PANEL_RGBS ${rgb})
 endforeach()
+# The arrow saying "Next", for the English side of the strip.
+set(rgb ${CMAKE_BINARY_DIR}/generated/next-arrow.rgb)
+add_custom_command(OUTPUT ${rgb}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+          $<TARGET_FILE:mirasel-panel-picture> ${rgb} next
+  DEPENDS mirasel-panel-picture
+  COMMENT "Drawing the built-in Next arrow" VERBATIM)
+set_source_files_properties(${rgb} PROPERTIES QT_RESOURCE_ALIAS next-arrow.rgb)
+list(APPEND MIRASEL_PANEL_RGBS ${rgb})
 qt_add_resources(mirasel_ui mirasel_panel_picture PREFIX /mirasel
   FILES ${MIRASEL_PANEL_RGBS} OPTIONS --no-compress)
 

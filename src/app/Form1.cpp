@@ -100,6 +100,10 @@ Form1::Form1(QWidget *parent)
     strip.set(QStringLiteral("ForeColor"), 0x80C0FFu);
     ChimeiCtl->ReadProperties(strip);
     ChimeiCtl->setAccessibleName(QStringLiteral("停留所名"));
+    connect(ChimeiCtl, &ChimeiCtl_DX::languageShown, this, [this](bool english) {
+        m_nextShown = english;
+        setPicture(m_picture);
+    });
 
     PropertyBag clockCell;
     clockCell.set(QStringLiteral("keta"), 2);
@@ -467,6 +471,17 @@ void Form1::setPicture(const QImage &picture)
     if (m_usedCells >= 0 && m_usedCells < cells() && m_picture == m_shapePicture)
         PanelPicture::leaveOffCells(m_boardBase, boardSettings().rows, boardSettings().fareDigits,
                                     m_usedCells + 1);
+    // The built-in picture's arrow says "Next" while the strip shows an English name.
+    if (m_nextShown && m_picture == m_shapePicture) {
+        static const QImage next = PanelPicture::nextArrowBuiltIn();
+        const BoardSettings &b = boardSettings();
+        QPainter arrow(&m_boardBase);
+        arrow.drawImage(
+            PanelPicture::arrowArea(b.rows, b.fareDigits,
+                                    b.wideStrip && b.cellsPerRow() > Form1Layout::CellsPerRow)
+                .topLeft(),
+            next);
+    }
     m_boardAllDirty = true;
     update();
 }
@@ -735,13 +750,23 @@ void Form1::setStripPrefixMode(qint16 mode)
 void Form1::showStopName(const QString &name, bool withPrefix)
 {
     if (withPrefix) {
-        ChimeiCtl->SetChimei(name);
+        const BoardSettings &board = boardSettings();
+        const QString english = board.englishStrip ? m_englishNames.englishOf(name) : QString();
+        if (english.isEmpty())
+            ChimeiCtl->SetChimei(name);
+        else
+            ChimeiCtl->SetChimeiPair(name, english, board.englishSeconds * 1000);
         return;
     }
     const qint16 mode = ChimeiCtl->TsugiwaMode();
     ChimeiCtl->setTsugiwaMode(0);
     ChimeiCtl->SetChimei(name);
     ChimeiCtl->setTsugiwaMode(mode);
+}
+
+void Form1::setEnglishNames(RouteNames::Names names)
+{
+    m_englishNames = std::move(names);
 }
 
 void Form1::showTicketNumbers(bool shown)

@@ -3,6 +3,7 @@
 #include "app/Form1Layout.h"
 #include "app/SeirikenNumbering.h"
 #include "fare/FarePages.h"
+#include "fare/RouteNames.h"
 #include "settings/BoardSettings.h"
 #include "settings/Settings.h"
 #include "settings/SettingsRecords.h"
@@ -121,6 +122,10 @@ public:
     void setStripPrefixMode(qint16 mode);
     // Shows a name; without the "次は" prefix even where the prefix mode would draw it.
     void showStopName(const QString &name, bool withPrefix = true);
+    // The route's English names: with the board's setting, a name shown with the prefix
+    // alternates with its English one, and the panel's arrow says "Next" meanwhile.
+    void setEnglishNames(RouteNames::Names names);
+    bool nextArrowShown() const { return m_nextShown; }
 
     // 次止まります lit (or put out), where the board's settings put it: on the strip, taking
     // turns with the name; under the fare cells, steady; or nowhere.
@@ -279,6 +284,8 @@ private:
     // ticket's column (the rest left off the board when the board's setting says so).
     QImage m_shapePicture;
     int m_usedCells = -1;
+    RouteNames::Names m_englishNames;
+    bool m_nextShown = false;
     int usedCells() const;
     void showUsedCells();
     // Outlives both windows that read it.

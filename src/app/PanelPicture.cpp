@@ -74,7 +74,7 @@ void drawBezel(QPainter &p, const Shape &shape)
     p.drawRoundedRect(QRectF(board).adjusted(-0.5, -0.5, 0.5, 0.5), 4, 4);
 }
 
-void drawArrow(QPainter &p, int dx)
+void drawArrow(QPainter &p, int dx, const QString &text = QStringLiteral("次は"))
 {
     QPainterPath arrow;
     const QRectF r(kArrow.translated(dx, 0));
@@ -90,8 +90,7 @@ void drawArrow(QPainter &p, int dx)
 
     p.setPen(Qt::white);
     p.setFont(ApiLib::DesignFont(QStringLiteral("ＭＳ Ｐゴシック"), 12, true));
-    p.drawText(QRectF(r.left() + 2, r.top(), r.width() - 16, r.height()), Qt::AlignCenter,
-               QStringLiteral("次は"));
+    p.drawText(QRectF(r.left() + 2, r.top(), r.width() - 16, r.height()), Qt::AlignCenter, text);
 }
 
 void drawStripArea(QPainter &p, int dx)
@@ -161,6 +160,40 @@ QImage draw(int rows, int fareDigits)
     }
     p.end();
     return image;
+}
+
+QRect arrowArea(int rows, int fareDigits, bool wideStrip)
+{
+    const Shape shape{std::clamp(rows, 1, BoardSettings::MaxRows), fareDigits == 4 ? 4 : 3};
+    const int dx = wideStrip && shape.topShift() > 0 ? 0 : shape.topShift();
+    return kArrow.translated(dx, 0).adjusted(-2, -2, 2, 2);
+}
+
+QImage drawNextArrow()
+{
+    const QRect area = kArrow.adjusted(-2, -2, 2, 2);
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.translate(-area.topLeft());
+    drawArrow(p, 0, QStringLiteral("Next"));
+    p.end();
+    return image;
+}
+
+QImage nextArrowBuiltIn()
+{
+    const QResource stored{QString::fromLatin1(NextArrowPath)};
+    const QSize size = kArrow.adjusted(-2, -2, 2, 2).size();
+    if (stored.isValid() && stored.compressionAlgorithm() == QResource::NoCompression &&
+        stored.size() == qint64(size.width()) * size.height() * 4) {
+        const QImage view(stored.data(), size.width(), size.height(), size.width() * 4,
+                          QImage::Format_RGB32);
+        return view.copy();
+    }
+    return drawNextArrow();
 }
 
 int wideStripExtra(int rows, int fareDigits)

@@ -51,6 +51,14 @@ int wideStripExtra(int rows, int fareDigits);
 // loses its captions too.
 void leaveOffCells(QImage &picture, int rows, int fareDigits, int firstLeftOff);
 
+// The "次は" arrow with its surround, where it stands on the built-in picture of a shape, and
+// the same arrow saying "Next" (drawn when the program is built, like the pictures), shown
+// there while the strip shows a stop's English name.
+QRect arrowArea(int rows, int fareDigits, bool wideStrip);
+QImage drawNextArrow();
+QImage nextArrowBuiltIn();
+inline const char *const NextArrowPath = ":/mirasel/next-arrow.rgb";
+
 // The stored form: Format_RGB32 pixels, width × height, rows without padding.
 QByteArray storedBytes(const QImage &picture);
 inline const char *const ResourcePath = ":/mirasel/panel.rgb";

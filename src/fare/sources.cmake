@@ -6,4 +6,5 @@ target_sources(mirasel_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/RouteLoader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DispPlan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FarePages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RouteEntry.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/RouteEntry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RouteNames.cpp)

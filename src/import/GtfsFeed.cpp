@@ -214,6 +214,10 @@ private:
     bool fareAttributes();
     bool fareRules();
     bool translations();
+    // An English row of the newer translations layout: stop names, headsigns and
+    // destinations are kept.
+    bool englishRow(GtfsCsv::Reader &r, const GtfsCsv::Record &rec, int tableName, int fieldName,
+                    int text, int recordId, int fieldValue);
 
     Feed &m_feed;
     QString &m_error;
@@ -651,6 +655,16 @@ bool Loader::translations()
     const auto undo = [this] {
         m_feed.readingById.clear();
         m_feed.readingByText.clear();
+        m_feed.englishById.clear();
+        m_feed.englishByText.clear();
+        m_feed.englishHeadsignByTrip.clear();
+    };
+    // English is "en" or a regional form of it (en-US, en-GB).
+    const auto english = [](const QString &lang) {
+        const QString l = lang.trimmed();
+        return l.compare(u"en", Qt::CaseInsensitive) == 0 ||
+               l.startsWith(u"en-", Qt::CaseInsensitive) ||
+               l.startsWith(u"en_", Qt::CaseInsensitive);
     };
     return skippable(
         QStringLiteral("translations.txt"),
@@ -663,6 +677,16 @@ bool Loader::translations()
                     return false;
                 key = r.column(QStringLiteral("trans_id"));
                 return r.forEach([&](const GtfsCsv::Record &rec) {
+                    if (english(rec.field(lang))) {
+                        const QString name = rec.field(key).trimmed();
+                        const QString en = rec.field(text).trimmed();
+                        if (name.isEmpty() || en.isEmpty())
+                            return true;
+                        if (!keep(r, rec.line, HashEntryBytes + textBytes(name) + textBytes(en)))
+                            return false;
+                        m_feed.englishByText.insert(name, en);
+                        return true;
+                    }
                     if (rec.field(lang).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
                         return true;
                     const QString name = rec.field(key).trimmed();
@@ -686,6 +710,8 @@ bool Loader::translations()
             if (recordId < 0 && fieldValue < 0)
                 return fail(r, 1, QStringLiteral("no column record_id or field_value"));
             return r.forEach([&](const GtfsCsv::Record &rec) {
+                if (english(rec.field(language)))
+                    return englishRow(r, rec, tableName, fieldName, text, recordId, fieldValue);
                 if (rec.field(tableName).trimmed() != u"stops" ||
                     rec.field(fieldName).trimmed() != u"stop_name" ||
                     rec.field(language).trimmed().compare(u"ja-Hrkt", Qt::CaseInsensitive) != 0)
@@ -705,6 +731,33 @@ bool Loader::translations()
             });
         },
         undo);
+}
+
+bool Loader::englishRow(GtfsCsv::Reader &r, const GtfsCsv::Record &rec, int tableName,
+                        int fieldName, int text, int recordId, int fieldValue)
+{
+    const QString table = rec.field(tableName).trimmed();
+    const QString field = rec.field(fieldName).trimmed();
+    const QString en = rec.field(text).trimmed();
+    const QString id = rec.field(recordId).trimmed();
+    const QString value = rec.field(fieldValue).trimmed();
+    if (en.isEmpty())
+        return true;
+    const bool stopName = table == u"stops" && field == u"stop_name";
+    const bool headsign = table == u"trips" && field == u"trip_headsign";
+    const bool destination = table == u"routes_jp" && field == u"jp_destination";
+    if (!stopName && !headsign && !destination)
+        return true;
+    if (!keep(r, rec.line,
+              2 * HashEntryBytes + textBytes(id) + textBytes(value) + 2 * textBytes(en)))
+        return false;
+    if (!id.isEmpty() && stopName)
+        m_feed.englishById.insert(id, en);
+    if (!id.isEmpty() && headsign)
+        m_feed.englishHeadsignByTrip.insert(id, en);
+    if (!value.isEmpty())
+        m_feed.englishByText.insert(value, en);
+    return true;
 }
 
 bool Loader::run(const QString &path, Part part)
@@ -778,6 +831,19 @@ const Reading *Feed::readingOf(int stop) const
     if (auto it = readingByText.constFind(s.name); it != readingByText.cend())
         return &*it;
     return nullptr;
+}
+
+QString Feed::englishOf(int stop) const
+{
+    if (stop < 0 || stop >= int(stops.size()))
+        return {};
+    const Stop &s = stops[std::size_t(stop)];
+    if (auto it = englishById.constFind(s.id); it != englishById.cend())
+        return *it;
+    if (!s.parent.isEmpty())
+        if (auto it = englishById.constFind(s.parent); it != englishById.cend())
+            return *it;
+    return englishByText.value(s.name);
 }
 
 bool Feed::runsOn(const QString &service, int day) const

@@ -134,6 +134,11 @@ struct Feed
     // (the older trans_id layout, or field_value).
     QHash<QString, Reading> readingById;
     QHash<QString, Reading> readingByText;
+    // English (en) names: stop names by stop_id, headsigns by trip_id, and any of these
+    // and routes_jp's destinations by the Japanese text.
+    QHash<QString, QString> englishById;
+    QHash<QString, QString> englishHeadsignByTrip;
+    QHash<QString, QString> englishByText;
     // The first agency's name, and every agency's by agency_id.
     QString agencyName;
     QHash<QString, QString> agencyNames;
@@ -149,6 +154,9 @@ struct Feed
     QString agencyOf(const Route &route) const;
     // The reading of a stop's name: by its id, its parent's id, then its text.
     const Reading *readingOf(int stop) const;
+    // The English name of a stop: by its id, its parent's id, then its text; empty when
+    // the feed gives none.
+    QString englishOf(int stop) const;
     // True when the service runs on the date (yyyymmdd).
     bool runsOn(const QString &service, int date) const;
 };

@@ -4,6 +4,7 @@
 #include "base/SafeWrite.h"
 #include "fare/FarePages.h"
 #include "fare/Hy3Csv.h"
+#include "fare/RouteNames.h"
 #include "import/GtfsCsv.h"
 #include "import/StopNames.h"
 #include "ride/RideFile.h"
@@ -687,6 +688,7 @@ StopName nameOf(Work &w, int j)
                 QString::number(StopNames::StripCells - StopNames::PrefixCells),
                 QString::number(StopNames::StripCells)});
     }
+    name.english = w.feed.englishOf(w.result.stops[std::size_t(j)]);
     const GtfsFeed::Reading *r = w.feed.readingOf(w.result.stops[std::size_t(j)]);
     if (!r) {
         name.flags << QStringLiteral("no reading");
@@ -886,6 +888,74 @@ QByteArray tapeOf(const Work &w)
                            : tapeLine(QStringLiteral("次は、%1です。").arg(spoken), 1, 1);
     }
     tape += tapeLine(QStringLiteral("ご乗車ありがとうございました。"), 0, 0);
+    return tape;
+}
+
+// The route's English destination: the trip's headsign's, the destination's or the last
+// stop's English name, as the Japanese announcement chooses its destination.
+QString englishDestinationOf(const Work &w)
+{
+    const int n = w.n();
+    const std::vector<StopName> &names = w.result.names;
+    if (w.options.from > 0 || w.options.to > 0)
+        return names[std::size_t(n - 1)].english;
+    if (!w.route.jpDestination.isEmpty())
+        if (const QString en = w.feed.englishByText.value(w.route.jpDestination); !en.isEmpty())
+            return en;
+    if (const QString en = w.feed.englishHeadsignByTrip.value(w.trip.id); !en.isEmpty())
+        return en;
+    if (!w.trip.headsign.isEmpty())
+        if (const QString en = w.feed.englishByText.value(w.trip.headsign); !en.isEmpty())
+            return en;
+    return names[std::size_t(n - 1)].english;
+}
+
+// English names: the destination and every stop's, by the rows of the fare data.
+QByteArray englishNamesOf(const Work &w, const QString &destination)
+{
+    RouteNames::Names names;
+    bool any = !destination.isEmpty();
+    names.englishDestination = destination;
+    names.destination = w.route.jpDestination.isEmpty()
+                            ? w.result.names[std::size_t(w.n() - 1)].strip
+                            : StopNames::sjisForm(w.route.jpDestination);
+    for (std::size_t j = 0; j < w.result.names.size(); ++j) {
+        const StopName &name = w.result.names[j];
+        any = any || !name.english.isEmpty();
+        names.stops.push_back({int(j) + 1, name.strip, name.english});
+    }
+    return any ? RouteNames::encode(names, w.result.baseName) : QByteArray();
+}
+
+// One English entry after each entry of the tape, in the same order: a greeting naming the
+// destination, "The next stop is …" (", the last stop" at the end), the closing. Only a
+// section whose every stop and destination has an English name gets one.
+QByteArray englishTapeOf(const Work &w, const QString &destination)
+{
+    const int n = w.n();
+    const std::vector<StopName> &names = w.result.names;
+    if (destination.isEmpty())
+        return {};
+    for (int j = 1; j < n; ++j)
+        if (names[std::size_t(j)].english.isEmpty())
+            return {};
+    const auto line = [](const QString &text) {
+        QString t = text;
+        t.replace(u'"', QChar(0x201D));
+        if (t.contains(u','))
+            t = u'"' + t + u'"';
+        return t.toUtf8() + ",0,0\r\n";
+    };
+    QByteArray tape = "\xEF\xBB\xBF" +
+                      line(QStringLiteral("Thank you for riding with us. This bus is bound for %1.")
+                               .arg(destination));
+    for (int j = 1; j < n; ++j) {
+        const QString &english = names[std::size_t(j)].english;
+        tape += j == n - 1
+                    ? line(QStringLiteral("The next stop is %1, the last stop.").arg(english))
+                    : line(QStringLiteral("The next stop is %1.").arg(english));
+    }
+    tape += line(QStringLiteral("Thank you for riding with us."));
     return tape;
 }
 
@@ -1160,6 +1230,9 @@ Result build(const Feed &feed, const Pattern &chosen, const Options &options)
         return result;
     result.tape = tapeOf(w);
     result.ride = rideOf(w);
+    result.englishDestination = englishDestinationOf(w);
+    result.englishNames = englishNamesOf(w, result.englishDestination);
+    result.englishTape = englishTapeOf(w, result.englishDestination);
     result.review = reviewOf(result.names);
     result.settings = settingsFor(result, options);
     result.ok = true;
@@ -1198,6 +1271,11 @@ bool write(const Result &result, const QString &fareDir, const QString &tapeDir,
     std::vector<SafeWrite::SetFile> all = files;
     if (!result.ride.isEmpty())
         all.push_back({RideFile::filePath(fareDir, result.baseName), result.ride});
+    if (!result.englishNames.isEmpty())
+        all.push_back({RouteNames::filePath(fareDir, result.baseName), result.englishNames});
+    if (!result.englishTape.isEmpty())
+        all.push_back(
+            {mdlM_Tape::EnglishTapeFilePath(tapeDir, result.baseName), result.englishTape});
     recoverFolder(fareDir);
     SafeWrite::Error e;
     if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), all, &e)) {

@@ -92,6 +92,7 @@ struct StopName
     QString spoken;  // what the voice is given
     QString voiced;  // what Open JTalk says for the spoken form in the announcement
     QStringList flags;
+    QString english; // the feed's English name; empty when it gives none
     // The voice says it as the feed's reading does, by the engine's pronunciation inside
     // the announcement where the engine was asked, else by what the voice is given.
     bool fromReading = false;
@@ -114,6 +115,11 @@ struct Result
     // K-ride.csv: the stops' positions and distances, every trip's times (empty when the
     // feed gives no times for the pattern).
     QByteArray ride;
+    // K-names.csv: the English destination and stop names (empty when the feed gives no
+    // English name for the section); Ktp-en.csv: an English entry for each entry of the
+    // tape (empty unless every stop of the section has an English name).
+    QString englishDestination;
+    QByteArray englishNames, englishTape;
     std::vector<Warning> warnings;
     // The highest fare written; 0 for a route imported without fares.
     int highestFare = 0;
@@ -135,7 +141,8 @@ Result build(const GtfsFeed::Feed &feed, const Pattern &pattern, const Options &
 // empty when the engine, its dictionary or a voice is not installed.
 StopNames::HeardFn openJTalkReadings();
 
-// Writes K.csv, K.hy3, Ktp.csv and K-review.csv into dir, replaced as one set (all old or
+// Writes K.csv, K.hy3, Ktp.csv and K-review.csv (and K-names.csv and Ktp-en.csv when the
+// route has English names) into dir, replaced as one set (all old or
 // all new after a kill at any moment); error names the file that could not be written.
 bool write(const Result &result, const QString &dir, QString &error);
 // The announcement file's folder may differ from the fare file's (FareDataDir and

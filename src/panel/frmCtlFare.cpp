@@ -10,6 +10,7 @@
 #include "fare/FarePages.h"
 #include "fare/RouteEntry.h"
 #include "fare/RouteLoader.h"
+#include "fare/RouteNames.h"
 #include "panel/EntryFrame.h"
 #include "panel/SeirikenPreview.h"
 #include "panel/SeirikenPreviewArea.h"
@@ -221,6 +222,7 @@ void frmCtl::Command1_Click(int index)
     SafeWrite::recoverSets(fareDir);
     // The announcements of the route are loaded whether or not its fare file is usable.
     mdlM_Tape::TapeLoad(tapeDir, baseName);
+    disp.setEnglishNames(RouteNames::load(fareDir, baseName));
 
     const QString path = ApiLib::JoinPath(fareDir, baseName + QStringLiteral(".hy3"));
     const DataIo::LoadResult loaded = DataIo::LoadFareFile(m_fare, path);

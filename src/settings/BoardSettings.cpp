@@ -40,6 +40,8 @@ BoardSettings BoardSettings::load(const QString &path)
     b.rows = number("Board/Rows", b.rows, 1, MaxRows);
     b.wideStrip = s.flag(QStringLiteral("Board/WideStrip"), false);
     b.hideUnusedCells = s.flag(QStringLiteral("Board/HideUnusedCells"), false);
+    b.englishStrip = s.flag(QStringLiteral("Strip/English"), false);
+    b.englishSeconds = number("Strip/EnglishSeconds", b.englishSeconds, 1, MaxEnglishSeconds);
     const int fps = s.integer(QStringLiteral("Recording/Fps"), b.recordFps);
     b.recordFps = fps == 60 ? 60 : 30;
     const QString format = s.text(QStringLiteral("Recording/Format")).toLower();
@@ -73,6 +75,12 @@ bool BoardSettings::save(const QString &path, SafeWrite::Error *error) const
           wideStrip ? QStringLiteral("true") : QStringLiteral("false"));
     s.set(QStringLiteral("Board/HideUnusedCells"),
           hideUnusedCells ? QStringLiteral("true") : QStringLiteral("false"));
+    // Written only when chosen, so that a file of a board without them stays as it was.
+    if (englishStrip || englishSeconds != BoardSettings{}.englishSeconds) {
+        s.set(QStringLiteral("Strip/English"),
+              englishStrip ? QStringLiteral("true") : QStringLiteral("false"));
+        s.set(QStringLiteral("Strip/EnglishSeconds"), QString::number(englishSeconds));
+    }
     s.set(QStringLiteral("Recording/Fps"), QString::number(recordFps));
     s.set(QStringLiteral("Recording/Format"),
           recordFormat.isEmpty() ? QStringLiteral("mp4") : recordFormat);

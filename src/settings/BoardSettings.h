@@ -29,6 +29,11 @@ struct BoardSettings
     // (the unit leaves them standing as unlit 8s without a number).
     bool wideStrip = false;
     bool hideUnusedCells = false;
+    // The strip alternates the stop's Japanese name with its English one (K-names.csv), each
+    // shown for englishSeconds (1..30) or, when it scrolls, one whole pass.
+    bool englishStrip = false;
+    int englishSeconds = 4;
+    static constexpr int MaxEnglishSeconds = 30;
     // Rides: gpsd's host and port, where 次止まります lights on the board (RequestLamp), the
     // seconds an unattended loop waits at the terminus (-1: no loop), and the chance in
     // percent of a stop request at each stop of a timetable ride.

@@ -102,6 +102,8 @@ private:
     QComboBox *cboRows = nullptr;
     QCheckBox *chkWideStrip = nullptr;
     QCheckBox *chkHideUnusedCells = nullptr;
+    QCheckBox *chkEnglishStrip = nullptr;
+    QSpinBox *spnEnglishSeconds = nullptr;
     QPushButton *Command4 = nullptr;
 
     // Page 0: data folders.

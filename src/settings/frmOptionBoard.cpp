@@ -86,6 +86,15 @@ void frmOption::buildBoardPage()
     chkHideUnusedCells = put(new QCheckBox(QStringLiteral("整理券番号のない枠を表示しない"), page),
                              16, 198, 480, 20);
     chkHideUnusedCells->setObjectName(QStringLiteral("chkHideUnusedCells"));
+    chkEnglishStrip = put(new QCheckBox(QStringLiteral("停留所名を英語名と交互に表示する"), page),
+                          16, 222, 264, 20);
+    chkEnglishStrip->setObjectName(QStringLiteral("chkEnglishStrip"));
+    chkEnglishStrip->setToolTip(QStringLiteral(
+        "路線の英語名（K-names.csv）がある停留所は、日本語名と英語名を交互に表示します"));
+    spnEnglishSeconds = put(new QSpinBox(page), 280, 220, 70, 22);
+    spnEnglishSeconds->setObjectName(QStringLiteral("spnEnglishSeconds"));
+    spnEnglishSeconds->setRange(1, BoardSettings::MaxEnglishSeconds);
+    label(page, QStringLiteral("秒ずつ（1〜30）"), 356, 224, 200);
 
     QLabel *note =
         label(page,
@@ -94,7 +103,7 @@ void frmOption::buildBoardPage()
                              "整理券番号のページから）。枠に入りきらない運賃は「---」で"
                              "表示します。列数を超える列は、情報用数字や発車音の列として"
                              "使えます。"),
-              16, 228, 480, 90);
+              16, 252, 480, 90);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
@@ -108,6 +117,8 @@ void frmOption::showBoardShape()
     cboRows->setCurrentIndex(std::clamp(shape.Rows(), 1, BoardSettings::MaxRows) - 1);
     chkWideStrip->setChecked(shape.WideStrip());
     chkHideUnusedCells->setChecked(shape.HideUnusedCells());
+    chkEnglishStrip->setChecked(shape.board().englishStrip);
+    spnEnglishSeconds->setValue(shape.board().englishSeconds);
 }
 
 void frmOption::applyBoardShape()
@@ -116,4 +127,10 @@ void frmOption::applyBoardShape()
     m_settings.setBoardShape(spnFareColumns->value(), spnPageSeconds->value(),
                              optFareDigits[1]->isChecked() ? 4 : 3, cboRows->currentIndex() + 1,
                              chkWideStrip->isChecked(), chkHideUnusedCells->isChecked());
+    if (chkEnglishStrip->isChecked() != m_settings.board().englishStrip ||
+        spnEnglishSeconds->value() != m_settings.board().englishSeconds)
+        m_settings.changeBoard([this](BoardSettings &b) {
+            b.englishStrip = chkEnglishStrip->isChecked();
+            b.englishSeconds = spnEnglishSeconds->value();
+        });
 }

@@ -262,19 +262,9 @@ QChar vowelOf(QChar c)
 
 namespace JTalkReading {
 
-bool available()
-{
-    return available(JTalkSetup::find());
-}
-
 bool available(const JTalkSetup &setup)
 {
     return setup.usable();
-}
-
-QStringList readingsOf(const QStringList &texts)
-{
-    return readingsOf(texts, JTalkSetup::find());
 }
 
 QStringList readingsOf(const QStringList &texts, const JTalkSetup &setup)
@@ -282,29 +272,14 @@ QStringList readingsOf(const QStringList &texts, const JTalkSetup &setup)
     return analysedTexts(texts, setup, Field::Reading);
 }
 
-QStringList pronunciationsOf(const QStringList &texts)
-{
-    return pronunciationsOf(texts, JTalkSetup::find());
-}
-
 QStringList pronunciationsOf(const QStringList &texts, const JTalkSetup &setup)
 {
     return analysedTexts(texts, setup, Field::Pronunciation);
 }
 
-QStringList heardOf(const QStringList &texts)
-{
-    return heardOf(texts, JTalkSetup::find());
-}
-
 QStringList heardOf(const QStringList &texts, const JTalkSetup &setup)
 {
     return analysedTexts(texts, setup, Field::Heard);
-}
-
-QStringList namesAsVoiced(const QStringList &names)
-{
-    return namesAsVoiced(names, JTalkSetup::find());
 }
 
 QStringList namesAsVoiced(const QStringList &names, const JTalkSetup &setup)
@@ -313,11 +288,6 @@ QStringList namesAsVoiced(const QStringList &names, const JTalkSetup &setup)
     for (const VoicedWords &words : nameWordsAsVoiced(names, setup))
         out << pronunciationOf(words);
     return out;
-}
-
-QList<VoicedWords> nameWordsAsVoiced(const QStringList &names)
-{
-    return nameWordsAsVoiced(names, JTalkSetup::find());
 }
 
 QList<VoicedWords> nameWordsAsVoiced(const QStringList &names, const JTalkSetup &setup)

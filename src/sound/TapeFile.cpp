@@ -284,6 +284,13 @@ QString TapeFilePath(const QString &strDir, const QString &strRoute)
     return ApiLib::JoinPath(strDir, QString::number(route) + QStringLiteral("tp.csv"));
 }
 
+QString EnglishTapeFilePath(const QString &strDir, const QString &strRoute)
+{
+    QString path = TapeFilePath(strDir, strRoute);
+    path.chop(4);
+    return path + QStringLiteral("-en.csv");
+}
+
 qint32 countTapeLines(QByteArrayView bytes)
 {
     bytes = bytes.first(usefulLength(bytes));

@@ -103,6 +103,9 @@ QString tapeText(QByteArrayView bytes);
 // The file of a route: strDir, with a separator added when it is not empty and ends in
 // none, then the route number without leading zeros ("012" reads 12tp.csv), "tp.csv".
 QString TapeFilePath(const QString &strDir, const QString &strRoute);
+// The route's English entries beside it ("12tp-en.csv"): one after each entry of the tape,
+// in the same format, in UTF-8.
+QString EnglishTapeFilePath(const QString &strDir, const QString &strRoute);
 
 // Counts the lines the table is sized by, without reading any field.
 qint32 countTapeLines(QByteArrayView bytes);

@@ -67,6 +67,9 @@ ChimeiCtl_DX::ChimeiCtl_DX(QWidget *parent)
     clearStrip(ViewportWidth);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &ChimeiCtl_DX::onFrame);
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_holdTimer, &QTimer::timeout, this, &ChimeiCtl_DX::turnPair);
 }
 
 ChimeiCtl_DX::~ChimeiCtl_DX() = default;
@@ -81,6 +84,7 @@ void ChimeiCtl_DX::setViewportWidth(int width)
     width = std::max(width, int(ViewportWidth));
     if (width == m_viewportWidth)
         return;
+    endPair();
     stopScroll();
     m_viewportWidth = width;
     m_x = 0;
@@ -119,6 +123,7 @@ std::span<const PersistedProperty<ChimeiCtl_DX>> ChimeiCtl_DX::persisted()
 void ChimeiCtl_DX::setBackColor(quint32 color)
 {
     m_backColor = color;
+    endPair();
     clearStrip(m_stripWidth);
     showChange();
     changed(&ChimeiCtl_DX::m_backColor);
@@ -310,6 +315,77 @@ void ChimeiCtl_DX::DrawTsugiwa()
 
 void ChimeiCtl_DX::SetChimei(const QString &strText)
 {
+    endPair();
+    drawName(strText);
+}
+
+void ChimeiCtl_DX::SetChimeiPair(const QString &japanese, const QString &english, int holdMs)
+{
+    endPair();
+    drawName(japanese);
+    if (english.isEmpty() || japanese.isEmpty())
+        return;
+    m_pair = Pair{japanese, english, std::max(holdMs, 1), false, 0};
+    startHold();
+}
+
+void ChimeiCtl_DX::endPair()
+{
+    m_holdTimer.stop();
+    const bool wasEnglish = isEnglishShown();
+    m_pair.reset();
+    if (wasEnglish)
+        Q_EMIT languageShown(false);
+}
+
+void ChimeiCtl_DX::startHold()
+{
+    if (!m_pair)
+        return;
+    m_pair->passes = m_scroll.passCount();
+    // A scrolling side lasts its pass (see turnAfterPass); a still one the hold.
+    if (m_scroll.isRunning())
+        m_holdTimer.stop();
+    else
+        startHoldTimer(m_pair->holdMs);
+}
+
+void ChimeiCtl_DX::startHoldTimer(int ms)
+{
+    m_holdLeft = ms;
+    m_holdClock.start();
+    m_holdTimer.start(ms);
+}
+
+void ChimeiCtl_DX::turnPair()
+{
+    if (!m_pair)
+        return;
+    m_pair->englishSide = !m_pair->englishSide;
+    const Pair pair = *m_pair;
+    if (pair.englishSide) {
+        // The English side goes without the 次は prefix (the panel says "Next" instead).
+        const qint16 mode = m_tsugiwaMode;
+        m_tsugiwaMode = 0;
+        drawName(pair.english);
+        m_tsugiwaMode = mode;
+    } else {
+        drawName(pair.japanese);
+    }
+    startHold();
+    Q_EMIT languageShown(pair.englishSide);
+}
+
+bool ChimeiCtl_DX::turnAfterPass()
+{
+    if (!m_pair || !m_scroll.isRunning() || m_scroll.passCount() <= m_pair->passes)
+        return false;
+    turnPair();
+    return true;
+}
+
+void ChimeiCtl_DX::drawName(const QString &strText)
+{
     // A new name ends the scroll of the one before; a scroll that ends leaves its strip
     // at 0. Nothing here lets other events run, so a later request can never be drawn
     // over by an earlier one.
@@ -405,16 +481,29 @@ void ChimeiCtl_DX::onFrame()
     const qint64 now = m_clock.elapsed();
     m_scroll.advance(now - m_lastTick, m_speed, m_scrollStartWait);
     m_lastTick = now;
+    if (turnAfterPass())
+        return;
     applyScroll();
     schedule();
 }
 
 void ChimeiCtl_DX::advanceScroll(qint64 ms)
 {
+    if (m_pair && m_holdTimer.isActive()) {
+        m_holdLeft -= ms;
+        const qint64 left = m_holdLeft - m_holdClock.elapsed();
+        if (left <= 0)
+            turnPair();
+        else
+            m_holdTimer.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
+        return;
+    }
     if (!m_scroll.isRunning())
         return;
     m_scroll.advance(ms, m_speed, m_scrollStartWait);
     m_lastTick = m_clock.elapsed();
+    if (turnAfterPass())
+        return;
     applyScroll();
     schedule();
 }

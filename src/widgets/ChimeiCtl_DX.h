@@ -45,6 +45,11 @@ public:
     // Shows a stop name (the empty text blanks the strip) and returns at once; a long
     // name goes on scrolling until the next call.
     void SetChimei(const QString &strText);
+    // Shows the Japanese name, then the English one (without the 次は prefix), and so on by
+    // turns until the next name: each for holdMs or, when it scrolls, until one whole pass
+    // has gone by. An empty English name shows the Japanese one alone.
+    void SetChimeiPair(const QString &japanese, const QString &english, int holdMs);
+    bool isEnglishShown() const { return m_pair && m_pair->englishSide; }
     qint16 Mode() const { return m_mode; }
     void setMode(qint16 mode);
     qint16 Appearance() const { return m_appearance; }
@@ -77,7 +82,8 @@ public:
     // The name on the strip now ("" when blank), for assistive technology.
     QString shownName() const { return m_shownName; }
     bool isScrolling() const { return m_scroll.isRunning(); }
-    // Moves a running scroll on by ms of wall time at once, as if that time had passed.
+    // Moves a running scroll, or the wait of an alternating name, on by ms of wall time at
+    // once, as if that time had passed.
     void advanceScroll(qint64 ms);
 
     QSize sizeHint() const override;
@@ -95,6 +101,9 @@ Q_SIGNALS:
     void propertyChanged(const QString &name);
     // What the strip shows may have changed (a repaint is on its way).
     void pictureChanged();
+    // An alternating name turned to its English (true) or Japanese (false) side; also false
+    // when the next name ends the alternation while the English side shows.
+    void languageShown(bool english);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -104,6 +113,13 @@ private:
     static std::span<const PersistedProperty<ChimeiCtl_DX>> persisted();
     template <typename T> void changed(T ChimeiCtl_DX::*member);
     void clearStrip(int width);
+    void drawName(const QString &strText);
+    void endPair();
+    void startHold();
+    void startHoldTimer(int ms);
+    void turnPair();
+    // After a move of the scroll: an alternating name turns once its pass is over.
+    bool turnAfterPass();
     struct SampleKey
     {
         QString text;
@@ -187,6 +203,19 @@ private:
     ChimeiSample m_sample;
     ChimeiScroll m_scroll;
     QTimer m_frameTimer;
+    struct Pair
+    {
+        QString japanese;
+        QString english;
+        int holdMs = 0;
+        bool englishSide = false;
+        int passes = 0; // the scroll's passes when the side was drawn
+    };
+    std::optional<Pair> m_pair;
+    QTimer m_holdTimer;
+    // The hold of the side shown: its length, less what advanceScroll took, from when it began.
+    qint64 m_holdLeft = 0;
+    QElapsedTimer m_holdClock;
     QElapsedTimer m_clock;
     qint64 m_lastTick = 0;
 };

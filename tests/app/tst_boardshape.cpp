@@ -68,6 +68,8 @@ class TestBoardShape : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void englishSideAndNextArrow_data();
+    void englishSideAndNextArrow();
     void initTestCase();
     void cleanup();
 
@@ -733,6 +735,57 @@ void TestBoardShape::boardGrownIsTheBoardStartedWide()
     QCOMPARE(cell(m_form->cells())->DegitForeColor(), 0x00FF40u);
     QCOMPARE(control<QLabel>(*m_form, "lblSeiriNum", 7)->palette().color(QPalette::WindowText),
              QColor(0xFF, 0x80, 0x00));
+}
+
+void TestBoardShape::englishSideAndNextArrow_data()
+{
+    QTest::addColumn<QByteArray>("boardIni");
+    QTest::addColumn<bool>("alternates");
+    QTest::newRow("chosen") << QByteArray("[Strip]\nEnglish=true\nEnglishSeconds=1\n") << true;
+    QTest::newRow("off by default") << QByteArray() << false;
+}
+
+void TestBoardShape::englishSideAndNextArrow()
+{
+    QFETCH(QByteArray, boardIni);
+    QFETCH(bool, alternates);
+    // Route 12's rows are named S1, …, S9, S0, S1, S2.
+    QFile names(m_dir.filePath(QStringLiteral("12-names.csv")));
+    QVERIFY(names.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray lines = "row,name,english\n";
+    for (int k = 0; k < 10; ++k)
+        lines += QByteArray::number(k + 1) + ",S" + QByteArray::number(k) + ",Street " +
+                 QByteArray::number(k) + "\n";
+    names.write(lines);
+    names.close();
+    start(boardIni);
+    resetRoute(QStringLiteral("12"));
+    step(1, 2);
+    auto *strip = m_form->findChild<ChimeiCtl_DX *>(QStringLiteral("ChimeiCtl"));
+    QVERIFY(strip);
+    const QString japanese = strip->shownName();
+    QCOMPARE(japanese, QStringLiteral("S3"));
+    const QRect arrow = PanelPicture::arrowArea(1, 3, false);
+    const QImage japaneseArrow = m_form->boardImage().copy(arrow);
+    const QImage next = PanelPicture::nextArrowBuiltIn();
+    QVERIFY(japaneseArrow != next);
+    if (!alternates) {
+        strip->advanceScroll(100000);
+        QCOMPARE(strip->shownName(), japanese);
+        QVERIFY(!m_form->nextArrowShown());
+        QFile::remove(names.fileName());
+        return;
+    }
+    // The English side in its turn, the arrow saying Next; then the Japanese side again.
+    QTRY_COMPARE_WITH_TIMEOUT(strip->shownName(), QStringLiteral("Street 3"), 5000);
+    QVERIFY(m_form->nextArrowShown());
+    QCOMPARE(m_form->boardImage().copy(arrow), next);
+    QTRY_COMPARE_WITH_TIMEOUT(strip->shownName(), japanese, 5000);
+    QCOMPARE(m_form->boardImage().copy(arrow), japaneseArrow);
+    // The next stop starts on its Japanese side.
+    step(1);
+    QCOMPARE(strip->shownName(), QStringLiteral("S4"));
+    QFile::remove(names.fileName());
 }
 
 QTEST_MAIN(TestBoardShape)

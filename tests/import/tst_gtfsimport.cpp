@@ -3,6 +3,7 @@
 #include "base/ApiLib.h"
 #include "fare/FarePages.h"
 #include "fare/Hy3Reader.h"
+#include "fare/RouteNames.h"
 #include "import/FeedArchive.h"
 #include "import/GtfsFeed.h"
 #include "import/GtfsImport.h"
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void names();
     void readings_data();
     void readings();
+    void englishNames_data();
+    void englishNames();
     void speech_data();
     void speech();
     void openJTalkDecidesTheHybridForm();
@@ -497,6 +500,87 @@ void TestGtfsImport::readings()
     QCOMPARE(n.fromReading, !reading.isEmpty());
     if (!flag.isEmpty())
         QVERIFY2(n.flags.contains(flag), qPrintable(n.flags.join(u';')));
+}
+
+void TestGtfsImport::englishNames_data()
+{
+    QTest::addColumn<QString>("translations");
+    // The names file's lines after its comment and column lines ("" when none is written),
+    // and the English tape's texts, joined by |.
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QString>("tape");
+
+    const QString jaRows = "駅前,ja-Hrkt,えきまえ\n";
+    QTest::newRow("trans_id layout, every stop")
+        << "trans_id,lang,translation\n" + jaRows +
+               "駅前,en,Station\n市役所前,en,City Hall\n中央,en,\"Center, North\"\n"
+               "病院,en-US,Hospital\n終点,EN,Terminal\n"
+        << "destination,終点,Terminal\n1,駅前,Station\n2,市役所前,City Hall\n"
+           "3,中央,\"Center, North\"\n4,病院,Hospital\n5,終点,Terminal\n"
+        << "Thank you for riding with us. This bus is bound for Terminal.|The next stop is City "
+           "Hall.|The next stop is Center, North.|The next stop is Hospital.|The next stop is "
+           "Terminal, the last stop.|Thank you for riding with us.";
+    // By stop_id first, the text second; a headsign's own English names the destination.
+    QTest::newRow("table_name layout, by record_id and field_value, headsign")
+        << "table_name,field_name,language,translation,record_id,record_sub_id,field_value\n"
+           "stops,stop_name,en,Ekimae,P1,,\nstops,stop_name,en,City Hall,,,市役所前\n"
+           "stops,stop_name,en,Wrong,,,駅前\nstops,stop_name,en,Chuo,P3,,\n"
+           "stops,stop_name,en,Hospital,P4,,\nstops,stop_name,en,Shuten,P5,,\n"
+           "trips,trip_headsign,en,For Shuten,T1,,\nagency,agency_name,en,Test Bus,A1,,\n"
+        << "destination,終点,For Shuten\n1,駅前,Ekimae\n2,市役所前,City Hall\n3,中央,Chuo\n"
+           "4,病院,Hospital\n5,終点,Shuten\n"
+        << "Thank you for riding with us. This bus is bound for For Shuten.|The next stop is "
+           "City Hall.|The next stop is Chuo.|The next stop is Hospital.|The next stop is "
+           "Shuten, the last stop.|Thank you for riding with us.";
+    // A stop without an English name: the names there are written, no English tape.
+    QTest::newRow("one stop without")
+        << "trans_id,lang,translation\n駅前,en,Station\n中央,en,Center\n終点,en,Terminal\n"
+        << "destination,終点,Terminal\n1,駅前,Station\n2,市役所前,\n3,中央,Center\n4,病院,\n"
+           "5,終点,Terminal\n"
+        << "";
+    QTest::newRow("no English") << "trans_id,lang,translation\n" + jaRows << ""
+                                << "";
+}
+
+void TestGtfsImport::englishNames()
+{
+    QFETCH(QString, translations);
+    QFETCH(QString, names);
+    QFETCH(QString, tape);
+    const Imported i = importFiles(with(baseFeed(), {"translations.txt", translations}));
+    QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
+    QTemporaryDir out;
+    QString error;
+    QVERIFY2(GtfsImport::write(i.result, out.path(), error), qPrintable(error));
+    QFile namesFile(out.filePath("12-names.csv"));
+    QCOMPARE(namesFile.exists(), !names.isEmpty());
+    QFile tapeFile(out.filePath("12tp-en.csv"));
+    QCOMPARE(tapeFile.exists(), !tape.isEmpty());
+    if (!names.isEmpty()) {
+        QVERIFY(namesFile.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(namesFile.readAll()).split(u'\n');
+        QVERIFY(lines.value(0).startsWith("# "));
+        QCOMPARE(lines.value(1), "row,name,english");
+        QCOMPARE(lines.mid(2).join(u'\n'), names);
+        // What was written reads back as the board will read it.
+        const RouteNames::Names read = RouteNames::load(out.path(), "12");
+        QCOMPARE(read.englishDestination + "\n",
+                 names.section(u',', 2).section(u'\n', 0, 0) + "\n");
+        QCOMPARE(read.englishOf("中央"), i.result.names[2].english);
+    }
+    if (!tape.isEmpty()) {
+        // The English file reads as a tape of its own, an entry for each Japanese one.
+        QVERIFY(tapeFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = tapeFile.readAll();
+        const mdlM_Tape::TapeFileContent en = mdlM_Tape::parseTapeFile(bytes);
+        QCOMPARE(int(en.error), int(mdlM_Tape::TapeReadError::None));
+        QStringList texts;
+        for (const auto &entry : en.entries)
+            texts << entry.strTapeText;
+        QCOMPARE(texts.join(u'|'), tape);
+        QCOMPARE(qsizetype(en.entries.size()),
+                 mdlM_Tape::parseTapeFile(i.result.tape).entries.size());
+    }
 }
 
 void TestGtfsImport::speech_data()

@@ -162,6 +162,13 @@ void TestSettingsModel::boardFileRoundTrip_data()
         "3", "true", "HDMI-1", "#102030", shapeLines(30, 5, 4, 2, true, true),
         recordingLines(60, "webm", "/tmp/映像"), rideLines("bus.local:3000", "bottom", 30, 5));
     QTest::newRow("a saved board is saved as it was") << wide << wide << 2 << "#102030";
+    // Written only once chosen; a number out of range takes the nearest end.
+    const QByteArray english =
+        boardBytes("1", "false", "", "#00b140",
+                   unitShape + "[Strip]\nEnglish=true\nEnglishSeconds=30\n\n", unitRecording);
+    QTest::newRow("the strip alternating with English") << english << english << 1 << "#00b140";
+    QTest::newRow("its seconds out of range")
+        << QByteArray("[Strip]\nEnglish=true\nEnglishSeconds=99\n") << english << 1 << "#00b140";
     QTest::newRow("no file: the unit's board")
         << QByteArray() << boardBytes("1", "false", "", "#00b140", unitShape, unitRecording) << 1
         << "#00b140";

@@ -3,6 +3,7 @@ mirasel_test(tst_zelk4res_dialogs ui ${CMAKE_CURRENT_LIST_DIR}/tst_zelk4res_dial
 mirasel_test(tst_zelk4res_dlg100 ui ${CMAKE_CURRENT_LIST_DIR}/tst_zelk4res_dlg100.cpp)
 mirasel_test(tst_ticketplugin core ${CMAKE_CURRENT_LIST_DIR}/tst_ticketplugin.cpp)
 target_compile_definitions(tst_ticketplugin PRIVATE MIRASEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_libraries(tst_ticketplugin PRIVATE ZLIB::ZLIB)
 mirasel_test(tst_ticketrender core ${CMAKE_CURRENT_LIST_DIR}/tst_ticketrender.cpp)
 target_compile_definitions(tst_ticketrender PRIVATE SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
 mirasel_test(tst_tickettool core ${CMAKE_CURRENT_LIST_DIR}/tst_tickettool.cpp)

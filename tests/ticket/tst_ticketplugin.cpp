@@ -1,3 +1,4 @@
+#include "HandMadePng.h"
 #include "ticket/TicketPlugin.h"
 #include "ticket/TicketRender.h"
 #include "ticket/Zelk4ResPlugin.h"
@@ -35,45 +36,6 @@ QByteArray repeated(const QByteArray &piece, int n, const QByteArray &sep = ",")
         out += piece;
     }
     return out;
-}
-
-// PNG chunks written by hand: a header of its own size and image data that may hold more
-// than that size needs.
-quint32 crc32Of(const QByteArray &bytes)
-{
-    quint32 c = 0xffffffffu;
-    for (const char b : bytes) {
-        c ^= quint8(b);
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xffffffffu;
-}
-
-QByteArray pngChunk(const char *type, const QByteArray &body)
-{
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s << quint32(body.size());
-    const QByteArray typed = QByteArray(type) + body;
-    out += typed;
-    QByteArray crc;
-    QDataStream c(&crc, QIODevice::WriteOnly);
-    c << crc32Of(typed);
-    return out + crc;
-}
-
-// A grey 8-bit PNG of w × h whose image data inflates to rawBytes (all black rows when
-// that is what the size needs).
-QByteArray handMadePng(quint32 w, quint32 h, qsizetype rawBytes)
-{
-    QByteArray header;
-    QDataStream s(&header, QIODevice::WriteOnly);
-    s << w << h << quint8(8) << quint8(0) << quint8(0) << quint8(0) << quint8(0);
-    // qCompress puts the size in front of a zlib stream.
-    const QByteArray idat = qCompress(QByteArray(rawBytes, '\0'), 9).mid(4);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", idat) +
-           pngChunk("IEND", {});
 }
 
 QString sample(const char *name)
@@ -639,11 +601,11 @@ void TestTicketPlugin::picturesAreReadSafely()
     // A 1 × 1 GIF, which Qt would read when asked for any format.
     QVERIFY(put("gif.png", QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401"
                                                "000000002c00000000010001000002024401003b")));
-    QVERIFY(put("exact.png", handMadePng(8, 8, 8 * 9)));
+    QVERIFY(put("exact.png", HandMadePng::grey(8, 8, 8 * 9)));
     // Twenty megabytes of zeros in about twenty kilobytes.
-    QVERIFY(put("bomb.png", handMadePng(8, 8, 20 * 1024 * 1024)));
-    QVERIFY(put("short.png", handMadePng(8, 8, 8 * 9 - 1)));
-    QVERIFY(put("tall.png", handMadePng(1, 513, 513 * 2)));
+    QVERIFY(put("bomb.png", HandMadePng::grey(8, 8, 20 * 1024 * 1024)));
+    QVERIFY(put("short.png", HandMadePng::grey(8, 8, 8 * 9 - 1)));
+    QVERIFY(put("tall.png", HandMadePng::grey(1, 513, 513 * 2)));
     {
         QFile heavy(folder + QStringLiteral("/heavy.png"));
         QVERIFY(heavy.open(QIODevice::WriteOnly));

@@ -126,6 +126,9 @@ private Q_SLOTS:
     void shownOneRowUp();
     void scrollFollowsTheStepRule();
     void newNameTakesOverTheScroll();
+    void alternatesJapaneseAndEnglish_data();
+    void alternatesJapaneseAndEnglish();
+    void nextNameEndsTheAlternation();
     void appearanceShowsOnTheViewport_data();
     void appearanceShowsOnTheViewport();
     void noEdgeLighterThanTheStrip_data();
@@ -573,6 +576,99 @@ void TestChimeiCtlDx::scrollFollowsTheStepRule()
     strip->setSpeed(2000);
     strip->advanceScroll(1);
     QCOMPARE(strip->stripX(), 430 - 1 - 10);
+}
+
+void TestChimeiCtlDx::alternatesJapaneseAndEnglish_data()
+{
+    QTest::addColumn<QString>("japanese");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<int>("holdMs");
+    // Steps "ms:side" in order: after ms more milliseconds, the strip shows that side
+    // (j Japanese, e English), pixel for pixel as the name alone would be drawn.
+    QTest::addColumn<QString>("steps");
+
+    // Each side for the hold; the English one without the prefix.
+    QTest::newRow("both still") << "駅前"
+                                << "Ekimae" << 100000
+                                << "0:j|99000:j|1500:e|98000:e|2500:j|98000:j|2500:e";
+    // 36 half-width letters, two to a cell, are 18 cells: the English side scrolls, and
+    // lasts its pass ((432 + 972) / 2 ms at speed 200) however short the hold.
+    QTest::newRow("English scrolls")
+        << "駅前"
+        << "Akita Station West Exit Bus Terminal" << 100 << "0:j|200:e|600:e|200:j|200:e";
+    // The Japanese side scrolls: its pass, then the English side for the hold.
+    QTest::newRow("Japanese scrolls")
+        << LongName << "Hospital" << 3000 << "0:j|500:j|400:e|2900:e|200:j";
+}
+
+void TestChimeiCtlDx::alternatesJapaneseAndEnglish()
+{
+    QFETCH(QString, japanese);
+    QFETCH(QString, english);
+    QFETCH(int, holdMs);
+    QFETCH(QString, steps);
+    auto strip = makeStrip(1);
+    strip->setSpeed(200);
+    strip->setScrollStartWait(0);
+    // What each side looks like alone: the Japanese with the prefix, the English without.
+    auto alone = makeStrip(1);
+    alone->SetChimei(japanese);
+    const QImage japaneseImage = alone->stripImage();
+    alone->setTsugiwaMode(0);
+    alone->SetChimei(english);
+    const QImage englishImage = alone->stripImage();
+    QVERIFY(japaneseImage != englishImage);
+    // A prefix without a face of its own keeps the face of the last character drawn, so the
+    // Japanese side after an English one is the name drawn after that English name.
+    alone->setTsugiwaMode(1);
+    alone->SetChimei(japanese);
+    const QImage japaneseAgain = alone->stripImage();
+
+    QSignalSpy turns(strip.get(), &ChimeiCtl_DX::languageShown);
+    strip->SetChimeiPair(japanese, english, holdMs);
+    bool lastEnglish = false;
+    int expectedTurns = 0;
+    for (const QString &step : steps.split(u'|')) {
+        strip->advanceScroll(step.section(u':', 0, 0).toInt());
+        const bool englishSide = step.section(u':', 1) == u"e";
+        const QImage &expected = englishSide     ? englishImage
+                                 : expectedTurns ? japaneseAgain
+                                                 : japaneseImage;
+        QVERIFY2(strip->stripImage() == expected, qPrintable(step));
+        QCOMPARE(strip->isEnglishShown(), englishSide);
+        QCOMPARE(strip->shownName(), englishSide ? english : japanese);
+        expectedTurns += englishSide != lastEnglish;
+        lastEnglish = englishSide;
+    }
+    QCOMPARE(turns.size(), expectedTurns);
+    // The prefix mode is the strip's own still: the English side only leaves it out.
+    QCOMPARE(strip->TsugiwaMode(), qint16(1));
+}
+
+void TestChimeiCtlDx::nextNameEndsTheAlternation()
+{
+    auto strip = makeStrip(1);
+    QSignalSpy turns(strip.get(), &ChimeiCtl_DX::languageShown);
+    strip->SetChimeiPair("駅前", "Ekimae", 1000);
+    strip->advanceScroll(1500);
+    QVERIFY(strip->isEnglishShown());
+    // A name of its own ends it, and says the English side is gone.
+    strip->SetChimei("病院");
+    QCOMPARE(turns.size(), 2);
+    QCOMPARE(turns.last().value(0).toBool(), false);
+    strip->advanceScroll(5000);
+    QCOMPARE(strip->shownName(), "病院");
+    QCOMPARE(turns.size(), 2);
+    // With no English name there is nothing to alternate.
+    strip->SetChimeiPair("中央", QString(), 1000);
+    strip->advanceScroll(5000);
+    QCOMPARE(strip->shownName(), "中央");
+    QCOMPARE(turns.size(), 2);
+    // A blank ends it too.
+    strip->SetChimeiPair("駅前", "Ekimae", 1000);
+    strip->SetChimei(QString());
+    strip->advanceScroll(5000);
+    QCOMPARE(strip->shownName(), QString());
 }
 
 void TestChimeiCtlDx::newNameTakesOverTheScroll()
