@@ -156,6 +156,13 @@ void start(Form1 &display, const Args &args)
                 // A moment of the board at the terminus after the last word.
                 QTimer::singleShot(1500, &display, [&display] { finish(display, 0); });
             });
+        // gpsd is tried after the ride has begun; when it cannot be reached the ride ends.
+        QObject::connect(ctl, &frmCtl::rideRefused, &display,
+                         [&display, quit = args.quitAtEnd](const QString &why) {
+                             say(QStringLiteral("運行: %1").arg(why));
+                             if (quit)
+                                 finish(display, 1);
+                         });
         const QString why = !args.trip.isEmpty()   ? ctl->rideTimetable(args.trip, args.speed)
                             : !args.nmea.isEmpty() ? ctl->rideNmea(args.nmea, args.speed)
                                                    : ctl->rideGps(args.gpsd);

@@ -268,6 +268,8 @@ Q_SIGNALS:
     void displayChanged();
     // A double-click on the background of Frame1(index).
     void frameDoubleClicked(int index);
+    // The GPS ride's source, tried in the background, could not be reached: the ride ended.
+    void rideRefused(const QString &message);
 
 public Q_SLOTS:
     // Escape and every other dialog-style dismissal close the panel the one way there is:

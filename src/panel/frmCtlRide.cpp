@@ -146,6 +146,17 @@ QString frmCtl::startGpsSource(GpsSource *source)
         if (m_rideWindow)
             m_rideWindow->showMessage(message);
     });
+    // gpsd is tried in the background: when it cannot be reached the ride ends, as a source
+    // refused at once does, and the message comes to the ride window and the log.
+    connect(source, &GpsSource::refused, this, [this, source](const QString &message) {
+        if (m_gps != source)
+            return;
+        std::fprintf(stderr, "mirasel: 運行: %s\n", qPrintable(message));
+        rideStop();
+        if (m_rideWindow)
+            m_rideWindow->showMessage(message);
+        Q_EMIT rideRefused(message);
+    });
     if (!source->start(&why)) {
         rideStop();
         return why;

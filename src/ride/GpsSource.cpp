@@ -7,6 +7,9 @@
 #include <QSocketNotifier>
 
 #include <cmath>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <gps.h>
@@ -179,6 +182,13 @@ GpsdSource::GpsdSource(const QString &hostPort, QObject *parent)
         fail(m_answered ? QStringLiteral("gpsd %1 から位置が来なくなりました").arg(describe())
                         : QStringLiteral("gpsd %1 が答えません").arg(describe()));
     });
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        dropAttempt();
+        Q_EMIT refused(QStringLiteral("gpsd %1 に%2 ms のうちにつながりません")
+                           .arg(describe())
+                           .arg(ConnectTimeoutMs));
+    });
     m_fixTimer.setSingleShot(true);
     connect(&m_fixTimer, &QTimer::timeout, this, &GpsSource::lost);
 }
@@ -236,39 +246,116 @@ QString reachable(const QByteArray &host, const QByteArray &port, int timeoutMs)
 
 } // namespace
 
+// One try at gpsd, made on a thread of its own. The thread fills in the result and hands it
+// to the source through the event loop; a source that stopped waiting (stopped, timed out,
+// deleted) has let go of the attempt, and then the thread closes what it opened itself.
+struct GpsdSource::Attempt
+{
+    std::mutex lock;
+    GpsdSource *owner = nullptr; // under lock; null once nobody waits for this attempt
+    gps_data_t *data = nullptr;
+    QString why;
+    decltype(&::gps_close) close = nullptr;
+};
+
 bool GpsdSource::start(QString *why)
 {
-    const auto refuse = [why](const QString &text) {
-        if (why)
-            *why = text;
-        return false;
-    };
     stop();
     const Library &lib = Library::get();
-    if (!lib.open)
-        return refuse(QStringLiteral("GPS のライブラリ (libgps) がありません: %1")
-                          .arg(QString::fromLocal8Bit(lib.why)));
-    const QByteArray host = m_host.toUtf8(), port = m_port.toUtf8();
-    if (const QString unreachable = reachable(host, port, ConnectTimeoutMs); !unreachable.isEmpty())
-        return refuse(QStringLiteral("gpsd %1 に%2").arg(describe(), unreachable));
-    auto *data = new gps_data_t{};
-    if (const int rc = lib.open(host.constData(), port.constData(), data); rc != 0) {
-        delete data;
-        return refuse(QStringLiteral("gpsd %1 を開けません: %2")
-                          .arg(describe(), QString::fromLocal8Bit(lib.errstr(rc))));
+    if (!lib.open) {
+        if (why)
+            *why = QStringLiteral("GPS のライブラリ (libgps) がありません: %1")
+                       .arg(QString::fromLocal8Bit(lib.why));
+        return false;
+    }
+    auto attempt = std::make_shared<Attempt>();
+    attempt->owner = this;
+    attempt->close = lib.close;
+    m_attempt = attempt;
+    m_connectTimer.start(ConnectTimeoutMs);
+    std::thread([attempt, host = m_host.toUtf8(), port = m_port.toUtf8(), name = describe(),
+                 open = lib.open, stream = lib.stream, errstr = lib.errstr] {
+        QString problem;
+        gps_data_t *data = nullptr;
+        if (const QString unreachable = reachable(host, port, ConnectTimeoutMs);
+            !unreachable.isEmpty()) {
+            problem = QStringLiteral("gpsd %1 に%2").arg(name, unreachable);
+        } else {
+            data = new gps_data_t{};
+            if (const int rc = open(host.constData(), port.constData(), data); rc != 0) {
+                problem = QStringLiteral("gpsd %1 を開けません: %2")
+                              .arg(name, QString::fromLocal8Bit(errstr(rc)));
+                delete data;
+                data = nullptr;
+            } else {
+                stream(data, WATCH_ENABLE | WATCH_JSON, nullptr);
+            }
+        }
+        const std::lock_guard<std::mutex> guard(attempt->lock);
+        if (!attempt->owner) {
+            if (data) {
+                attempt->close(data);
+                delete data;
+            }
+            return;
+        }
+        attempt->data = data;
+        attempt->why = problem;
+        // Posted while the owner cannot go away (its stop() takes the lock); a source deleted
+        // before the call arrives never gets it, and its stop() has closed the data.
+        QMetaObject::invokeMethod(
+            attempt->owner, [owner = attempt->owner, attempt] { owner->attempted(attempt); },
+            Qt::QueuedConnection);
+    }).detach();
+    return true;
+}
+
+void GpsdSource::attempted(const std::shared_ptr<Attempt> &attempt)
+{
+    if (attempt != m_attempt)
+        return; // given up already; dropAttempt() closed what it had
+    gps_data_t *data = nullptr;
+    QString why;
+    {
+        const std::lock_guard<std::mutex> guard(attempt->lock);
+        data = std::exchange(attempt->data, nullptr);
+        why = attempt->why;
+        attempt->owner = nullptr;
+    }
+    m_attempt.reset();
+    m_connectTimer.stop();
+    if (!data) {
+        Q_EMIT refused(why);
+        return;
     }
     m_data = data;
     m_open = true;
-    lib.stream(data, WATCH_ENABLE | WATCH_JSON, nullptr);
     m_notifier = new QSocketNotifier(qintptr(data->gps_fd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &GpsdSource::readable);
     m_answered = false;
     m_answer.start(AnswerTimeoutMs);
-    return true;
+    Q_EMIT connected();
+}
+
+void GpsdSource::dropAttempt()
+{
+    m_connectTimer.stop();
+    if (!m_attempt)
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(m_attempt->lock);
+        m_attempt->owner = nullptr;
+        if (gps_data_t *data = std::exchange(m_attempt->data, nullptr)) {
+            m_attempt->close(data);
+            delete data;
+        }
+    }
+    m_attempt.reset();
 }
 
 void GpsdSource::stop()
 {
+    dropAttempt();
     m_answer.stop();
     m_fixTimer.stop();
     if (m_notifier) {

@@ -33,6 +33,10 @@ Q_SIGNALS:
     void lost();
     // The source stopped for good (gpsd closed, never answered); message says why.
     void failed(const QString &message);
+    // A source whose start() goes on in the background: it is there now, or it could not be
+    // reached after all (message says why) and gives nothing.
+    void connected();
+    void refused(const QString &message);
     // An NMEA log came to its end.
     void ended();
 };
@@ -69,8 +73,10 @@ private:
 };
 
 // Positions from gpsd through its client library, opened when the first GPS ride starts.
-// The connection is tried with a bound; a gpsd that never answers, closes the connection or
-// sends nothing usable ends the source with a message, and nothing waits on it.
+// The name lookup and the connection are made on a thread of their own, so the window never
+// waits on them: start() only refuses at once when there is no client library, and the
+// result comes later as connected() or refused(), within ConnectTimeoutMs. A gpsd that
+// closes the connection or sends nothing usable ends the source with failed().
 class GpsdSource : public GpsSource
 {
     Q_OBJECT
@@ -86,9 +92,14 @@ public:
     QString describe() const override;
 
 private:
+    struct Attempt;
+    void attempted(const std::shared_ptr<Attempt> &attempt);
+    void dropAttempt();
     void readable();
     void fail(const QString &message);
     struct Library;
+    std::shared_ptr<Attempt> m_attempt;
+    QTimer m_connectTimer;
     QString m_host;
     QString m_port;
     void *m_data = nullptr; // struct gps_data_t

@@ -24,6 +24,10 @@ trap cleanup EXIT
 # The program's settings go beside it: a copy of its own in the work folder.
 cp "$program" "$work/mirasel"
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache SDL_AUDIODRIVER=dummy
+# A runtime folder of its own: the remote control socket of a program another test (or the
+# user) runs at the same time is not this one's.
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR=$work/run TMPDIR=$work
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &

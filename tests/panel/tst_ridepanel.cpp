@@ -8,16 +8,25 @@
 #include "base/ApiLib.h"
 #include "base/MsgBox.h"
 #include "panel/frmCtl.h"
+#include "panel/frmRide.h"
+#include "ride/GpsSource.h"
 #include "settings/frmOption.h"
 #include "sound/mdlM_Tape.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "Controls.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Hy3Fixture;
 using namespace SoundFixtures;
@@ -41,6 +50,39 @@ RemoteProtocol::Request rideRequest(RemoteProtocol::RideVerb verb, const QString
     return r;
 }
 
+// A port on the loopback that never answers a connection: it listens, but its accept queue
+// is kept full, so the kernel drops each new SYN and a connect waits for good.
+struct Unanswering
+{
+    int port = -1;
+    std::vector<int> fds;
+    Unanswering()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fds.push_back(listener);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&a), len) != 0 ||
+            ::listen(listener, 0) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        for (int i = 0; i < 4; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            fds.push_back(fd);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&a), len);
+        }
+        port = ntohs(a.sin_port);
+    }
+    ~Unanswering()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
+
 } // namespace
 
 class TestRidePanel : public QObject
@@ -55,6 +97,7 @@ private Q_SLOTS:
     void timetableRideStepsTheBoard();
     void requestLampOnTheBoard();
     void aResetByHandEndsTheRide();
+    void gpsdIsTriedWhileThePanelRuns();
 
 private:
     void start();
@@ -210,6 +253,39 @@ void TestRidePanel::aResetByHandEndsTheRide()
     QCOMPARE(m_ctl->boardState().ride.mode, QStringLiteral("timetable"));
     resetRoute(5);
     QCOMPARE(m_ctl->boardState().ride.mode, QStringLiteral("off"));
+}
+
+// A gpsd that never answers: the ride is asked for at once, the panel's event loop keeps
+// turning while gpsd is tried, and at the bound the ride ends with the message in the ride
+// window.
+void TestRidePanel::gpsdIsTriedWhileThePanelRuns()
+{
+    start();
+    resetRoute(5);
+    Unanswering gpsd;
+    QVERIFY(gpsd.port > 0);
+    frmRide *window = m_ctl->openRide();
+    int ticksWhileTrying = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, this, [this, &ticksWhileTrying] {
+        ticksWhileTrying += m_ctl->boardState().ride.mode == u"gps";
+    });
+    tick.start();
+    const QString where = QStringLiteral("127.0.0.1:%1").arg(gpsd.port);
+    QSignalSpy refused(m_ctl, &frmCtl::rideRefused);
+    QCOMPARE(m_ctl->ride(rideRequest(RemoteProtocol::RideVerb::Gps, where)), QString());
+    QCOMPARE(m_ctl->boardState().ride.mode, QStringLiteral("gps"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_ctl->boardState().ride.mode, QStringLiteral("off"),
+                              GpsdSource::ConnectTimeoutMs + 10000);
+    QVERIFY(ticksWhileTrying > 0);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("message"))->text(),
+             QStringLiteral("gpsd %1 に3000 ms のうちにつながりません").arg(where));
+    QCOMPARE(refused.first().first().toString(),
+             window->findChild<QLabel *>(QStringLiteral("message"))->text());
+    // The board holds where the ride found it.
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
 }
 
 QTEST_MAIN(TestRidePanel)

@@ -226,15 +226,20 @@ void tst_gpsride::gpsdThatFails()
         ::close(closed.fd);
         closed.fd = -1;
         GpsdSource nobody(QStringLiteral("127.0.0.1:%1").arg(port));
-        QVERIFY(!nobody.start(&why));
-        QCOMPARE(why, QStringLiteral("gpsd 127.0.0.1:%1 につながりません").arg(port));
+        QSignalSpy refused(&nobody, &GpsSource::refused);
+        QVERIFY2(nobody.start(&why), qPrintable(why));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, GpsdSource::ConnectTimeoutMs + 5000);
+        QCOMPARE(refused.first().first().toString(),
+                 QStringLiteral("gpsd 127.0.0.1:%1 につながりません").arg(port));
     }
     {
         Listener silent;
         QVERIFY(silent.port > 0);
         GpsdSource quiet(QStringLiteral("127.0.0.1:%1").arg(silent.port));
         QSignalSpy failed(&quiet, &GpsSource::failed);
+        QSignalSpy connected(&quiet, &GpsSource::connected);
         QVERIFY2(quiet.start(&why), qPrintable(why));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, GpsdSource::ConnectTimeoutMs + 5000);
         QTRY_VERIFY_WITH_TIMEOUT(failed.size() == 1, GpsdSource::AnswerTimeoutMs + 5000);
         QCOMPARE(failed.first().first().toString(),
                  QStringLiteral("gpsd 127.0.0.1:%1 が答えません").arg(silent.port));
@@ -299,8 +304,19 @@ void tst_gpsride::gpsfakeRidesTheRoute()
     QObject::connect(&gpsd, &GpsSource::fix, &ride, &RideRunner::fix);
     QObject::connect(&gpsd, &GpsSource::lost, &ride, &RideRunner::fixLost);
     // gpsfake takes a moment to have its gpsd listen.
+    QSignalSpy connected(&gpsd, &GpsSource::connected);
+    QSignalSpy refused(&gpsd, &GpsSource::refused);
     QString why;
-    QTRY_VERIFY_WITH_TIMEOUT(gpsd.start(&why), 15000);
+    QVERIFY2(gpsd.start(&why), qPrintable(why));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (!refused.isEmpty()) {
+                refused.clear();
+                gpsd.start(&why);
+            }
+            return !connected.isEmpty();
+        }(),
+        15000);
     QTRY_COMPARE_WITH_TIMEOUT(board.said.size(), 4, 60000);
     QCOMPARE(board.row, 5);
     QCOMPARE(board.said.last(), QStringLiteral("まもなく、停留所5です。"));

@@ -131,7 +131,8 @@ void TestTicketTool::warningsAreToldAndStrictRefuses_data()
     QTest::newRow("a QR code in too small a box")
         << QByteArray(
                R"({"barcode": "R{route} S{index} T{ticket} {date} {time}", "symbology": "qr", "x": 0, "y": 0, "w": 20, "h": 20})")
-        << none << "3:1: warning: the box is too small for \"R1 S1 T1 " << false;
+        << none << "3:1: warning: the box is too small for \"R1 S1 T1 12-20-2026 08:05:09\""
+        << false;
     QTest::newRow("the largest ticket number cut where the sample's is not")
         << QByteArray(
                R"({"text":"{ticket}","x":10,"y":10,"w":100,"h":43,"size":48,"bold":true,"align":"center"})")
@@ -226,6 +227,10 @@ void TestTicketTool::warningsAreToldAndStrictRefuses()
         env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
     }
+    // The date and time are the clock's unless given: both runs must print the same texts,
+    // even when a second (or a day) turns between them.
+    options << QStringLiteral("--date") << QStringLiteral("12-20-2026") << QStringLiteral("--time")
+            << QStringLiteral("08:05:09");
     const Run r = run(QStringList{QStringLiteral("check"), path} + options, env);
     QVERIFY2(r.err.contains(path + QLatin1Char(':') + warning), qPrintable(r.err));
     QCOMPARE(r.exitCode, 0);
