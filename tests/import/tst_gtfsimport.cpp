@@ -843,10 +843,24 @@ void TestGtfsImport::rideData()
         if (w.kind == GtfsImport::WarningKind::RideData)
             warned << w.formatJa().section(QStringLiteral("注意: "), 1, -1);
     QCOMPARE(warned.join(u'|'), warning);
+    // Written with the route's other files, as one set, over an older import's ride file:
+    // without ride data now, the old one goes, as its stops need not be this route's.
+    QTemporaryDir out;
+    const QString ridePath = RideFile::filePath(out.path(), QStringLiteral("12"));
+    {
+        QFile old(ridePath);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older import's ride data\n");
+    }
+    QString error;
+    QVERIFY2(GtfsImport::write(i.result, out.path(), error), qPrintable(error));
     if (distances.isEmpty()) {
         QVERIFY(i.result.ride.isEmpty());
+        QVERIFY(!QFileInfo::exists(ridePath));
+        QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("12.hy3"))));
         return;
     }
+    QVERIFY(RideFile::read(ridePath).ok);
     const RideFile::ReadResult r = RideFile::parse(i.result.ride, QStringLiteral("12-ride.csv"));
     QVERIFY2(r.ok, qPrintable(r.error));
     QStringList got;
@@ -864,12 +878,6 @@ void TestGtfsImport::rideData()
         times << RideFile::formatTime(t.arrival[k]) + u'/' + RideFile::formatTime(t.departure[k]);
     QCOMPARE(times.join(u' '), firstTrip);
     QCOMPARE(int(r.data.trips.size()), trips);
-
-    // Written with the route's other files, as one set.
-    QTemporaryDir out;
-    QString error;
-    QVERIFY2(GtfsImport::write(i.result, out.path(), error), qPrintable(error));
-    QVERIFY(RideFile::read(RideFile::filePath(out.path(), QStringLiteral("12"))).ok);
 }
 
 void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing_data()
