@@ -562,11 +562,13 @@ bool Loader::fareRules()
         } else if (!m_progress.faresOfRoute.isEmpty()) {
             only = m_feed.routeIndex.value(m_progress.faresOfRoute, FareRule::AnyRoute);
         }
-        // At most one rule in every two bytes: the rules are put in place once, not moved
-        // as they grow (room never filled is never touched).
-        m_feed.fareRules.reserve(std::size_t(
-            std::min<qint64>(r.size() / 2, std::max<qint64>(0, m_budget - m_kept - m_fileBytes) /
-                                               qint64(sizeof(FareRule)))));
+        // When every rule is kept, at most one in every two bytes: the rules are put in place
+        // once, not moved as they grow (room never filled is never touched). One route's
+        // rules are few.
+        if (only == FareRule::AnyRoute)
+            m_feed.fareRules.reserve(std::size_t(std::min<qint64>(
+                r.size() / 2,
+                std::max<qint64>(0, m_budget - m_kept - m_fileBytes) / qint64(sizeof(FareRule)))));
         int count = 0;
         return r.forEach([&](const GtfsCsv::Record &rec) {
             if (!within(r, ++count, 65, 90, QStringLiteral("fares")))
