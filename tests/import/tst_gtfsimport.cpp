@@ -5,6 +5,7 @@
 #include "fare/Hy3Reader.h"
 #include "fare/RouteNames.h"
 #include "import/FeedArchive.h"
+#include "import/GtfsCsv.h"
 #include "import/GtfsFeed.h"
 #include "import/GtfsImport.h"
 #include "import/StopNames.h"
@@ -19,7 +20,9 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -156,6 +159,8 @@ private Q_SLOTS:
     void zipAndTextForms();
     void damagedZips_data();
     void damagedZips();
+    void readInPiecesAsWhole_data();
+    void readInPiecesAsWhole();
     void patternsAndSections();
     void aPatternHeldBuildsAsItsRouteAndNumber();
     void progressAndCancel();
@@ -1589,4 +1594,60 @@ void TestGtfsImport::wholeFeedFromEnvironment()
 }
 
 QTEST_GUILESS_MAIN(TestGtfsImport)
+// What a reader makes of a file: its columns a and b, each record's line and fields, then
+// the error, if any.
+static QStringList readAll(GtfsCsv::Reader &r)
+{
+    QStringList seen;
+    const bool started = r.start();
+    seen << QStringLiteral("columns %1 %2")
+                .arg(r.column(QStringLiteral("a")))
+                .arg(r.column(QStringLiteral("b")));
+    if (started)
+        r.forEach([&](const GtfsCsv::Record &rec) {
+            seen << QString::number(rec.line) + QLatin1Char('|') +
+                        QStringList(rec.fields->begin(), rec.fields->end()).join(u'|');
+            return true;
+        });
+    seen << r.error;
+    return seen;
+}
+
+void TestGtfsImport::readInPiecesAsWhole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("quoted line breaks, doubled quotes, CR LF")
+        << QByteArray("\xEF\xBB\xBF"
+                      "a,b\r\n\"x\r\ny\",\"say \"\"hi\"\"\"\r\n\r\n\n1,2\r3,4\n\"\",\"\"");
+    QTest::newRow("a quote never closed") << QByteArray("a,b\n1,\"2\n3,4\n");
+    QTest::newRow("text after the closing quote") << QByteArray("a,b\n1,2\n\"3\"x,4\n");
+    QTest::newRow("a field too many") << QByteArray("a,b\n1,2\n3,4,5\n");
+    QTest::newRow("a field too long")
+        << QByteArray("a,b\n1,2\n3," + QByteArray(GtfsCsv::MaxFieldBytes + 1, 'z') + "\n");
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("a,b\n1,\xC3\n");
+    QTest::newRow("a header only, no line end") << QByteArray("\xEF\xBB\xBF a ,B");
+}
+
+// A file read in pieces, down to a byte at a time, reads as it does whole: every record
+// that runs past a piece's end is taken whole, with the same lines and the same errors.
+void TestGtfsImport::readInPiecesAsWhole()
+{
+    QFETCH(QByteArray, text);
+    GtfsCsv::Reader whole(text, QStringLiteral("f.txt"));
+    const QStringList expected = readAll(whole);
+    QCOMPARE(expected.first(), QStringLiteral("columns 0 1"));
+    for (const qint64 piece : {qint64(1), qint64(2), qint64(7), qint64(1000)}) {
+        qint64 at = 0;
+        GtfsCsv::Reader pieces(
+            [&](char *to, qint64 max, QString &) {
+                const qint64 n = std::min({piece, max, qint64(text.size()) - at});
+                std::memcpy(to, text.constData() + at, std::size_t(n));
+                at += n;
+                return n;
+            },
+            text.size(), QStringLiteral("f.txt"));
+        QCOMPARE(readAll(pieces), expected);
+    }
+}
+
 #include "tst_gtfsimport.moc"
