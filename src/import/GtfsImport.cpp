@@ -1276,11 +1276,17 @@ bool write(const Result &result, const QString &fareDir, const QString &tapeDir,
         all.push_back({ride, result.ride});
     else
         removals << ride;
-    if (!result.englishNames.isEmpty())
-        all.push_back({RouteNames::filePath(fareDir, result.baseName), result.englishNames});
-    if (!result.englishTape.isEmpty())
-        all.push_back(
-            {mdlM_Tape::EnglishTapeFilePath(tapeDir, result.baseName), result.englishTape});
+    // Likewise the English names and announcements of an older import with English.
+    if (const QString names = RouteNames::filePath(fareDir, result.baseName);
+        !result.englishNames.isEmpty())
+        all.push_back({names, result.englishNames});
+    else
+        removals << names;
+    if (const QString english = mdlM_Tape::EnglishTapeFilePath(tapeDir, result.baseName);
+        !result.englishTape.isEmpty())
+        all.push_back({english, result.englishTape});
+    else
+        removals << english;
     recoverFolder(fareDir);
     SafeWrite::Error e;
     if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), all, removals, &e)) {

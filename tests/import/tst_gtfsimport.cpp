@@ -555,6 +555,12 @@ void TestGtfsImport::englishNames()
     const Imported i = importFiles(with(baseFeed(), {"translations.txt", translations}));
     QVERIFY2(i.result.ok, qPrintable(i.loadError + i.result.error));
     QTemporaryDir out;
+    // An older import's English files: a route without English keeps none of them.
+    for (const char *older : {"12-names.csv", "12tp-en.csv"}) {
+        QFile f(out.filePath(QLatin1String(older)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("row,name,english\n1,旧駅,Old\n") > 0);
+    }
     QString error;
     QVERIFY2(GtfsImport::write(i.result, out.path(), error), qPrintable(error));
     QFile namesFile(out.filePath("12-names.csv"));
