@@ -113,7 +113,10 @@ struct Journal
 {
     bool complete = false;
     std::vector<std::pair<QString, QString>> entries; // temporary, target
+    QStringList removals;                             // whole paths
 };
+
+constexpr char RemoveTag[] = "remove";
 
 QByteArray journalBytes(const Journal &journal)
 {
@@ -121,6 +124,8 @@ QByteArray journalBytes(const Journal &journal)
     out += QByteArray(journal.complete ? StateComplete : StatePending) + '\n';
     for (const auto &[temporary, target] : journal.entries)
         out += temporary.toUtf8() + '\t' + target.toUtf8() + '\n';
+    for (const QString &removal : journal.removals)
+        out += QByteArray(RemoveTag) + '\t' + removal.toUtf8() + '\n';
     out += "end\n";
     return out;
 }
@@ -148,12 +153,37 @@ bool readJournal(const QString &path, Journal &journal)
             return false;
         const QString temporary = QString::fromUtf8(lines[i].left(tab));
         const QString target = QString::fromUtf8(lines[i].mid(tab + 1));
+        if (temporary == QLatin1String(RemoveTag)) {
+            journal.removals << target;
+            continue;
+        }
         // Only a temporary of its own target, so that a planted journal renames nothing else.
         if (!isTemporaryOf(temporary, target))
             return false;
         journal.entries.emplace_back(temporary, target);
     }
+    // Removals only beside the journal or a file of its set, so that a planted journal
+    // removes nothing elsewhere.
+    QStringList folders{QFileInfo(path).absolutePath()};
+    for (const auto &entry : journal.entries)
+        folders << QFileInfo(entry.second).absolutePath();
+    for (const QString &removal : journal.removals)
+        if (!QFileInfo(removal).isAbsolute() ||
+            !folders.contains(QFileInfo(removal).absolutePath()))
+            return false;
     return true;
+}
+
+// The removals of a set that is new; those already gone are fine.
+void removeAll(const QStringList &removals)
+{
+    QStringList folders;
+    for (const QString &removal : removals) {
+        if (::unlink(encoded(removal).constData()) == 0 && !folders.contains(folderOf(removal)))
+            folders.append(folderOf(removal));
+    }
+    for (const QString &folder : folders)
+        syncFolder(folder);
 }
 
 // Finishes or undoes the set of one journal, under the folder's lock. True when the set was
@@ -176,6 +206,8 @@ bool recoverJournal(const QString &journalPath)
     }
     for (const QString &folder : folders)
         syncFolder(folder);
+    if (journal.complete)
+        removeAll(journal.removals);
     ::unlink(encoded(journalPath).constData());
     syncFolder(folderOf(journalPath));
     return journal.complete;
@@ -331,6 +363,12 @@ bool writeFile(const QString &path, QByteArrayView bytes, Error *error)
 
 bool replaceSet(const QString &journalPath, const std::vector<SetFile> &files, Error *error)
 {
+    return replaceSet(journalPath, files, {}, error);
+}
+
+bool replaceSet(const QString &journalPath, const std::vector<SetFile> &files,
+                const QStringList &removals, Error *error)
+{
     const auto failed = [error](const Error &e) {
         if (error)
             *error = e;
@@ -352,6 +390,19 @@ bool replaceSet(const QString &journalPath, const std::vector<SetFile> &files, E
             temporary = target + QLatin1Char('.') + randomTail();
         while (exists(temporary));
         journal.entries.emplace_back(temporary, target);
+    }
+    const QString journalFolder = QFileInfo(journalPath).absolutePath();
+    for (const QString &removal : removals) {
+        const QString whole = QFileInfo(removal).absoluteFilePath();
+        const QString folder = QFileInfo(whole).absolutePath();
+        const bool beside =
+            folder == journalFolder ||
+            std::any_of(journal.entries.begin(), journal.entries.end(), [&folder](const auto &e) {
+                return QFileInfo(e.second).absolutePath() == folder;
+            });
+        if (!beside || removal.contains(QLatin1Char('\n')) || removal.contains(QLatin1Char('\t')))
+            return failed(Error{removal, EINVAL});
+        journal.removals << whole;
     }
     // Named before they exist, so that a kill at any moment leaves nothing the next recovery
     // cannot find.
@@ -395,6 +446,7 @@ bool replaceSet(const QString &journalPath, const std::vector<SetFile> &files, E
     }
     for (const QString &folder : folders)
         syncFolder(folder);
+    removeAll(journal.removals);
     undo();
     return true;
 }

@@ -96,6 +96,11 @@ inline constexpr char JournalSuffix[] = ".journal";
 
 bool replaceSet(const QString &journalPath, const std::vector<SetFile> &files,
                 Error *error = nullptr);
+// The same, and the files named in removals (in the folder of the journal or of a file of the
+// set) are no longer there once the set is new: they go with the renames, or with the roll
+// forward after a kill, and stay while the set is old.
+bool replaceSet(const QString &journalPath, const std::vector<SetFile> &files,
+                const QStringList &removals, Error *error = nullptr);
 
 // What a killed set writer left in a folder: complete journals are rolled forward, the
 // temporaries of incomplete ones removed, and the journals' own temporaries swept. Run it

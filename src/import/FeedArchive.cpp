@@ -252,3 +252,178 @@ bool FeedArchive::read(const QString &name, QByteArray &bytes, QString &error) c
     }
     return true;
 }
+
+struct FeedArchive::Stream::State
+{
+    QFile file;
+    QString where;
+    bool zip = false;
+    bool deflated = false;
+    bool inflating = false;
+    bool ended = false;
+    z_stream z{};
+    QByteArray in;
+    qint64 packedLeft = 0; // compressed bytes not yet read from the archive
+    qint64 size = 0;       // what the entry says it inflates to
+    qint64 produced = 0;
+    quint32 expectedCrc = 0;
+    quint32 crc = 0;
+    ~State()
+    {
+        if (inflating)
+            inflateEnd(&z);
+    }
+};
+
+FeedArchive::Stream::Stream() = default;
+FeedArchive::Stream::~Stream() = default;
+
+bool FeedArchive::Stream::open(const FeedArchive &archive, const QString &name, QString &error)
+{
+    m = std::make_unique<State>();
+    const auto it = archive.m_entries.find(name);
+    if (it == archive.m_entries.end()) {
+        error = QStringLiteral("%1: the feed has no %2").arg(archive.m_path, name);
+        return false;
+    }
+    if (!archive.m_zip) {
+        m->file.setFileName(QDir(archive.m_path).filePath(name));
+        if (!m->file.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("%1: %2").arg(m->file.fileName(), m->file.errorString());
+            return false;
+        }
+        if (m->file.size() > MaxFileBytes) {
+            error = QStringLiteral("%1: larger than %2 MiB")
+                        .arg(m->file.fileName())
+                        .arg(MaxFileBytes >> 20);
+            return false;
+        }
+        m->where = m->file.fileName();
+        return true;
+    }
+    const Entry &e = it->second;
+    m->zip = true;
+    m->where = QStringLiteral("%1(%2)").arg(archive.m_path, name);
+    const QString &where = m->where;
+    if (e.flags & 1) {
+        error = where + QStringLiteral(": encrypted entries are not read");
+        return false;
+    }
+    if (e.method != 0 && e.method != 8) {
+        error = where + QStringLiteral(": compression method %1 is not read").arg(e.method);
+        return false;
+    }
+    if (qint64(e.size) > MaxFileBytes) {
+        error = where + QStringLiteral(": larger than %1 MiB").arg(MaxFileBytes >> 20);
+        return false;
+    }
+    QFile &file = m->file;
+    file.setFileName(archive.m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: %2").arg(archive.m_path, file.errorString());
+        return false;
+    }
+    const qint64 fileSize = file.size();
+    if (qint64(e.localOffset) + 30 > fileSize || !file.seek(e.localOffset)) {
+        error = where + QStringLiteral(": the entry lies outside the archive");
+        return false;
+    }
+    const QByteArray local = file.read(30);
+    if (local.size() != 30 || le32(local, 0) != LocalSignature) {
+        error = where + QStringLiteral(": the entry's header is damaged");
+        return false;
+    }
+    const qint64 dataStart = qint64(e.localOffset) + 30 + le16(local, 26) + qint64(le16(local, 28));
+    if (dataStart + qint64(e.compressedSize) > fileSize || !file.seek(dataStart)) {
+        error = where + QStringLiteral(": the entry lies outside the archive");
+        return false;
+    }
+    if (e.method == 0 && e.compressedSize != e.size) {
+        error = where + QStringLiteral(": the entry's sizes disagree");
+        return false;
+    }
+    m->deflated = e.method == 8;
+    m->packedLeft = qint64(e.compressedSize);
+    m->size = qint64(e.size);
+    m->expectedCrc = e.crc;
+    m->crc = quint32(crc32(0L, Z_NULL, 0));
+    if (m->deflated) {
+        if (inflateInit2(&m->z, -MAX_WBITS) != Z_OK) {
+            error = where + QStringLiteral(": cannot inflate");
+            return false;
+        }
+        m->inflating = true;
+    }
+    return true;
+}
+
+qint64 FeedArchive::Stream::read(char *to, qint64 max, QString &error)
+{
+    State &s = *m;
+    if (!s.zip) {
+        const qint64 n = s.file.read(to, max);
+        if (n < 0)
+            error = QStringLiteral("%1: %2").arg(s.where, s.file.errorString());
+        return n;
+    }
+    auto damaged = [&] {
+        error = s.where + QStringLiteral(": the compressed data are damaged");
+        return qint64(-1);
+    };
+    if (s.ended) {
+        if (s.produced != s.size)
+            return damaged();
+        if (s.crc != s.expectedCrc) {
+            error = s.where + QStringLiteral(": the entry's checksum does not match");
+            return -1;
+        }
+        return 0;
+    }
+    qint64 n = 0;
+    if (!s.deflated) {
+        const qint64 want = std::min(max, s.packedLeft);
+        n = want > 0 ? s.file.read(to, want) : 0;
+        if (n < 0 || (want > 0 && n == 0)) {
+            error = s.where + QStringLiteral(": the entry is cut off");
+            return -1;
+        }
+        s.packedLeft -= n;
+        s.produced += n;
+        s.ended = s.packedLeft == 0;
+    } else {
+        // One spare byte past the stated size shows an entry that inflates to more.
+        const qint64 room = std::min(max, s.size + 1 - s.produced);
+        while (n == 0 && !s.ended) {
+            if (s.z.avail_in == 0 && s.packedLeft > 0) {
+                s.in.resize(qsizetype(std::min<qint64>(s.packedLeft, qint64(64) << 10)));
+                const qint64 got = s.file.read(s.in.data(), s.in.size());
+                if (got <= 0) {
+                    error = s.where + QStringLiteral(": the entry is cut off");
+                    return -1;
+                }
+                s.packedLeft -= got;
+                s.z.next_in = reinterpret_cast<Bytef *>(s.in.data());
+                s.z.avail_in = uInt(got);
+            }
+            if (room <= 0)
+                return damaged();
+            s.z.next_out = reinterpret_cast<Bytef *>(to);
+            s.z.avail_out = uInt(room);
+            const int rc = inflate(&s.z, Z_NO_FLUSH);
+            n = room - qint64(s.z.avail_out);
+            if (rc == Z_STREAM_END)
+                s.ended = true;
+            else if (rc != Z_OK && !(rc == Z_BUF_ERROR && s.z.avail_in == 0 && s.packedLeft > 0))
+                return damaged();
+            else if (n == 0 && s.z.avail_in == 0 && s.packedLeft == 0)
+                return damaged();
+        }
+        s.produced += n;
+        if (s.produced > s.size)
+            return damaged();
+    }
+    s.crc = quint32(crc32(s.crc, reinterpret_cast<const Bytef *>(to), uInt(n)));
+    if (n == 0)
+        return read(to, max, error);
+    return n;
+}

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 
 // Where a feed's text files come from: a folder, or a .zip file read through its central
 // directory (stored and deflated entries, no ZIP64, no encryption). Only the plain file
@@ -26,6 +27,25 @@ public:
     qint64 size(const QString &name) const;
     // The file's bytes; false with a reason for a broken entry or a read error.
     bool read(const QString &name, QByteArray &bytes, QString &error) const;
+
+    // One file read from its start in pieces, so that a big file is never held whole; the
+    // same checks as read(), the size and the CRC of an entry checked at its end.
+    class Stream
+    {
+    public:
+        Stream();
+        ~Stream();
+        Stream(const Stream &) = delete;
+        Stream &operator=(const Stream &) = delete;
+        // False with a reason, as read() gives it.
+        bool open(const FeedArchive &archive, const QString &name, QString &error);
+        // Up to max bytes into to: how many, 0 at the end, -1 with a reason.
+        qint64 read(char *to, qint64 max, QString &error);
+
+    private:
+        struct State;
+        std::unique_ptr<State> m;
+    };
 
     // The feed as the user named it (for messages).
     QString path() const { return m_path; }

@@ -29,12 +29,36 @@ QString withoutControls(const QString &text, bool *changed)
     return any ? out : text;
 }
 
+Reader::Reader(Source source, qint64 size, const QString &fileName)
+    : m_source(std::move(source))
+    , m_size(size)
+    , m_file(fileName)
+{}
+
 Reader::Reader(const QByteArray &bytes, const QString &fileName)
     : m_bytes(bytes)
+    , m_size(bytes.size())
+    , m_eof(true)
     , m_file(fileName)
+{}
+
+bool Reader::fill()
 {
-    if (m_bytes.startsWith("\xEF\xBB\xBF"))
-        m_pos = 3;
+    // A piece at least as big as what is at hand, so a long record is tried again only
+    // a few times.
+    constexpr qsizetype Piece = qsizetype(64) << 10;
+    m_base += m_pos;
+    m_bytes.remove(0, m_pos);
+    m_pos = 0;
+    const qsizetype had = m_bytes.size();
+    const qsizetype want = std::max(Piece, had);
+    m_bytes.resize(had + want);
+    const qint64 got = m_source(m_bytes.data() + had, want, error);
+    m_bytes.resize(had + std::max<qint64>(0, got));
+    if (got < 0)
+        return false;
+    m_eof = got == 0;
+    return true;
 }
 
 QString Reader::at(int line, const QString &reason) const
@@ -78,18 +102,44 @@ bool Reader::addField(const char *data, qsizetype size, int number, int line, st
 
 bool Reader::next(std::size_t keep, int &line, bool &done, int &count, int &lastText)
 {
+    while (true) {
+        const qsizetype pos = m_pos;
+        const int startLine = m_line;
+        m_short = false;
+        const bool read = parse(keep, line, done, count, lastText);
+        if (!m_short)
+            return read;
+        // The record goes on past the bytes at hand: read on and take it again whole.
+        m_pos = pos;
+        m_line = startLine;
+        if (!fill())
+            return false;
+    }
+}
+
+bool Reader::parse(std::size_t keep, int &line, bool &done, int &count, int &lastText)
+{
     m_fields.clear();
     m_cleaned.clear();
     done = false;
     count = 0;
     lastText = 0;
     const qsizetype n = m_bytes.size();
+    // True when at is past the bytes at hand but not past the file.
+    auto cut = [&](qsizetype at) {
+        if (at < n || m_eof)
+            return false;
+        m_short = true;
+        return true;
+    };
     // Blank lines between records are skipped.
     while (m_pos < n && (m_bytes[m_pos] == '\n' || m_bytes[m_pos] == '\r')) {
         if (m_bytes[m_pos] == '\n')
             ++m_line;
         ++m_pos;
     }
+    if (cut(m_pos))
+        return false;
     if (m_pos >= n) {
         done = true;
         return true;
@@ -109,12 +159,16 @@ bool Reader::next(std::size_t keep, int &line, bool &done, int &count, int &last
                 QStringLiteral("field %1 is longer than %2 bytes").arg(count).arg(MaxFieldBytes));
             return false;
         };
+        if (cut(m_pos))
+            return false;
         if (m_pos < n && data[m_pos] == '"') {
             ++m_pos;
             quoted.clear();
             while (true) {
                 const qsizetype q = m_bytes.indexOf('"', m_pos);
                 if (q < 0) {
+                    if (cut(n))
+                        return false;
                     error = at(fieldLine,
                                QStringLiteral("field %1: the quote is never closed").arg(count));
                     return false;
@@ -126,6 +180,8 @@ bool Reader::next(std::size_t keep, int &line, bool &done, int &count, int &last
                         ++m_line;
                 quoted.append(data + m_pos, q - m_pos);
                 m_pos = q + 1;
+                if (cut(m_pos))
+                    return false;
                 if (m_pos < n && data[m_pos] == '"') {
                     quoted.append('"');
                     ++m_pos;
@@ -153,6 +209,8 @@ bool Reader::next(std::size_t keep, int &line, bool &done, int &count, int &last
                     return tooLong();
                 ++i;
             }
+            if (cut(i))
+                return false;
             if (!addField(data + m_pos, i - m_pos, count, m_line, keep, lastText))
                 return false;
             m_pos = i;
@@ -165,8 +223,11 @@ bool Reader::next(std::size_t keep, int &line, bool &done, int &count, int &last
             continue;
         }
         // CR LF, LF, or a lone CR.
-        if (c == '\r')
+        if (c == '\r') {
             ++m_pos;
+            if (cut(m_pos))
+                return false;
+        }
         if (m_pos < n && data[m_pos] == '\n')
             ++m_pos;
         ++m_line;
@@ -176,6 +237,11 @@ bool Reader::next(std::size_t keep, int &line, bool &done, int &count, int &last
 
 bool Reader::start()
 {
+    while (!m_eof && m_bytes.size() < 3)
+        if (!fill())
+            return false;
+    if (m_base == 0 && m_pos == 0 && m_bytes.startsWith("\xEF\xBB\xBF"))
+        m_pos = 3;
     int line = 0, count = 0, lastText = 0;
     bool done = false;
     if (!next(MaxColumns, line, done, count, lastText))

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -51,7 +52,14 @@ struct Record
 class Reader
 {
 public:
-    // fileName is used in messages only ("stops.txt:12: …").
+    // Gives up to max bytes of the file into to: how many, 0 at its end, -1 with a reason.
+    using Source = std::function<qint64(char *to, qint64 max, QString &error)>;
+
+    // fileName is used in messages only ("stops.txt:12: …"). The file is read from source
+    // in pieces as the records need it; size is what it is expected to hold (for
+    // percentRead).
+    Reader(Source source, qint64 size, const QString &fileName);
+    // A file already in memory.
     Reader(const QByteArray &bytes, const QString &fileName);
 
     // Reads the header; false with error for an empty file or a broken header.
@@ -70,21 +78,32 @@ public:
     // How far the reading is, 0..100.
     int percentRead() const
     {
-        return m_bytes.isEmpty() ? 100 : int(qint64(m_pos) * 100 / qint64(m_bytes.size()));
+        return m_size <= 0 ? 100 : int(std::min<qint64>(100, (m_base + m_pos) * 100 / m_size));
     }
     // "FILE:LINE: reason"
     QString at(int line, const QString &reason) const;
-    // The line ends in the file: at least its records.
-    qsizetype lineEnds() const { return m_bytes.count('\n'); }
+    // The bytes the file is expected to hold.
+    qint64 size() const { return m_size; }
 
 private:
     // The next record's fields, at most keep of them stored; count is how many it has and
     // lastText the 1-based number of its last field with text in it.
     bool next(std::size_t keep, int &line, bool &done, int &count, int &lastText);
+    // One try at the next record on the bytes at hand; sets m_short instead when it runs
+    // into their end before the file's.
+    bool parse(std::size_t keep, int &line, bool &done, int &count, int &lastText);
+    // Drops the bytes before m_pos and reads on; false with error on a read error.
+    bool fill();
     bool addField(const char *data, qsizetype size, int number, int line, std::size_t keep,
                   int &lastText);
 
-    const QByteArray &m_bytes;
+    Source m_source;
+    // The bytes at hand: the file from m_base on, m_pos into them.
+    QByteArray m_bytes;
+    qint64 m_base = 0;
+    qint64 m_size = 0;
+    bool m_eof = false;
+    bool m_short = false;
     QString m_file;
     qsizetype m_pos = 0;
     int m_line = 1;

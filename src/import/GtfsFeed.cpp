@@ -132,17 +132,20 @@ private:
             return false;
         if (!required && !m_archive.has(name))
             return true;
-        // The file's bytes are held while it is read; what is kept of it stays.
+        // The file is counted as held whole while it is read, though it is read in pieces;
+        // what is kept of it stays.
         m_fileBytes = m_archive.size(name);
         if (m_kept + m_fileBytes > m_budget) {
             m_overBudget = true;
             m_error = QStringLiteral("%1: %2").arg(name, overBudget());
             return false;
         }
-        QByteArray bytes;
-        if (!m_archive.read(name, bytes, m_error))
+        FeedArchive::Stream stream;
+        if (!stream.open(m_archive, name, m_error))
             return false;
-        GtfsCsv::Reader reader(bytes, name);
+        GtfsCsv::Reader reader(
+            [&stream](char *to, qint64 max, QString &error) { return stream.read(to, max, error); },
+            m_fileBytes, name);
         const bool read = reader.start() && body(reader);
         m_fileBytes = 0;
         if (!read) {
@@ -559,10 +562,13 @@ bool Loader::fareRules()
         } else if (!m_progress.faresOfRoute.isEmpty()) {
             only = m_feed.routeIndex.value(m_progress.faresOfRoute, FareRule::AnyRoute);
         }
-        // One rule a line: the rules are put in place once, not moved as they grow.
-        m_feed.fareRules.reserve(std::size_t(
-            std::min<qint64>(r.lineEnds(), std::max<qint64>(0, m_budget - m_kept - m_fileBytes) /
-                                               qint64(sizeof(FareRule)))));
+        // When every rule is kept, at most one in every two bytes: the rules are put in place
+        // once, not moved as they grow (room never filled is never touched). One route's
+        // rules are few.
+        if (only == FareRule::AnyRoute)
+            m_feed.fareRules.reserve(std::size_t(std::min<qint64>(
+                r.size() / 2,
+                std::max<qint64>(0, m_budget - m_kept - m_fileBytes) / qint64(sizeof(FareRule)))));
         int count = 0;
         return r.forEach([&](const GtfsCsv::Record &rec) {
             if (!within(r, ++count, 65, 90, QStringLiteral("fares")))

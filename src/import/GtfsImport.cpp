@@ -1268,9 +1268,14 @@ bool write(const Result &result, const QString &fareDir, const QString &tapeDir,
         {mdlM_Tape::TapeFilePath(tapeDir, result.baseName), result.tape},
         {ApiLib::JoinPath(fareDir, result.baseName + QStringLiteral("-review.csv")), result.review},
     };
+    // A feed without times has no ride data: the ride file of an older import goes with the
+    // set, since its stops need not be this route's any more.
     std::vector<SafeWrite::SetFile> all = files;
-    if (!result.ride.isEmpty())
-        all.push_back({RideFile::filePath(fareDir, result.baseName), result.ride});
+    QStringList removals;
+    if (const QString ride = RideFile::filePath(fareDir, result.baseName); !result.ride.isEmpty())
+        all.push_back({ride, result.ride});
+    else
+        removals << ride;
     if (!result.englishNames.isEmpty())
         all.push_back({RouteNames::filePath(fareDir, result.baseName), result.englishNames});
     if (!result.englishTape.isEmpty())
@@ -1278,7 +1283,7 @@ bool write(const Result &result, const QString &fareDir, const QString &tapeDir,
             {mdlM_Tape::EnglishTapeFilePath(tapeDir, result.baseName), result.englishTape});
     recoverFolder(fareDir);
     SafeWrite::Error e;
-    if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), all, &e)) {
+    if (!SafeWrite::replaceSet(journalPath(fareDir, result.baseName), all, removals, &e)) {
         error = e.describe();
         if (failure)
             *failure = e;

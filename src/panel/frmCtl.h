@@ -261,6 +261,7 @@ public:
     bool announcing() const override;
     void setStopRequestLamp(bool on) override;
     bool restartRoute(const QString &baseName) override;
+    bool boardBlank() const override;
 
 Q_SIGNALS:
     // Something the board shows or the panel state may have changed: a row shown, display

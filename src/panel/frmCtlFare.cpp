@@ -417,6 +417,8 @@ void frmCtl::Check1_Click()
     disp.resumeClock();
     grpM_Tape->setEnabled(mdlM_Tape::bVoiceUse());
     DispData(qint16(m_fare.nDataPos + 1));
+    if (m_ride)
+        m_ride->boardShownAgain();
 }
 
 void frmCtl::Check4_Click()

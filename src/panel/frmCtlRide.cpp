@@ -290,6 +290,11 @@ bool frmCtl::announcing() const
            out.channelInfo(base + QStringLiteral("S4")).playing;
 }
 
+bool frmCtl::boardBlank() const
+{
+    return Check1->isChecked();
+}
+
 void frmCtl::setStopRequestLamp(bool on)
 {
     m_display->showStopRequest(on);

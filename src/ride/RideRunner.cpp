@@ -128,11 +128,23 @@ bool RideRunner::startGps(const QString &baseName, const RideFile::RideData &dat
     return true;
 }
 
+void RideRunner::boardShownAgain()
+{
+    if (m_blankSteps <= 0 || m_core.mode() == Ride::Mode::None)
+        return;
+    m_actions.emplace_front(Action::Kind::Depart, m_blankSteps, m_blankStop);
+    m_blankSteps = 0;
+    m_blankStop = -1;
+    pump();
+}
+
 void RideRunner::stop()
 {
     m_timer.stop();
     m_wakeAt = -1;
     m_actions.clear();
+    m_blankSteps = 0;
+    m_blankStop = -1;
     m_paused = false;
     m_holding = false;
     m_loopPending = false;
@@ -329,6 +341,13 @@ void RideRunner::pump()
         case Action::Kind::Depart: {
             if (a.steps <= 0)
                 break;
+            // The bus goes on while the board is blank; it is stepped when it shows again.
+            if (m_board.boardBlank()) {
+                m_blankSteps += a.steps;
+                m_blankStop = a.stop;
+                Q_EMIT logged(QStringLiteral("表示消去中の発車: 表示が戻ったときに送ります"));
+                break;
+            }
             const int step = m_board.nextTapeStep();
             if (step == 0 && m_board.pressTapeNext()) {
                 keep = true;

@@ -30,6 +30,8 @@ public:
     virtual void setStopRequestLamp(bool on) = 0;
     // Back at the first stop of route baseName, as its reset; false when that failed.
     virtual bool restartRoute(const QString &baseName) = 0;
+    // The board is blanked (表示消去): it cannot be stepped until it shows again.
+    virtual bool boardBlank() const { return false; }
 };
 
 // A ride in time: the ride core fed by the timetable's clock (at a chosen speed) or by
@@ -71,6 +73,9 @@ public:
     bool requestStop();
     // The board stepped (+1, -1) by a press that was not the ride's own.
     void boardStepped(int delta);
+    // The board shows again after 表示消去: the departures made while it was blank are
+    // stepped now, one by one as ever.
+    void boardShownAgain();
 
     // The terminus starts the ride again after seconds (-1: off): the same trip, or the next
     // trip of the route the ride data names as next, read by loader.
@@ -159,6 +164,8 @@ private:
     qint64 m_anchorWall = 0;
     std::deque<Action> m_actions;
     bool m_selfPress = false;
+    int m_blankSteps = 0; // departures held while the board was blank
+    int m_blankStop = -1; // the last of them
     bool m_lamp = false;
     int m_lampFor = -1; // the stop whose departure puts it out; -1: the next forward step
     int m_loopSeconds = -1;

@@ -170,14 +170,17 @@ void TestSafeWrite::recoveryOfAKilledSet_data()
     QTest::addColumn<bool>("secondRenamed");   // the kill came after the first rename
     QTest::addColumn<bool>("temporaryOfOurs"); // false: a planted journal naming another file
     QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("removal"); // a file the set removes, beside the set or not
     QTest::newRow("killed while writing the temporaries")
-        << QByteArray("pending") << false << true << QByteArray("old old");
+        << QByteArray("pending") << false << true << QByteArray("old old") << "7-ride.csv";
     QTest::newRow("killed before the renames")
-        << QByteArray("complete") << false << true << QByteArray("new new");
+        << QByteArray("complete") << false << true << QByteArray("new new") << "7-ride.csv";
     QTest::newRow("killed between the renames")
-        << QByteArray("complete") << true << true << QByteArray("new new");
+        << QByteArray("complete") << true << true << QByteArray("new new") << "7-ride.csv";
     QTest::newRow("a journal naming a file that is no temporary")
-        << QByteArray("complete") << false << false << QByteArray("old old");
+        << QByteArray("complete") << false << false << QByteArray("old old") << "";
+    QTest::newRow("a journal removing a file of another folder")
+        << QByteArray("complete") << false << true << QByteArray("old old") << "far/precious";
 }
 
 void TestSafeWrite::recoveryOfAKilledSet()
@@ -186,7 +189,12 @@ void TestSafeWrite::recoveryOfAKilledSet()
     QFETCH(bool, secondRenamed);
     QFETCH(bool, temporaryOfOurs);
     QFETCH(QByteArray, expected);
+    QFETCH(QString, removal);
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("far")));
+    const QString removed =
+        dir.filePath(removal.isEmpty() ? QStringLiteral("7-ride.csv") : removal);
+    put(removed, "old ride");
     const QString a = dir.filePath(QStringLiteral("7.hy3"));
     const QString b = dir.filePath(QStringLiteral("7.csv"));
     put(a, "old");
@@ -196,18 +204,26 @@ void TestSafeWrite::recoveryOfAKilledSet()
     put(ta, "new");
     if (!secondRenamed)
         put(tb, "new");
-    put(dir.filePath(QStringLiteral("7.journal")), "mirasel file set\nstate " + state + "\n" +
-                                                       ta.toUtf8() + "\t" + a.toUtf8() + "\n" +
-                                                       tb.toUtf8() + "\t" + b.toUtf8() + "\nend\n");
+    put(dir.filePath(QStringLiteral("7.journal")),
+        "mirasel file set\nstate " + state + "\n" + ta.toUtf8() + "\t" + a.toUtf8() + "\n" +
+            tb.toUtf8() + "\t" + b.toUtf8() + "\n" +
+            (removal.isEmpty() ? QByteArray() : "remove\t" + removed.toUtf8() + "\n") + "end\n");
     // And the temporary of a journal killed while it was written.
     put(dir.filePath(QStringLiteral("8.journal.Qw12rt")), "mirasel file set\n");
 
     SafeWrite::recoverSets(dir.path());
     QCOMPARE(readAll(a) + ' ' + readAll(b), expected);
-    QStringList left{QStringLiteral("7.hy3"), QStringLiteral("7.csv")};
-    if (!temporaryOfOurs) // nothing of a planted journal is touched, not even the journal
-        left << QStringLiteral("precious") << QStringLiteral("7.csv.x0Yz12")
-             << QStringLiteral("7.journal");
+    // The removal goes with the new set, and only with it.
+    QCOMPARE(readAll(removed),
+             expected == "new new" ? QByteArray("<missing>") : QByteArray("old ride"));
+    QStringList left{QStringLiteral("7.hy3"), QStringLiteral("7.csv"), QStringLiteral("far")};
+    if (expected != "new new" && removal == u"7-ride.csv")
+        left << QStringLiteral("7-ride.csv");
+    if (removal.isEmpty())
+        left << QStringLiteral("7-ride.csv");
+    if (!temporaryOfOurs || removal == u"far/precious") // nothing of a planted journal is touched
+        left << QStringLiteral("7.csv.x0Yz12") << QStringLiteral("7.journal")
+             << (temporaryOfOurs ? QStringLiteral("7.hy3.Ab3dE9") : QStringLiteral("precious"));
     QCOMPARE(strayNames(dir.path(), left), QStringList());
 }
 
@@ -227,8 +243,14 @@ void TestSafeWrite::setKilledAtAnyMomentIsOldOrNew()
             set.push_back({dir.filePath(names[i]), QByteArray(20000 * (i + 1), v)});
         return set;
     };
-    const std::vector<SafeWrite::SetFile> sets[2] = {version('A'), version('B')};
-    QVERIFY(SafeWrite::replaceSet(journal, sets[0]));
+    // Set A has a ride file too; set B has none, and removes it.
+    const QString ride = dir.filePath(QStringLiteral("7-ride.csv"));
+    const QByteArray rideBytes(30000, 'A');
+    std::vector<SafeWrite::SetFile> withRide = version('A');
+    withRide.push_back({ride, rideBytes});
+    const std::vector<SafeWrite::SetFile> sets[2] = {withRide, version('B')};
+    const QStringList removals[2] = {{}, {ride}};
+    QVERIFY(SafeWrite::replaceSet(journal, sets[0], removals[0]));
 
     int kills = 0;
     int newest = 0;
@@ -242,7 +264,7 @@ void TestSafeWrite::setKilledAtAnyMomentIsOldOrNew()
             // Each set written whole is said on the pipe.
             ::close(done[0]);
             for (int i = round;; ++i) {
-                SafeWrite::replaceSet(journal, sets[i % 2]);
+                SafeWrite::replaceSet(journal, sets[i % 2], removals[i % 2]);
                 static_cast<void>(::write(done[1], "x", 1));
             }
         }
@@ -273,9 +295,14 @@ void TestSafeWrite::setKilledAtAnyMomentIsOldOrNew()
                                     .arg(names[i])
                                     .arg(QLatin1Char(first))));
         }
+        QVERIFY2(readAll(ride) == (first == 'A' ? rideBytes : QByteArray("<missing>")),
+                 qPrintable(QStringLiteral("round %1: the ride file is not of set %2")
+                                .arg(round)
+                                .arg(QLatin1Char(first))));
         ++seen[first];
         QCOMPARE(strayNames(dir.path(), {QStringLiteral("7.csv"), QStringLiteral("7.hy3"),
-                                         QStringLiteral("7-review.csv"), QStringLiteral("tape")}),
+                                         QStringLiteral("7-review.csv"), QStringLiteral("tape"),
+                                         QStringLiteral("7-ride.csv")}),
                  QStringList());
         QCOMPARE(strayNames(dir.filePath(QStringLiteral("tape")), {QStringLiteral("7tp.csv")}),
                  QStringList());

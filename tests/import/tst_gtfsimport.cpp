@@ -5,6 +5,7 @@
 #include "fare/Hy3Reader.h"
 #include "fare/RouteNames.h"
 #include "import/FeedArchive.h"
+#include "import/GtfsCsv.h"
 #include "import/GtfsFeed.h"
 #include "import/GtfsImport.h"
 #include "import/StopNames.h"
@@ -19,7 +20,9 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -156,6 +159,8 @@ private Q_SLOTS:
     void zipAndTextForms();
     void damagedZips_data();
     void damagedZips();
+    void readInPiecesAsWhole_data();
+    void readInPiecesAsWhole();
     void patternsAndSections();
     void aPatternHeldBuildsAsItsRouteAndNumber();
     void progressAndCancel();
@@ -843,10 +848,24 @@ void TestGtfsImport::rideData()
         if (w.kind == GtfsImport::WarningKind::RideData)
             warned << w.formatJa().section(QStringLiteral("注意: "), 1, -1);
     QCOMPARE(warned.join(u'|'), warning);
+    // Written with the route's other files, as one set, over an older import's ride file:
+    // without ride data now, the old one goes, as its stops need not be this route's.
+    QTemporaryDir out;
+    const QString ridePath = RideFile::filePath(out.path(), QStringLiteral("12"));
+    {
+        QFile old(ridePath);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older import's ride data\n");
+    }
+    QString error;
+    QVERIFY2(GtfsImport::write(i.result, out.path(), error), qPrintable(error));
     if (distances.isEmpty()) {
         QVERIFY(i.result.ride.isEmpty());
+        QVERIFY(!QFileInfo::exists(ridePath));
+        QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("12.hy3"))));
         return;
     }
+    QVERIFY(RideFile::read(ridePath).ok);
     const RideFile::ReadResult r = RideFile::parse(i.result.ride, QStringLiteral("12-ride.csv"));
     QVERIFY2(r.ok, qPrintable(r.error));
     QStringList got;
@@ -864,12 +883,6 @@ void TestGtfsImport::rideData()
         times << RideFile::formatTime(t.arrival[k]) + u'/' + RideFile::formatTime(t.departure[k]);
     QCOMPARE(times.join(u' '), firstTrip);
     QCOMPARE(int(r.data.trips.size()), trips);
-
-    // Written with the route's other files, as one set.
-    QTemporaryDir out;
-    QString error;
-    QVERIFY2(GtfsImport::write(i.result, out.path(), error), qPrintable(error));
-    QVERIFY(RideFile::read(RideFile::filePath(out.path(), QStringLiteral("12"))).ok);
 }
 
 void TestGtfsImport::malformedFeedsSayWhereAndWriteNothing_data()
@@ -1581,4 +1594,60 @@ void TestGtfsImport::wholeFeedFromEnvironment()
 }
 
 QTEST_GUILESS_MAIN(TestGtfsImport)
+// What a reader makes of a file: its columns a and b, each record's line and fields, then
+// the error, if any.
+static QStringList readAll(GtfsCsv::Reader &r)
+{
+    QStringList seen;
+    const bool started = r.start();
+    seen << QStringLiteral("columns %1 %2")
+                .arg(r.column(QStringLiteral("a")))
+                .arg(r.column(QStringLiteral("b")));
+    if (started)
+        r.forEach([&](const GtfsCsv::Record &rec) {
+            seen << QString::number(rec.line) + QLatin1Char('|') +
+                        QStringList(rec.fields->begin(), rec.fields->end()).join(u'|');
+            return true;
+        });
+    seen << r.error;
+    return seen;
+}
+
+void TestGtfsImport::readInPiecesAsWhole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("quoted line breaks, doubled quotes, CR LF")
+        << QByteArray("\xEF\xBB\xBF"
+                      "a,b\r\n\"x\r\ny\",\"say \"\"hi\"\"\"\r\n\r\n\n1,2\r3,4\n\"\",\"\"");
+    QTest::newRow("a quote never closed") << QByteArray("a,b\n1,\"2\n3,4\n");
+    QTest::newRow("text after the closing quote") << QByteArray("a,b\n1,2\n\"3\"x,4\n");
+    QTest::newRow("a field too many") << QByteArray("a,b\n1,2\n3,4,5\n");
+    QTest::newRow("a field too long")
+        << QByteArray("a,b\n1,2\n3," + QByteArray(GtfsCsv::MaxFieldBytes + 1, 'z') + "\n");
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("a,b\n1,\xC3\n");
+    QTest::newRow("a header only, no line end") << QByteArray("\xEF\xBB\xBF a ,B");
+}
+
+// A file read in pieces, down to a byte at a time, reads as it does whole: every record
+// that runs past a piece's end is taken whole, with the same lines and the same errors.
+void TestGtfsImport::readInPiecesAsWhole()
+{
+    QFETCH(QByteArray, text);
+    GtfsCsv::Reader whole(text, QStringLiteral("f.txt"));
+    const QStringList expected = readAll(whole);
+    QCOMPARE(expected.first(), QStringLiteral("columns 0 1"));
+    for (const qint64 piece : {qint64(1), qint64(2), qint64(7), qint64(1000)}) {
+        qint64 at = 0;
+        GtfsCsv::Reader pieces(
+            [&](char *to, qint64 max, QString &) {
+                const qint64 n = std::min({piece, max, qint64(text.size()) - at});
+                std::memcpy(to, text.constData() + at, std::size_t(n));
+                at += n;
+                return n;
+            },
+            text.size(), QStringLiteral("f.txt"));
+        QCOMPARE(readAll(pieces), expected);
+    }
+}
+
 #include "tst_gtfsimport.moc"

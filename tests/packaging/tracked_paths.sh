@@ -16,3 +16,14 @@ if [ -n "$bad" ]; then
   exit 1
 fi
 echo "no tracked path has a part starting with '-'"
+# Screenshots and recordings belong in docs/ (or tests/ as fixtures): one at the top or among
+# the samples was left by a run, and the package would ship it. So is a tape beside the fare
+# data of the samples, whose announcements are in samples/tape.
+stray=$(git -c safe.directory='*' -C "$src" ls-files |
+  grep -E '^[^/]+\.(png|jpg|webm|mp4)$|^samples/[^/]+\.(png|jpg|webm|mp4)$|^samples/[^/]*tp\.csv$')
+if [ -n "$stray" ]; then
+  echo "files left by a run:"
+  printf '%s\n' "$stray"
+  exit 1
+fi
+echo "no screenshot or recording outside docs/ and tests/"

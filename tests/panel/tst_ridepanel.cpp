@@ -98,6 +98,7 @@ private Q_SLOTS:
     void requestLampOnTheBoard();
     void aResetByHandEndsTheRide();
     void gpsdIsTriedWhileThePanelRuns();
+    void displayClearDuringARide();
 
 private:
     void start();
@@ -286,6 +287,28 @@ void TestRidePanel::gpsdIsTriedWhileThePanelRuns()
              window->findChild<QLabel *>(QStringLiteral("message"))->text());
     // The board holds where the ride found it.
     QCOMPARE(m_ctl->fareData().nDataPos, qint16(0));
+}
+
+// 表示消去 while a timetable ride runs: the departure made meanwhile is held, the board is
+// stepped to it when it shows again, and the ride still reaches every stop in order.
+void TestRidePanel::displayClearDuringARide()
+{
+    start();
+    resetRoute(5);
+    QStringList lines;
+    connect(&m_ctl->rideRunner(), &RideRunner::logged, this,
+            [&lines](const QString &line) { lines << line; });
+    QSignalSpy ended(&m_ctl->rideRunner(), &RideRunner::finished);
+    QCOMPARE(m_ctl->ride(rideRequest(RemoteProtocol::RideVerb::Timetable, "08:05", 60)), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_ctl->fareData().nDataPos, qint16(1), 30000);
+    QVERIFY(m_ctl->setDisplayClear(true));
+    QTRY_VERIFY_WITH_TIMEOUT(lines.join(u'|').contains(u"表示消去中の発車"), 30000);
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(1));
+    QVERIFY(m_ctl->setDisplayClear(false));
+    QTRY_VERIFY_WITH_TIMEOUT(m_ctl->fareData().nDataPos >= 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 60000);
+    QCOMPARE(m_ctl->fareData().nDataPos, qint16(4));
+    QVERIFY2(!lines.join(u'|').contains(u"送れませんでした"), qPrintable(lines.join(u'|')));
 }
 
 QTEST_MAIN(TestRidePanel)

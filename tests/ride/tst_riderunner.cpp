@@ -39,7 +39,7 @@ public:
     }
     bool pressTapeNext() override
     {
-        if (tape.empty() || tapePos >= tape.size())
+        if (blank || tape.empty() || tapePos >= tape.size())
             return false;
         sound();
         const int step = tape[tapePos++];
@@ -48,8 +48,12 @@ public:
             stepped();
         return true;
     }
+    bool blank = false; // 表示消去: the buttons that step refuse
+    bool boardBlank() const override { return blank; }
     bool pressDataNext() override
     {
+        if (blank)
+            return false;
         log << QStringLiteral("%1:next").arg(now);
         stepped();
         return true;
@@ -123,6 +127,7 @@ private Q_SLOTS:
     void announcementsAreHeardOut_data();
     void announcementsAreHeardOut();
     void pauseAndTheDriver();
+    void departuresWhileTheBoardIsBlank();
     void loopsKeepTheTimetable();
     void loopRidesOnIntoTheReturnRoute();
     void stopRequest();
@@ -249,6 +254,37 @@ void tst_riderunner::pauseAndTheDriver()
     // …and at the departure after that it steps as usual.
     rig.runUntil(rig.board.now + 2500);
     QCOMPARE(rig.board.row, row + 1);
+}
+
+// 表示消去 during a ride: the ride goes on, the departures made meanwhile are stepped
+// when the board shows again, and the ride then keeps its timetable.
+void tst_riderunner::departuresWhileTheBoardIsBlank()
+{
+    Rig rig;
+    QSignalSpy logged(&rig.ride, &RideRunner::logged);
+    QVERIFY(rig.ride.startTimetable(QStringLiteral("12"), rig.data, 0, 1,
+                                    RideRunner::StartAt::FirstStop));
+    rig.runUntil(100000);
+    QCOMPARE(rig.board.row, 2);
+    rig.board.blank = true;
+    rig.runUntil(400000); // past the departures at 180 s and 330 s
+    QCOMPARE(rig.board.row, 2);
+    QVERIFY(!rig.ride.status().finished);
+    rig.board.blank = false;
+    rig.ride.boardShownAgain();
+    QCOMPARE(rig.board.row, 4);
+    QCOMPARE(rig.board.stepsAt, QList<qint64>({0, 400000, 400000}));
+    // The next departure comes at its time, once.
+    rig.runUntil(479999);
+    QCOMPARE(rig.board.row, 4);
+    rig.runUntil(480000);
+    QCOMPARE(rig.board.row, 5);
+    for (const QList<QVariant> &line : logged)
+        QVERIFY2(!line.first().toString().contains(u"送れませんでした"),
+                 qPrintable(line.first().toString()));
+    // Shown again with nothing held steps nothing.
+    rig.ride.boardShownAgain();
+    QCOMPARE(rig.board.row, 5);
 }
 
 // Days of unattended loops: each loop's steps are the first loop's, shifted by the loop's

@@ -302,6 +302,8 @@ void tst_RouteDoc::edits()
     QFETCH(int, tapeEntries);
     QTemporaryDir dir;
     writeRoute(dir.path(), FiveStops);
+    // The route's ride data is no file of the editor's: a save leaves it as it is.
+    writeAll(dir.path() + "/7-ride.csv", "the ride data\n");
     RouteDoc::OpenResult opened = RouteDoc::open(dir.path(), dir.path(), "007", false);
     QVERIFY2(opened.ok, qPrintable(opened.error));
     RouteDoc::Route r = opened.route;
@@ -312,6 +314,7 @@ void tst_RouteDoc::edits()
     // Saved, the files are what the tools make of that CSV, and they open again as saved.
     const RouteDoc::SaveResult saved = RouteDoc::save(r);
     QVERIFY2(saved.ok, qPrintable(saved.error));
+    QCOMPARE(readAll(dir.path() + "/7-ride.csv"), QByteArray("the ride data\n"));
     QCOMPARE(readAll(dir.path() + "/7.csv"), csv);
     QCOMPARE(readAll(dir.path() + "/7.hy3"), Hy3Csv::encodeHy3(Hy3Csv::parseCsv(csv).rows));
     const QByteArray tape = readAll(dir.path() + "/7tp.csv");
