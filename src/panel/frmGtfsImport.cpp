@@ -409,8 +409,10 @@ void frmGtfsImport::loadFeed(const QString &path)
             GtfsFeed::Progress progressReport;
             progressReport.cancel = cancel.get();
             progressReport.report = [self](int percent, const QString &stage) {
+                // The dialog may be going away on the UI thread right now: this thread only
+                // posts, to the application, and the UI thread looks whether it is still there.
                 QMetaObject::invokeMethod(
-                    self,
+                    QCoreApplication::instance(),
                     [self, percent, stage] {
                         if (self)
                             self->reportProgress(percent,
