@@ -151,6 +151,44 @@ qint64 FeedArchive::size(const QString &name) const
     return m_zip ? qint64(it->second.size) : QFileInfo(QDir(m_path).filePath(name)).size();
 }
 
+bool FeedArchive::openEntryData(const QString &archivePath, const Entry &e, const QString &where,
+                                QFile &file, QString &error)
+{
+    if (e.flags & 1) {
+        error = where + QStringLiteral(": encrypted entries are not read");
+        return false;
+    }
+    if (e.method != 0 && e.method != 8) {
+        error = where + QStringLiteral(": compression method %1 is not read").arg(e.method);
+        return false;
+    }
+    if (qint64(e.size) > MaxFileBytes) {
+        error = where + QStringLiteral(": larger than %1 MiB").arg(MaxFileBytes >> 20);
+        return false;
+    }
+    file.setFileName(archivePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: %2").arg(archivePath, file.errorString());
+        return false;
+    }
+    const qint64 fileSize = file.size();
+    if (qint64(e.localOffset) + 30 > fileSize || !file.seek(e.localOffset)) {
+        error = where + QStringLiteral(": the entry lies outside the archive");
+        return false;
+    }
+    const QByteArray local = file.read(30);
+    if (local.size() != 30 || le32(local, 0) != LocalSignature) {
+        error = where + QStringLiteral(": the entry's header is damaged");
+        return false;
+    }
+    const qint64 dataStart = qint64(e.localOffset) + 30 + le16(local, 26) + qint64(le16(local, 28));
+    if (dataStart + qint64(e.compressedSize) > fileSize || !file.seek(dataStart)) {
+        error = where + QStringLiteral(": the entry lies outside the archive");
+        return false;
+    }
+    return true;
+}
+
 bool FeedArchive::read(const QString &name, QByteArray &bytes, QString &error) const
 {
     bytes.clear();
@@ -176,38 +214,9 @@ bool FeedArchive::read(const QString &name, QByteArray &bytes, QString &error) c
     }
     const Entry &e = it->second;
     const QString where = QStringLiteral("%1(%2)").arg(m_path, name);
-    if (e.flags & 1) {
-        error = where + QStringLiteral(": encrypted entries are not read");
+    QFile file;
+    if (!openEntryData(m_path, e, where, file, error))
         return false;
-    }
-    if (e.method != 0 && e.method != 8) {
-        error = where + QStringLiteral(": compression method %1 is not read").arg(e.method);
-        return false;
-    }
-    if (qint64(e.size) > MaxFileBytes) {
-        error = where + QStringLiteral(": larger than %1 MiB").arg(MaxFileBytes >> 20);
-        return false;
-    }
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1: %2").arg(m_path, file.errorString());
-        return false;
-    }
-    const qint64 fileSize = file.size();
-    if (qint64(e.localOffset) + 30 > fileSize || !file.seek(e.localOffset)) {
-        error = where + QStringLiteral(": the entry lies outside the archive");
-        return false;
-    }
-    const QByteArray local = file.read(30);
-    if (local.size() != 30 || le32(local, 0) != LocalSignature) {
-        error = where + QStringLiteral(": the entry's header is damaged");
-        return false;
-    }
-    const qint64 dataStart = qint64(e.localOffset) + 30 + le16(local, 26) + qint64(le16(local, 28));
-    if (dataStart + qint64(e.compressedSize) > fileSize || !file.seek(dataStart)) {
-        error = where + QStringLiteral(": the entry lies outside the archive");
-        return false;
-    }
     const QByteArray packed = file.read(e.compressedSize);
     if (packed.size() != qint64(e.compressedSize)) {
         error = where + QStringLiteral(": the entry is cut off");
@@ -305,39 +314,9 @@ bool FeedArchive::Stream::open(const FeedArchive &archive, const QString &name, 
     m->zip = true;
     m->where = QStringLiteral("%1(%2)").arg(archive.m_path, name);
     const QString &where = m->where;
-    if (e.flags & 1) {
-        error = where + QStringLiteral(": encrypted entries are not read");
-        return false;
-    }
-    if (e.method != 0 && e.method != 8) {
-        error = where + QStringLiteral(": compression method %1 is not read").arg(e.method);
-        return false;
-    }
-    if (qint64(e.size) > MaxFileBytes) {
-        error = where + QStringLiteral(": larger than %1 MiB").arg(MaxFileBytes >> 20);
-        return false;
-    }
     QFile &file = m->file;
-    file.setFileName(archive.m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1: %2").arg(archive.m_path, file.errorString());
+    if (!openEntryData(archive.m_path, e, where, file, error))
         return false;
-    }
-    const qint64 fileSize = file.size();
-    if (qint64(e.localOffset) + 30 > fileSize || !file.seek(e.localOffset)) {
-        error = where + QStringLiteral(": the entry lies outside the archive");
-        return false;
-    }
-    const QByteArray local = file.read(30);
-    if (local.size() != 30 || le32(local, 0) != LocalSignature) {
-        error = where + QStringLiteral(": the entry's header is damaged");
-        return false;
-    }
-    const qint64 dataStart = qint64(e.localOffset) + 30 + le16(local, 26) + qint64(le16(local, 28));
-    if (dataStart + qint64(e.compressedSize) > fileSize || !file.seek(dataStart)) {
-        error = where + QStringLiteral(": the entry lies outside the archive");
-        return false;
-    }
     if (e.method == 0 && e.compressedSize != e.size) {
         error = where + QStringLiteral(": the entry's sizes disagree");
         return false;

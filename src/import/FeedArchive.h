@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 
+class QFile;
+
 // Where a feed's text files come from: a folder, or a .zip file read through its central
 // directory (stored and deflated entries, no ZIP64, no encryption). Only the plain file
 // names of the feed are ever looked up, so nothing outside the folder or the archive can
@@ -60,6 +62,10 @@ private:
         quint32 size = 0;
         quint32 localOffset = 0;
     };
+    // Checks what the entry's header says and leaves file open at the entry's first data
+    // byte; false with the reason, named by where, otherwise.
+    static bool openEntryData(const QString &archivePath, const Entry &e, const QString &where,
+                              QFile &file, QString &error);
     QString m_path;
     bool m_zip = false;
     // By plain file name (folder entries: the name alone).
