@@ -65,7 +65,10 @@ quit() {
   for _ in $(seq 5); do
     xdotool windowactivate --sync "$panel" >/dev/null 2>&1 || true
     xdotool key --clearmodifiers alt+F4
-    box=$(timeout 6 xdotool search --sync --onlyvisible --name '^ミラセルの終了確認$' | head -1)
+    # A search that times out must not end the script (set -e with pipefail): the key is
+    # pressed again instead.
+    box=$(timeout 6 xdotool search --sync --onlyvisible --name '^ミラセルの終了確認$' | head -1) ||
+      box=""
     [ -n "$box" ] && break
   done
   [ -n "$box" ] || { echo "no closing question"; exit 1; }
