@@ -377,33 +377,16 @@ bool sameSound(const QString &pronunciation, const QString &reading)
 QStringList readingsOfTrace(const QByteArray &trace, const QString &separator)
 {
     QStringList readings;
-    const QByteArray head = "[Text analysis result]";
-    const qsizetype at = trace.indexOf(head);
-    if (at < 0)
+    if (!trace.contains("[Text analysis result]"))
         return readings;
     readings << QString();
-    const QList<QByteArray> lines = trace.mid(at + head.size()).split('\n');
-    bool started = false;
-    for (const QByteArray &raw : lines) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.isEmpty()) {
-            if (started)
-                break;
-            continue;
-        }
-        started = true;
-        // surface, four parts of speech, conjugation type and form, base form, reading,
-        // pronunciation, accent, chain rule, chain flag. A surface may itself be a comma
-        // ("，" comes through full-width, but be safe): the reading is counted from the end.
-        const QStringList fields = line.split(QLatin1Char(','));
-        if (fields.size() < 13)
-            continue;
-        if (!separator.isEmpty() && fields.first() == separator) {
+    for (const Word &w : wordsOfTrace(trace)) {
+        // A separator stands alone in its line; its first field is the surface.
+        if (!separator.isEmpty() && w.surface.section(QLatin1Char(','), 0, 0) == separator) {
             readings << QString();
             continue;
         }
-        const QString &reading = fields[fields.size() - 5];
-        for (const QChar c : reading)
+        for (const QChar c : w.reading)
             if (isKatakana(c))
                 readings.last() += c;
     }
