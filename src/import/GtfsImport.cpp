@@ -314,10 +314,14 @@ std::vector<Pattern> patterns(const Feed &feed, int date)
 
 QString describe(const Feed &feed, const Pattern &p)
 {
+    return describe(feed, p, QStringLiteral("%1\t%2\tdir %3\t%4 → %5\t%6 stops\t%7 trips\t%8"));
+}
+
+QString describe(const Feed &feed, const Pattern &p, const QString &layout)
+{
     const GtfsFeed::Route &route = feed.routes[std::size_t(p.route)];
     const QString name = route.longName.isEmpty() ? route.shortName : route.longName;
-    return QStringLiteral("%1\t%2\tdir %3\t%4 → %5\t%6 stops\t%7 trips\t%8")
-        .arg(route.id)
+    return layout.arg(route.id)
         .arg(p.number)
         .arg(p.direction < 0 ? QStringLiteral("-") : QString::number(p.direction))
         .arg(feed.stops[std::size_t(p.stops.front())].name,

@@ -41,6 +41,9 @@ struct Pattern
 std::vector<Pattern> patterns(const GtfsFeed::Feed &feed, int date = 0);
 // One line for a list: "ROUTE  N  dir D  first → last  S stops  T trips  name".
 QString describe(const GtfsFeed::Feed &feed, const Pattern &pattern);
+// The same line in another layout: %1 route_id, %2 number, %3 direction, %4 first and %5 last
+// stop, %6 stops, %7 trips, %8 the route's name.
+QString describe(const GtfsFeed::Feed &feed, const Pattern &pattern, const QString &layout);
 // The route's number as the operator shows it: the short name, or the id.
 QString routeNumber(const GtfsFeed::Route &route);
 // True when the board's keypad takes the number as a route (系統): one to five digits.

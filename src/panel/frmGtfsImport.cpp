@@ -67,16 +67,8 @@ QString flagText(const QString &flag)
 // and the route's name.
 QString patternLine(const GtfsFeed::Feed &feed, const GtfsImport::Pattern &p)
 {
-    const GtfsFeed::Route &route = feed.routes[std::size_t(p.route)];
-    return QStringLiteral("%1　%2　方向 %3　%4 → %5　%6 停留所　%7 便　%8")
-        .arg(route.id)
-        .arg(p.number)
-        .arg(p.direction < 0 ? QStringLiteral("-") : QString::number(p.direction))
-        .arg(feed.stops[std::size_t(p.stops.front())].name,
-             feed.stops[std::size_t(p.stops.back())].name)
-        .arg(p.stops.size())
-        .arg(p.trips)
-        .arg(route.longName.isEmpty() ? route.shortName : route.longName);
+    return GtfsImport::describe(feed, p,
+                                QStringLiteral("%1　%2　方向 %3　%4 → %5　%6 停留所　%7 便　%8"));
 }
 
 // Why a build was refused, in Japanese where the build says it so.
